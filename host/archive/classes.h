@@ -1,0 +1,8 @@
+#pragma once
+
+namespace trellion {
+
+/// Makes this folder's classes creatable by class identifier.
+void RegisterArchiveClasses();
+
+}  // namespace trellion

@@ -1,0 +1,9 @@
+#include "host/geodatabase/classes.h"
+
+#include "platform/activation.h"
+
+namespace trellion {
+
+void RegisterGeodatabaseClasses() {}
+
+}  // namespace trellion

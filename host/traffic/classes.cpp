@@ -1,0 +1,9 @@
+#include "host/traffic/classes.h"
+
+#include "platform/activation.h"
+
+namespace trellion {
+
+void RegisterTrafficClasses() {}
+
+}  // namespace trellion

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+#include "platform/text.h"
+
+namespace trellion {
+
+// Paths as text. Both "/" and "\" separate, as in catalog paths.
+
+String JoinPath(StringView folder, StringView name);
+/// Empty for a bare name.
+StringView ParentPath(StringView path);
+StringView FileName(StringView path);
+/// Without its point; empty when there is none.
+StringView FileExtension(StringView path);
+StringView WithoutExtension(StringView path);
+/// Absolute, with "/" for separators and no "." or ".." left.
+String AbsolutePath(StringView path);
+/// Whether `name` can only mean something directly inside a folder: it is not empty and has no separator and no "..".
+bool IsPlainName(StringView name);
+/// Whether the text begins with a scheme and "://".
+bool PathIsURL(StringView text);
+
+bool PathExists(StringView path);
+bool IsFolder(StringView path);
+HRESULT CreateFolders(StringView path);
+/// A file or a whole folder; one that is not there counts as removed.
+HRESULT RemovePath(StringView path);
+HRESULT RenamePath(StringView from, StringView to);
+/// The names in a folder, sorted.
+HRESULT ListFolder(StringView folder, StringArray* names);
+
+HRESULT ReadFile(StringView path, std::string* bytes);
+/// Writes beside the file's place and renames, so a reader sees the old contents or the new.
+HRESULT WriteFile(StringView path, std::string_view bytes);
+
+/// This user's own temporary folder, which nobody else can enter. Empty when there can be none.
+String TempFolder();
+/// A path in `TempFolder` that is not in use.
+String GetTempName(StringView prefix, StringView extension);
+
+/// A fresh private folder, removed with all that is in it at the end of the scope.
+class ScratchFolder {
+ public:
+  /// In `parent`, by default in `TempFolder`.
+  explicit ScratchFolder(StringView parent = {});
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder();
+
+  /// Empty when the folder could not be made.
+  const String& Path() const { return path_; }
+
+ private:
+  String path_;
+};
+
+/// $TRELLION_HOME, by default $XDG_CONFIG_HOME/trellion.
+String SettingsFolder();
+/// Where the module and our other libraries lie, and below it the resources: the installation's folder.
+String LibraryFolder();
+/// Empty when it is not set.
+String EnvironmentVariable(const char* name);
+
+}  // namespace trellion

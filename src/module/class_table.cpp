@@ -1,0 +1,78 @@
+#include "src/module/object_map.h"
+#include "trellion/class_ids.h"
+
+namespace trellion {
+namespace {
+
+template <class T>
+ObjectMapEntry Row(const Guid* category = nullptr, const char16_t* registered_name = T::kClass.name) {
+  return {T::kClass.clsid, registered_name, MakeObject<ClassFactory<T>>(), {category}};
+}
+
+}  // namespace
+
+ObjectMap& ClassTable() {
+  // Registration runs in this order.
+  static ObjectMap table(std::vector<ObjectMapEntry>{
+      // Row<GPTQCreatePathLayer>(&ToolCategoryA),
+      // Row<GPTQAddLocations>(&ToolCategoryA),
+      // Row<GPTQSolve>(&ToolCategoryA),
+      // Row<GPTQDirections>(&ToolCategoryA),
+      // Row<GPTQCopyTraversedSourceFeatures>(&ToolCategoryA),
+      // Row<GPTQCalculateLocationFields>(&ToolCategoryB),
+      // Row<GPTQAddFieldToAnalysisLayer>(&ToolCategoryB),
+      // Row<GPTQCreateClosestFacLayer>(&ToolCategoryB),
+      // Row<GPTQCreateServiceAreaLayer>(&ToolCategoryB),
+      // Row<GPTQCreateDistanceMatrixLayer>(&ToolCategoryB),
+      // Row<GPTQCreateLocationAllocationLayer>(&ToolCategoryB),
+      // Row<GPTQVehicleRoutingProblem>(&ToolCategoryB),
+      // Row<GPTQUpdateAnalysisLayerAttributeParameter>(&ToolCategoryB),
+      // Row<GPTQCreateVehicleRoutingProblemLayer>(&ToolCategoryB),
+      // Row<GPTQBuildNetwork>(&ToolCategoryB),
+      // Row<GPTQIncreaseMaximumEdges>(),
+      // Row<GPTQCreateTurnFeatureClass>(),
+      // Row<GPTQPopulateAlternateIDFields>(),
+      // Row<GPTQTurnTableToTurnFeatureClass>(),
+      // Row<GPTQUpdateByAlternateIDFields>(),
+      // Row<GPTQUpdateByGeometry>(),
+      // Row<GPTQDissolveNetwork>(),
+      // Row<GPTQUpgradeNetwork>(),
+      // Row<GPTQUpdateTrafficData>(),
+      // Row<GPTQUpdateTrafficIncidents>(),
+      // Row<GPTQMakeRouteAnalysisLayer>(),
+      // Row<GPTQMakeServiceAreaAnalysisLayer>(),
+      // Row<GPTQMakeClosestFacilityAnalysisLayer>(),
+      // Row<GPTQMakeODCostMatrixAnalysisLayer>(),
+      // Row<GPTQMakeLocationAllocationAnalysisLayer>(),
+      // Row<GPTQCreateNetworkDatasetFromTemplate>(),
+      // Row<GPTQCreateTemplateFromNetworkDataset>(),
+      // Row<GPTQMakeNetworkDatasetLayer>(),
+      // Row<GPTQLayerType>(),
+      // Row<GPTQLayer>(),
+      // Row<GPTQHierarchySettingsType>(),
+      // Row<GPTQHierarchySettings>(),
+      // Row<GPTQUtilities>(),
+      // Row<TQSolverPropertiesHelper>(),
+      // Row<TQClassFieldMappingsHelper>(),
+      // Row<GPNetworkSourceSubtypeInfo>(),
+      // Row<GPNetworkDatasetUtilities>(),
+      // Row<TQDirectionsAgentPropertiesHelper>(nullptr, u"TQDirectionsPropertiesHelper"),
+      // Row<DissolveNetwork>(),
+      // Row<UndirectedSummationComparator>(),
+      // Row<UndirectedDuplicationComparator>(),
+      // Row<TempRowBuffer>(),
+      // Row<DirectedSummationComparator>(),
+      // Row<DirectedParsedValueComparator>(),
+      // Row<DirectedEndpointDuplicationComparator>(),
+      // Row<DirectedDuplicationComparator>(),
+      // Row<NetworkStringHashEvaluator>(),
+      // Row<DissolveNetworkRuleGenerator>(),
+      // Row<DEServicesNetworkDataset>(),
+      // Row<DEServicesNetworkDatasetType>(),
+      // Row<GPTQServiceAreaSolver>(),
+      // Row<GPTQServiceAreaSolverResult>(),
+  });
+  return table;
+}
+
+}  // namespace trellion

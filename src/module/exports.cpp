@@ -1,0 +1,1 @@
+#include "src/module/object_map.h"

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "src/resources/string_table.h"
+
+namespace trellion::text {}  // namespace trellion::text
