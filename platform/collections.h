@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tuple>
 #include <vector>
 
 #include "platform/variant.h"
@@ -42,6 +43,8 @@ struct IPropertySet : IUnknown {
   struct Property {
     String name;
     Variant value;
+
+    static auto Members(auto& self) { return std::tie(self.name, self.value); }
   };
 
   virtual const std::vector<Property>& Properties() const = 0;

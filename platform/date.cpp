@@ -1,0 +1,183 @@
+#include "platform/date.h"
+
+#include <unicode/basictz.h>
+#include <unicode/timezone.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "platform/format.h"
+
+namespace trellion {
+namespace {
+
+namespace chrono = std::chrono;
+
+constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
+constexpr std::int64_t kUnixEpochDay = 25'569;
+constexpr double kBeforeFirstDay = -657'435;
+constexpr double kAfterLastDay = 2'958'466;
+
+/// Reads the fields of an ISO 8601 text from left to right.
+class Fields {
+ public:
+  explicit Fields(StringView text) : rest_(text) {}
+
+  bool Done() const { return rest_.empty(); }
+
+  bool Skip(StringView one_of) {
+    if (Done() || one_of.find(rest_.front()) == StringView::npos) return false;
+    rest_.remove_prefix(1);
+    return true;
+  }
+
+  bool Number(std::size_t fewest, std::size_t most, int* number) {
+    const StringView digits = Digits(most);
+    *number = static_cast<int>(ParseInteger(digits).value_or(0));
+    return digits.size() >= fewest;
+  }
+
+  StringView Digits(std::size_t most) {
+    const StringView digits = rest_.substr(0, std::min(most, rest_.find_first_not_of(u"0123456789")));
+    rest_.remove_prefix(digits.size());
+    return digits;
+  }
+
+ private:
+  StringView rest_;
+};
+
+bool ReadDay(Fields& fields, SystemTime* time) {
+  return fields.Number(4, 4, &time->year) && fields.Skip(u"-/") && fields.Number(1, 2, &time->month) &&
+         fields.Skip(u"-/") && fields.Number(1, 2, &time->day);
+}
+
+bool ReadTime(Fields& fields, SystemTime* time) {
+  if (!fields.Number(1, 2, &time->hour) || !fields.Skip(u":") || !fields.Number(2, 2, &time->minute)) return false;
+  if (fields.Skip(u":") && !fields.Number(2, 2, &time->second)) return false;
+  if (fields.Skip(u".")) {
+    const String thousandths = Concat(fields.Digits(StringView::npos), u"000").substr(0, 3);
+    time->millisecond = static_cast<int>(ParseInteger(thousandths).value_or(0));
+  }
+  if (int offset = 0; fields.Skip(u"+-")) {
+    if (!fields.Number(2, 4, &offset) || (fields.Skip(u":") && !fields.Number(2, 2, &offset))) return false;
+  } else {
+    fields.Skip(u"Z");
+  }
+  return true;
+}
+
+/// Milliseconds that `zone` is ahead of UTC at an instant, or at a reading of its own clock.
+std::optional<std::int64_t> ZoneOffset(Date date, StringView zone, bool is_local) {
+  const std::unique_ptr<icu::TimeZone> rules(
+      zone.empty() ? icu::TimeZone::createDefault()
+                   : icu::TimeZone::createTimeZone({zone.data(), static_cast<std::int32_t>(zone.size())}));
+  if (!zone.empty() && *rules == icu::TimeZone::getUnknown()) return std::nullopt;
+  std::int32_t standard = 0, daylight = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  rules->getOffset(static_cast<UDate>(ToUnixMilliseconds(date)), is_local, standard, daylight, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return standard + daylight;
+}
+
+std::atomic<Clock*> replaced_clock;
+
+}  // namespace
+
+std::int64_t ToUnixMilliseconds(Date date) {
+  // Before the epoch the day counts backwards but the time of day still counts forwards.
+  const double days = std::isnan(date.days) ? 0 : std::clamp(date.days, kBeforeFirstDay, kAfterLastDay);
+  const double day = std::trunc(days);
+  return (static_cast<std::int64_t>(day) - kUnixEpochDay) * kMillisecondsPerDay +
+         std::llround(std::abs(days - day) * kMillisecondsPerDay);
+}
+
+Date FromUnixMilliseconds(std::int64_t milliseconds) {
+  const std::int64_t time = (milliseconds % kMillisecondsPerDay + kMillisecondsPerDay) % kMillisecondsPerDay;
+  const std::int64_t day = milliseconds / kMillisecondsPerDay - (milliseconds < 0 && time != 0) + kUnixEpochDay;
+  const double fraction = static_cast<double>(time) / kMillisecondsPerDay;
+  return {static_cast<double>(day) + (day < 0 ? -fraction : fraction)};
+}
+
+std::optional<SystemTime> VariantTimeToSystemTime(Date date) {
+  if (!(date.days > kBeforeFirstDay && date.days < kAfterLastDay)) return std::nullopt;
+  const chrono::sys_time<chrono::milliseconds> instant{chrono::milliseconds(ToUnixMilliseconds(date))};
+  const auto midnight = chrono::floor<chrono::days>(instant);
+  const chrono::year_month_day day(midnight);
+  const chrono::hh_mm_ss time(instant - midnight);
+  return SystemTime{static_cast<int>(day.year()),
+                    static_cast<int>(static_cast<unsigned>(day.month())),
+                    static_cast<int>(static_cast<unsigned>(day.day())),
+                    static_cast<int>(time.hours().count()),
+                    static_cast<int>(time.minutes().count()),
+                    static_cast<int>(time.seconds().count()),
+                    static_cast<int>(time.subseconds().count()),
+                    static_cast<int>(chrono::weekday(midnight).c_encoding())};
+}
+
+std::optional<Date> SystemTimeToVariantTime(const SystemTime& time) {
+  const auto within = [](int value, int low, int high) { return value >= low && value <= high; };
+  if (!within(time.year, 100, 9999) || !within(time.month, 1, 12) || !within(time.day, 1, 31) ||
+      !within(time.hour, 0, 23) || !within(time.minute, 0, 59) || !within(time.second, 0, 59) ||
+      !within(time.millisecond, 0, 999))
+    return std::nullopt;
+  const chrono::year_month_day day = chrono::year(time.year) / time.month / time.day;
+  if (!day.ok()) return std::nullopt;
+  const auto instant = chrono::sys_days(day) + chrono::hours(time.hour) + chrono::minutes(time.minute) +
+                       chrono::seconds(time.second) + chrono::milliseconds(time.millisecond);
+  return FromUnixMilliseconds(instant.time_since_epoch().count());
+}
+
+String ToIsoText(Date date) {
+  const std::optional<SystemTime> time = VariantTimeToSystemTime(date);
+  if (!time) return {};
+  const String text = Format(u"%04d-%02d-%02dT%02d:%02d:%02d", time->year, time->month, time->day, time->hour,
+                             time->minute, time->second);
+  return time->millisecond == 0 ? text : text + Format(u".%03d", time->millisecond);
+}
+
+std::optional<Date> ParseIsoDate(StringView text) {
+  SystemTime time;
+  Fields fields(Trim(text));
+  if (ReadDay(fields, &time)) {
+    if (fields.Skip(u"T ") && !ReadTime(fields, &time)) return std::nullopt;
+  } else {
+    time = {};
+    fields = Fields(Trim(text));
+    if (!ReadTime(fields, &time)) return std::nullopt;
+  }
+  return fields.Done() ? SystemTimeToVariantTime(time) : std::nullopt;
+}
+
+std::optional<Date> UtcToLocal(Date utc, StringView zone) {
+  const std::optional<std::int64_t> offset = ZoneOffset(utc, zone, false);
+  return offset ? std::optional(FromUnixMilliseconds(ToUnixMilliseconds(utc) + *offset)) : std::nullopt;
+}
+
+std::optional<Date> LocalToUtc(Date local, StringView zone) {
+  const std::optional<std::int64_t> offset = ZoneOffset(local, zone, true);
+  return offset ? std::optional(FromUnixMilliseconds(ToUnixMilliseconds(local) - *offset)) : std::nullopt;
+}
+
+Clock* ReplaceClock(Clock* clock) { return replaced_clock.exchange(clock); }
+
+Date UtcNow() {
+  if (Clock* clock = replaced_clock) return clock->UtcNow();
+  return FromUnixMilliseconds(
+      chrono::floor<chrono::milliseconds>(chrono::system_clock::now().time_since_epoch()).count());
+}
+
+Date LocalNow() {
+  const Date now = UtcNow();
+  return UtcToLocal(now, {}).value_or(now);
+}
+
+void Sleep(chrono::milliseconds duration) {
+  if (Clock* clock = replaced_clock) return clock->Sleep(duration);
+  std::this_thread::sleep_for(duration);
+}
+
+}  // namespace trellion

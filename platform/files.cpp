@@ -1,0 +1,204 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/activation.h"
+#include "platform/format.h"
+#include "platform/scope_exit.h"
+
+namespace trellion {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr StringView kSeparators = u"/\\";
+constexpr mode_t kPrivateFolder = 0700;
+
+fs::path Native(StringView path) { return ToUtf8(ReplaceAll(path, u"\\", u"/")); }
+
+HRESULT Outcome(const std::error_code& error, StringView action, StringView path) {
+  if (!error) return S_OK;
+  return Failure(error == std::errc::permission_denied ? E_ACCESSDENIED : E_FAIL,
+                 Format(u"Cannot %s %s: %s.", action, path, FromUtf8(error.message())));
+}
+
+HRESULT LastFailure(StringView action, StringView path) {
+  return Outcome({errno, std::generic_category()}, action, path);
+}
+
+String RandomTag() { return Format(u"%08lx", NewGuid().data1); }
+
+bool WriteAll(int file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(file, bytes.data(), bytes.size());
+    if (written < 0 && errno != EINTR) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(std::max<ssize_t>(written, 0)));
+  }
+  return true;
+}
+
+}  // namespace
+
+String JoinPath(StringView folder, StringView name) {
+  if (folder.empty() || kSeparators.find(folder.back()) != StringView::npos) return Concat(folder, name);
+  return Concat(folder, u"/", name);
+}
+
+StringView ParentPath(StringView path) {
+  const std::size_t at = path.find_last_of(kSeparators);
+  return at == StringView::npos ? StringView() : path.substr(0, std::max<std::size_t>(at, 1));
+}
+
+StringView FileName(StringView path) { return path.substr(path.find_last_of(kSeparators) + 1); }
+
+StringView FileExtension(StringView path) {
+  const StringView name = FileName(path);
+  const std::size_t at = name.rfind(u'.');
+  return at == StringView::npos ? StringView() : name.substr(at + 1);
+}
+
+StringView WithoutExtension(StringView path) {
+  const StringView extension = FileExtension(path);
+  return extension.empty() ? path : path.substr(0, path.size() - extension.size() - 1);
+}
+
+String AbsolutePath(StringView path) {
+  std::error_code error;
+  String absolute = FromUtf8(fs::absolute(path.empty() ? "." : Native(path), error).lexically_normal().native());
+  if (absolute.size() > 1 && absolute.back() == u'/') absolute.pop_back();
+  return absolute;
+}
+
+bool IsPlainName(StringView name) {
+  return !name.empty() && name != u"." && name.find_first_of(kSeparators) == StringView::npos &&
+         name.find(u"..") == StringView::npos && name.find(u'\0') == StringView::npos;
+}
+
+bool PathIsURL(StringView text) {
+  const std::size_t end = text.find(u"://");
+  return end != StringView::npos && end > 1 &&
+         ToLower(text.substr(0, end)).find_first_not_of(u"abcdefghijklmnopqrstuvwxyz0123456789+-.") == String::npos;
+}
+
+bool PathExists(StringView path) {
+  std::error_code error;
+  return fs::exists(Native(path), error);
+}
+
+bool IsFolder(StringView path) {
+  std::error_code error;
+  return fs::is_directory(Native(path), error);
+}
+
+HRESULT CreateFolders(StringView path) {
+  std::error_code error;
+  if (!path.empty()) fs::create_directories(Native(path), error);
+  return Outcome(error, u"create", path);
+}
+
+HRESULT RemovePath(StringView path) {
+  std::error_code error;
+  fs::remove_all(Native(path), error);
+  return Outcome(error, u"remove", path);
+}
+
+HRESULT RenamePath(StringView from, StringView to) {
+  std::error_code error;
+  fs::rename(Native(from), Native(to), error);
+  return Outcome(error, u"write", to);
+}
+
+HRESULT ListFolder(StringView folder, StringArray* names) {
+  names->clear();
+  std::error_code error;
+  for (fs::directory_iterator entry(Native(folder), error); !error && entry != fs::directory_iterator();
+       entry.increment(error))
+    names->push_back(FromUtf8(entry->path().filename().native()));
+  std::sort(names->begin(), names->end());
+  return Outcome(error, u"list", folder);
+}
+
+HRESULT ReadFile(StringView path, std::string* bytes) {
+  const int file = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return LastFailure(u"read", path);
+  const ScopeExit close_file([&] { close(file); });
+
+  bytes->clear();
+  char block[1 << 16];
+  while (const ssize_t size = read(file, block, sizeof block)) {
+    if (size < 0 && errno != EINTR) return LastFailure(u"read", path);
+    if (size > 0) bytes->append(block, static_cast<std::size_t>(size));
+  }
+  return S_OK;
+}
+
+HRESULT WriteFile(StringView path, std::string_view bytes) {
+  const String draft = Concat(path, u".", RandomTag(), u".tmp");
+  const int file = open(Native(draft).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (file < 0) return LastFailure(u"write", path);
+  const ScopeExit clean_up([&] {
+    close(file);
+    unlink(Native(draft).c_str());
+  });
+  if (!WriteAll(file, bytes) || fsync(file) != 0) return LastFailure(u"write", path);
+  return RenamePath(draft, path);
+}
+
+String TempFolder() {
+  std::error_code error;
+  const fs::path folder = fs::temp_directory_path(error) / ("trellion-" + std::to_string(geteuid()));
+  if (error) return {};
+  mkdir(folder.c_str(), kPrivateFolder);
+  // Anyone can make something of this name first, so see what is really there.
+  struct stat status {};
+  if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid()) return {};
+  if ((status.st_mode & 0777) != kPrivateFolder && chmod(folder.c_str(), kPrivateFolder) != 0) return {};
+  return FromUtf8(folder.native());
+}
+
+String GetTempName(StringView prefix, StringView extension) {
+  const String folder = TempFolder();
+  if (folder.empty()) return {};
+  String path;
+  do {
+    path = JoinPath(folder, Concat(FileName(prefix), u"_", RandomTag(), extension.empty() ? u"" : u".", extension));
+  } while (PathExists(path));
+  return path;
+}
+
+ScratchFolder::ScratchFolder(StringView parent) {
+  const String place = parent.empty() ? TempFolder() : AbsolutePath(parent);
+  std::string pattern = ToUtf8(JoinPath(place, u"scratch_XXXXXX"));
+  if (!place.empty() && mkdtemp(pattern.data())) path_ = FromUtf8(pattern);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  if (!path_.empty()) fs::remove_all(Native(path_), ignored);
+}
+
+String SettingsFolder() {
+  if (String home = EnvironmentVariable("TRELLION_HOME"); !home.empty()) return home;
+  const String configuration = EnvironmentVariable("XDG_CONFIG_HOME");
+  return JoinPath(configuration.empty() ? JoinPath(EnvironmentVariable("HOME"), u".config") : configuration,
+                  u"trellion");
+}
+
+String LibraryFolder() {
+  static const String folder(ParentPath(GetModuleFileName(&kSeparators)));
+  return folder;
+}
+
+String EnvironmentVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? FromUtf8(value) : String();
+}
+
+}  // namespace trellion

@@ -1,0 +1,176 @@
+#include "platform/registry.h"
+
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace trellion::registry {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+
+struct Key {
+  std::map<String, String, LessIgnoringCase> values;
+  std::map<String, Key, LessIgnoringCase> keys;
+
+  Key* Find(StringView path) {
+    Key* key = this;
+    for (const String& name : DelimitedList(path, u'\\')) {
+      const auto found = key->keys.find(name);
+      if (found == key->keys.end()) return nullptr;
+      key = &found->second;
+    }
+    return key;
+  }
+
+  Key& Create(StringView path) {
+    Key* key = this;
+    for (const String& name : DelimitedList(path, u'\\')) key = &key->keys[name];
+    return *key;
+  }
+};
+
+/// The file maps each key's whole path to its values: {"HKEY_CURRENT_USER\\Software\\...": {"Name": "text"}}.
+void WriteKeys(const Key& key, const std::string& path, Json& file) {
+  if (!key.values.empty() || key.keys.empty()) file[path] = Json::object();
+  for (const auto& [name, value] : key.values) file[path][ToUtf8(name)] = ToUtf8(value);
+  for (const auto& [name, sub_key] : key.keys) WriteKeys(sub_key, path + '\\' + ToUtf8(name), file);
+}
+
+bool ReadKeys(const Json& file, Key& top) {
+  if (!file.is_object()) return false;
+  for (const auto& [path, values] : file.items()) {
+    if (!values.is_object()) return false;
+    Key& key = top.Create(FromUtf8(path));
+    for (const auto& [name, value] : values.items()) {
+      if (!value.is_primitive()) return false;
+      key.values[FromUtf8(name)] = FromUtf8(value.is_string() ? value.get<std::string>() : value.dump());
+    }
+  }
+  return true;
+}
+
+String FilePath() { return JoinPath(SettingsFolder(), u"registry.json"); }
+
+class Store {
+ public:
+  /// Runs `action` on a root, under the lock.
+  template <class Action>
+  auto With(Root root, Action action) {
+    const std::lock_guard lock(mutex_);
+    if (root == Root::Classes && memory_classes_) return action(*memory_classes_);
+    if (!loaded_) Load();
+    return action(top_.Create(FromUtf8(kRootNames[static_cast<int>(root)])));
+  }
+
+  HRESULT Reload() {
+    const std::lock_guard lock(mutex_);
+    Load();
+    return damaged_ ? DamagedFile() : S_OK;
+  }
+
+  void MarkChanged(Root root) { changed_ |= root != Root::Classes || !memory_classes_; }
+
+  HRESULT Flush() {
+    const std::lock_guard lock(mutex_);
+    if (!changed_) return S_OK;
+    // Writing over a file that could not be read would lose the user's settings.
+    if (damaged_) return DamagedFile();
+    Json file = Json::object();
+    for (const auto& [name, root] : top_.keys) WriteKeys(root, ToUtf8(name), file);
+    RETURN_IF_FAILED(CreateFolders(SettingsFolder()));
+    RETURN_IF_FAILED(WriteFile(FilePath(), file.dump(2) + '\n'));
+    changed_ = false;
+    return S_OK;
+  }
+
+  void KeepClassesInMemory() {
+    const std::lock_guard lock(mutex_);
+    if (!memory_classes_) memory_classes_.emplace();
+  }
+
+ private:
+  void Load() {
+    top_ = {};
+    loaded_ = true;
+    changed_ = false;
+    std::string text;
+    damaged_ = PathExists(FilePath()) &&
+               (FAILED(ReadFile(FilePath(), &text)) || !ReadKeys(Json::parse(text, nullptr, false), top_));
+  }
+
+  static HRESULT DamagedFile() {
+    return Failure(
+        E_FAIL,
+        Format(u"The settings file %s cannot be read. It must map key paths to their values, in JSON.", FilePath()));
+  }
+
+  std::mutex mutex_;
+  Key top_;
+  std::optional<Key> memory_classes_;
+  bool loaded_ = false;
+  bool changed_ = false;
+  bool damaged_ = false;
+};
+
+Store& TheStore() {
+  static Store store;
+  return store;
+}
+
+template <class Action>
+auto Change(Root root, Action action) {
+  return TheStore().With(root, [&](Key& top) {
+    TheStore().MarkChanged(root);
+    return action(top);
+  });
+}
+
+}  // namespace
+
+std::optional<String> GetValue(Root root, StringView key, StringView name) {
+  return TheStore().With(root, [&](Key& top) -> std::optional<String> {
+    const Key* found = top.Find(key);
+    if (!found || !found->values.contains(name)) return std::nullopt;
+    return found->values.find(name)->second;
+  });
+}
+
+bool KeyExists(Root root, StringView key) {
+  return TheStore().With(root, [&](Key& top) { return top.Find(key) != nullptr; });
+}
+
+StringArray SubKeys(Root root, StringView key) {
+  return TheStore().With(root, [&](Key& top) {
+    StringArray names;
+    if (const Key* found = top.Find(key))
+      for (const auto& sub_key : found->keys) names.push_back(sub_key.first);
+    return names;
+  });
+}
+
+void CreateKey(Root root, StringView key) {
+  Change(root, [&](Key& top) { top.Create(key); });
+}
+
+void SetValue(Root root, StringView key, StringView name, StringView value) {
+  Change(root, [&](Key& top) { top.Create(key).values[String(name)] = value; });
+}
+
+bool DeleteKey(Root root, StringView key) {
+  return Change(root, [&](Key& top) {
+    const Key* found = top.Find(key);
+    return found && found->keys.empty() && top.Find(ParentPath(key))->keys.erase(String(FileName(key))) != 0;
+  });
+}
+
+HRESULT Flush() { return TheStore().Flush(); }
+HRESULT Reload() { return TheStore().Reload(); }
+void KeepClassesInMemory() { TheStore().KeepClassesInMemory(); }
+
+}  // namespace trellion::registry

@@ -1,0 +1,167 @@
+#include "platform/text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace trellion {
+namespace {
+
+constexpr UChar32 kReplacement = 0xFFFD;
+
+template <class View>
+bool IsAscii(View text) {
+  return std::all_of(text.begin(), text.end(), [](auto c) { return static_cast<std::uint32_t>(c) < 0x80; });
+}
+
+/// Maps character by character, so a text keeps its length and prefixes can be compared by position.
+template <class Mapping>
+String MapCharacters(StringView text, Mapping mapping) {
+  String mapped;
+  mapped.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    UChar32 c = 0;
+    U16_NEXT(text.data(), i, text.size(), c);
+    c = mapping(c);
+    if (U_IS_BMP(c)) {
+      mapped += static_cast<char16_t>(c);
+    } else {
+      mapped += {U16_LEAD(c), U16_TRAIL(c)};
+    }
+  }
+  return mapped;
+}
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
+
+template <class Number>
+std::optional<Number> ParseWhole(StringView text) {
+  text = Trim(text);
+  if (text.starts_with(u'+') && !text.starts_with(u"+-")) text.remove_prefix(1);
+  const std::string digits = ToUtf8(text);
+  Number number{};
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
+String FromUtf8(std::string_view text) {
+  String wide(text.size(), u'\0');
+  if (IsAscii(text)) {
+    std::copy(text.begin(), text.end(), wide.begin());
+    return wide;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  std::int32_t length = 0;
+  u_strFromUTF8WithSub(wide.data(), static_cast<std::int32_t>(wide.size()), &length, text.data(),
+                       static_cast<std::int32_t>(text.size()), kReplacement, nullptr, &status);
+  wide.resize(static_cast<std::size_t>(length));
+  return wide;
+}
+
+std::string ToUtf8(StringView text) {
+  if (IsAscii(text)) return {text.begin(), text.end()};
+  std::string narrow(3 * text.size(), '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  std::int32_t length = 0;
+  u_strToUTF8WithSub(narrow.data(), static_cast<std::int32_t>(narrow.size()), &length, text.data(),
+                     static_cast<std::int32_t>(text.size()), kReplacement, nullptr, &status);
+  narrow.resize(static_cast<std::size_t>(length));
+  return narrow;
+}
+
+String ToUpper(StringView text) { return MapCharacters(text, u_toupper); }
+String ToLower(StringView text) { return MapCharacters(text, u_tolower); }
+
+String FoldCase(StringView text) {
+  return MapCharacters(text, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
+}
+
+int CompareIgnoringCase(StringView a, StringView b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] >= 0x80 || b[i] >= 0x80) return FoldCase(a.substr(i)).compare(FoldCase(b.substr(i)));
+    if (const int difference = FoldAscii(a[i]) - FoldAscii(b[i])) return difference;
+  }
+  return (a.size() > b.size()) - (a.size() < b.size());
+}
+
+bool EqualsIgnoringCase(StringView a, StringView b) { return a.size() == b.size() && CompareIgnoringCase(a, b) == 0; }
+
+bool StartsWithIgnoringCase(StringView text, StringView prefix) {
+  return EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool EndsWithIgnoringCase(StringView text, StringView suffix) {
+  return text.size() >= suffix.size() && EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+bool ContainsIgnoringCase(std::span<const String> texts, StringView text) {
+  return std::any_of(texts.begin(), texts.end(), [&](const String& item) { return EqualsIgnoringCase(item, text); });
+}
+
+void SortNames(StringArray& names) {
+  std::sort(names.begin(), names.end(), [](const String& a, const String& b) {
+    const int order = CompareIgnoringCase(a, b);
+    return order != 0 ? order < 0 : a < b;
+  });
+}
+
+StringView Trim(StringView text) {
+  constexpr StringView kBlanks = u" \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  return first == StringView::npos ? StringView() : text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
+}
+
+String ReplaceAll(StringView text, StringView from, StringView to) {
+  String replaced;
+  for (std::size_t at; !from.empty() && (at = text.find(from)) != StringView::npos;
+       text.remove_prefix(at + from.size()))
+    replaced.append(text.substr(0, at)).append(to);
+  return replaced.append(text);
+}
+
+String Join(std::span<const String> items, StringView separator) {
+  String text;
+  for (const String& item : items) text.append(&item == items.data() ? StringView() : separator).append(item);
+  return text;
+}
+
+StringArray Split(StringView text, char16_t separator) {
+  StringArray pieces;
+  if (text.empty()) return pieces;
+  for (std::size_t at; (at = text.find(separator)) != StringView::npos; text.remove_prefix(at + 1))
+    pieces.emplace_back(text.substr(0, at));
+  pieces.emplace_back(text);
+  return pieces;
+}
+
+StringArray DelimitedList(StringView text, char16_t separator) {
+  StringArray items;
+  for (const String& piece : Split(text, separator))
+    if (const StringView item = Trim(piece); !item.empty()) items.emplace_back(item);
+  return items;
+}
+
+String ToString(double number) {
+  // Plain digits where people write them so: the shortest form of 100000 would be "1e+05".
+  const double size = std::abs(number);
+  const auto form =
+      size == 0 || (size >= 1e-5 && size < 1e16) ? std::chars_format::fixed : std::chars_format::scientific;
+  char digits[64];
+  return {digits, std::to_chars(digits, digits + sizeof digits, number, form).ptr};
+}
+
+std::optional<double> ParseDouble(StringView text) {
+  const std::optional<double> number = ParseWhole<double>(text);
+  return number && std::isfinite(*number) ? number : std::nullopt;
+}
+
+std::optional<std::int64_t> ParseInteger(StringView text) { return ParseWhole<std::int64_t>(text); }
+
+}  // namespace trellion
