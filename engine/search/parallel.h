@@ -1,0 +1,106 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/search/cancel.h"
+#include "engine/search/search.h"
+
+namespace trellion::engine {
+
+/// Hands out numbered jobs to workers, and their results in order to one reader. Workers run only a little ahead of
+/// the reader, which bounds the memory that results take.
+template <typename Result>
+class OrderedJobs {
+ public:
+  OrderedJobs(std::size_t count, std::size_t lead) : count_(count), results_(lead) {}
+
+  std::optional<std::size_t> Claim() {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return stopped_ || claimed_ < taken_ + results_.size(); });
+    return stopped_ || claimed_ == count_ ? std::nullopt : std::optional(claimed_++);
+  }
+
+  void Deliver(std::size_t job, Result result) {
+    const std::scoped_lock lock(mutex_);
+    results_[job % results_.size()] = std::move(result);
+    if (job == taken_) ready_.notify_one();
+  }
+
+  /// The next result, unless it takes long enough for the reader to look up. Throws what a worker threw.
+  std::optional<Result> Take() {
+    std::unique_lock lock(mutex_);
+    std::optional<Result>& next = results_[taken_ % results_.size()];
+    if (!ready_.wait_for(lock, std::chrono::milliseconds(50), [&] { return next || failure_; })) return std::nullopt;
+    if (failure_) std::rethrow_exception(failure_);
+    ++taken_;
+    room_.notify_one();
+    return std::exchange(next, std::nullopt);
+  }
+
+  void Stop(const std::exception_ptr& failure = nullptr) {
+    const std::scoped_lock lock(mutex_);
+    if (!stopped_.exchange(true)) failure_ = failure;
+    room_.notify_all();
+    ready_.notify_one();
+  }
+  bool IsStopped() const { return stopped_; }
+
+ private:
+  const std::size_t count_;
+  std::vector<std::optional<Result>> results_;
+  std::size_t claimed_ = 0;
+  std::size_t taken_ = 0;
+  std::atomic<bool> stopped_ = false;
+  std::exception_ptr failure_;
+  std::mutex mutex_;
+  std::condition_variable room_;
+  std::condition_variable ready_;
+};
+
+/// Runs `work(search, job)` for jobs 0 to `count` - 1 on all cores, and `consume(job, result)` on the caller's thread
+/// in the order of the jobs, until it answers false. `work` must touch nothing that changes, so no host object.
+/// Throws `Cancelled`.
+template <typename Work, typename Consume>
+void SearchInParallel(const SearchSpace& space, std::size_t count, const Work& work, const Consume& consume,
+                      const CancelCheck& cancelled = {}) {
+  using Result = std::invoke_result_t<const Work&, Search&, std::size_t>;
+  constexpr std::size_t kLeadPerThread = 4;
+  const std::size_t threads = std::min<std::size_t>(count, std::max(1U, std::thread::hardware_concurrency()));
+
+  OrderedJobs<Result> jobs(count, kLeadPerThread * threads);
+  std::vector<std::jthread> workers;
+  // Declared after the workers, so that every exit releases them before it waits for them.
+  const struct Stopper {
+    OrderedJobs<Result>& jobs;
+    ~Stopper() { jobs.Stop(); }
+  } stopper{jobs};
+
+  while (workers.size() < threads) {
+    workers.emplace_back([&] {
+      try {
+        Search search(space, [&jobs] { return jobs.IsStopped(); });
+        while (const std::optional<std::size_t> job = jobs.Claim()) jobs.Deliver(*job, work(search, *job));
+      } catch (...) {
+        jobs.Stop(std::current_exception());
+      }
+    });
+  }
+  for (std::size_t job = 0; job < count;) {
+    ThrowIfCancelled(cancelled);
+    std::optional<Result> result = jobs.Take();
+    if (result && !consume(job++, std::move(*result))) return;
+  }
+}
+
+}  // namespace trellion::engine

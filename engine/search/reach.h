@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "engine/search/location.h"
+
+namespace trellion::engine {
+
+/// A piece of an edge within reach of an origin, over which every total grows evenly.
+struct ReachedStretch {
+  /// Leads away from the origin, whichever way travel goes.
+  Stretch stretch;
+  Totals at_start;
+  Totals at_end;
+  /// For the caller to tell origins apart.
+  std::size_t origin = 0;
+
+  /// The piece between two fractions of the edge, given in either order.
+  ReachedStretch Between(double one, double other) const;
+  /// The piece whose impedance lies above `lower` and up to `upper`, if it has any length.
+  std::optional<ReachedStretch> Within(double lower, double upper) const;
+};
+
+/// Cuts away overlaps, so that each point of an edge stays only in the stretch that reaches it most cheaply (of equals,
+/// the first). The result is ordered by edge and along it. Given the reach of several origins, it divides the streets
+/// among them.
+std::vector<ReachedStretch> KeepCheapest(std::vector<ReachedStretch> stretches);
+
+}  // namespace trellion::engine

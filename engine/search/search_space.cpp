@@ -1,0 +1,72 @@
+#include "engine/search/search_space.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace trellion::engine {
+
+SearchSpace::SearchSpace(const CostModel& model, Travel travel) : model_(model), mirrored_(travel == Travel::ToOrigin) {
+  WeighLinks();
+  WeighJunctions();
+  PriceTurns();
+}
+
+std::vector<Arc> SearchSpace::ArcsThrough(const Location& location) const {
+  std::vector<Arc> arcs;
+  for (const Arc arc : {Along(location.edge), Against(location.edge)})
+    if (Admits(location.heading, arc)) arcs.push_back(mirrored_ ? Reverse(arc) : arc);
+  return arcs;
+}
+
+bool SearchSpace::AllowsUTurn(JunctionId junction) const {
+  const std::size_t edges = Network().LinksFrom(junction).size();
+  switch (model_.UTurnRule()) {
+    case UTurns::Anywhere:
+      return true;
+    case UTurns::AtDeadEnds:
+      return edges == 1;
+    case UTurns::AtDeadEndsAndIntersections:
+      return edges != 2;
+    case UTurns::Never:
+      break;
+  }
+  return false;
+}
+
+void SearchSpace::WeighLinks() {
+  std::vector<bool> has_barrier(Network().EdgeCount());
+  for (const EdgeBarrier& barrier : model_.AllBarriers().OnEdges()) has_barrier[Index(barrier.edge)] = true;
+
+  link_weights_.reserve(Network().ArcCount());
+  for (const Link link : Network().Links()) {
+    const Arc arc = mirrored_ ? Reverse(link.arc) : link.arc;
+    link_weights_.push_back(has_barrier[Index(EdgeOf(arc))] ? model_.Weight(Stretch::Whole(arc))
+                                                            : model_.PlainWeight(arc));
+  }
+}
+
+void SearchSpace::WeighJunctions() {
+  if (!model_.JunctionsMatter()) return;
+  junction_weights_.resize(Network().JunctionCount());
+  for (std::size_t i = 0; i < junction_weights_.size(); ++i)
+    junction_weights_[i] = model_.Weight(static_cast<JunctionId>(i));
+}
+
+void SearchSpace::PriceTurns() {
+  std::vector<TurnMatcher::Turn> turns;
+  for (std::size_t i = 0; i < Network().TurnCount(); ++i) {
+    const auto id = static_cast<TurnId>(i);
+    TurnMatcher::Price price{model_.Weight(id), model_.Amounts(id)};
+    if (price.weight == 0 && std::ranges::all_of(price.totals, [](double amount) { return amount == 0; })) continue;
+
+    std::vector<Arc> arcs(Network().TurnArcs(id).begin(), Network().TurnArcs(id).end());
+    if (mirrored_) {
+      std::ranges::reverse(arcs);
+      std::ranges::transform(arcs, arcs.begin(), Reverse);
+    }
+    turns.push_back({std::move(arcs), std::move(price)});
+  }
+  turns_ = TurnMatcher(turns, Network().ArcCount());
+}
+
+}  // namespace trellion::engine
