@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+#include "host/api/keywords.h"
+
+namespace trellion {
+
+/// The units of a network attribute or of a solver setting.
+enum class NetworkUnits : std::int32_t {
+  Unknown = 0,
+  Inches = 1,
+  Feet = 3,
+  Yards = 4,
+  Miles = 5,
+  NauticalMiles = 6,
+  Millimeters = 7,
+  Centimeters = 8,
+  Meters = 9,
+  Kilometers = 10,
+  DecimalDegrees = 11,
+  Decimeters = 12,
+  Seconds = 20,
+  Minutes = 21,
+  Hours = 22,
+  Days = 23,
+  MilesPerHour = 30,
+  KilometersPerHour = 31,
+};
+
+inline constexpr Keywords<NetworkUnits> kNetworkUnitsKeywords = {
+    {u"Unknown", NetworkUnits::Unknown},
+    {u"Inches", NetworkUnits::Inches},
+    {u"Feet", NetworkUnits::Feet},
+    {u"Yards", NetworkUnits::Yards},
+    {u"Miles", NetworkUnits::Miles},
+    {u"NauticalMiles", NetworkUnits::NauticalMiles},
+    {u"Millimeters", NetworkUnits::Millimeters},
+    {u"Centimeters", NetworkUnits::Centimeters},
+    {u"Meters", NetworkUnits::Meters},
+    {u"Kilometers", NetworkUnits::Kilometers},
+    {u"DecimalDegrees", NetworkUnits::DecimalDegrees},
+    {u"Decimeters", NetworkUnits::Decimeters},
+    {u"Seconds", NetworkUnits::Seconds},
+    {u"Minutes", NetworkUnits::Minutes},
+    {u"Hours", NetworkUnits::Hours},
+    {u"Days", NetworkUnits::Days},
+    {u"MilesPerHour", NetworkUnits::MilesPerHour},
+    {u"KilometersPerHour", NetworkUnits::KilometersPerHour},
+};
+
+constexpr bool IsDistance(NetworkUnits units) {
+  return units >= NetworkUnits::Inches && units <= NetworkUnits::Decimeters;
+}
+
+constexpr bool IsTime(NetworkUnits units) { return units >= NetworkUnits::Seconds && units <= NetworkUnits::Days; }
+
+}  // namespace trellion

@@ -1,0 +1,133 @@
+#include "host/xml/document.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "platform/format.h"
+
+namespace trellion::xml {
+namespace {
+
+using Document = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+using Parser = std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)>;
+using OwnedText = std::unique_ptr<xmlChar, decltype([](xmlChar* text) { xmlFree(text); })>;
+
+String FromXml(const xmlChar* text) { return text ? FromUtf8(reinterpret_cast<const char*>(text)) : String(); }
+
+String QualifiedName(const xmlNs* space, const xmlChar* name) {
+  return space && space->prefix ? FromXml(space->prefix) + u':' + FromXml(name) : FromXml(name);
+}
+
+/// A text as the library takes it.
+class XmlText {
+ public:
+  explicit XmlText(String text) {
+    const auto forbidden = [](char16_t c) {
+      return c >= 0xFFFE || (c < u' ' && c != u'\t' && c != u'\n' && c != u'\r');
+    };
+    std::ranges::replace_if(text, forbidden, u'\uFFFD');
+    bytes_ = ToUtf8(text);
+  }
+
+  const xmlChar* Get() const { return reinterpret_cast<const xmlChar*>(bytes_.c_str()); }
+
+ private:
+  std::string bytes_;
+};
+
+// The parser limits the depth of a document, and so of this recursion.
+Element ReadElement(const xmlNode& node) {
+  Element element{.name = QualifiedName(node.ns, node.name), .line = static_cast<int>(xmlGetLineNo(&node))};
+  for (const xmlNs* space = node.nsDef; space; space = space->next) {
+    element.Set(space->prefix ? u"xmlns:" + FromXml(space->prefix) : u"xmlns", FromXml(space->href));
+  }
+  for (const xmlAttr* attribute = node.properties; attribute; attribute = attribute->next) {
+    const OwnedText value(xmlNodeListGetString(node.doc, attribute->children, 1));
+    element.attributes.push_back({QualifiedName(attribute->ns, attribute->name), FromXml(value.get())});
+  }
+  for (const xmlNode* child = node.children; child; child = child->next) {
+    if (child->type == XML_ELEMENT_NODE) element.children.push_back(ReadElement(*child));
+    if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) element.text += FromXml(child->content);
+  }
+  return element;
+}
+
+xmlNode* WriteElement(xmlDoc& document, const Element& element) {
+  xmlNode* node = xmlNewDocNode(&document, nullptr, XmlText(element.name).Get(), nullptr);
+  for (const auto& [name, value] : element.attributes) xmlNewProp(node, XmlText(name).Get(), XmlText(value).Get());
+
+  // The blanks between the children of an element that was read are only their old indentation.
+  const StringView text = element.children.empty() ? StringView(element.text) : Trim(element.text);
+  if (!text.empty()) xmlAddChild(node, xmlNewDocText(&document, XmlText(String(text)).Get()));
+  for (const Element& child : element.children) xmlAddChild(node, WriteElement(document, child));
+  return node;
+}
+
+/// What the parser's callbacks found wrong first.
+String& Complaint(void* parser) { return *static_cast<String*>(static_cast<xmlParserCtxt*>(parser)->_private); }
+
+}  // namespace
+
+const String* Element::FindAttribute(StringView attribute) const {
+  const auto found = std::ranges::find(attributes, attribute, &Attribute::name);
+  return found == attributes.end() ? nullptr : &found->value;
+}
+
+const Element* Element::FindChild(StringView child) const {
+  const auto found = std::ranges::find(children, child, &Element::name);
+  return found == children.end() ? nullptr : &*found;
+}
+
+Element& Element::Set(StringView attribute, StringView value) {
+  std::erase_if(attributes, [&](const Attribute& old) { return old.name == attribute; });
+  attributes.push_back({String(attribute), String(value)});
+  return *this;
+}
+
+Element& Element::AddChild(StringView child, StringView child_text) {
+  return children.emplace_back(Element{String(child), String(child_text)});
+}
+
+HRESULT Parse(std::string_view bytes, Element* root) {
+  if (bytes.size() > INT_MAX) return Failure(E_INVALIDARG, u"The XML document is too large.");
+  const Parser parser(xmlNewParserCtxt(), xmlFreeParserCtxt);
+  if (!parser) return E_OUTOFMEMORY;
+
+  String complaint;
+  parser->_private = &complaint;
+  parser->sax->internalSubset = [](void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    Complaint(context) = u"An XML document with a DOCTYPE is not accepted.";
+    xmlStopParser(static_cast<xmlParserCtxt*>(context));
+  };
+  parser->sax->serror = [](void* context, auto* error) {
+    if (error->level != XML_ERR_FATAL || !Complaint(context).empty()) return;
+    Complaint(context) = Format(u"Line %d: %s.", error->line, Trim(FromUtf8(error->message ? error->message : "")));
+  };
+
+  const Document document(xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                            nullptr, XML_PARSE_NONET | XML_PARSE_BIG_LINES),
+                          xmlFreeDoc);
+  if (!complaint.empty()) return Failure(E_INVALIDARG, complaint);
+  const xmlNode* node = document ? xmlDocGetRootElement(document.get()) : nullptr;
+  if (!node) return Failure(E_INVALIDARG, u"The text is not an XML document.");
+  *root = ReadElement(*node);
+  return S_OK;
+}
+
+std::string Write(const Element& root) {
+  const Document document(xmlNewDoc(nullptr), xmlFreeDoc);
+  document->encoding = xmlCharStrdup("UTF-8");
+  xmlDocSetRootElement(document.get(), WriteElement(*document, root));
+
+  xmlChar* bytes = nullptr;
+  int size = 0;
+  xmlDocDumpFormatMemoryEnc(document.get(), &bytes, &size, "UTF-8", 1);
+  const OwnedText owner(bytes);
+  return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)};
+}
+
+}  // namespace trellion::xml
