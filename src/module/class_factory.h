@@ -1,7 +1,5 @@
 #pragma once
 
-#include <new>
-
 #include "src/module/unknown.h"
 
 namespace trellion {

@@ -1,0 +1,131 @@
+#include "src/module/registration.h"
+
+#include "platform/activation.h"
+#include "platform/categories.h"
+#include "platform/format.h"
+#include "platform/installation.h"
+#include "platform/registry.h"
+
+namespace trellion {
+namespace {
+
+constexpr auto kClasses = registry::Root::Classes;
+constexpr StringView kThreadingModels[] = {u"Apartment", u"Free", u"Both"};
+constexpr std::size_t kLongestDescription = 127;
+constexpr std::size_t kLongestPath = 255;
+constexpr std::uint32_t kDescriptionLocale = 1033;
+
+String ClassKey(const Guid& clsid) { return Format(u"CLSID\\%s", ToString(clsid)); }
+
+void SetValue(StringView key, StringView value, StringView name = {}) {
+  registry::SetValue(kClasses, MapRegistryPath(key), name, value);
+}
+
+bool DeleteKeyTree(const String& key) {
+  const String mapped = MapRegistryPath(key);
+  for (const String& sub_key : registry::SubKeys(kClasses, mapped))
+    if (!DeleteKeyTree(Concat(key, u"\\", sub_key))) return false;
+  return registry::DeleteKey(kClasses, mapped);
+}
+
+template <class Method, class... Arguments>
+HRESULT CallCategoryManager(Method method, const Arguments&... arguments) {
+  ComPtr<ICatRegister> manager;
+  RETURN_IF_FAILED(Create(clsid::kStdComponentCategoriesMgr, &manager));
+  return (manager.Get()->*method)(arguments...);
+}
+
+HRESULT RegisterImplementedCategory(const Guid& clsid, const Guid& category) {
+  return CallCategoryManager(&ICatRegister::RegisterClassImplCategories, clsid, std::span(&category, 1));
+}
+
+HRESULT UnregisterImplementedCategory(const Guid& clsid, const Guid& category) {
+  return CallCategoryManager(&ICatRegister::UnRegisterClassImplCategories, clsid, std::span(&category, 1));
+}
+
+bool UnregisterClass(StringView name, const Guid& clsid) {
+  String registered;
+  if (FAILED(ProgIDFromCLSID(clsid, &registered)) || registered.find(u'.') == String::npos) return true;
+  const String prog_id = Format(u"%s.%s", registered.substr(0, registered.find(u'.')), name);
+  return DeleteKeyTree(ClassKey(clsid)) && DeleteKeyTree(prog_id) && DeleteKeyTree(prog_id + u".1");
+}
+
+bool RegisterClass(const ObjectMapEntry& entry, StringView module_path) {
+  UnregisterClass(entry.name, entry.clsid);
+
+  const String class_key = ClassKey(entry.clsid);
+  const String server_key = class_key + u"\\InprocServer32";
+  const String prog_id = Format(u"%s.%s", u"vumoTrellion", entry.name);
+  const String versioned = prog_id + u".1";
+  SetValue(class_key, prog_id);
+  SetValue(server_key, module_path);
+  SetValue(server_key, kThreadingModels[static_cast<int>(entry.threading_model)], u"ThreadingModel");
+  for (const String& key : {prog_id, versioned}) {
+    SetValue(key, prog_id);
+    SetValue(key + u"\\CLSID", ToString(entry.clsid));
+  }
+  SetValue(prog_id + u"\\CurVer", versioned);
+  SetValue(class_key + u"\\VersionIndependentProgID", prog_id);
+  SetValue(class_key + u"\\ProgID", versioned);
+  SetValue(class_key + u"\\TypeLib", ToString(RegistrationTypeLibID));
+  return SUCCEEDED(RegisterImplementedCategory(entry.clsid, CATID_Programmable));
+}
+
+void RegisterExtendedErrors(const Guid& clsid, const Guid& service) {
+  String name;
+  if (FAILED(ProgIDFromCLSID(service, &name))) name = u"Error Lookup Service";
+  SetValue(Format(u"%s\\ExtendedErrors\\%s", ClassKey(clsid), ToString(service)), name);
+}
+
+HRESULT Register(const ObjectMapEntry& entry, StringView module_path) {
+  if (entry.defines_category) {
+    const CategoryInfo info{*entry.categories[0], kDescriptionLocale,
+                            String(entry.name).substr(0, kLongestDescription)};
+    return CallCategoryManager(&ICatRegister::RegisterCategories, std::span(&info, 1));
+  }
+  if (!RegisterClass(entry, module_path)) return SELFREG_E_CLASS;
+  for (const Guid* category : entry.categories)
+    if (category && FAILED(RegisterImplementedCategory(entry.clsid, *category))) return E_FAIL;
+  if (entry.extended_error_service) RegisterExtendedErrors(entry.clsid, *entry.extended_error_service);
+  return S_OK;
+}
+
+HRESULT Unregister(const ObjectMapEntry& entry) {
+  if (entry.defines_category)
+    return CallCategoryManager(&ICatRegister::UnRegisterCategories, std::span(entry.categories[0], 1));
+  for (const Guid* category : entry.categories)
+    if (category && FAILED(UnregisterImplementedCategory(entry.clsid, *category))) return E_FAIL;
+  return UnregisterClass(entry.name, entry.clsid) ? S_OK : SELFREG_E_CLASS;
+}
+
+/// What was done before a failure is kept.
+template <class Action>
+HRESULT ForEachEntry(std::span<const ObjectMapEntry> entries, Action action) {
+  HRESULT result = S_OK;
+  for (const ObjectMapEntry& entry : entries)
+    if (FAILED(result = action(entry))) break;
+  if (const HRESULT saved = registry::Flush(); FAILED(saved) && SUCCEEDED(result))
+    return Failure(SELFREG_E_CLASS, DescribeFailure(saved));
+  return result;
+}
+
+}  // namespace
+
+HRESULT RegisterObjectMap(std::span<const ObjectMapEntry> entries, StringView module_path) {
+  return ForEachEntry(entries, [&](const ObjectMapEntry& entry) { return Register(entry, module_path); });
+}
+
+HRESULT UnregisterObjectMap(std::span<const ObjectMapEntry> entries) { return ForEachEntry(entries, Unregister); }
+
+String MapRegistryPath(StringView path) {
+  const StringView vendor = path.starts_with(u'\\') ? u"\\SOFTWARE\\VUMO" : u"SOFTWARE\\VUMO";
+  if (!StartsWithIgnoringCase(path, vendor)) return String(path);
+
+  const Installation installation = GetCurrentInstallation();
+  const String key = Concat(path.substr(0, vendor.size()), u"\\", installation.product,
+                            installation.uses_versioned_keys ? StringView() : installation.version);
+  if (StartsWithIgnoringCase(path, key)) return String(path);
+  return Concat(key, path.substr(vendor.size())).substr(0, kLongestPath);
+}
+
+}  // namespace trellion

@@ -1,0 +1,63 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/activation.h"
+#include "platform/localized_texts.h"
+#include "platform/registry.h"
+
+namespace trellion {
+namespace {
+
+TEST(Files, PlainNamesCannotLeaveTheirFolder) {
+  EXPECT_TRUE(IsPlainName(u"stops.shp"));
+  for (const char16_t* name : {u"", u".", u"..", u"a/b", u"a\\b", u"a..b"}) EXPECT_FALSE(IsPlainName(name));
+  EXPECT_EQ(ParentPath(GetTempName(u"../../x", u"fid")), TempFolder());
+}
+
+TEST(Files, TheTemporaryFolderIsPrivate) {
+  struct stat status {};
+  ASSERT_EQ(stat(ToUtf8(TempFolder()).c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+}
+
+TEST(Files, AFailedWriteSaysWhyAndLeavesNothing) {
+  const ScratchFolder folder;
+  ASSERT_EQ(CreateFolders(JoinPath(folder.Path(), u"taken")), S_OK);
+  const HRESULT result = WriteFile(JoinPath(folder.Path(), u"taken"), "text");
+  EXPECT_NE(DescribeFailure(result).find(u"taken"), String::npos);
+  StringArray names;
+  ASSERT_EQ(ListFolder(folder.Path(), &names), S_OK);
+  EXPECT_EQ(names, StringArray{u"taken"});
+}
+
+TEST(Libraries, LoadOnlyFromAbsolutePaths) { EXPECT_EQ(CallServerEntry(u"libc.so.6", "getpid"), CO_E_DLLNOTFOUND); }
+
+TEST(Libraries, FindTheirTranslationByLanguage) {
+  const ScratchFolder folder;
+  ASSERT_EQ(WriteFile(JoinPath(folder.Path(), u"x.de.json"), R"({"12": "Halt"})"), S_OK);
+  setenv("LC_ALL", "de_AT.UTF-8", true);
+  EXPECT_EQ(LoadLocalizedRes(JoinPath(folder.Path(), u"x.so")), (LocalizedTexts{{12, u"Halt"}}));
+  unsetenv("LC_ALL");
+}
+
+TEST(Registry, KeepsValuesInItsFileAndNeverOverwritesADamagedOne) {
+  constexpr auto kUser = registry::Root::CurrentUser;
+  const ScratchFolder home;
+  setenv("TRELLION_HOME", ToUtf8(home.Path()).c_str(), true);
+  ASSERT_EQ(registry::Reload(), S_OK);
+  registry::SetValue(kUser, u"Software\\Test", u"Size", u"5");
+  ASSERT_EQ(registry::Flush(), S_OK);
+  ASSERT_EQ(registry::Reload(), S_OK);
+  EXPECT_EQ(registry::GetValue(kUser, u"SOFTWARE\\test", u"size"), u"5");
+  EXPECT_FALSE(registry::DeleteKey(kUser, u"Software"));
+
+  ASSERT_EQ(WriteFile(JoinPath(home.Path(), u"registry.json"), "{oops"), S_OK);
+  EXPECT_EQ(registry::Reload(), E_FAIL);
+  registry::SetValue(kUser, u"Software", u"", u"x");
+  EXPECT_EQ(registry::Flush(), E_FAIL);
+}
+
+}  // namespace
+}  // namespace trellion

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "platform/bstring.h"
+#include "platform/clone.h"
+#include "platform/collections.h"
+#include "platform/format.h"
+#include "platform/stream.h"
+
+namespace trellion {
+namespace {
+
+TEST(Text, ConvertsAndComparesBeyondAscii) {
+  EXPECT_EQ(ToUtf8(FromUtf8("Straße 𝄞")), "Straße 𝄞");
+  EXPECT_EQ(FromUtf8("a\xFF"), u"a\uFFFD");
+  EXPECT_TRUE(EqualsIgnoringCase(u"GÖTEBORG", u"göteborg"));
+  EXPECT_LT(CompareIgnoringCase(u"a", u"B"), 0);
+  EXPECT_EQ(DelimitedList(u" a ;;b; ", u';'), (StringArray{u"a", u"b"}));
+  EXPECT_EQ(BString(StringView(u"a\0b", 3)).View().size(), 3u);
+  for (const char16_t* bad : {u"", u"nan", u"inf", u"1x", u"1e999", u"+-1"}) EXPECT_FALSE(ParseDouble(bad));
+  EXPECT_EQ(ToString(100000.0), u"100000");
+}
+
+TEST(Format, KnowsItsArgumentsAndNeverRescansThem) {
+  EXPECT_EQ(Format(u"%s|%ld|%08lX|%.2f|%-4s|%%", u"%s", -7, E_FAIL, 0.5, u"ab"), u"%s|-7|80004005|0.50|ab  |%");
+  EXPECT_EQ(Format(u"%d %s %s", u"text", 3), u"text 3 ");
+  EXPECT_EQ(FormatMessage(u"%2!d!: %1%3%n5% off", u"%2", 12), u"12: %2\n5% off");
+}
+
+TEST(Dates, ReadIsoTextOnBothSidesOfTheEpoch) {
+  for (auto [text, days] : {std::pair{u"1899-12-30T06:00:00", 0.25},
+                            {u"1899-12-29T06:00:00", -1.25},
+                            {u"2030-01-07T12:00:00", 47490.5},
+                            {u"0100-01-01T00:00:00", -657434.0}}) {
+    EXPECT_EQ(ParseIsoDate(text), Date{days});
+    EXPECT_EQ(ToIsoText({days}), text);
+  }
+  EXPECT_EQ(ParseIsoDate(u"18:00"), Date{0.75});
+  for (const char16_t* bad : {u"2030-02-30", u"2030-01-07T25:00", u"2030", u"2030-01-07x"})
+    EXPECT_FALSE(ParseIsoDate(bad));
+  EXPECT_EQ(UtcToLocal(*ParseIsoDate(u"2030-07-01 10:00"), u"Europe/Berlin"), ParseIsoDate(u"2030-07-01 12:00"));
+  EXPECT_FALSE(LocalToUtc({1}, u"Nowhere/Land"));
+}
+
+TEST(Variant, ChangesTypeInTheUsersLocale) {
+  struct Case {
+    const char* locale;
+    Variant from;
+    VARTYPE type;
+    Variant to;
+    HRESULT result = S_OK;
+  };
+  for (const Case& c : std::vector<Case>{{"C", 2.5, VT_I4, 2},
+                                         {"C", 3.5, VT_I2, 4},
+                                         {"C", true, VT_I4, -1},
+                                         {"C", {}, VT_BSTR, u""},
+                                         {"C", u"1,234.5", VT_R8, 1234.5},
+                                         {"C", u"1/7/2030 12:00 PM", VT_DATE, Date{47490.5}},
+                                         {"C", Date{0.75}, VT_BSTR, u"6:00:00 PM"},
+                                         {"C", 70000, VT_I2, {}, DISP_E_OVERFLOW},
+                                         {"C", u"abc", VT_R8, {}, DISP_E_TYPEMISMATCH},
+                                         {"C", Variant::Null(), VT_I4, {}, DISP_E_TYPEMISMATCH},
+                                         {"de_DE.UTF-8", u"1.234,5", VT_R8, 1234.5},
+                                         {"de_DE.UTF-8", 0.5, VT_BSTR, u"0,5"},
+                                         {"de_DE.UTF-8", Date{47490.5}, VT_BSTR, u"7.1.2030 12:00:00"}}) {
+    setenv("LC_ALL", c.locale, true);
+    Variant changed;
+    EXPECT_EQ(VariantChangeTypeEx(&changed, c.from, Locale::UserDefault, c.type), c.result);
+    EXPECT_TRUE(changed == c.to) << ToUtf8(c.from.ToText()) << " became " << ToUtf8(changed.ToText());
+  }
+  unsetenv("LC_ALL");
+}
+
+ComPtr<IPropertySet> MixedProperties() {
+  const ComPtr<IPropertySet> properties = MakePropertySet();
+  properties->SetProperty(u"Short", std::int16_t{-3});
+  properties->SetProperty(u"Values", SafeArray{VT_VARIANT, {1.5f, u"x", Variant::Null(), Date{2}, true}});
+  properties->SetProperty(u"Nested", MakeArray({MakeDoubleArray({1, 2}), nullptr}));
+  return properties;
+}
+
+TEST(Collections, CloneDeeply) {
+  const ComPtr<IPropertySet> original = MixedProperties();
+  ComPtr<IPropertySet> copy;
+  ASSERT_EQ(DeepCopy(original, &copy), S_OK);
+  EXPECT_TRUE(DeepEquals(ComPtr<IUnknown>(original), ComPtr<IUnknown>(copy)));
+  As<IDoubleArray>(copy->GetProperty(u"NESTED").Object<IArray>()->At(0))->Add(3);
+  EXPECT_FALSE(DeepEquals(ComPtr<IUnknown>(original), ComPtr<IUnknown>(copy)));
+}
+
+TEST(Streams, RoundTripAndRefuseEveryTruncation) {
+  const ComPtr<IUnknown> original = MixedProperties();
+  std::string bytes;
+  ASSERT_EQ(SaveToBytes(original.Get(), &bytes), S_OK);
+  ComPtr<IUnknown> loaded;
+  ASSERT_EQ(LoadFromBytes(bytes, &loaded), S_OK);
+  EXPECT_TRUE(DeepEquals(original, loaded));
+  EXPECT_EQ(As<IPropertySet>(loaded)->GetProperty(u"Short").Type(), VT_I2);
+  for (std::size_t size = 0; size < bytes.size(); ++size)
+    EXPECT_TRUE(FAILED(LoadFromBytes(bytes.substr(0, size), &loaded)));
+}
+
+}  // namespace
+}  // namespace trellion
