@@ -1,9 +1,10 @@
 #include "host/xml/classes.h"
 
+#include "host/xml/xsl_transformer.h"
 #include "platform/activation.h"
 
 namespace trellion {
 
-void RegisterXmlClasses() {}
+void RegisterXmlClasses() { RegisterHostClass<XslTransformer>(clsid::kXslTransformer); }
 
 }  // namespace trellion
