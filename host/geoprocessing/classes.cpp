@@ -1,9 +1,23 @@
 #include "host/geoprocessing/classes.h"
 
+#include "host/geoprocessing/layer_map.h"
+#include "host/geoprocessing/messages.h"
+#include "host/geoprocessing/session.h"
+#include "host/geoprocessing/utilities.h"
+#include "host/geoprocessing/value_classes.h"
 #include "platform/activation.h"
 
 namespace trellion {
 
-void RegisterGeoprocessingClasses() {}
+void RegisterGeoprocessingClasses() {
+  RegisterHostClass(clsid::kGPMessages, [] { return MakeMessageList(); });
+  RegisterHostClass(clsid::kGPUtilities, MakeGPUtilities);
+  RegisterHostClass(clsid::kGPEnvironmentManager, MakeEnvironmentManager);
+  RegisterScalarValues();
+  RegisterListValues();
+  RegisterDataValues();
+  RegisterDataTypes();
+  RegisterDatasetLayer();
+}
 
 }  // namespace trellion

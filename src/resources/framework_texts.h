@@ -2,4 +2,8 @@
 
 #include "src/resources/string_table.h"
 
-namespace trellion::text {}  // namespace trellion::text
+namespace trellion::text {
+
+inline constexpr Text kCancelledFunction{4124, u"Cancelled function"};
+
+}  // namespace trellion::text

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "host/api/gp_layers.h"
+
+// Finds what a name or a value stands for. IGPUtilities tells the order of the search and what each of these gives.
+
+namespace trellion {
+
+/// Whether a value refers to a layer, a dataset or a file, rather than being a datum itself.
+bool NamesData(IGPValue& value);
+bool DataExists(IGPValue& value);
+
+/// A map layer that shows one dataset gives that dataset; any other gives itself.
+HRESULT OpenByName(StringView name, ComPtr<IUnknown>* object);
+HRESULT OpenByValue(IGPValue& value, ComPtr<IUnknown>* object);
+HRESULT DecodeData(IGPValue& value, ComPtr<IGPValue>* decoded);
+HRESULT DeleteData(IGPValue& value);
+
+/// The error for data that could not be opened, with the reason when it is other than that nothing is there.
+GPMessage NotAvailable(StringView subject, StringView name, HRESULT failure);
+
+}  // namespace trellion

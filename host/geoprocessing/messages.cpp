@@ -1,0 +1,84 @@
+#include "host/geoprocessing/messages.h"
+
+#include <algorithm>
+
+#include "host/geoprocessing/message_texts.h"
+#include "platform/format.h"
+
+namespace trellion {
+namespace {
+
+class MessageList final : public ComObject<IGPMessages> {
+ public:
+  explicit MessageList(std::function<void(const GPMessage&)> on_append) : on_append_(std::move(on_append)) {}
+
+  void InitializeMessages(std::int32_t parameter_count) override {
+    parameter_count_ = std::max(parameter_count, 0);
+    messages_.assign(static_cast<std::size_t>(parameter_count_), {});
+  }
+
+  const std::vector<GPMessage>& Messages() const override { return messages_; }
+
+  GPMessage Message(std::int32_t parameter) const override {
+    if (HasPlaceFor(parameter)) return messages_[static_cast<std::size_t>(parameter)];
+    const auto latest = std::ranges::find(messages_.rbegin(), messages_.rend(), parameter, &GPMessage::parameter);
+    return latest == messages_.rend() ? GPMessage() : *latest;
+  }
+
+  void Add(GPMessage message) override {
+    if (message.IsEmpty()) return;
+    messages_.push_back(WithText(std::move(message)));
+    if (on_append_) on_append_(messages_.back());
+  }
+
+  void Replace(std::int32_t parameter, GPMessage message) override {
+    message.parameter = parameter;
+    if (!HasPlaceFor(parameter)) return Add(std::move(message));
+    messages_[static_cast<std::size_t>(parameter)] = WithText(std::move(message));
+  }
+
+  bool HasError() const override { return std::ranges::any_of(messages_, &GPMessage::IsError); }
+
+ private:
+  static GPMessage WithText(GPMessage message) {
+    if (message.text.empty() && message.code != message::kNone)
+      message.text = MessageText(message.code, message.inserts);
+    return message;
+  }
+
+  bool HasPlaceFor(std::int32_t parameter) const { return parameter >= 0 && parameter < parameter_count_; }
+
+  std::vector<GPMessage> messages_;
+  std::int32_t parameter_count_ = 0;
+  std::function<void(const GPMessage&)> on_append_;
+};
+
+}  // namespace
+
+String MessageText(message::Code code, const StringArray& inserts) {
+  const StringView pattern = MessagePattern(code);
+  if (pattern.empty())
+    return String(Trim(Concat(u"Message ", ToString(std::int32_t{code}), u". ", Join(inserts, u", "))));
+  return FormatMessageList(Pattern::FromTable(pattern), std::vector<FormatArgument>(inserts.begin(), inserts.end()));
+}
+
+ComPtr<IGPMessages> MakeMessageList(std::function<void(const GPMessage&)> on_append) {
+  return MakeObject<MessageList>(std::move(on_append));
+}
+
+HRESULT ReportFailure(HRESULT result, IGPMessages& messages, bool with_error_info) {
+  if (SUCCEEDED(result)) return result;
+  const String description = TakeErrorInfo(result);
+  if (result == E_ABORT) {
+    if (!std::ranges::count(messages.Messages(), Severity::Abort, &GPMessage::severity))
+      messages.AddAbort(u"Cancelled.");
+  } else if (with_error_info && !description.empty()) {
+    messages.AddText(description, Severity::Error);
+  } else if (!messages.HasError()) {
+    // A general text adds nothing to an error that already says what went wrong.
+    messages.AddText(DescribeFailure(result), Severity::Error);
+  }
+  return result;
+}
+
+}  // namespace trellion

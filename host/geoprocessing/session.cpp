@@ -1,0 +1,113 @@
+#include "host/geoprocessing/session.h"
+
+#include <algorithm>
+#include <map>
+
+#include "host/api/catalog.h"
+#include "host/geoprocessing/messages.h"
+#include "platform/files.h"
+
+namespace trellion {
+namespace {
+
+Session* current_session = nullptr;
+
+bool IsGeodatabasePath(StringView path) { return EqualsIgnoringCase(FileExtension(path), u"gdb"); }
+
+ComPtr<IGPValue> PathValue(const Guid& value_class, StringView path) {
+  auto value = Create<IGPValue>(value_class);
+  value->SetAsText(path);
+  return value;
+}
+
+HRESULT OpenOrCreateWorkspace(StringView path, ComPtr<IWorkspace>* workspace) {
+  if (EqualsIgnoringCase(path, kMemoryWorkspace)) return OpenDataset(path, workspace);
+  const String absolute = AbsolutePath(path);
+  if (IsGeodatabasePath(absolute)) return CreateGeodatabase(absolute, workspace);
+  if (!PathExists(absolute)) RETURN_IF_FAILED(CreateFolders(absolute));
+  return OpenDataset(absolute, workspace);
+}
+
+class EnvironmentManager final : public ComObject<IGPEnvironmentManager> {
+ public:
+  ComPtr<IGPValue> FindEnvironment(StringView name) override {
+    if (const auto found = values_.find(name); found != values_.end()) return found->second;
+    if (EqualsIgnoringCase(name, environment::kScratchGdb)) return ScratchGeodatabase();
+    if (EqualsIgnoringCase(name, environment::kScratchFolder)) return ScratchFolder();
+    return nullptr;
+  }
+
+  void SetEnvironment(StringView name, ComPtr<IGPValue> value) override { values_[String(name)] = std::move(value); }
+
+ private:
+  String ScratchOnDisk() {
+    const String scratch = GetScratchWorkspace();
+    return scratch == kMemoryWorkspace ? String() : scratch;
+  }
+
+  ComPtr<IGPValue> ScratchGeodatabase() {
+    const String scratch = ScratchOnDisk();
+    if (scratch.empty()) return nullptr;
+    const String path = IsGeodatabasePath(scratch) ? scratch : JoinPath(scratch, u"scratch.gdb");
+    ComPtr<IWorkspace> workspace;
+    return SUCCEEDED(CreateGeodatabase(path, &workspace)) ? PathValue(clsid::kDEWorkspace, path) : nullptr;
+  }
+
+  ComPtr<IGPValue> ScratchFolder() {
+    const String scratch = ScratchOnDisk();
+    const String path = scratch.empty()              ? TempFolder()
+                        : IsGeodatabasePath(scratch) ? JoinPath(ParentPath(scratch), u"scratch")
+                                                     : scratch;
+    return SUCCEEDED(CreateFolders(path)) ? PathValue(clsid::kDEFolder, path) : nullptr;
+  }
+
+  std::map<String, ComPtr<IGPValue>, LessIgnoringCase> values_;
+};
+
+}  // namespace
+
+ComPtr<IGPEnvironmentManager> MakeEnvironmentManager() { return MakeObject<EnvironmentManager>(); }
+
+Session::Session() : previous_(std::exchange(current_session, this)), environment_(MakeEnvironmentManager()) {}
+
+Session::~Session() {
+  if (current_session == this) current_session = previous_;
+}
+
+Session& Session::Current() {
+  static Session without_workspace(Detached{});
+  return current_session ? *current_session : without_workspace;
+}
+
+HRESULT Session::Open(const SessionOptions& options) {
+  ComPtr<IWorkspace> workspace, scratch;
+  if (!options.workspace.empty()) RETURN_IF_FAILED(OpenOrCreateWorkspace(options.workspace, &workspace));
+  if (!options.scratch_workspace.empty()) RETURN_IF_FAILED(OpenOrCreateWorkspace(options.scratch_workspace, &scratch));
+  map_ = LayerMap(workspace ? workspace : scratch);
+
+  const auto set_workspace = [&](StringView name, StringView path) {
+    environment_->SetEnvironment(name, PathValue(clsid::kDEWorkspace, path));
+  };
+  if (workspace) set_workspace(environment::kWorkspace, workspace->CatalogPath());
+  if (scratch) {
+    set_workspace(environment::kScratchWorkspace, scratch->CatalogPath());
+  } else if (workspace && workspace->CatalogPath() != kMemoryWorkspace) {
+    set_workspace(environment::kScratchWorkspace, JoinPath(ParentPath(workspace->CatalogPath()), u"scratch.gdb"));
+  }
+  environment_->SetEnvironment(environment::kOverwriteOutput,
+                               As<IGPValue>(CreateScalar<IGPBoolean>(clsid::kGPBoolean, options.overwrite)));
+
+  if (options.output_coordinate_system.empty()) return S_OK;
+  const auto reference = Create<IGPValue>(clsid::kGPSpatialReference);
+  if (const GPMessage problem = reference->SetAsText(options.output_coordinate_system); problem.IsError())
+    return Failure(E_INVALIDARG, MessageText(problem.code, problem.inserts));
+  environment_->SetEnvironment(environment::kOutputCoordinateSystem, reference);
+  return S_OK;
+}
+
+void Session::KeepOpen(const ComPtr<ITable>& table) {
+  const auto same_file = [&](const auto& kept) { return kept->CatalogPath() == table->CatalogPath(); };
+  if (this == current_session && std::ranges::none_of(kept_, same_file)) kept_.push_back(table);
+}
+
+}  // namespace trellion

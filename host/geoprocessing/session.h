@@ -1,0 +1,48 @@
+#pragma once
+
+#include <vector>
+
+#include "host/api/gp_environment.h"
+#include "host/geoprocessing/layer_map.h"
+
+namespace trellion {
+
+struct SessionOptions {
+  String workspace;          ///< Made when it is missing: a geodatabase if it ends in ".gdb", otherwise a folder.
+  String scratch_workspace;  ///< Likewise. By default "scratch.gdb" beside the workspace, made once it is needed.
+  String output_coordinate_system;
+  bool overwrite = false;
+};
+
+ComPtr<IGPEnvironmentManager> MakeEnvironmentManager();
+
+/// The environment and the map of one command. While it lives it is the current session, which is where the
+/// geoprocessing utilities look names up.
+class Session {
+ public:
+  Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session();
+
+  /// The latest session that is still alive; without any, one that has no workspace.
+  static Session& Current();
+
+  HRESULT Open(const SessionOptions& options);
+
+  IGPEnvironmentManager& Environment() { return *environment_; }
+  LayerMap& Map() { return map_; }
+  /// Holds on to an input file, which is opened again at each validation and may be slow to read.
+  void KeepOpen(const ComPtr<ITable>& table);
+
+ private:
+  struct Detached {};
+  explicit Session(Detached) : environment_(MakeEnvironmentManager()) {}
+
+  Session* previous_ = nullptr;
+  ComPtr<IGPEnvironmentManager> environment_;
+  LayerMap map_;
+  std::vector<ComPtr<ITable>> kept_;
+};
+
+}  // namespace trellion
