@@ -1,0 +1,147 @@
+#include "host/network/travel_mode_object.h"
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+#include "platform/format.h"
+
+namespace trellion {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::int16_t kStreamVersion = 1;
+
+constexpr std::pair<const char*, String TravelMode::*> kTextMembers[] = {
+    {"name", &TravelMode::name},
+    {"type", &TravelMode::type},
+    {"description", &TravelMode::description},
+    {"impedance", &TravelMode::impedance},
+    {"timeAttribute", &TravelMode::time_attribute},
+    {"distanceAttribute", &TravelMode::distance_attribute},
+};
+
+Json ToJson(const Variant& value) {
+  if (const SafeArray* array = value.Array()) {
+    Json items = Json::array();
+    for (const Variant& item : array->items) items.push_back(ToJson(item));
+    return items;
+  }
+  if (value.Type() == VT_BOOL) return *value.ToBool();
+  if (value.IsInteger()) return *value.ToInt64();
+  if (value.IsReal()) return *value.ToDouble();
+  return value.HasValue() ? Json(ToUtf8(value.ToText())) : Json();
+}
+
+// The readers throw for a value of the wrong kind.
+
+String TextFrom(const Json& json) { return FromUtf8(json.get<std::string>()); }
+
+Variant ScalarFrom(const Json& json) {
+  if (json.is_null()) return {};
+  if (json.is_boolean()) return json.get<bool>();
+  if (json.is_number_integer() && json == json.get<std::int32_t>()) return json.get<std::int32_t>();
+  return json.is_number() ? Variant(json.get<double>()) : Variant(TextFrom(json));
+}
+
+Variant ValueFrom(const Json& json) {
+  if (!json.is_array()) return ScalarFrom(json);
+  SafeArray array;
+  for (const Json& item : json) {
+    array.items.push_back(ScalarFrom(item));
+    array.type =
+        array.items.size() == 1 || array.type == array.items.back().Type() ? array.items.back().Type() : VT_VARIANT;
+  }
+  return array;
+}
+
+template <typename Enum>
+Enum KeywordFrom(const Json& json, const Keywords<Enum>& keywords) {
+  if (const auto value = keywords.Find(TextFrom(json))) return *value;
+  throw std::invalid_argument(json.dump() + " is not one of " + ToUtf8(Join(keywords.Texts(), u", ")));
+}
+
+TravelMode ModeFrom(const Json& json) {
+  if (!json.contains("name") && !json.contains("impedance")) {
+    throw std::invalid_argument("it is no JSON object with a name or an impedance");
+  }
+  const auto given = [&](const char* key) { return json.contains(key) && !json[key].is_null(); };
+  TravelMode mode;
+  for (const auto& [key, member] : kTextMembers) {
+    if (given(key)) mode.*member = TextFrom(json[key]);
+  }
+  if (given("restrictions")) {
+    for (const Json& name : json["restrictions"]) mode.restrictions.push_back(TextFrom(name));
+  }
+  if (given("parameterValues")) {
+    for (const Json& entry : json["parameterValues"]) {
+      mode.parameter_values.push_back(
+          {TextFrom(entry.at("attribute")), TextFrom(entry.at("parameter")), ValueFrom(entry.at("value"))});
+    }
+  }
+  if (given("uTurns")) mode.u_turns = KeywordFrom(json["uTurns"], kUTurnKeywords);
+  if (given("useHierarchy")) mode.use_hierarchy = json["useHierarchy"].get<bool>();
+  if (given("simplificationTolerance")) mode.simplification_tolerance = json["simplificationTolerance"].get<double>();
+  if (given("simplificationUnits")) {
+    mode.simplification_units = KeywordFrom(json["simplificationUnits"], kNetworkUnitsKeywords);
+  }
+  return mode;
+}
+
+}  // namespace
+
+String TravelModeObject::ToText() const {
+  Json json;
+  for (const auto& [key, member] : kTextMembers) json[key] = ToUtf8(mode_.*member);
+  json["restrictions"] = Json::array();
+  for (const String& name : mode_.restrictions) json["restrictions"].push_back(ToUtf8(name));
+  json["parameterValues"] = Json::array();
+  for (const auto& [attribute, parameter, value] : mode_.parameter_values) {
+    json["parameterValues"].push_back(
+        {{"attribute", ToUtf8(attribute)}, {"parameter", ToUtf8(parameter)}, {"value", ToJson(value)}});
+  }
+  json["uTurns"] = ToUtf8(kUTurnKeywords.TextOf(mode_.u_turns));
+  json["useHierarchy"] = mode_.use_hierarchy;
+  json["simplificationTolerance"] = ToJson(mode_.simplification_tolerance);
+  json["simplificationUnits"] = ToUtf8(kNetworkUnitsKeywords.TextOf(mode_.simplification_units));
+  return FromUtf8(json.dump());
+}
+
+HRESULT TravelModeObject::FromText(StringView json) {
+  const auto refuse = [](const std::exception& error) {
+    return Failure(E_INVALIDARG, Format(u"The text is not a travel mode: %s.", FromUtf8(error.what())));
+  };
+  try {
+    mode_ = ModeFrom(Json::parse(ToUtf8(json)));
+    return S_OK;
+  } catch (const Json::exception& error) {
+    return refuse(error);
+  } catch (const std::invalid_argument& error) {
+    return refuse(error);
+  }
+}
+
+HRESULT TravelModeObject::Assign(IClone* source) {
+  const auto other = As<ITravelMode>(source);
+  return other ? Return(&mode_, other->Mode()) : E_INVALIDARG;
+}
+
+HRESULT TravelModeObject::IsEqual(IClone* other, bool* equal) {
+  const auto mode = As<ITravelMode>(other);
+  return Return(equal, mode && mode->Mode() == mode_);
+}
+
+HRESULT TravelModeObject::Save(IStream* stream, bool /*clear_dirty*/) {
+  return stream ? WriteValues(*stream, kStreamVersion, mode_) : E_POINTER;
+}
+
+HRESULT TravelModeObject::Load(IStream* stream) {
+  if (!stream) return E_POINTER;
+  std::int16_t version = 0;
+  RETURN_IF_FAILED(ReadValues(*stream, &version));
+  return version == kStreamVersion ? ReadValues(*stream, &mode_) : E_FAIL;
+}
+
+}  // namespace trellion
