@@ -1,0 +1,189 @@
+#include "host/analysis/class_loader.h"
+
+#include <algorithm>
+
+#include "host/analysis/row_locator.h"
+#include "host/api/linear_units.h"
+#include "host/api/network_context.h"
+
+namespace trellion {
+namespace {
+
+/// How one field of the class is filled.
+struct Column {
+  std::int32_t target = kNoField;
+  std::vector<std::int32_t> inputs = {};  ///< The first that has a value holds.
+  Variant fallback = {};
+};
+
+/// Text files have no nulls, only empty cells.
+bool IsGiven(const Variant& value) { return value.HasValue() && !(value.IsText() && value.Text().empty()); }
+
+Variant CutToFit(const Variant& value, const FieldDef& field) {
+  auto length = static_cast<std::size_t>(field.length);
+  if (field.type != FieldType::Text || length == 0 || value.Text().size() <= length) return value;
+  const bool splits_a_pair = (value.Text()[length] & 0xFC00) == 0xDC00;
+  return value.Text().substr(0, splits_a_pair ? length - 1 : length);
+}
+
+class LoadRun {
+ public:
+  LoadRun(const ClassDefinition& target, ITable& table, const FieldDefs& input, const LoadOptions& options)
+      : target_(target), input_(input), options_(options), buffer_(table.CreateRowBuffer()) {
+    if (!options.locator || !target.IsLocationClass()) return;
+    std::optional<double> offset;
+    if (options.snap_offset)
+      offset = ConvertLength(options.snap_offset->value, options.snap_offset->units, LinearUnits::Meters);
+    locator_.emplace(*options.locator, table, offset);
+  }
+
+  HRESULT Prepare(ITable& table) {
+    for (const FieldMapping& mapping : options_.mappings) RETURN_IF_FAILED(AddMapping(mapping));
+    if (const auto& names = options_.location_fields) {
+      RETURN_IF_FAILED(FindInput(names->source_id, &given_location_.source_id));
+      RETURN_IF_FAILED(FindInput(names->source_oid, &given_location_.source_oid));
+      RETURN_IF_FAILED(FindInput(names->position, &given_location_.position));
+      RETURN_IF_FAILED(FindInput(names->side, &given_location_.side));
+      RETURN_IF_FAILED(FindInput(names->ranges, &given_ranges_));
+    }
+    return table.OpenInsertCursor(&inserts_);
+  }
+
+  HRESULT Add(const IRow& row) {
+    const HRESULT added = AddRows(row);
+    if (SUCCEEDED(added)) return CheckLimit();
+    return Failure(added, Concat(u"Row ", ToString(row.Id()), u" cannot be loaded into ", target_.name, u". ",
+                                 DescribeFailure(added)));
+  }
+
+  HRESULT Finish(LoadCounts* counts) {
+    RETURN_IF_FAILED(inserts_->Flush());
+    return Return(counts, counts_);
+  }
+
+ private:
+  HRESULT FindInput(const String& name, std::int32_t* index) const {
+    *index = name.empty() ? kNoField : input_.Find(name);
+    if (name.empty() || *index != kNoField) return S_OK;
+    return Failure(E_INVALIDARG, Concat(u"The input has no field \"", name, u"\". Correct the field mappings."));
+  }
+
+  HRESULT AddMapping(const FieldMapping& mapping) {
+    const FieldDefs& fields = buffer_->Fields();
+    const std::int32_t target = fields.Find(mapping.field);
+    if (target == kNoField)
+      return Failure(E_INVALIDARG,
+                     Concat(target_.name, u" has no field \"", mapping.field, u"\". Correct the field mappings."));
+    std::int32_t input = kNoField;
+    RETURN_IF_FAILED(FindInput(mapping.input_field, &input));
+    if (fields[target].type == FieldType::Geometry) return S_OK;
+
+    auto column = std::ranges::find(columns_, target, &Column::target);
+    if (column == columns_.end()) column = columns_.insert(column, {target, {}, buffer_->Value(target)});
+    if (input != kNoField) column->inputs.insert(column->inputs.begin(), input);
+    if (!IsGiven(mapping.default_value)) return S_OK;
+    RETURN_IF_FAILED(buffer_->SetValue(target, CutToFit(mapping.default_value, fields[target])));
+    column->fallback = buffer_->Value(target);
+    return S_OK;
+  }
+
+  /// One row, or one for each point of a multipoint.
+  HRESULT AddRows(const IRow& row) {
+    RETURN_IF_FAILED(CopyValues(row));
+    const ComPtr<IGeometry> geometry = takes_shapes_ ? row.Geometry() : nullptr;
+    if (!geometry || geometry->Coordinates().type != GeometryType::Multipoint || geometry->Coordinates().IsEmpty())
+      return Insert(row, geometry && !geometry->Coordinates().IsEmpty() ? geometry.Get() : nullptr);
+
+    const Shape& multipoint = geometry->Coordinates();
+    for (const Coordinate& point : multipoint.points)
+      RETURN_IF_FAILED(
+          Insert(row, MakeGeometry(PointShape(point, multipoint.has_z), geometry->SpatialReference()).Get()));
+    return S_OK;
+  }
+
+  HRESULT CopyValues(const IRow& row) {
+    for (const Column& column : columns_) {
+      if (column.inputs.empty()) continue;
+      const auto input =
+          std::ranges::find_if(column.inputs, [&](std::int32_t each) { return IsGiven(row.Value(each)); });
+      const Variant& value = input == column.inputs.end() ? column.fallback : row.Value(*input);
+      RETURN_IF_FAILED(buffer_->SetValue(column.target, CutToFit(value, buffer_->Fields()[column.target])));
+    }
+    return S_OK;
+  }
+
+  HRESULT Insert(const IRow& row, IGeometry* geometry) {
+    if (takes_shapes_) RETURN_IF_FAILED(buffer_->SetGeometry(geometry));
+    const HRESULT located = locator_ ? Locate(row) : S_OK;
+    RETURN_IF_FAILED(located);
+    ++counts_.read;
+    if (located == S_OK) ++counts_.located;
+    return inserts_->Insert(*buffer_);
+  }
+
+  HRESULT Locate(const IRow& row) {
+    if (!holds_points_) {
+      if (row.IsNull(given_ranges_)) return locator_->Search(*buffer_);
+      const std::optional<LocationRanges> ranges = RangesOf(row.Value(given_ranges_));
+      if (!ranges) return Failure(E_INVALIDARG, u"Its location ranges are damaged. Run CalculateLocations again.");
+      return locator_->Place(*buffer_, *ranges);
+    }
+    if (const std::optional<NetworkLocation> location = given_location_.Read(row))
+      return locator_->Place(*buffer_, *location);
+    return locator_->Search(*buffer_, BearingOf(row));
+  }
+
+  std::optional<Bearing> BearingOf(const IRow& row) const {
+    const std::optional<double> degrees = options_.default_bearing_tolerance ? row.Number(bearing_) : std::nullopt;
+    if (!degrees) return std::nullopt;
+    return Bearing{*degrees, row.Number(bearing_tolerance_).value_or(*options_.default_bearing_tolerance)};
+  }
+
+  HRESULT CheckLimit() const {
+    const bool counts_ranges = locator_ && !holds_points_;
+    const std::int64_t count = counts_ranges ? static_cast<std::int64_t>(locator_->RangeCount()) : counts_.read;
+    if (!options_.limit || count <= *options_.limit) return S_OK;
+    return Failure(E_FAIL,
+                   Concat(target_.name, counts_ranges ? u" may cover no more than " : u" may hold no more than ",
+                          ToString(*options_.limit), counts_ranges ? u" network features." : u" rows."));
+  }
+
+  const ClassDefinition& target_;
+  const FieldDefs& input_;
+  const LoadOptions& options_;
+  const ComPtr<IRowBuffer> buffer_;
+  const bool takes_shapes_ = target_.ShapeType() != GeometryType::None && target_.IsMappable(u"Shape");
+  const bool holds_points_ = target_.HasLocationFields();
+  const std::int32_t bearing_ = input_.Find(u"Bearing");
+  const std::int32_t bearing_tolerance_ = input_.Find(u"BearingTol");
+  std::vector<Column> columns_;
+  LocationColumns given_location_;
+  std::int32_t given_ranges_ = kNoField;
+  std::optional<RowLocator> locator_;
+  ComPtr<IInsertCursor> inserts_;
+  LoadCounts counts_;
+};
+
+}  // namespace
+
+HRESULT ClassLoader::Load(INetworkContext& context, StringView class_name, ICursor& rows, const LoadOptions& options,
+                          ITrackCancel* cancel, LoadCounts* counts) {
+  ClassDefinition target;
+  RETURN_IF_FAILED(context.FindClassDefinition(class_name, &target));
+  if (!target.is_input) return Failure(E_INVALIDARG, Concat(target.name, u" holds results, and takes no input."));
+  ComPtr<ITable> table;
+  RETURN_IF_FAILED(context.OpenClass(target.name, &table));
+  context.DiscardResult();
+
+  const FieldDefs input = rows.Fields();
+  LoadRun run(target, *table, input, options);
+  RETURN_IF_FAILED(run.Prepare(*table));
+  ProgressScope progress(cancel, Concat(u"Loading ", target.name), options.expected_rows);
+  RETURN_IF_FAILED(ForEachRow(rows, [&](const IRow& row) {
+    RETURN_IF_FAILED(progress.Step());
+    return run.Add(row);
+  }));
+  return run.Finish(counts);
+}
+
+}  // namespace trellion

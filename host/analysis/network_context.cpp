@@ -1,0 +1,132 @@
+#include "host/analysis/network_context.h"
+
+#include "host/analysis/class_schemas.h"
+#include "host/api/catalog.h"
+#include "host/api/data_elements.h"
+
+namespace trellion {
+namespace {
+
+std::vector<LocatorAgent> DefaultAgents(const NetworkDefinition& network) {
+  std::vector<LocatorAgent> agents;
+  for (const NetworkSource& source : network.sources) {
+    if (!source.locatable || source.type == SourceType::Turn) continue;
+    const bool by_default = source.default_locatable && source.type != SourceType::SystemJunction;
+    agents.push_back({source.name, by_default ? SnapType::Shape : SnapType::None});
+  }
+  return agents;
+}
+
+bool FindsRoutes(AnalysisKind kind) {
+  return kind == AnalysisKind::Route || kind == AnalysisKind::ClosestFacility || kind == AnalysisKind::VehicleRouting;
+}
+
+/// A geometry field cannot be changed, so a result class is made again when its lines gain or lose measures.
+bool MustBeRemade(const ClassDefinition& schema, ITable& table) {
+  const auto features = As<IFeatureClass>(&table);
+  return features && !schema.is_input &&
+         features->ShapeFieldDef().geometry.has_m !=
+             schema.fields[schema.fields.Find(FieldType::Geometry)].geometry.has_m;
+}
+
+}  // namespace
+
+String StoredClassName(StringView home_name, StringView class_name) { return Concat(home_name, u"_", class_name); }
+
+NetworkContext::NetworkContext(StringView name, INetworkSolver& solver, IDENetworkDataset& element,
+                               IFeatureDataset* home)
+    : name_(name), solver_(&solver), element_(&element), home_(home), locator_{DefaultAgents(element.Definition())} {}
+
+HRESULT NetworkContext::CreateTables() {
+  for (const ClassDefinition& schema : Schemas()) {
+    ComPtr<ITable> table;
+    RETURN_IF_FAILED(MakeTable(schema, &table));
+  }
+  return S_OK;
+}
+
+std::vector<ClassDefinition> NetworkContext::ClassDefinitions() {
+  std::vector<ClassDefinition> definitions = Schemas();
+  for (ClassDefinition& definition : definitions) IncludeAddedFields(definition);
+  return definitions;
+}
+
+HRESULT NetworkContext::FindClassDefinition(StringView name, ClassDefinition* definition) {
+  RETURN_IF_FAILED(FindSchema(name, definition));
+  IncludeAddedFields(*definition);
+  return S_OK;
+}
+
+HRESULT NetworkContext::OpenClass(StringView name, ComPtr<ITable>* table) {
+  if (const auto open = tables_.find(name); open != tables_.end()) return Return(table, open->second);
+  ClassDefinition schema;
+  RETURN_IF_FAILED(FindSchema(name, &schema));
+  if (!home_) return MakeTable(schema, table);
+  RETURN_IF_FAILED(home_->OpenTable(StoredClassName(home_->Name(), schema.name), table));
+  tables_[schema.name] = *table;
+  return S_OK;
+}
+
+String NetworkContext::ClassPath(StringView name) const {
+  return home_ ? Concat(home_->CatalogPath(), u"/", StoredClassName(home_->Name(), name)) : String();
+}
+
+ComPtr<IDirectionsAgent> NetworkContext::DirectionsAgent() {
+  if (!directions_ && FindsRoutes(solver_->Kind()) && SUCCEEDED(Create(clsid::kDirectionsAgent, &directions_)))
+    directions_->Initialize(element_->Definition());
+  return directions_;
+}
+
+HRESULT NetworkContext::UpdateFields() {
+  for (ClassDefinition& schema : Schemas()) {
+    ComPtr<ITable> table = ExistingTable(schema.name);
+    if (!table) continue;
+    if (MustBeRemade(schema, *table)) {
+      IncludeAddedFields(schema);
+      if (home_) RETURN_IF_FAILED(table->Delete());
+      RETURN_IF_FAILED(MakeTable(schema, &table));
+    }
+    const FieldDefs present = table->Fields();
+    for (const FieldDef& field : schema.fields) {
+      if (present.Find(field.name) == kNoField) RETURN_IF_FAILED(table->AddField(field));
+    }
+  }
+  return S_OK;
+}
+
+std::vector<ClassDefinition> NetworkContext::Schemas() const {
+  const auto dataset = As<IDEGeoDataset>(element_);
+  return ClassSchemas(*solver_, element_->Definition(), dataset ? dataset->SpatialReference().Get() : nullptr);
+}
+
+HRESULT NetworkContext::FindSchema(StringView name, ClassDefinition* schema) const {
+  StringArray names;
+  for (ClassDefinition& candidate : Schemas()) {
+    if (EqualsIgnoringCase(candidate.name, name)) return Return(schema, std::move(candidate));
+    names.push_back(candidate.name);
+  }
+  return Failure(E_INVALIDARG, Concat(name_, u" has no class \"", name, u"\". It has ", Join(names, u", "), u"."));
+}
+
+HRESULT NetworkContext::MakeTable(const ClassDefinition& definition, ComPtr<ITable>* table) {
+  RETURN_IF_FAILED(home_ ? home_->CreateTable(StoredClassName(home_->Name(), definition.name), definition.fields, table)
+                         : CreateRecordSet(definition.fields, table));
+  tables_[definition.name] = *table;
+  return S_OK;
+}
+
+ComPtr<ITable> NetworkContext::ExistingTable(const String& name) {
+  ComPtr<ITable> table;
+  if ((home_ || tables_.contains(name)) && FAILED(OpenClass(name, &table))) ClearErrorInfo();
+  return table;
+}
+
+void NetworkContext::IncludeAddedFields(ClassDefinition& definition) {
+  const ComPtr<ITable> table = ExistingTable(definition.name);
+  if (!table) return;
+  for (const FieldDef& field : table->Fields()) {
+    if (field.editable && definition.fields.Find(field.name) == kNoField) definition.fields.Add(field);
+  }
+}
+
+}  // namespace trellion

@@ -1,0 +1,136 @@
+#include "host/analysis/network_solver.h"
+
+#include <algorithm>
+
+#include "host/analysis/network_context.h"
+#include "host/analysis/row_locator.h"
+
+namespace trellion {
+namespace {
+
+HRESULT CheckAttribute(const NetworkDefinition& network, const String& name, AttributeUsage usage) {
+  const NetworkAttribute* attribute = network.FindAttribute(name);
+  if (attribute && attribute->usage == usage) return S_OK;
+
+  StringArray offered;
+  for (const NetworkAttribute& other : network.attributes) {
+    if (other.usage == usage) offered.push_back(other.name);
+  }
+  return Failure(
+      solve_error::kInvalidInput,
+      Concat(u"The network has no ", usage == AttributeUsage::Cost ? u"cost" : u"restriction", u" attribute \"", name,
+             u"\". It has ", offered.empty() ? u"none" : Join(offered, u", "), u"."));
+}
+
+HRESULT CheckAttributes(const NetworkDefinition& network, const SolverSettings& settings) {
+  RETURN_IF_FAILED(CheckAttribute(network, settings.impedance, AttributeUsage::Cost));
+  for (const String& name : settings.accumulators)
+    RETURN_IF_FAILED(CheckAttribute(network, name, AttributeUsage::Cost));
+  for (const String& name : settings.restrictions)
+    RETURN_IF_FAILED(CheckAttribute(network, name, AttributeUsage::Restriction));
+  return S_OK;
+}
+
+/// Lists every parameter of the network, with the value that it has already or else its default.
+void CompleteAttributeParameters(const NetworkDefinition& network, SolverSettings& settings) {
+  std::vector<AttributeParameterValue> values;
+  for (const NetworkAttribute& attribute : network.attributes) {
+    for (const AttributeParameter& parameter : attribute.parameters) {
+      const AttributeParameterValue* given = settings.FindAttributeParameter(attribute.name, parameter.name);
+      values.push_back({attribute.name, parameter.name, given ? given->value : parameter.default_value});
+    }
+  }
+  settings.attribute_parameters = std::move(values);
+}
+
+HRESULT CheckBuilt(INetworkDataset* network, IGPMessages& messages) {
+  if (!network) return Failure(E_UNEXPECTED, u"The analysis is not bound to a network dataset.");
+  const BuildState state = network->State();
+  if (state == BuildState::NeverBuilt)
+    return Failure(solve_error::kNetworkNotBuilt, Concat(network->Name(), u" has never been built. Run BuildNetwork."));
+  if (state == BuildState::Stale) messages.AddWarning(message::kNetworkIsStale, {network->Name()});
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT SolverBase::ApplyTravelMode(INetworkContext* context, const TravelMode& mode) {
+  SolverSettings applied = settings_;
+  applied.travel_mode = mode;
+  applied.impedance = mode.impedance;
+  applied.restrictions = mode.restrictions;
+  applied.attribute_parameters = mode.parameter_values;
+  applied.u_turns = mode.u_turns;
+  applied.hierarchy.use = mode.use_hierarchy;
+  applied.simplification_tolerance.reset();
+  if (mode.simplification_tolerance)
+    applied.simplification_tolerance =
+        Distance{*mode.simplification_tolerance, static_cast<LinearUnits>(mode.simplification_units)};
+  if (Kind() == AnalysisKind::VehicleRouting && !mode.distance_attribute.empty())
+    applied.accumulators = {mode.distance_attribute};
+
+  if (context) {
+    const NetworkDefinition& network = context->NetworkElement()->Definition();
+    // A service knows attributes that it does not list.
+    if (network.type != NetworkType::Service) RETURN_IF_FAILED(CheckAttributes(network, applied));
+    CompleteAttributeParameters(network, applied);
+  }
+  settings_ = std::move(applied);
+  return context ? UpdateContext(*context) : S_OK;
+}
+
+HRESULT SolverBase::CreateContext(IDENetworkDataset& network, StringView name, ComPtr<INetworkContext>* context) {
+  if (settings_.impedance.empty()) TakeNetworkDefaults(network.Definition());
+  CompleteAttributeParameters(network.Definition(), settings_);
+  return Return(context, MakeObject<NetworkContext>(name, *this, network, nullptr));
+}
+
+HRESULT SolverBase::UpdateContext(INetworkContext& context) {
+  const auto tables = As<IContextTables>(&context);
+  return tables ? tables->UpdateFields() : E_INVALIDARG;
+}
+
+HRESULT SolverBase::Solve(INetworkContext& context, IGPMessages* messages, ITrackCancel* cancel, bool* partial) {
+  const ComPtr<IGPMessages> sink = messages ? messages : CreateMessages();
+  const ComPtr<INetworkDataset> network = context.Network();
+  if (partial) *partial = false;
+  context.DiscardResult();
+
+  RETURN_IF_FAILED(CheckBuilt(network.Get(), *sink));
+  RETURN_IF_FAILED(CheckAttributes(network->Definition(), settings_));
+  RETURN_IF_FAILED(UpdateContext(context));
+  RETURN_IF_FAILED(LocateNewRows(context, cancel));
+  if (settings_.overrides) {
+    for (const auto& [name, value] : settings_.overrides->Properties())
+      sink->AddWarning(message::kUnknownOverride, {name});
+  }
+
+  SolverSettings settings = settings_;
+  std::erase_if(settings.attribute_parameters, [](const auto& parameter) { return !parameter.value.HasValue(); });
+  CompleteAttributeParameters(network->Definition(), settings);
+  SolveOutcome outcome;
+  RETURN_IF_FAILED(SolveOwnKind({context, *network, settings, *sink, cancel}, &outcome));
+
+  settings_.network_build_hash = network->BuildHash();
+  context.SetResult(std::move(outcome.result));
+  if (partial) *partial = outcome.partial;
+  return S_OK;
+}
+
+void SolverBase::TakeNetworkDefaults(const NetworkDefinition& network) {
+  const NetworkAttribute* impedance = nullptr;
+  for (const NetworkAttribute& attribute : network.attributes) {
+    if (attribute.usage == AttributeUsage::Restriction && attribute.use_by_default &&
+        !ContainsIgnoringCase(settings_.restrictions, attribute.name))
+      settings_.restrictions.push_back(attribute.name);
+
+    const bool serves =
+        attribute.usage == AttributeUsage::Cost && (Kind() != AnalysisKind::VehicleRouting || IsTime(attribute.units));
+    if (serves && (!impedance || (attribute.use_by_default && !impedance->use_by_default))) impedance = &attribute;
+  }
+  if (impedance) settings_.impedance = impedance->name;
+  if (const NetworkAttribute* hierarchy = network.HierarchyAttribute()) settings_.hierarchy.attribute = hierarchy->name;
+  settings_.hierarchy.level_maxima = {network.primary_roads_up_to, network.secondary_roads_up_to};
+}
+
+}  // namespace trellion

@@ -1,0 +1,25 @@
+#include "host/analysis/solvers/solve.h"
+
+namespace trellion {
+namespace {
+
+HRESULT NotAvailable(const SolveRequest& request) {
+  return Failure(E_NOTIMPL, Concat(u"The ", request.context.Solver()->Name(), u" is not available."));
+}
+
+}  // namespace
+
+HRESULT Solve(const SolveRequest& request, const RouteSettings&, SolveOutcome*) { return NotAvailable(request); }
+HRESULT Solve(const SolveRequest& request, const ClosestFacilitySettings&, SolveOutcome*) {
+  return NotAvailable(request);
+}
+HRESULT Solve(const SolveRequest& request, const CostMatrixSettings&, SolveOutcome*) { return NotAvailable(request); }
+HRESULT Solve(const SolveRequest& request, const ServiceAreaSettings&, SolveOutcome*) { return NotAvailable(request); }
+HRESULT Solve(const SolveRequest& request, const LocationAllocationSettings&, SolveOutcome*) {
+  return NotAvailable(request);
+}
+HRESULT Solve(const SolveRequest& request, const VehicleRoutingSettings&, SolveOutcome*) {
+  return NotAvailable(request);
+}
+
+}  // namespace trellion

@@ -1,0 +1,36 @@
+#include "host/api/solver_settings.h"
+
+namespace trellion {
+
+AttributeParameterValue* SolverSettings::FindAttributeParameter(StringView attribute, StringView parameter) {
+  for (AttributeParameterValue& value : attribute_parameters) {
+    if (EqualsIgnoringCase(value.attribute, attribute) && EqualsIgnoringCase(value.parameter, parameter)) return &value;
+  }
+  return nullptr;
+}
+
+StringArray SolverSettings::ReportedAttributes() const {
+  StringArray names;
+  if (!impedance.empty()) names.push_back(impedance);
+  for (const String& name : accumulators) {
+    if (!ContainsIgnoringCase(names, name)) names.push_back(name);
+  }
+  return names;
+}
+
+TravelMode SolverSettings::CurrentTravelMode() const {
+  TravelMode mode = travel_mode.value_or(TravelMode{});
+  mode.impedance = impedance;
+  mode.restrictions = restrictions;
+  mode.parameter_values = attribute_parameters;
+  mode.u_turns = u_turns;
+  mode.use_hierarchy = hierarchy.use;
+  mode.simplification_tolerance.reset();
+  if (simplification_tolerance) {
+    mode.simplification_tolerance = simplification_tolerance->value;
+    mode.simplification_units = static_cast<NetworkUnits>(simplification_tolerance->units);
+  }
+  return mode;
+}
+
+}  // namespace trellion
