@@ -13,6 +13,7 @@ void RegisterGeoprocessingClasses() {
   RegisterHostClass(clsid::kGPMessages, [] { return MakeMessageList(); });
   RegisterHostClass(clsid::kGPUtilities, MakeGPUtilities);
   RegisterHostClass(clsid::kGPEnvironmentManager, MakeEnvironmentManager);
+  RegisterHostClass(clsid::kServerLogger, MakeServerLogger);
   RegisterScalarValues();
   RegisterListValues();
   RegisterDataValues();

@@ -125,7 +125,7 @@ HRESULT DecodeData(IGPValue& value, ComPtr<IGPValue>* decoded) {
   const auto dataset = As<IDataset>(object);
   if (As<IGPLayer>(&value) && !As<IDatasetContainer>(dataset)) return MakeLayerValue(*dataset, name, decoded);
   ComPtr<IDataElement> element;
-  RETURN_IF_FAILED(DescribeDataset(*dataset, &element));
+  RETURN_IF_FAILED(MakeElement(*dataset, &element));
   return Query(element, decoded);
 }
 

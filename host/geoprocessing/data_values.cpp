@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "host/api/catalog.h"
-#include "host/api/network_definition.h"
+#include "host/api/network_dataset.h"
 #include "host/api/value_bases.h"
 #include "host/geoprocessing/value_classes.h"
 #include "platform/files.h"
@@ -116,7 +116,8 @@ const DatasetClasses& ClassesOf(const IDataset& dataset) {
 
 }  // namespace
 
-HRESULT DescribeDataset(IDataset& dataset, ComPtr<IDataElement>* element) {
+HRESULT MakeElement(IDataset& dataset, ComPtr<IDataElement>* element) {
+  if (const auto network = As<INetworkDataset>(&dataset)) return Query(network->Element(), element);
   RETURN_IF_FAILED(Create(ClassesOf(dataset).element, element));
   (*element)->SetCatalogPath(dataset.CatalogPath());
   if (const auto located = As<IDEGeoDataset>(*element)) located->SetSpatialReference(dataset.SpatialReference());
@@ -128,7 +129,7 @@ HRESULT MakeLayerValue(IDataset& dataset, StringView name, ComPtr<IGPValue>* val
   const Guid& layer_class = ClassesOf(dataset).layer;
   if (layer_class == kNullGuid) return WrongKindOfDataset(dataset);
   ComPtr<IDataElement> element;
-  RETURN_IF_FAILED(DescribeDataset(dataset, &element));
+  RETURN_IF_FAILED(MakeElement(dataset, &element));
   const auto layer = Create<IGPLayer>(layer_class);
   layer->SetNameString(name);
   layer->SetElement(element);

@@ -5,7 +5,7 @@
 namespace trellion {
 
 /// Describes an open workspace or dataset.
-HRESULT DescribeDataset(IDataset& dataset, ComPtr<IDataElement>* element);
+HRESULT MakeElement(IDataset& dataset, ComPtr<IDataElement>* element);
 
 /// The layer value called `name` that shows a table, a feature class or a network dataset.
 HRESULT MakeLayerValue(IDataset& dataset, StringView name, ComPtr<IGPValue>* value);

@@ -6,6 +6,7 @@
 #include "host/api/catalog.h"
 #include "host/geoprocessing/messages.h"
 #include "platform/files.h"
+#include "platform/format.h"
 
 namespace trellion {
 namespace {
@@ -64,7 +65,17 @@ class EnvironmentManager final : public ComObject<IGPEnvironmentManager> {
   std::map<String, ComPtr<IGPValue>, LessIgnoringCase> values_;
 };
 
+class ServerLogger final : public ComObject<IServerLogger> {
+ public:
+  void LogMessage(std::int32_t level, StringView method, std::int32_t code, double elapsed_seconds,
+                  StringView text) override {
+    Session::Current().Log(Format(u"level %d %s %d %.3f s %s", level, method, code, elapsed_seconds, text));
+  }
+};
+
 }  // namespace
+
+ComPtr<IServerLogger> MakeServerLogger() { return MakeObject<ServerLogger>(); }
 
 ComPtr<IGPEnvironmentManager> MakeEnvironmentManager() { return MakeObject<EnvironmentManager>(); }
 
@@ -80,6 +91,7 @@ Session& Session::Current() {
 }
 
 HRESULT Session::Open(const SessionOptions& options) {
+  server_log_ = options.server_log;
   ComPtr<IWorkspace> workspace, scratch;
   if (!options.workspace.empty()) RETURN_IF_FAILED(OpenOrCreateWorkspace(options.workspace, &workspace));
   if (!options.scratch_workspace.empty()) RETURN_IF_FAILED(OpenOrCreateWorkspace(options.scratch_workspace, &scratch));
@@ -103,6 +115,10 @@ HRESULT Session::Open(const SessionOptions& options) {
     return Failure(E_INVALIDARG, MessageText(problem.code, problem.inserts));
   environment_->SetEnvironment(environment::kOutputCoordinateSystem, reference);
   return S_OK;
+}
+
+void Session::Log(StringView line) const {
+  if (server_log_) server_log_(line);
 }
 
 void Session::KeepOpen(const ComPtr<ITable>& table) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "host/api/gp_environment.h"
+#include "host/api/server_log.h"
 #include "host/geoprocessing/layer_map.h"
 
 namespace trellion {
@@ -12,9 +14,12 @@ struct SessionOptions {
   String scratch_workspace;  ///< Likewise. By default "scratch.gdb" beside the workspace, made once it is needed.
   String output_coordinate_system;
   bool overwrite = false;
+  std::function<void(StringView)> server_log;  ///< Takes the lines of the server log; without it they are dropped.
 };
 
 ComPtr<IGPEnvironmentManager> MakeEnvironmentManager();
+/// Writes to the log of the current session.
+ComPtr<IServerLogger> MakeServerLogger();
 
 /// The environment and the map of one command. While it lives it is the current session, which is where the
 /// geoprocessing utilities look names up.
@@ -34,6 +39,7 @@ class Session {
   LayerMap& Map() { return map_; }
   /// Holds on to an input file, which is opened again at each validation and may be slow to read.
   void KeepOpen(const ComPtr<ITable>& table);
+  void Log(StringView line) const;
 
  private:
   struct Detached {};
@@ -42,6 +48,7 @@ class Session {
   Session* previous_ = nullptr;
   ComPtr<IGPEnvironmentManager> environment_;
   LayerMap map_;
+  std::function<void(StringView)> server_log_;
   std::vector<ComPtr<ITable>> kept_;
 };
 

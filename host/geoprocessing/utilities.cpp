@@ -35,7 +35,7 @@ class GPUtilities final : public ComObject<IGPUtilities, IGPMessageReporter> {
 
   HRESULT DecodeDataElement(IGPValue& value, ComPtr<IDataElement>* element) override {
     if (const auto records = As<IGPRecordSet>(&value); records && records->Value())
-      return DescribeDataset(*records->Value(), element);
+      return MakeElement(*records->Value(), element);
     ComPtr<IGPValue> decoded;
     RETURN_IF_FAILED(DecodeData(value, &decoded));
     *element = OwnElement(*decoded);
@@ -47,7 +47,7 @@ class GPUtilities final : public ComObject<IGPUtilities, IGPMessageReporter> {
   HRESULT OpenPath(StringView path, ComPtr<IUnknown>* object) override { return OpenByName(path, object); }
 
   HRESULT MakeDataElement(IDataset& dataset, ComPtr<IDataElement>* element) override {
-    return DescribeDataset(dataset, element);
+    return MakeElement(dataset, element);
   }
 
   String GetCatalogPath(IGPValue& value) override {

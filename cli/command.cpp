@@ -1,0 +1,108 @@
+#include "cli/command.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "cli/data_commands.h"
+#include "cli/output.h"
+#include "cli/terminal.h"
+#include "cli/tool_commands.h"
+#include "host/host.h"
+#include "platform/scope_exit.h"
+
+namespace trellion::cli {
+namespace {
+
+ITrackCancel* interrupted_work = nullptr;
+
+/// The first Ctrl-C asks the work to stop; a second one ends the process.
+void CancelOnInterrupt(ITrackCancel& cancel) {
+  interrupted_work = &cancel;
+  struct sigaction action {};
+  action.sa_handler = [](int) { interrupted_work->Cancel(); };
+  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_RESTART);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+class CommandLine {
+ public:
+  CommandLine() {
+    app_.require_subcommand(1).fallthrough();
+    app_.add_option("--workspace", workspace_, "Where layers are kept and names are looked up; made when missing")
+        ->envname("TRELLION_WORKSPACE");
+    app_.add_option("--scratch-workspace", scratch_workspace_, "For temporary data; by default beside the workspace");
+    app_.add_option("--output-coordinate-system", coordinate_system_, "An EPSG code, well-known text or a dataset");
+    app_.add_flag("--overwrite", overwrite_, "Replace outputs that exist");
+    app_.add_flag("--json", json_, "Write the result as JSON");
+    app_.add_flag("--verbose", verbose_, "Show the server log");
+
+    list_ = app_.add_subcommand("list", "List the tools");
+    help_ = app_.add_subcommand("help", "Show a tool's parameters");
+    help_->add_option("TOOL", subject_);
+    run_ = app_.add_subcommand("run", "Validate and execute a tool");
+    run_->add_option("TOOL", subject_)->required();
+    run_->add_option("ARGUMENTS", arguments_, "name=value; # is the default, @FILE the text of a file");
+    describe_ = app_.add_subcommand("describe", "Show what a workspace, dataset, network or layer holds");
+    describe_->add_option("PATH", subject_, "A path or a layer's name")->required();
+    copy_ = app_.add_subcommand("copy", "Copy rows or features in or out");
+    copy_->add_option("SOURCE", subject_)->required();
+    copy_->add_option("TARGET", target_)->required();
+    copy_->add_flag("--append", append_, "Add to the target, matching fields by name");
+  }
+
+  int Run(int argc, const char* const* argv) {
+    try {
+      app_.parse(argc, argv);
+    } catch (const CLI::Success& request) {
+      return app_.exit(request);
+    } catch (const CLI::ParseError& error) {
+      const bool json = std::find(argv, argv + argc, std::string_view("--json")) != argv + argc;
+      return ReportMisuse(json, FromUtf8(error.what()) + u". See `trellion --help`.");
+    }
+    if (const HRESULT started = StartHost(); FAILED(started)) return ReportResult(json_, started);
+
+    const CommandContext context = MakeContext();
+    CancelOnInterrupt(*context.cancel);
+    const ScopeExit restore([] { std::signal(SIGINT, SIG_DFL); });
+    return Dispatch(context);
+  }
+
+ private:
+  CommandContext MakeContext() const {
+    SessionOptions options{FromUtf8(workspace_), FromUtf8(scratch_workspace_), FromUtf8(coordinate_system_),
+                           overwrite_};
+    if (verbose_) options.server_log = PrintNotice;
+    return {std::move(options), json_, MakeCancelTracker(MakeProgressBar())};
+  }
+
+  int Dispatch(const CommandContext& context) {
+    const String subject = FromUtf8(subject_);
+    if (*list_) return ListTools(context);
+    if (*describe_) return Describe(context, subject);
+    if (*copy_) return Copy(context, subject, FromUtf8(target_), append_);
+    if (*help_ && !subject.empty()) return ExplainTool(context, subject);
+    if (*help_) {
+      app_.clear();
+      return app_.exit(CLI::CallForHelp());
+    }
+    StringArray arguments;
+    for (const std::string& argument : arguments_) arguments.push_back(FromUtf8(argument));
+    return RunToolCommand(context, subject, std::move(arguments));
+  }
+
+  CLI::App app_{"Network analysis: routes, service areas, cost matrices, facility sites and delivery plans.",
+                "trellion"};
+  CLI::App *list_, *help_, *run_, *describe_, *copy_;
+  std::string workspace_, scratch_workspace_, coordinate_system_, subject_, target_;
+  std::vector<std::string> arguments_;
+  bool overwrite_ = false, json_ = false, verbose_ = false, append_ = false;
+};
+
+}  // namespace
+
+int RunCommand(int argc, const char* const* argv) { return CommandLine().Run(argc, argv); }
+
+}  // namespace trellion::cli

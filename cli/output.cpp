@@ -1,0 +1,121 @@
+#include "cli/output.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cli/command.h"
+#include "cli/terminal.h"
+#include "platform/format.h"
+
+namespace trellion::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+StringView SeverityName(Severity severity) {
+  return severity == Severity::Info ? u"info" : severity == Severity::Error ? u"error" : u"warning";
+}
+
+Json TextOrNull(StringView text) { return text.empty() ? Json() : Json(ToUtf8(text)); }
+
+Json ToJson(const ToolMessage& message) {
+  Json inserts = Json::array();
+  for (const String& insert : message.inserts) inserts.push_back(ToUtf8(insert));
+  return {{"severity", ToUtf8(SeverityName(message.severity))},
+          {"code", std::int32_t{message.code}},
+          {"parameter", TextOrNull(message.parameter_name)},
+          {"inserts", inserts},
+          {"text", ToUtf8(message.text)}};
+}
+
+Json ToJson(const ToolRun& run) {
+  Json messages = Json::array(), outputs = Json::object();
+  for (const ToolMessage& message : run.messages) messages.push_back(ToJson(message));
+  for (const auto& [name, text] : run.outputs) outputs[ToUtf8(name)] = ToUtf8(text);
+  return {{"tool", TextOrNull(run.tool)},
+          {"succeeded", run.Succeeded()},
+          {"result", ToUtf8(Format(u"0x%08lX", run.result))},
+          {"messages", messages},
+          {"outputs", outputs}};
+}
+
+ExitStatus StatusOf(ToolOutcome outcome) {
+  switch (outcome) {
+    case ToolOutcome::Succeeded:
+      return kSuccess;
+    case ToolOutcome::Misused:
+      return kWrongUsage;
+    case ToolOutcome::Cancelled:
+      return kCancelled;
+    case ToolOutcome::Failed:
+      break;
+  }
+  return kFailure;
+}
+
+int ReportProblem(bool json, ToolOutcome outcome, HRESULT result, Severity severity, StringView text) {
+  const ToolMessage message{{.severity = severity, .text = String(text)}};
+  PrintMessage(message);
+  return ReportRun(json, {.outcome = outcome, .result = result, .messages = {message}});
+}
+
+/// A single value, or a list or record of them, on one line.
+String OneLine(const Json& json) {
+  if (json.is_primitive()) return FromUtf8(json.is_string() ? json.get<std::string>() : json.dump());
+  StringArray parts;
+  for (const auto& [key, value] : json.items()) {
+    if (value.empty()) continue;
+    const String text = value.is_primitive() ? OneLine(value) : Concat(u"(", OneLine(value), u")");
+    parts.push_back(json.is_array() || key == "name" ? text : Concat(FromUtf8(key), u": ", text));
+  }
+  return Join(parts, u", ");
+}
+
+void PrintMembers(const Json& record, const String& indent) {
+  for (const auto& [key, value] : record.items()) {
+    if (value.empty()) continue;
+    const String heading = Concat(indent, FromUtf8(key), u":");
+    if (value.is_object()) {
+      PrintLine(heading);
+      PrintMembers(value, indent + u"  ");
+    } else if (value.is_array() && value.front().is_object()) {
+      PrintLine(heading);
+      for (const Json& item : value) PrintLine(Concat(indent, u"  ", OneLine(item)));
+    } else {
+      PrintLine(Concat(heading, u" ", OneLine(value)));
+    }
+  }
+}
+
+}  // namespace
+
+void PrintOutline(const Json& json) { PrintMembers(json, {}); }
+
+void PrintJson(const Json& json) { PrintLine(FromUtf8(json.dump(2))); }
+
+void PrintMessage(const ToolMessage& message) {
+  if (message.severity == Severity::Info || message.severity == Severity::Abort) return PrintNotice(message.text);
+  String heading(SeverityName(message.severity));
+  if (message.code != message::kNone) heading += u" " + ToString(std::int32_t{message.code});
+  if (!message.parameter_name.empty()) heading += Concat(u" (", message.parameter_name, u")");
+  PrintNotice(Concat(heading, u": ", message.text));
+}
+
+int ReportRun(bool json, const ToolRun& run) {
+  if (json) PrintJson(ToJson(run));
+  if (!json && run.Succeeded())
+    for (const auto& [name, text] : run.outputs)
+      if (!text.empty()) PrintLine(Concat(name, u"=", text));
+  return StatusOf(run.outcome);
+}
+
+int ReportResult(bool json, HRESULT result) {
+  if (SUCCEEDED(result)) return ReportRun(json, {.outcome = ToolOutcome::Succeeded, .result = result});
+  if (result == E_ABORT) return ReportProblem(json, ToolOutcome::Cancelled, result, Severity::Abort, u"Cancelled.");
+  return ReportProblem(json, ToolOutcome::Failed, result, Severity::Error, DescribeFailure(result));
+}
+
+int ReportMisuse(bool json, StringView text) {
+  return ReportProblem(json, ToolOutcome::Misused, E_INVALIDARG, Severity::Error, text);
+}
+
+}  // namespace trellion::cli

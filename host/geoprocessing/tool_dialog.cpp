@@ -1,0 +1,127 @@
+#include "host/geoprocessing/tool_dialog.h"
+
+#include "host/geoprocessing/data_lookup.h"
+#include "host/geoprocessing/validation.h"
+#include "platform/clone.h"
+
+namespace trellion {
+namespace {
+
+/// Stops a tool whose values never settle.
+constexpr int kMostValidations = 10;
+
+class ToolDialog {
+ public:
+  ToolDialog(IGPFunction2& tool, IGPEnvironmentManager& environment, GPParameters& parameters, IGPMessages& findings)
+      : tool_(tool), environment_(environment), parameters_(parameters), findings_(findings) {}
+
+  HRESULT FillIn(const GivenTexts& texts) {
+    RETURN_IF_FAILED(TakeDefaultsFromEnvironment());
+    // Other defaults may hang on a first parameter that starts with a value, so the tool sees it on its own first.
+    if (texts.empty() || !LacksValue(parameters_.front())) Validate(true);
+    for (const auto& [index, text] : texts) {
+      RETURN_IF_FAILED(Enter(index, text));
+      // A half-filled dialog is expected to fail its checks; only the last validation counts.
+      Validate(true);
+    }
+    RETURN_IF_FAILED(PutBackGivenValues());
+    const HRESULT result = ValidateUntilSettled();
+    RemarkOnGivenValues();
+    return result;
+  }
+
+ private:
+  struct Given {
+    ComPtr<IGPValue> value;  ///< Out of the tool's reach.
+    GPMessage problem;       ///< With the text.
+  };
+
+  HRESULT TakeDefaultsFromEnvironment() {
+    for (GPParameter& parameter : parameters_) {
+      const auto setting =
+          parameter.environment.empty() ? nullptr : environment_.FindEnvironment(parameter.environment);
+      if (setting) RETURN_IF_FAILED(DeepCopy(setting, &parameter.value));
+    }
+    return S_OK;
+  }
+
+  HRESULT Enter(std::size_t index, StringView text) {
+    GPParameter& parameter = parameters_[index];
+    Given& given = given_[index];
+    given.problem = parameter.SetText(text);
+    given.value = parameter.value;
+    // A name that leads nowhere stays as it was typed, for the validation to report.
+    ComPtr<IGPValue> decoded;
+    if (parameter.direction == ParameterDirection::Input && SUCCEEDED(DecodeData(*given.value, &decoded)))
+      given.value = decoded;
+    return Put(given, parameter);
+  }
+
+  static HRESULT Put(const Given& given, GPParameter& parameter) {
+    parameter.altered = true;
+    parameter.validated = false;
+    return DeepCopy(given.value, &parameter.value);
+  }
+
+  static bool Holds(const GPParameter& parameter, const Given& given) { return parameter.Is(given.value->GetAsText()); }
+
+  HRESULT PutBackGivenValues() {
+    for (const auto& [index, given] : given_)
+      if (!Holds(parameters_[index], given)) RETURN_IF_FAILED(Put(given, parameters_[index]));
+    return S_OK;
+  }
+
+  HRESULT Validate(bool update_values) {
+    ClearErrorInfo();
+    findings_.InitializeMessages(static_cast<std::int32_t>(parameters_.size()));
+    const HRESULT result = tool_.Validate(parameters_, update_values, environment_, findings_);
+    for (GPParameter& parameter : parameters_) parameter.validated = true;
+    return result;
+  }
+
+  std::vector<std::pair<String, bool>> InputStates() const {
+    std::vector<std::pair<String, bool>> states;
+    for (const GPParameter& parameter : parameters_)
+      if (parameter.kind != ParameterKind::Derived) states.emplace_back(parameter.Text(), parameter.enabled);
+    return states;
+  }
+
+  HRESULT ValidateUntilSettled() {
+    for (int round = 1;; ++round) {
+      const auto before = InputStates();
+      const HRESULT result = Validate(false);
+      if (InputStates() == before || round == kMostValidations) return result;
+    }
+  }
+
+  void RemarkOnGivenValues() {
+    for (const auto& [index, given] : given_) {
+      const GPParameter& parameter = parameters_[index];
+      const auto position = static_cast<std::int32_t>(index);
+      if (given.problem.IsError()) {
+        findings_.Replace(position, given.problem);
+      } else if (findings_.Message(position).severity != Severity::Info) {
+        continue;
+      } else if (!parameter.enabled) {
+        findings_.SetWarningParameter(position, message::kValueNotUsed);
+      } else if (!Holds(parameter, given)) {
+        findings_.SetWarningParameter(position, message::kValueChanged, {given.value->GetAsText(), parameter.Text()});
+      }
+    }
+  }
+
+  IGPFunction2& tool_;
+  IGPEnvironmentManager& environment_;
+  GPParameters& parameters_;
+  IGPMessages& findings_;
+  std::map<std::size_t, Given> given_;
+};
+
+}  // namespace
+
+HRESULT FillInParameters(IGPFunction2& tool, const GivenTexts& texts, IGPEnvironmentManager& environment,
+                         GPParameters& parameters, IGPMessages& findings) {
+  return ToolDialog(tool, environment, parameters, findings).FillIn(texts);
+}
+
+}  // namespace trellion

@@ -1,0 +1,172 @@
+#include "host/geoprocessing/tool_runner.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <set>
+
+#include "host/api/catalog.h"
+#include "host/api/value_text.h"
+#include "host/geoprocessing/messages.h"
+#include "host/geoprocessing/suggestions.h"
+#include "host/geoprocessing/tool_dialog.h"
+#include "host/geoprocessing/toolbox.h"
+#include "platform/files.h"
+
+namespace trellion {
+namespace {
+
+HRESULT Misuse(String text) { return Failure(E_INVALIDARG, std::move(text)); }
+
+/// The line end that closes a file is no part of the value.
+HRESULT ReadValueFromFile(StringView path, String* text) {
+  std::string bytes;
+  RETURN_IF_FAILED(ReadFile(path, &bytes));
+  while (bytes.ends_with('\n') || bytes.ends_with('\r')) bytes.pop_back();
+  return Return(text, FromUtf8(bytes));
+}
+
+HRESULT FindSettableParameter(const GPParameters& parameters, StringView name, std::size_t* index) {
+  const GPParameter* parameter = FindParameter(parameters, name);
+  if (parameter && parameter->kind == ParameterKind::Derived)
+    return Misuse(parameter->name + u" is an output that the tool fills in.");
+  if (parameter) return Return(index, static_cast<std::size_t>(parameter - parameters.data()));
+
+  StringArray names;
+  for (const GPParameter& each : parameters)
+    if (each.kind != ParameterKind::Derived) names.push_back(each.name);
+  const String nearest = DidYouMean(name, names);
+  return Misuse(Concat(u"The tool has no parameter \"", name, u"\".",
+                       nearest.empty() ? Concat(u" It has: ", Join(names, u", "), u".") : nearest));
+}
+
+HRESULT ReadArguments(const StringArray& arguments, const GPParameters& parameters, GivenTexts* texts) {
+  std::set<std::size_t> seen;
+  for (const StringView argument : arguments) {
+    const std::size_t equals = argument.find(u'=');
+    if (equals == StringView::npos) return Misuse(Concat(u"\"", argument, u"\" is not of the form name=value."));
+    std::size_t index = 0;
+    RETURN_IF_FAILED(FindSettableParameter(parameters, argument.substr(0, equals), &index));
+    if (!seen.insert(index).second) return Misuse(parameters[index].name + u" is given twice.");
+
+    const StringView text = argument.substr(equals + 1);
+    if (text.starts_with(u'@')) {
+      RETURN_IF_FAILED(ReadValueFromFile(text.substr(1), &(*texts)[index]));
+    } else if (text != kEmptyMark) {
+      (*texts)[index] = text;
+    }
+  }
+  return S_OK;
+}
+
+class ToolRunner {
+ public:
+  explicit ToolRunner(const ToolRequest& request) : request_(request) { run_.tool = request.tool; }
+
+  ToolRun Run() && {
+    run_.result = Guarded([&] { return Prepare(); });
+    const bool misused = FAILED(run_.result) && !is_well_formed_;
+    if (SUCCEEDED(run_.result)) run_.result = Guarded([&] { return ValidateAndExecute(); });
+    ReportFailure(run_.result, *messages_, true);
+
+    run_.outcome = misused                                        ? ToolOutcome::Misused
+                   : WasCancelled()                               ? ToolOutcome::Cancelled
+                   : FAILED(run_.result) || messages_->HasError() ? ToolOutcome::Failed
+                                                                  : ToolOutcome::Succeeded;
+    return std::move(run_);
+  }
+
+ private:
+  template <class Work>
+  static HRESULT Guarded(Work work) {
+    try {
+      return work();
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    } catch (const std::exception& error) {
+      return Failure(E_FAIL, FromUtf8(error.what()));
+    }
+  }
+
+  HRESULT Prepare() {
+    RETURN_IF_FAILED(CreateTool(request_.tool, &tool_));
+    run_.tool = tool_->Name();
+    is_well_formed_ = true;
+    RETURN_IF_FAILED(tool_->get_ParameterList(&parameters_));
+    const HRESULT read = ReadArguments(request_.arguments, parameters_, &texts_);
+    is_well_formed_ = SUCCEEDED(read);
+    return is_well_formed_ ? session_.Open(request_.options) : read;
+  }
+
+  HRESULT ValidateAndExecute() {
+    const auto findings = MakeMessageList();
+    const HRESULT validated = FillInParameters(*tool_, texts_, session_.Environment(), parameters_, *findings);
+    for (const GPMessage& finding : findings->Messages()) messages_->Add(finding);
+    if (IsCancelled(request_.cancel.Get())) return E_ABORT;
+    RETURN_IF_FAILED(validated);
+    ClearErrorInfo();
+    if (findings->HasError()) return E_INVALIDARG;
+
+    const HRESULT executed = tool_->Execute(parameters_, request_.cancel.Get(), session_.Environment(), *messages_);
+    ReportFailure(executed, *messages_, true);
+    CollectOutputs(executed == S_OK && !messages_->HasError());
+    // Even a failed run may have changed a layer's data, and the stored layer has to agree with it.
+    const HRESULT stored = ReportFailure(session_.Map().StoreChanges(), *messages_, true);
+    return FAILED(stored) && SUCCEEDED(executed) ? stored : executed;
+  }
+
+  void CollectOutputs(bool were_made) {
+    for (std::int32_t index = 0; const GPParameter& parameter : parameters_) {
+      if (parameter.direction == ParameterDirection::Output) {
+        run_.outputs.emplace_back(parameter.name, parameter.Text());
+        if (were_made && IsGoneAfterwards(parameter.Text()))
+          messages_->SetWarningParameter(index, message::kOutputInMemory, {parameter.Text()});
+      }
+      ++index;
+    }
+  }
+
+  bool IsGoneAfterwards(StringView output) {
+    return EqualsIgnoringCase(output.substr(0, output.find_first_of(u"/\\")), kMemoryWorkspace) ||
+           (!session_.Map().IsLasting() && session_.Map().Has(output));
+  }
+
+  bool WasCancelled() const {
+    return run_.result == E_ABORT || (run_.result != S_OK && IsCancelled(request_.cancel.Get())) ||
+           std::ranges::count(run_.messages, Severity::Abort, &ToolMessage::severity);
+  }
+
+  void Record(const GPMessage& message) {
+    ToolMessage& recorded = run_.messages.emplace_back(ToolMessage{message, {}});
+    if (message.parameter >= 0 && message.parameter < std::ssize(parameters_))
+      recorded.parameter_name = parameters_[static_cast<std::size_t>(message.parameter)].name;
+    if (message.code == message::kNotInDomain && message.inserts.size() == 2)
+      recorded.text += DidYouMean(message.inserts[0], DelimitedList(message.inserts[1], u','));
+    if (request_.on_message) request_.on_message(recorded);
+  }
+
+  const ToolRequest& request_;
+  ToolRun run_;
+  Session session_;
+  ComPtr<IGPMessages> messages_ = MakeMessageList([this](const GPMessage& message) { Record(message); });
+  ComPtr<IGPFunction2> tool_;
+  GPParameters parameters_;
+  GivenTexts texts_;
+  bool is_well_formed_ = false;  ///< The tool and its parameters were named rightly.
+};
+
+}  // namespace
+
+String ToolRun::Output(StringView name) const {
+  const auto found = std::ranges::find(outputs, name, &std::pair<String, String>::first);
+  return found == outputs.end() ? String() : found->second;
+}
+
+const ToolMessage* ToolRun::Find(message::Code code) const {
+  const auto found = std::ranges::find(messages, code, &ToolMessage::code);
+  return found == messages.end() ? nullptr : &*found;
+}
+
+ToolRun RunTool(const ToolRequest& request) { return ToolRunner(request).Run(); }
+
+}  // namespace trellion

@@ -1,0 +1,82 @@
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+#include "tests/support/command_process.h"
+
+namespace trellion {
+namespace {
+
+using nlohmann::json;
+using testing::Contains;
+using testing::HasSubstr;
+
+class Command : public testing::Test {
+ protected:
+  CommandResult Run(const StringArray& arguments) { return CommandProcess(host_, arguments, u"sample_command").Wait(); }
+
+  TestHost host_;
+};
+
+TEST_F(Command, ListsAndExplainsTools) {
+  const json entry = {{"name", "PlanGPSTrip"}, {"display_name", "Plan GPS Trip"}};
+  EXPECT_THAT(Run({u"list", u"--json"}).Json(), Contains(entry));
+  EXPECT_THAT(Run({u"help", u"plangpstrip"}).out, HasSubstr("trellion run PlanGPSTrip vehicle=...\n"));
+  EXPECT_THAT(Run({u"help"}).out, HasSubstr("describe"));
+  EXPECT_EQ(Run({u"--json", u"help", u"PlanGPSTrip"}).Json()["parameters"][3], json::parse(R"(
+      {"name": "tolls", "display_name": "Use Toll Roads", "direction": "input", "kind": "optional",
+       "type": "GPBoolean", "default": "TOLLS", "keywords": ["TOLLS", "NO_TOLLS"]})"));
+  EXPECT_FALSE(PathExists(host_.InWorkspace()));
+}
+
+TEST_F(Command, ResultsGoToStandardOutputAndMessagesToStandardError) {
+  const CommandResult plain = Run({u"run", u"PlanGPSTrip", u"vehicle=CAR", u"note=Straße"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out, "summary=CAR|Straße|90|true|5;10\n");
+  EXPECT_EQ(plain.err, "Planning.\n");
+  EXPECT_THAT(Run({u"run", u"PlanGPSTrip", u"--verbose", u"vehicle=CAR"}).err, HasSubstr("0.250 s Planned."));
+}
+
+TEST_F(Command, JsonIsOneObjectOnFailureToo) {
+  const CommandResult result = Run({u"run", u"PlanGPSTrip", u"vehicle=CAR", u"speed=0", u"--json"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.Json(), json::parse(R"({"tool": "PlanGPSTrip", "succeeded": false, "result": "0x80070057",
+      "messages": [{"severity": "error", "code": 843, "parameter": "speed", "inserts": ["0", "1", "200"],
+                    "text": "0 must lie between 1 and 200."}], "outputs": {}})"));
+}
+
+TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
+  const std::pair<StringArray, std::string> cases[] = {
+      {{}, "--help"},
+      {{u"run", u"PlanGPSTrip", u"--fast"}, "--fast"},
+      {{u"run", u"PlanGPSTip"}, "Did you mean PlanGPSTrip"},
+      {{u"help", u"PlanGPSTip"}, "Did you mean PlanGPSTrip"},
+      {{u"run", u"PlanGPSTrip", u"vehical=CAR"}, "Did you mean vehicle?"},
+      {{u"run", u"PlanGPSTrip", u"CAR"}, "name=value"},
+      {{u"run", u"PlanGPSTrip", u"speed=1", u"speed=2"}, "twice"},
+      {{u"run", u"PlanGPSTrip", u"summary=x"}, "output"},
+      {{u"run", u"PlanGPSTrip", u"password=@missing"}, "missing"},
+  };
+  for (auto [arguments, hint] : cases) {
+    arguments.push_back(u"--json");
+    const CommandResult result = Run(arguments);
+    EXPECT_EQ(result.status, 2) << result;
+    EXPECT_THAT(result.err, HasSubstr(hint));
+    EXPECT_EQ(result.Json()["succeeded"], false) << result;
+  }
+  EXPECT_FALSE(PathExists(host_.InWorkspace()));
+}
+
+TEST_F(Command, AnInterruptCancelsTheRun) {
+  CommandProcess process(host_, {u"run", u"PlanGPSTrip", u"vehicle=CAR", u"ending=WAIT", u"--json"}, u"sample_command");
+  ASSERT_TRUE(process.AwaitNotice("Planning."));
+  process.Signal(SIGINT);
+
+  const CommandResult result = process.Wait();
+  EXPECT_EQ(result.status, 130);
+  EXPECT_EQ(result.Json()["succeeded"], false) << result;
+  EXPECT_EQ(result.Json()["messages"].back()["text"], "Cancelled function");
+}
+
+}  // namespace
+}  // namespace trellion
