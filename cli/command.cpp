@@ -30,7 +30,7 @@ void CancelOnInterrupt(ITrackCancel& cancel) {
 class CommandLine {
  public:
   CommandLine() {
-    app_.require_subcommand(1).fallthrough();
+    app_.require_subcommand(1)->fallthrough();
     app_.add_option("--workspace", workspace_, "Where layers are kept and names are looked up; made when missing")
         ->envname("TRELLION_WORKSPACE");
     app_.add_option("--scratch-workspace", scratch_workspace_, "For temporary data; by default beside the workspace");
