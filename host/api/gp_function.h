@@ -30,6 +30,13 @@ struct IGPFunction2 : IUnknown {
                                  IGPMessages& messages) = 0;
 };
 
+/// Answered by a tool that has a say in whether it runs as a background job.
+struct IGPToolBackgroundImpl : IUnknown {
+  static constexpr Guid kIid = "2AB653C6-5E5C-4403-B767-BFA7FC47840B"_guid;
+
+  virtual HRESULT get_SupportsBackground(bool* supported) = 0;
+};
+
 /// What every tool shares. Parameters are read and written through `GPParameter`, environment settings through
 /// `IGPEnvironmentManager`, and edits are bracketed with `EditSession`.
 class GPFunctionBase : public IGPFunction2 {

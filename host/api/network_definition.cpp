@@ -87,6 +87,16 @@ const NetworkAttribute* NetworkDefinition::HierarchyAttribute() const {
 
 const TravelMode* NetworkDefinition::FindTravelMode(StringView name) const { return FindNamed(travel_modes, name); }
 
+void NetworkDefinition::RenameSource(String old_name, const String& new_name) {
+  const auto rename = [&](String& name) {
+    if (EqualsIgnoringCase(name, old_name)) name = new_name;
+  };
+  for (NetworkSource& source : sources) rename(source.name);
+  for (NetworkAttribute& attribute : attributes) {
+    for (SourceEvaluator& entry : attribute.evaluators) rename(entry.source);
+  }
+}
+
 String SystemJunctionSourceName(StringView network_name) { return Concat(network_name, u"_Junctions"); }
 
 }  // namespace trellion

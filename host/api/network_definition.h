@@ -306,6 +306,9 @@ struct NetworkDefinition {
   const NetworkAttribute* HierarchyAttribute() const;
   const TravelMode* FindTravelMode(StringView name) const;
 
+  /// Renames a source, in the evaluators too.
+  void RenameSource(String old_name, const String& new_name);
+
   bool operator==(const NetworkDefinition&) const = default;
 };
 

@@ -1,9 +1,17 @@
 #include "host/network/classes.h"
 
+#include "host/network/network_dataset.h"
+#include "host/network/network_element.h"
+#include "host/network/travel_mode_object.h"
 #include "platform/activation.h"
 
 namespace trellion {
 
-void RegisterNetworkClasses() {}
+void RegisterNetworkClasses() {
+  RegisterHostClass<DENetworkDataset>(clsid::kDENetworkDataset);
+  RegisterHostClass<NetworkFactory>(clsid::kNetworkFactory);
+  RegisterHostClass<NetworkFactory>(clsid::kNetworkOpener);
+  RegisterHostClass<TravelModeObject>(clsid::kTravelMode);
+}
 
 }  // namespace trellion

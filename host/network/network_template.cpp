@@ -56,7 +56,7 @@ constexpr Keywords<VARTYPE> kParameterTypes = {{u"Short", VT_I2},    {u"Integer"
                                                {u"String", VT_BSTR}, {u"Object", VT_UNKNOWN}};
 
 void MapSubtype(TemplateForm& form, SourceSubtype& subtype, SourceType type) {
-  form.Attribute(u"code", subtype.code, -1);
+  form.Required(u"code", subtype.code);
   form.Required(u"name", subtype.name);
   if (type == SourceType::Edge) form.Choice(u"connectivity", subtype.edge_connectivity, kEdgePolicies);
   if (type == SourceType::Junction) form.Choice(u"connectivity", subtype.junction_connectivity, kJunctionPolicies);

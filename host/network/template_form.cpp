@@ -44,13 +44,6 @@ void TemplateForm::Attribute(StringView name, std::optional<String>& text) {
   }
 }
 
-void TemplateForm::Required(StringView name, String& text) {
-  std::optional<String> given = text;
-  Attribute(name, given);
-  if (!given) Fail(Format(u"%s is missing", name));
-  text = *given;
-}
-
 void TemplateForm::Content(String& text) {
   takes_content_ = true;
   if (IsReading()) {

@@ -33,9 +33,16 @@ class TemplateForm {
 
   /// An attribute that is left out exactly when the variable is unset.
   void Attribute(StringView name, std::optional<String>& text);
-  void Required(StringView name, String& text);
   /// The text inside the element, trimmed.
   void Content(String& text);
+
+  template <typename Value>
+  void Required(StringView name, Value& value) {
+    std::optional<String> text = TextOf(value);
+    Attribute(name, text);
+    if (!text) Fail(Format(u"%s is missing", name));
+    Convert(name, *text, value);
+  }
 
   /// An attribute that is left out when it has its usual value.
   template <typename Value>
@@ -44,7 +51,7 @@ class TemplateForm {
     Attribute(name, text);
     if (!IsReading()) return;
     value = usual;
-    if (text && !Parse(*text, value)) Fail(Format(u"%s cannot be \"%s\"", name, *text));
+    if (text) Convert(name, *text, value);
   }
 
   template <typename Enum>
@@ -128,6 +135,11 @@ class TemplateForm {
       if (!Parse(item, items.emplace_back())) return false;
     }
     return true;
+  }
+
+  template <typename Value>
+  void Convert(StringView name, const String& text, Value& value) const {
+    if (!Parse(text, value)) Fail(Format(u"%s cannot be \"%s\"", name, text));
   }
 
   const xml::Element* OnlyChild(StringView tag);

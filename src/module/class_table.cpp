@@ -1,4 +1,10 @@
+#include "src/framework/utilities.h"
+#include "src/layermodel/source_subtype_info.h"
 #include "src/module/object_map.h"
+#include "src/netdataset/build_network.h"
+#include "src/netdataset/create_network_from_template.h"
+#include "src/netdataset/create_template_from_network.h"
+#include "src/netdataset/upgrade_network.h"
 #include "trellion/class_ids.h"
 
 namespace trellion {
@@ -28,7 +34,7 @@ ObjectMap& ClassTable() {
       // Row<GPTQVehicleRoutingProblem>(&ToolCategoryB),
       // Row<GPTQUpdateAnalysisLayerAttributeParameter>(&ToolCategoryB),
       // Row<GPTQCreateVehicleRoutingProblemLayer>(&ToolCategoryB),
-      // Row<GPTQBuildNetwork>(&ToolCategoryB),
+      Row<GPTQBuildNetwork>(&ToolCategoryB),
       // Row<GPTQIncreaseMaximumEdges>(),
       // Row<GPTQCreateTurnFeatureClass>(),
       // Row<GPTQPopulateAlternateIDFields>(),
@@ -36,7 +42,7 @@ ObjectMap& ClassTable() {
       // Row<GPTQUpdateByAlternateIDFields>(),
       // Row<GPTQUpdateByGeometry>(),
       // Row<GPTQDissolveNetwork>(),
-      // Row<GPTQUpgradeNetwork>(),
+      Row<GPTQUpgradeNetwork>(),
       // Row<GPTQUpdateTrafficData>(),
       // Row<GPTQUpdateTrafficIncidents>(),
       // Row<GPTQMakeRouteAnalysisLayer>(),
@@ -44,17 +50,16 @@ ObjectMap& ClassTable() {
       // Row<GPTQMakeClosestFacilityAnalysisLayer>(),
       // Row<GPTQMakeODCostMatrixAnalysisLayer>(),
       // Row<GPTQMakeLocationAllocationAnalysisLayer>(),
-      // Row<GPTQCreateNetworkDatasetFromTemplate>(),
-      // Row<GPTQCreateTemplateFromNetworkDataset>(),
+      Row<GPTQCreateNetworkDatasetFromTemplate>(), Row<GPTQCreateTemplateFromNetworkDataset>(),
       // Row<GPTQMakeNetworkDatasetLayer>(),
       // Row<GPTQLayerType>(),
       // Row<GPTQLayer>(),
       // Row<GPTQHierarchySettingsType>(),
       // Row<GPTQHierarchySettings>(),
-      // Row<GPTQUtilities>(),
+      Row<GPTQUtilities>(),
       // Row<TQSolverPropertiesHelper>(),
       // Row<TQClassFieldMappingsHelper>(),
-      // Row<GPNetworkSourceSubtypeInfo>(),
+      Row<GPNetworkSourceSubtypeInfo>(),
       // Row<GPNetworkDatasetUtilities>(),
       // Row<TQDirectionsAgentPropertiesHelper>(nullptr, u"TQDirectionsPropertiesHelper"),
       // Row<DissolveNetwork>(),

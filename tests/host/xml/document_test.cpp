@@ -1,0 +1,50 @@
+#include "host/xml/document.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+namespace trellion {
+namespace {
+
+using testing::HasSubstr;
+
+TEST(XmlDocument, KeepsAwkwardTextThroughWritingAndReading) {
+  const String awkward = u" a < b & \"c\"\n\t'Straße' \U0001F697 ]]> &amp; ";
+  xml::Element written{u"t:root"};
+  written.Set(u"xmlns:t", u"urn:test").Set(u"t:note", awkward);
+  written.AddChild(u"child", awkward);
+  written.AddChild(u"bell", u"\a");
+
+  xml::Element read;
+  ASSERT_EQ(xml::Parse(xml::Write(written), &read), S_OK);
+  EXPECT_EQ(read.name, u"t:root");
+  EXPECT_EQ(*read.FindAttribute(u"xmlns:t"), u"urn:test");
+  EXPECT_EQ(*read.FindAttribute(u"t:note"), awkward);
+  EXPECT_EQ(read.FindChild(u"child")->text, awkward);
+  EXPECT_EQ(read.FindChild(u"bell")->text, u"\uFFFD");
+}
+
+TEST(XmlDocument, RefusesWhatIsBrokenOrUnsafe) {
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "<a>";
+  const std::pair<std::string, const char*> cases[] = {
+      {"", "empty"},
+      {"<a>\n<b>\n</a>", "Line 3"},
+      {"<a>&unknown;</a>", "Line 1"},
+      {R"(<!DOCTYPE a [<!ENTITY secret SYSTEM "file:///etc/passwd">]><a>&secret;</a>)", "DOCTYPE"},
+      {R"(<!DOCTYPE a SYSTEM "http://localhost:1/a.dtd"><a/>)", "DOCTYPE"},
+      {deep, "depth"},
+  };
+  for (const auto& [document, complaint] : cases) {
+    xml::Element root;
+    const HRESULT result = xml::Parse(document, &root);
+    EXPECT_EQ(result, E_INVALIDARG) << complaint;
+    EXPECT_THAT(ToUtf8(DescribeFailure(result)), HasSubstr(complaint));
+  }
+}
+
+}  // namespace
+}  // namespace trellion
