@@ -38,6 +38,8 @@ struct IDatasetContainer : Extends<IDataset> {
   /// spatial reference. The fields keep their order. An object ID field is put first when there is none, and in a
   /// geodatabase lines and polygons get their length and area fields last.
   virtual HRESULT CreateTable(StringView name, const FieldDefs& fields, ComPtr<ITable>* table) = 0;
+  /// Deletes a table and creates another under its name and class ID, so that turns still refer to it.
+  virtual HRESULT ReplaceTable(StringView name, const FieldDefs& fields, ComPtr<ITable>* table) = 0;
 
   HRESULT OpenFeatureClass(StringView name, ComPtr<IFeatureClass>* feature_class);
   HRESULT CreateFeatureClass(StringView name, const FieldDefs& fields, ComPtr<IFeatureClass>* feature_class);

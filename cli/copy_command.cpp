@@ -1,0 +1,177 @@
+#include "cli/copy_command.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "host/api/catalog.h"
+#include "host/geodatabase/catalog.h"
+#include "host/geodatabase/files/vector_reader.h"
+#include "host/geodatabase/files/vector_writer.h"
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace trellion {
+namespace {
+
+class CopyRun {
+ public:
+  CopyRun(ITable& source, const QueryFilter& filter, const CopyOptions& options, CopyReport& report)
+      : source_(source), source_fields_(source.Fields()), filter_(filter), options_(options), report_(report) {}
+
+  HRESULT ToDatabase(const gdb::DatabasePath& path) {
+    if (path.names.empty() || path.names.size() > 2) {
+      return Failure(E_INVALIDARG, Format(u"Name the copy, as in \"%s\" or \"%s\".", JoinPath(path.workspace, u"NAME"),
+                                          JoinPath(path.workspace, u"FEATURE_DATASET/NAME")));
+    }
+    ComPtr<IWorkspace> workspace;
+    RETURN_IF_FAILED(CreateGeodatabase(path.workspace, &workspace));
+    EditSession edits;
+    RETURN_IF_FAILED(edits.Start(*workspace));
+    ComPtr<IDatasetContainer> container = workspace;
+    if (path.names.size() == 2) RETURN_IF_FAILED(OpenFeatureDataset(*workspace, path.names[0], &container));
+    RETURN_IF_FAILED(CopyInto(*container, path.names.back()));
+    return edits.Save();
+  }
+
+  /// Through the folder's workspace, which knows what a dBASE table can hold.
+  HRESULT ToFolder(StringView path) {
+    if (EqualsIgnoringCase(FileExtension(path), u"shp") && source_.Type() != DatasetType::FeatureClass) {
+      return Failure(E_INVALIDARG, Format(u"\"%s\" has no shapes. Copy it to a .dbf file.", source_.Name()));
+    }
+    keeps_shapes_ = !EqualsIgnoringCase(FileExtension(path), u"dbf");
+    ComPtr<IWorkspace> folder;
+    RETURN_IF_FAILED(CreateFolders(ParentPath(path)));
+    RETURN_IF_FAILED(OpenDataset(ParentPath(path), &folder));
+    EditSession edits;
+    RETURN_IF_FAILED(edits.Start(*folder));
+    RETURN_IF_FAILED(CopyInto(*folder, FileName(path)));
+    return edits.Save();
+  }
+
+  HRESULT ToFile(StringView path) {
+    if (IsFolder(path)) return Failure(E_INVALIDARG, Format(u"\"%s\" is a folder. Name a file in it.", path));
+    const bool exists = PathExists(path);
+    if (exists) RETURN_IF_FAILED(MayWriteOver(path));
+    RETURN_IF_FAILED(CreateFolders(ParentPath(path)));
+    report_.target = path;
+    return gdb::WriteVectorFile(
+        source_, path, {filter_, exists && options_.append, options_.reference, options_.cancel}, &report_.rows);
+  }
+
+ private:
+  /// The position of a field in the source and in the target.
+  using FieldPair = std::pair<std::int32_t, std::int32_t>;
+
+  ComPtr<ISpatialReference> NewReference() const {
+    return options_.reference ? options_.reference : source_.SpatialReference();
+  }
+
+  HRESULT MayWriteOver(StringView path) const {
+    if (options_.append || options_.overwrite) return S_OK;
+    return Failure(data_error::kTableExists,
+                   Format(u"\"%s\" already exists. Use --overwrite to replace it, or --append to add to it.", path));
+  }
+
+  HRESULT OpenFeatureDataset(IWorkspace& workspace, StringView name, ComPtr<IDatasetContainer>* container) const {
+    ComPtr<IFeatureDataset> dataset;
+    HRESULT result = workspace.OpenFeatureDataset(name, &dataset);
+    if (result == data_error::kNotFound) result = workspace.CreateFeatureDataset(name, NewReference().Get(), &dataset);
+    *container = dataset;
+    return result;
+  }
+
+  HRESULT CopyInto(IDatasetContainer& container, StringView name) {
+    const String path = JoinPath(container.CatalogPath(), name);
+    ComPtr<ITable> target;
+    if (const HRESULT opened = OpenDataset(path, &target); opened != data_error::kNotFound) RETURN_IF_FAILED(opened);
+    if (target) RETURN_IF_FAILED(MayWriteOver(path));
+    if (target && options_.append) return CopyRows(*target, MatchByName(source_fields_, *target));
+    if (target && (target->CatalogPath() == source_.CatalogPath() || (!keeps_shapes_ && As<IFeatureClass>(target)))) {
+      return Failure(E_INVALIDARG,
+                     Format(u"The copy cannot replace \"%s\". Choose another name.", target->CatalogPath()));
+    }
+
+    const FieldDefs named = FieldsAsNamedIn(*container.Workspace());
+    FieldDefs fields = named;
+    fields.SetSpatialReference(NewReference().Get());
+    if (!keeps_shapes_ && As<IFeatureClass>(&source_)) fields.Remove(fields.Find(FieldType::Geometry));
+    RETURN_IF_FAILED(target ? container.ReplaceTable(name, fields, &target)
+                            : container.CreateTable(name, fields, &target));
+    RETURN_IF_FAILED(target->SetAlias(source_.Alias()));
+    RETURN_IF_FAILED(target->SetSubtypes(source_.GetSubtypes()));
+    return CopyRows(*target, MatchByName(named, *target));
+  }
+
+  /// A geodatabase gets the nearest names that it accepts. A dBASE table refuses a name instead of cutting it.
+  FieldDefs FieldsAsNamedIn(const IWorkspace& workspace) {
+    if (workspace.Kind() == WorkspaceType::FileSystem) return source_fields_;
+    FieldDefs fields = workspace.ValidFields(source_fields_);
+    for (std::int32_t i = 0; i < fields.Count(); ++i) {
+      const String& name = source_fields_[i].name;
+      if (fields[i].name == name) continue;
+      fields.Edit(i).alias = name;
+      report_.warnings.push_back(Format(u"The field \"%s\" is named \"%s\" in the copy.", name, fields[i].name));
+    }
+    return fields;
+  }
+
+  std::vector<FieldPair> MatchByName(const FieldDefs& from, const ITable& target) {
+    const FieldDefs to = target.Fields();
+    const FieldDefs renamed = target.Workspace()->ValidFields(from);
+    const bool may_be_renamed = target.Workspace()->Kind() != WorkspaceType::FileSystem;
+    std::vector<FieldPair> pairs;
+    StringArray left_out;
+    for (std::int32_t i = 0; i < from.Count(); ++i) {
+      if (!from[i].editable) continue;
+      const std::int32_t match = from[i].type == FieldType::Geometry
+                                     ? to.Find(FieldType::Geometry)
+                                     : to.Find(may_be_renamed ? renamed[i].name : from[i].name);
+      if (match == kNoField) left_out.push_back(from[i].name);
+      if (match != kNoField) pairs.emplace_back(i, match);
+    }
+    if (!left_out.empty()) {
+      report_.warnings.push_back(Format(u"The target has no field for %s, which was left out.", Join(left_out, u", ")));
+    }
+    return pairs;
+  }
+
+  HRESULT CopyRows(ITable& target, const std::vector<FieldPair>& pairs) {
+    report_.target = target.CatalogPath();
+    RETURN_IF_FAILED(source_.RowCount(filter_, &report_.rows));
+    ProgressScope progress(options_.cancel, Concat(u"Copying ", source_.Name()), report_.rows);
+
+    ComPtr<IInsertCursor> cursor;
+    RETURN_IF_FAILED(target.OpenInsertCursor(&cursor));
+    const ComPtr<IRowBuffer> buffer = target.CreateRowBuffer();
+    const auto copy = [&](const IRow& row) {
+      for (const auto& [from, to] : pairs) RETURN_IF_FAILED(buffer->SetValue(to, row.Value(from)));
+      return cursor->Insert(*buffer);
+    };
+    RETURN_IF_FAILED(ForEachRow(source_, filter_, [&](const IRow& row) {
+      const HRESULT result = copy(row);
+      if (SUCCEEDED(result)) return progress.Step();
+      return Failure(result,
+                     Format(u"Cannot copy row %d of \"%s\". %s", row.Id(), source_.Name(), DescribeFailure(result)));
+    }));
+    return cursor->Flush();
+  }
+
+  ITable& source_;
+  const FieldDefs source_fields_;
+  const QueryFilter& filter_;
+  const CopyOptions& options_;
+  CopyReport& report_;
+  bool keeps_shapes_ = true;
+};
+
+}  // namespace
+
+HRESULT CopyTable(ITable& source, const QueryFilter& filter, StringView target, const CopyOptions& options,
+                  CopyReport* report) {
+  CopyRun run(source, filter, options, *report);
+  if (const std::optional<gdb::DatabasePath> path = gdb::SplitDatabasePath(target)) return run.ToDatabase(*path);
+  return gdb::IsFolderTable(target) ? run.ToFolder(AbsolutePath(target)) : run.ToFile(AbsolutePath(target));
+}
+
+}  // namespace trellion

@@ -1,0 +1,150 @@
+#include "host/geodatabase/catalog.h"
+
+#include <memory>
+#include <vector>
+
+#include "host/geodatabase/dataset_base.h"
+#include "host/geodatabase/files/vector_reader.h"
+#include "host/geodatabase/open_stores.h"
+#include "host/geodatabase/schema.h"
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace trellion::gdb {
+namespace {
+
+constexpr StringView kGeodatabaseEnding = u".gdb";
+
+/// What a catalog path leads to.
+struct Place {
+  std::shared_ptr<Store> store;
+  std::optional<Item> item;  ///< None for the workspace itself.
+};
+
+bool HoldsDatabase(StringView folder) { return PathExists(JoinPath(folder, kDatabaseFile)); }
+
+HRESULT NotAGeodatabase(StringView folder) {
+  return Failure(E_FAIL, Format(u"\"%s\" is not a Trellion geodatabase: it has no %s.", folder, kDatabaseFile));
+}
+
+/// Finds the item that has exactly this place, so that a path never stands for a namesake elsewhere.
+HRESULT FindItem(Place& place, StringView feature_dataset, StringView name, StringView path) {
+  Item item;
+  HRESULT found = feature_dataset.empty() ? place.store->Find(name, true, &item) : S_FALSE;
+  if (found == S_FALSE) found = place.store->Find(name, false, &item);
+  RETURN_IF_FAILED(found);
+  if (found == S_FALSE) return NotFound(path);
+  if (EqualsIgnoringCase(item.feature_dataset, feature_dataset)) return Return(&place.item, item);
+  return Failure(data_error::kNotFound,
+                 Format(u"\"%s\" does not exist. Did you mean \"%s\"?", path, place.store->PathOf(item)));
+}
+
+HRESULT LocateInDatabase(const DatabasePath& parts, StringView path, Place& place) {
+  if (parts.workspace == kMemoryWorkspace) {
+    RETURN_IF_FAILED(ShareMemoryStore(&place.store));
+  } else if (HoldsDatabase(parts.workspace)) {
+    RETURN_IF_FAILED(ShareGeodatabase(parts.workspace, &place.store));
+  } else {
+    return PathExists(parts.workspace) ? NotAGeodatabase(parts.workspace) : NotFound(parts.workspace);
+  }
+  switch (parts.names.size()) {
+    case 0:
+      return S_OK;
+    case 1:
+      return FindItem(place, {}, parts.names[0], path);
+    case 2:
+      return FindItem(place, parts.names[0], parts.names[1], path);
+    default:
+      return NotFound(path);
+  }
+}
+
+HRESULT LocateAmongFiles(const String& path, Place& place) {
+  if (IsFolder(path)) return ShareFolder(path, &place.store);
+  if (PathExists(path) && !IsFolderTable(path)) {
+    std::vector<DatasetEntry> layers;
+    RETURN_IF_FAILED(ShareVectorFile(path, &place.store));
+    RETURN_IF_FAILED(place.store->Contents({}, &layers));
+    return layers.size() == 1 ? FindItem(place, {}, layers[0].name, path) : S_OK;
+  }
+  const StringView parent = ParentPath(path);
+  if (!PathExists(parent)) return NotFound(path);
+  RETURN_IF_FAILED(IsFolder(parent) ? ShareFolder(parent, &place.store) : ShareVectorFile(parent, &place.store));
+  return FindItem(place, {}, FileName(path), path);
+}
+
+HRESULT Locate(StringView path, Place& place) {
+  if (Trim(path).empty() || PathIsURL(path)) return NotFound(path);
+  const std::optional<DatabasePath> parts = SplitDatabasePath(path);
+  return parts ? LocateInDatabase(*parts, path, place) : LocateAmongFiles(AbsolutePath(path), place);
+}
+
+/// Made beside its place and renamed, so that nobody sees half a geodatabase.
+HRESULT WriteGeodatabase(const String& path) {
+  RETURN_IF_FAILED(CreateFolders(ParentPath(path)));
+  const ScratchFolder staging(ParentPath(path));
+  if (staging.Path().empty()) return Failure(E_ACCESSDENIED, Format(u"Cannot create \"%s\".", path));
+  const String staged = JoinPath(staging.Path(), FileName(path));
+  RETURN_IF_FAILED(Store::CreateDatabase(staged));
+  const HRESULT renamed = RenamePath(staged, path);
+  if (HoldsDatabase(path)) return S_OK;  // Ours, or that of a process that was quicker.
+  return PathExists(path) ? NotAGeodatabase(path) : renamed;
+}
+
+}  // namespace
+
+std::optional<DatabasePath> SplitDatabasePath(StringView path) {
+  const StringArray steps = DelimitedList(ReplaceAll(path, u"\\", u"/"), u'/');
+  if (StartsWithIgnoringCase(path, kMemoryWorkspace) && EqualsIgnoringCase(steps[0], kMemoryWorkspace)) {
+    return DatabasePath{String(kMemoryWorkspace), {steps.begin() + 1, steps.end()}};
+  }
+  DatabasePath parts{AbsolutePath(path), {}};
+  for (; !FileName(parts.workspace).empty(); parts.workspace = String(ParentPath(parts.workspace))) {
+    if (EndsWithIgnoringCase(parts.workspace, kGeodatabaseEnding)) return parts;
+    parts.names.emplace(parts.names.begin(), FileName(parts.workspace));
+  }
+  return std::nullopt;
+}
+
+HRESULT Catalog::Open(StringView path, ComPtr<IDataset>* dataset) {
+  dataset->Reset();
+  Place place;
+  RETURN_IF_FAILED(Locate(path, place));
+  return place.item ? OpenItem(*place.store, *place.item, dataset) : Return(dataset, WorkspaceOf(*place.store));
+}
+
+std::optional<DatasetType> Catalog::TypeAt(StringView path) {
+  Place place;
+  if (const HRESULT result = Locate(path, place); FAILED(result)) {
+    TakeErrorInfo(result);
+    return std::nullopt;
+  }
+  return place.item ? place.item->type : DatasetType::Workspace;
+}
+
+HRESULT Catalog::CreateGeodatabase(StringView path, ComPtr<IWorkspace>* workspace) {
+  const std::optional<DatabasePath> parts = SplitDatabasePath(path);
+  if (!parts || !parts->names.empty()) {
+    return Failure(E_INVALIDARG, Format(u"\"%s\" cannot be a geodatabase, whose name must end in .gdb.", path));
+  }
+  if (parts->workspace != kMemoryWorkspace && !HoldsDatabase(parts->workspace)) {
+    RETURN_IF_FAILED(WriteGeodatabase(parts->workspace));
+  }
+  Place place;
+  RETURN_IF_FAILED(LocateInDatabase(*parts, path, place));
+  return Return(workspace, WorkspaceOf(*place.store));
+}
+
+HRESULT Catalog::CreateScratchWorkspace(ComPtr<IWorkspace>* workspace) {
+  std::shared_ptr<Store> store;
+  RETURN_IF_FAILED(MakeScratchStore(&store));
+  return Return(workspace, WorkspaceOf(*store));
+}
+
+HRESULT Catalog::CreateRecordSet(const FieldDefs& fields, ComPtr<ITable>* records) {
+  std::shared_ptr<Store> store;
+  RETURN_IF_FAILED(OpenStore(StoreKind::RecordSet, {}, &store));
+  return CreateTableItem(*store, {.name = u"Records"}, nullptr, fields, records);
+}
+
+}  // namespace trellion::gdb

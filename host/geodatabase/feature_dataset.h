@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+#include "host/api/workspaces.h"
+#include "host/geodatabase/store.h"
+
+namespace trellion::gdb {
+
+ComPtr<IFeatureDataset> MakeFeatureDataset(Store& store, Item item, ComPtr<ISpatialReference> reference);
+
+// Shared with the workspace, for which `feature_dataset` is empty and the whole catalog is searched.
+
+std::vector<DatasetEntry> ListContents(Store& store, StringView feature_dataset);
+HRESULT OpenTableIn(Store& store, StringView feature_dataset, StringView name, ComPtr<ITable>* table);
+HRESULT OpenNetworkIn(Store& store, StringView feature_dataset, StringView name, ComPtr<IDataset>* network);
+
+}  // namespace trellion::gdb

@@ -1,0 +1,207 @@
+#include "host/geodatabase/field_values.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "host/api/tables.h"
+#include "host/geometry/wkb.h"
+#include "platform/format.h"
+
+namespace trellion::gdb {
+namespace {
+
+// A GeoPackage geometry is "GP", a version, flags, the spatial reference's number, an optional envelope, and WKB.
+constexpr std::string_view kGeometryMagic("GP\0", 3);
+constexpr char kLittleEndianWithoutEnvelope = 1;
+constexpr std::size_t kGeometryHeaderBytes = 8;
+constexpr std::array<std::size_t, 5> kEnvelopeBytes = {0, 32, 48, 48, 64};
+
+void BindShape(Statement& statement, int parameter, const GeometryDef& def, const Shape& shape, std::int32_t srs_id) {
+  if (shape.IsEmpty()) return statement.Bind(parameter, nullptr);
+  thread_local std::string bytes;
+  bytes.assign(kGeometryMagic).push_back(kLittleEndianWithoutEnvelope);
+  bytes.append(reinterpret_cast<const char*>(&srs_id), sizeof srs_id);
+  AppendWkb(shape, {.always_multi = true, .has_z = def.has_z, .has_m = def.has_m}, bytes);
+  statement.Bind(parameter, Blob{bytes});
+}
+
+std::optional<Shape> DecodeShape(std::string_view bytes) {
+  if (bytes.size() < kGeometryHeaderBytes || !bytes.starts_with(kGeometryMagic)) return std::nullopt;
+  const std::size_t envelope = (static_cast<unsigned char>(bytes[kGeometryMagic.size()]) >> 1) & 7;
+  if (envelope >= kEnvelopeBytes.size()) return std::nullopt;
+  return FromWkb(bytes.substr(std::min(bytes.size(), kGeometryHeaderBytes + kEnvelopeBytes[envelope])));
+}
+
+std::string DateText(Date date) {
+  const SystemTime time = VariantTimeToSystemTime(date).value_or(SystemTime());
+  std::array<char, 96> text{};
+  std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", time.year, time.month, time.day,
+                time.hour, time.minute, time.second, time.millisecond);
+  return text.data();
+}
+
+bool IsFinite(const Shape& shape) {
+  return std::all_of(shape.points.begin(), shape.points.end(),
+                     [](const Coordinate& point) { return std::isfinite(point.x) && std::isfinite(point.y); });
+}
+
+bool GeometryFits(const GeometryDef& def, const IGeometry* geometry) {
+  if (!geometry) return false;
+  const Shape& shape = geometry->Coordinates();
+  return shape.type == def.type && (shape.type != GeometryType::Point || shape.points.size() <= 1) && IsFinite(shape) &&
+         (!def.spatial_reference || SameSpatialReference(geometry->SpatialReference(), def.spatial_reference.Get()));
+}
+
+HRESULT CoerceGeometry(const FieldDef& field, Variant& value) {
+  const GeometryDef& def = field.geometry;
+  ComPtr<IGeometry> geometry = GeometryOf(value);
+  if (geometry && geometry->Coordinates().IsEmpty()) return Return(&value, Variant::Null());
+
+  RETURN_IF_FAILED(ProjectGeometry(geometry.Get(), def.spatial_reference.Get(), &geometry));
+  if (geometry && geometry->Coordinates().type == GeometryType::Point && def.type == GeometryType::Multipoint) {
+    Shape points = geometry->Coordinates();
+    points.type = GeometryType::Multipoint;
+    geometry = MakeGeometry(std::move(points), geometry->SpatialReference());
+  }
+  if (GeometryFits(def, geometry.Get())) return Return(&value, geometry);
+  return Failure(DISP_E_TYPEMISMATCH, Format(u"The field \"%s\" takes a %s with finite coordinates, and was given "
+                                             u"something else.",
+                                             field.name, GeometryTypeName(def.type)));
+}
+
+Variant Converted(FieldType type, const Variant& value) {
+  switch (type) {
+    case FieldType::Short: {
+      const std::optional<std::int32_t> number = value.ToInt32();
+      return number && std::in_range<std::int16_t>(*number) ? Variant(static_cast<std::int16_t>(*number)) : Variant();
+    }
+    case FieldType::Float: {
+      const std::optional<double> number = value.ToDouble();
+      const bool overflows = number && std::isfinite(*number) && std::abs(*number) > std::numeric_limits<float>::max();
+      return number && !overflows ? Variant(static_cast<float>(*number)) : Variant();
+    }
+    case FieldType::Long:
+    case FieldType::ObjectId:
+      return value.ToInt32();
+    case FieldType::Double:
+      return value.ToDouble();
+    case FieldType::Date:
+      return value.ToDate();
+    case FieldType::Text:
+      return value.Type() == VT_UNKNOWN || value.IsArray() ? Variant() : Variant(value.ToText());
+    case FieldType::Geometry:
+    case FieldType::Blob:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+Variant InitialValue(const FieldDef& field) {
+  if (field.default_value.HasValue()) return field.default_value;
+  if (field.nullable || field.type == FieldType::Geometry) return Variant::Null();
+  if (field.type == FieldType::Blob) return BlobValue({});
+  return field.type == FieldType::Text ? Variant(u"") : Converted(field.type, 0.0);
+}
+
+bool Fits(const FieldDef& field, const Variant& value) {
+  if (value.IsNull()) return field.nullable || field.type == FieldType::Geometry;
+  switch (field.type) {
+    case FieldType::Short:
+      return value.Type() == VT_I2;
+    case FieldType::Long:
+    case FieldType::ObjectId:
+      return value.Type() == VT_I4;
+    case FieldType::Float:
+      return value.Type() == VT_R4;
+    case FieldType::Double:
+      return value.Type() == VT_R8;
+    case FieldType::Date:
+      return value.Type() == VT_DATE && VariantTimeToSystemTime(value.ToDate().value_or(Date()));
+    case FieldType::Text:
+      return value.IsText() && (field.length <= 0 || std::ssize(value.Text()) <= field.length);
+    case FieldType::Geometry:
+      return GeometryFits(field.geometry, GeometryOf(value).Get());
+    case FieldType::Blob:
+      return value.Object<IMemoryStream>() != nullptr;
+  }
+  return false;
+}
+
+HRESULT Coerce(const FieldDef& field, Variant& value) {
+  if (Fits(field, value)) return S_OK;
+  if (value.IsNull()) return Failure(E_INVALIDARG, Format(u"The field \"%s\" needs a value.", field.name));
+
+  const bool is_blank = value.IsEmpty() ||
+                        (value.IsText() && field.type != FieldType::Text && Trim(value.Text()).empty()) ||
+                        (value.Type() == VT_UNKNOWN && !value.Object());
+  if (is_blank) return Return(&value, field.nullable ? Variant::Null() : InitialValue(field));
+  if (field.type == FieldType::Geometry) return CoerceGeometry(field, value);
+
+  Variant converted = Converted(field.type, value);
+  if (converted.HasValue() && Fits(field, converted)) return Return(&value, std::move(converted));
+  if (converted.IsText()) {
+    return Failure(DISP_E_OVERFLOW, Format(u"A text of %d characters is too long for the field \"%s\", which holds %d.",
+                                           converted.Text().size(), field.name, field.length));
+  }
+  return Failure(DISP_E_TYPEMISMATCH, Format(u"The value \"%s\" does not fit the field \"%s\" (%s).", value.ToText(),
+                                             field.name, FieldTypeName(field.type)));
+}
+
+void BindValue(Statement& statement, int parameter, const FieldDef& field, const Variant& value, std::int32_t srs_id) {
+  if (!value.HasValue()) return statement.Bind(parameter, nullptr);
+  switch (field.type) {
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::ObjectId:
+      return statement.Bind(parameter, value.ToInt64().value_or(0));
+    case FieldType::Float:
+    case FieldType::Double:
+      return statement.Bind(parameter, value.ToDouble().value_or(0));
+    case FieldType::Text:
+      return statement.Bind(parameter, value.Text());
+    case FieldType::Date:
+      return statement.Bind(parameter, DateText(value.ToDate().value_or(Date())));
+    case FieldType::Geometry:
+      return BindShape(statement, parameter, field.geometry, GeometryOf(value)->Coordinates(), srs_id);
+    case FieldType::Blob:
+      return statement.Bind(parameter, Blob{value.Object<IMemoryStream>()->Bytes()});
+  }
+}
+
+HRESULT ReadValue(const Statement& statement, int column, const FieldDef& field, Variant* value) {
+  if (statement.IsNull(column)) return Return(value, Variant::Null());
+  switch (field.type) {
+    case FieldType::Short:
+      return Return(value, static_cast<std::int16_t>(statement.Integer(column)));
+    case FieldType::Long:
+    case FieldType::ObjectId:
+      return Return(value, static_cast<std::int32_t>(statement.Integer(column)));
+    case FieldType::Float:
+      return Return(value, static_cast<float>(statement.Real(column)));
+    case FieldType::Double:
+      return Return(value, statement.Real(column));
+    case FieldType::Text:
+      return Return(value, statement.Text(column));
+    case FieldType::Blob:
+      return Return(value, BlobValue(std::string(statement.Bytes(column))));
+    case FieldType::Date:
+      if (const std::optional<Date> date = ParseIsoDate(statement.Text(column))) return Return(value, *date);
+      break;
+    case FieldType::Geometry:
+      if (std::optional<Shape> shape = DecodeShape(statement.Bytes(column))) {
+        if (shape->IsEmpty()) return Return(value, Variant::Null());
+        return Return(value, MakeGeometry(std::move(*shape), field.geometry.spatial_reference.Get()));
+      }
+      break;
+  }
+  return Failure(E_FAIL, Format(u"A stored value of the field \"%s\" is damaged.", field.name));
+}
+
+}  // namespace trellion::gdb

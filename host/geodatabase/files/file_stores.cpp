@@ -1,0 +1,194 @@
+#include "host/geodatabase/files/file_stores.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "host/geodatabase/files/vector_reader.h"
+#include "host/geodatabase/files/vector_writer.h"
+#include "host/geodatabase/table.h"
+#include "platform/format.h"
+
+namespace trellion::gdb {
+namespace {
+
+/// Documents of this kind name the files that are to be rewritten or removed. Being rows, they roll back.
+constexpr StringView kUnsavedKind = u"unsaved file";
+
+/// A table that can be mirrored.
+struct Original {
+  String name;
+  String file;  ///< A file name in a folder, or a layer name in a file.
+  bool has_shapes = false;
+};
+
+class MirrorStore : public Store {
+ public:
+  using Store::Store;
+
+  HRESULT Find(StringView name, bool is_feature_dataset, Item* item) override {
+    const HRESULT mirrored = Store::Find(name, is_feature_dataset, item);
+    if (mirrored != S_FALSE || is_feature_dataset) return mirrored;
+    for (const Original& original : Originals()) {
+      if (EqualsIgnoringCase(original.name, name)) return Mirror(original, item);
+    }
+    return S_FALSE;
+  }
+
+  HRESULT Contents(StringView, std::vector<DatasetEntry>* entries) override {
+    for (const Original& original : Originals()) {
+      const Item item{0, original.name, original.has_shapes ? DatasetType::FeatureClass : DatasetType::Table, {}};
+      entries->push_back({item.name, item.type, PathOf(item)});
+    }
+    return S_OK;
+  }
+
+  HRESULT ReadPendingRows(StoredTable& table) override {
+    return Atomically([&] {
+      Definition definition = table.Def();
+      const auto [file, layer] = Locate(definition.file);
+      RETURN_IF_FAILED(ReadLayerRows(file, layer, definition.fields, [&](const IRowBuffer& row, ObjectId id) {
+        return table.Insert(row, id, nullptr);
+      }));
+      definition.rows_pending = false;
+      return WriteDefinition(table.Entry(), definition);
+    });
+  }
+
+ protected:
+  virtual std::vector<Original> Originals() = 0;
+  /// The path and the layer name of an original's `file`.
+  virtual std::pair<String, String> Locate(const String& file) const = 0;
+
+ private:
+  HRESULT Mirror(const Original& original, Item* item) {
+    Definition definition{.file = original.file, .rows_pending = true};
+    const auto [file, layer] = Locate(original.file);
+    RETURN_IF_FAILED(ReadLayerFields(file, layer, &definition.fields));
+    *item = {.name = original.name, .type = TableTypeFor(definition.fields)};
+    return Atomically([&] { return Add(*item, definition); });
+  }
+};
+
+class FolderStore final : public MirrorStore {
+ public:
+  explicit FolderStore(StringView folder) : MirrorStore(StoreKind::Folder, String(folder)) {}
+
+  HRESULT Find(StringView name, bool is_feature_dataset, Item* item) override {
+    const HRESULT found = MirrorStore::Find(TableName(name), is_feature_dataset, item);
+    return found == S_OK && item->type == DatasetType::Table && EndsWithIgnoringCase(name, kShapefile) ? S_FALSE
+                                                                                                       : found;
+  }
+
+  String PathOf(const Item& item) override { return JoinPath(Path(), FileOf(item)); }
+
+  bool IsWritable(const Definition& definition) const override { return !IsTurnTable(definition.file); }
+
+  HRESULT PlaceTable(Item& item, Definition& definition) override {
+    item.name = TableName(item.name);
+    definition.file = FileOf(item);
+    return RequireWritable(item, definition);
+  }
+
+  HRESULT NoteUnsaved(const Definition& definition) override {
+    return WriteDocument(kUnsavedKind, definition.file, {});
+  }
+
+ private:
+  static constexpr StringView kShapefile = u".shp";
+  static constexpr StringView kDbaseTable = u".dbf";
+
+  static bool IsTurnTable(StringView name) { return EqualsIgnoringCase(FileExtension(name), kTurnTableExtension); }
+
+  /// A turn table keeps its extension, since a shapefile of the same name may lie beside it.
+  static String TableName(StringView name) {
+    return String(IsFolderTable(name) && !IsTurnTable(name) ? WithoutExtension(name) : name);
+  }
+
+  static String FileOf(const Item& item) {
+    if (IsTurnTable(item.name)) return item.name;
+    return Concat(item.name, item.type == DatasetType::FeatureClass ? kShapefile : kDbaseTable);
+  }
+
+  std::vector<Original> Originals() override {
+    StringArray files;
+    StringArray unsaved;
+    ListFolder(Path(), &files);
+    DocumentNames(kUnsavedKind, &unsaved);
+    std::erase_if(files, [](const String& file) { return !IsFolderTable(file); });
+
+    std::vector<Original> originals;
+    for (const String& file : files) {
+      const bool is_companion =
+          EndsWithIgnoringCase(file, kDbaseTable) && ContainsIgnoringCase(files, Concat(TableName(file), kShapefile));
+      Item mirror;
+      const bool is_deleted =
+          ContainsIgnoringCase(unsaved, file) && Store::Find(TableName(file), false, &mirror) != S_OK;
+      if (!is_companion && !is_deleted)
+        originals.push_back({TableName(file), file, EndsWithIgnoringCase(file, kShapefile)});
+    }
+    return originals;
+  }
+
+  std::pair<String, String> Locate(const String& file) const override { return {JoinPath(Path(), file), {}}; }
+
+  HRESULT BeforeCommit() override {
+    StringArray unsaved;
+    RETURN_IF_FAILED(DocumentNames(kUnsavedKind, &unsaved));
+    // In order, so that a deleted table goes before its namesake of another kind is written.
+    for (const String& file : unsaved) {
+      RETURN_IF_FAILED(Save(file));
+      RETURN_IF_FAILED(DeleteDocument(kUnsavedKind, file));
+    }
+    return S_OK;
+  }
+
+  HRESULT Save(const String& file) {
+    Item item;
+    const HRESULT found = Store::Find(TableName(file), false, &item);
+    RETURN_IF_FAILED(found);
+    if (found == S_FALSE || !EqualsIgnoringCase(FileOf(item), file)) return RemoveVectorFile(JoinPath(Path(), file));
+
+    ComPtr<ITable> table;
+    std::int32_t rows = 0;
+    RETURN_IF_FAILED(OpenTableItem(*this, item, &table));
+    return WriteVectorFile(*table, JoinPath(Path(), file), {}, &rows);
+  }
+};
+
+class VectorFileStore final : public MirrorStore {
+ public:
+  VectorFileStore(StringView file, const std::vector<LayerEntry>& layers)
+      : MirrorStore(StoreKind::VectorFile, String(file)) {
+    for (const LayerEntry& layer : layers) layers_.push_back({layer.name, layer.name, layer.has_shapes});
+  }
+
+  String PathOf(const Item& item) override { return layers_.size() == 1 ? Path() : JoinPath(Path(), item.name); }
+  bool IsWritable(const Definition&) const override { return false; }
+
+  HRESULT PlaceTable(Item&, Definition&) override {
+    return Failure(E_ACCESSDENIED, Format(u"Nothing can be created in \"%s\". Use a geodatabase or a folder.", Path()));
+  }
+
+ private:
+  std::vector<Original> Originals() override { return layers_; }
+  std::pair<String, String> Locate(const String& layer) const override { return {Path(), layer}; }
+
+  std::vector<Original> layers_;
+};
+
+}  // namespace
+
+HRESULT OpenFolderStore(StringView folder, std::shared_ptr<Store>* store) {
+  *store = std::make_shared<FolderStore>(folder);
+  return (*store)->Open();
+}
+
+HRESULT OpenVectorFileStore(StringView file, std::shared_ptr<Store>* store) {
+  std::vector<LayerEntry> layers;
+  RETURN_IF_FAILED(ListLayers(file, &layers));
+  *store = std::make_shared<VectorFileStore>(file, layers);
+  return (*store)->Open();
+}
+
+}  // namespace trellion::gdb

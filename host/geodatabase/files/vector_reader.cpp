@@ -1,0 +1,261 @@
+#include "host/geodatabase/files/vector_reader.h"
+
+#include <cpl_vsi.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "host/geodatabase/files/gdal_access.h"
+#include "host/geodatabase/names.h"
+#include "host/geodatabase/rows.h"
+#include "host/geometry/ogr_reference.h"
+#include "host/geometry/wkb.h"
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace trellion::gdb {
+namespace {
+
+constexpr std::int64_t kLargestExactInteger = std::int64_t{1} << 53;
+constexpr const char* kTurnTableAlias = "/vsimem/trellion/turns.dbf";
+
+/// An open file and one of its layers.
+class Source {
+ public:
+  ~Source() {
+    dataset_.reset();
+    if (!turn_table_.empty()) VSIUnlink(kTurnTableAlias);
+  }
+
+  HRESULT Open(StringView file) {
+    std::string path = ToUtf8(file);
+    if (EqualsIgnoringCase(FileExtension(file), kTurnTableExtension)) {
+      // The dBASE driver goes by the extension alone.
+      RETURN_IF_FAILED(ReadFile(file, &turn_table_));
+      path = kTurnTableAlias;
+      VSIFCloseL(VSIFileFromMemBuffer(kTurnTableAlias, reinterpret_cast<GByte*>(turn_table_.data()), turn_table_.size(),
+                                      FALSE));
+    }
+    const char* const csv_options[] = {"AUTODETECT_TYPE=YES", "AUTODETECT_SIZE_LIMIT=0", "KEEP_GEOM_COLUMNS=NO",
+                                       nullptr};
+    dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr,
+                                     EqualsIgnoringCase(FileExtension(file), u"csv") ? csv_options : nullptr));
+    return dataset_ ? S_OK : GdalFailure(u"open", file);
+  }
+
+  HRESULT OpenLayer(StringView file, StringView name, OGRLayer** layer) {
+    RETURN_IF_FAILED(Open(file));
+    *layer = name.empty() ? dataset_->GetLayer(0) : dataset_->GetLayerByName(ToUtf8(name).c_str());
+    return *layer ? S_OK : GdalFailure(u"find a table in", file);
+  }
+
+  GDALDataset& Dataset() { return *dataset_; }
+
+ private:
+  GdalScope scope_;
+  std::string turn_table_;
+  GDALDatasetUniquePtr dataset_;
+};
+
+/// Calls `visit(OGRFeature&)` on each feature, up to the first failure of either.
+template <class Visit>
+HRESULT ForEachFeature(OGRLayer& layer, StringView file, Visit visit) {
+  layer.ResetReading();
+  for (;;) {
+    CPLErrorReset();
+    const OGRFeatureUniquePtr feature(layer.GetNextFeature());
+    if (GdalHasFailed()) return GdalFailure(u"read", file);
+    if (!feature) return S_OK;
+    RETURN_IF_FAILED(visit(*feature));
+  }
+}
+
+GeometryType TypeOf(OGRwkbGeometryType type) {
+  switch (wkbFlatten(OGR_GT_GetLinear(type))) {
+    case wkbPoint:
+      return GeometryType::Point;
+    case wkbMultiPoint:
+      return GeometryType::Multipoint;
+    case wkbLineString:
+    case wkbMultiLineString:
+      return GeometryType::Polyline;
+    case wkbPolygon:
+    case wkbMultiPolygon:
+      return GeometryType::Polygon;
+    default:
+      return GeometryType::None;
+  }
+}
+
+void Widen(GeometryDef& def, OGRwkbGeometryType type) {
+  const bool more_points = def.type == GeometryType::Point && TypeOf(type) == GeometryType::Multipoint;
+  if (def.type == GeometryType::None || more_points) def.type = TypeOf(type);
+  def.has_z |= OGR_GT_HasZ(type) != 0;
+  def.has_m |= OGR_GT_HasM(type) != 0;
+}
+
+FieldType TypeOf(const OGRFieldDefn& field) {
+  switch (field.GetType()) {
+    case OFTInteger:
+      return field.GetSubType() == OFSTNone ? FieldType::Long : FieldType::Short;
+    case OFTInteger64:
+      return FieldType::Long;  // Until a larger value is seen.
+    case OFTReal:
+      return field.GetSubType() == OFSTFloat32 ? FieldType::Float : FieldType::Double;
+    case OFTDate:
+    case OFTDateTime:
+      return FieldType::Date;
+    case OFTBinary:
+      return FieldType::Blob;
+    default:
+      return FieldType::Text;
+  }
+}
+
+FieldType TypeToHold(std::int64_t value) {
+  if (std::in_range<std::int32_t>(value)) return FieldType::Long;
+  return value >= -kLargestExactInteger && value <= kLargestExactInteger ? FieldType::Double : FieldType::Text;
+}
+
+FieldDefs AttributeFields(OGRFeatureDefn& layout) {
+  FieldDefs fields;
+  for (int i = 0; i < layout.GetFieldCount(); ++i) {
+    const OGRFieldDefn& source = *layout.GetFieldDefn(i);
+    const String name = FromUtf8(source.GetNameRef());
+    fields.Add({UnusedFieldName(fields, name.empty() ? u"Field" : name), TypeOf(source),
+                source.GetType() == OFTString ? source.GetWidth() : 0, FromUtf8(source.GetAlternativeNameRef())});
+  }
+  return fields;
+}
+
+/// Reads the features when the layer alone does not tell the kind of its shapes, or how large its integers are.
+HRESULT Survey(OGRLayer& layer, StringView file, FieldDefs& attributes, GeometryDef& geometry) {
+  std::vector<int> wide_integers;
+  for (int i = 0; i < attributes.Count(); ++i) {
+    if (layer.GetLayerDefn()->GetFieldDefn(i)->GetType() == OFTInteger64) wide_integers.push_back(i);
+  }
+  const bool mixed_shapes = layer.GetGeomType() != wkbNone && geometry.type == GeometryType::None;
+  if (!mixed_shapes && wide_integers.empty()) return S_OK;
+
+  return ForEachFeature(layer, file, [&](OGRFeature& feature) {
+    if (mixed_shapes && feature.GetGeometryRef()) Widen(geometry, feature.GetGeometryRef()->getGeometryType());
+    for (const int i : wide_integers) {
+      attributes.Edit(i).type = std::max(attributes[i].type, TypeToHold(feature.GetFieldAsInteger64(i)));
+    }
+    return S_OK;
+  });
+}
+
+Variant DateValue(OGRFeature& feature, int field) {
+  SystemTime time;
+  float seconds = 0;
+  feature.GetFieldAsDateTime(field, &time.year, &time.month, &time.day, &time.hour, &time.minute, &seconds, nullptr);
+  const int milliseconds = std::min(static_cast<int>(std::lround(seconds * 1000)), 59'999);
+  time.second = milliseconds / 1000;
+  time.millisecond = milliseconds % 1000;
+  const std::optional<Date> date = SystemTimeToVariantTime(time);
+  return date ? Variant(*date) : Variant(FromUtf8(feature.GetFieldAsString(field)));
+}
+
+Variant ValueOf(OGRFeature& feature, int field, FieldType type) {
+  if (!feature.IsFieldSetAndNotNull(field)) return Variant::Null();
+  switch (type) {
+    case FieldType::Short:
+    case FieldType::Long:
+      return std::int32_t{feature.GetFieldAsInteger(field)};
+    case FieldType::Float:
+    case FieldType::Double:
+      return feature.GetFieldAsDouble(field);
+    case FieldType::Date:
+      return DateValue(feature, field);
+    case FieldType::Blob: {
+      int size = 0;
+      const auto* const bytes = reinterpret_cast<const char*>(feature.GetFieldAsBinary(field, &size));
+      return BlobValue(std::string(bytes, bytes + size));
+    }
+    default:
+      return FromUtf8(feature.GetFieldAsString(field));
+  }
+}
+
+HRESULT PutShape(const OGRGeometry* geometry, IRowBuffer& row) {
+  if (!geometry || geometry->IsEmpty()) return row.SetGeometry(nullptr);
+  const std::unique_ptr<OGRGeometry> linear(geometry->hasCurveGeometry() ? geometry->getLinearGeometry() : nullptr);
+  if (linear) geometry = linear.get();
+
+  std::string bytes(geometry->WkbSize(), '\0');
+  geometry->exportToWkb(wkbNDR, reinterpret_cast<unsigned char*>(bytes.data()), wkbVariantIso);
+  std::optional<Shape> shape = FromWkb(bytes);
+  return shape ? row.SetShape(std::move(*shape)) : Failure(E_FAIL, u"Its shape is not of one supported kind.");
+}
+
+HRESULT FillRow(OGRFeature& feature, IRowBuffer& row) {
+  const FieldDefs& fields = row.Fields();
+  const std::int32_t first = fields.Find(FieldType::Geometry) == kNoField ? 1 : 2;
+  if (feature.GetFieldCount() != fields.Count() - first)
+    return Failure(E_FAIL, u"The file has changed since it was opened.");
+  if (first == 2) RETURN_IF_FAILED(PutShape(feature.GetGeometryRef(), row));
+  for (std::int32_t i = first; i < fields.Count(); ++i) {
+    RETURN_IF_FAILED(row.SetValue(i, ValueOf(feature, i - first, fields[i].type)));
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+bool IsFolderTable(StringView path) {
+  const String extension = ToLower(FileExtension(path));
+  return extension == u"shp" || extension == u"dbf" || extension == kTurnTableExtension;
+}
+
+HRESULT ListLayers(StringView file, std::vector<LayerEntry>* layers) {
+  Source source;
+  RETURN_IF_FAILED(source.Open(file));
+  for (OGRLayer* layer : source.Dataset().GetLayers()) {
+    layers->push_back({FromUtf8(layer->GetName()), layer->GetGeomType() != wkbNone});
+  }
+  return S_OK;
+}
+
+HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* fields) {
+  Source source;
+  OGRLayer* layer = nullptr;
+  RETURN_IF_FAILED(source.OpenLayer(file, layer_name, &layer));
+
+  GeometryDef geometry;
+  Widen(geometry, layer->GetGeomType());
+  *fields = AttributeFields(*layer->GetLayerDefn());
+  RETURN_IF_FAILED(Survey(*layer, file, *fields, geometry));
+  if (geometry.type != GeometryType::None) {
+    RETURN_IF_FAILED(FromOgrReference(layer->GetSpatialRef(), &geometry.spatial_reference));
+    fields->Insert(0, ShapeField(std::move(geometry), UnusedFieldName(*fields, u"Shape")));
+  }
+  fields->Insert(0, ObjectIdField(UnusedFieldName(*fields, IsFolderTable(file) ? u"FID" : u"ObjectID")));
+  return S_OK;
+}
+
+HRESULT ReadLayerRows(StringView file, StringView layer_name, const FieldDefs& fields,
+                      const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take) {
+  Source source;
+  OGRLayer* layer = nullptr;
+  RETURN_IF_FAILED(source.OpenLayer(file, layer_name, &layer));
+
+  // Where a format has no IDs of its own, those that GDAL makes up may start anywhere.
+  const bool has_ids = IsFolderTable(file) || EqualsIgnoringCase(FileExtension(file), u"gpkg");
+  const ComPtr<IRowBuffer> row = MakeRowBuffer(fields);
+  std::int64_t count = 0;
+  return ForEachFeature(*layer, file, [&](OGRFeature& feature) {
+    const std::int64_t id = has_ids ? feature.GetFID() : ++count;
+    HRESULT result = std::in_range<ObjectId>(id) ? FillRow(feature, *row) : Failure(E_FAIL, u"Its ID is too large.");
+    if (SUCCEEDED(result)) result = take(*row, static_cast<ObjectId>(id));
+    if (SUCCEEDED(result)) return result;
+    return Failure(result, Format(u"Cannot read feature %s of \"%s\". %s", id, file, DescribeFailure(result)));
+  });
+}
+
+}  // namespace trellion::gdb

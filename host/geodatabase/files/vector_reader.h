@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "host/api/tables.h"
+
+/// Reads any vector file that GDAL knows. An empty layer name means the file's first layer.
+namespace trellion::gdb {
+
+/// The extension of old turn tables, which are read as dBASE tables.
+inline constexpr StringView kTurnTableExtension = u"trn";
+
+/// Whether the path ends as a shapefile or a dBASE table does.
+bool IsFolderTable(StringView path);
+
+struct LayerEntry {
+  String name;
+  bool has_shapes = false;
+};
+
+HRESULT ListLayers(StringView file, std::vector<LayerEntry>* layers);
+
+/// The object ID field, the geometry field if there are shapes, then the layer's own fields.
+HRESULT ReadLayerFields(StringView file, StringView layer, FieldDefs* fields);
+
+/// Hands each feature to `take` in a buffer with the fields that `ReadLayerFields` gave.
+HRESULT ReadLayerRows(StringView file, StringView layer, const FieldDefs& fields,
+                      const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take);
+
+}  // namespace trellion::gdb

@@ -1,0 +1,239 @@
+#include "host/geodatabase/files/vector_writer.h"
+
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/geodatabase/files/gdal_access.h"
+#include "host/geodatabase/files/vector_reader.h"
+#include "host/geometry/ogr_reference.h"
+#include "host/geometry/wkb.h"
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace trellion::gdb {
+namespace {
+
+constexpr StringView kShapefileCompanions[] = {u"shx", u"dbf", u"prj", u"cpg", u"qix", u"sbn", u"sbx"};
+constexpr std::size_t kLongestDbaseText = 254;
+
+bool HasExtension(StringView path, StringView extension) { return EqualsIgnoringCase(FileExtension(path), extension); }
+
+/// The names of the files that make up the one at `path`, whether or not they are there.
+StringArray MemberFiles(StringView path) {
+  StringArray names = {String(FileName(path))};
+  const StringView stem = WithoutExtension(FileName(path));
+  if (HasExtension(path, u"dbf")) names.push_back(Concat(stem, u".cpg"));
+  if (!HasExtension(path, u"shp")) return names;
+  for (const StringView extension : kShapefileCompanions) names.push_back(Concat(stem, u".", extension));
+  return names;
+}
+
+HRESULT MoveIntoPlace(StringView staging, StringView path) {
+  StringArray written;
+  RETURN_IF_FAILED(ListFolder(staging, &written));
+  for (const String& name : written)
+    RETURN_IF_FAILED(RenamePath(JoinPath(staging, name), JoinPath(ParentPath(path), name)));
+  for (const String& name : MemberFiles(path)) {
+    if (std::find(written.begin(), written.end(), name) != written.end()) continue;
+    RETURN_IF_FAILED(RemovePath(JoinPath(ParentPath(path), name)));
+  }
+  return S_OK;
+}
+
+void DefineField(const FieldDef& field, OGRFieldDefn& target) {
+  constexpr OGRFieldType kTypes[] = {OFTInteger,  OFTInteger, OFTReal,   OFTReal,  OFTString,
+                                     OFTDateTime, OFTInteger, OFTBinary, OFTBinary};
+  target.SetType(kTypes[static_cast<std::size_t>(field.type)]);
+  target.SetSubType(field.type == FieldType::Short   ? OFSTInt16
+                    : field.type == FieldType::Float ? OFSTFloat32
+                                                     : OFSTNone);
+  if (field.type == FieldType::Text) target.SetWidth(field.length);
+}
+
+class Writer {
+ public:
+  Writer(ITable& table, StringView path, const VectorWriteOptions& options)
+      : table_(table), fields_(table.Fields()), path_(path), options_(options), targets_(fields_.Count(), kNoField) {}
+
+  HRESULT Write(StringView staged, std::int32_t* rows) {
+    RETURN_IF_FAILED(options_.append ? OpenCopy(staged) : Create(staged));
+    RETURN_IF_FAILED(table_.RowCount(options_.filter, rows));
+    ProgressScope progress(options_.cancel, Concat(u"Writing ", FileName(path_)), *rows);
+
+    const bool in_transaction = dataset_->StartTransaction() == OGRERR_NONE;
+    RETURN_IF_FAILED(ForEachRow(table_, options_.filter, [&](IRow& row) {
+      RETURN_IF_FAILED(WriteRow(row));
+      return progress.Step();
+    }));
+    CPLErrorReset();
+    if (in_transaction && dataset_->CommitTransaction() != OGRERR_NONE) return Fail();
+    dataset_.reset();
+    return GdalHasFailed() ? Fail() : S_OK;
+  }
+
+ private:
+  HRESULT Fail() const { return GdalFailure(u"write", path_); }
+
+  HRESULT Create(StringView staged) {
+    GDALDriver* const driver = WriterFor(FileExtension(path_));
+    if (!driver) {
+      return Failure(E_INVALIDARG, Format(u"The ending of \"%s\" names no format that can be written. Use .gpkg, "
+                                          u".geojson, .shp or .csv, or a path inside a .gdb folder.",
+                                          path_));
+    }
+    OGRwkbGeometryType type = wkbNone;
+    OGRSpatialReference reference;
+    RETURN_IF_FAILED(ChooseShapeType(&type));
+    if (type != wkbNone) reference_ = options_.reference ? options_.reference : table_.SpatialReference();
+    if (reference_) RETURN_IF_FAILED(ToOgrReference(*reference_, &reference));
+
+    dataset_.reset(driver->Create(ToUtf8(staged).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (!dataset_) return Fail();
+    layer_ = dataset_->CreateLayer(ToUtf8(WithoutExtension(FileName(path_))).c_str(), reference_ ? &reference : nullptr,
+                                   type, LayerOptions().List());
+    return layer_ ? CreateFields() : Fail();
+  }
+
+  CPLStringList LayerOptions() {
+    CPLStringList options;
+    if (IsFolderTable(path_)) options.SetNameValue("ENCODING", "UTF-8");
+    if (HasExtension(path_, u"csv") && table_.Type() == DatasetType::FeatureClass)
+      options.SetNameValue("GEOMETRY", "AS_WKT");
+    keeps_ids_ = HasExtension(path_, u"gpkg");
+    if (keeps_ids_) {
+      options.SetNameValue("FID", ToUtf8(table_.ObjectIdFieldName()).c_str());
+      options.SetNameValue("SPATIAL_INDEX", "NO");
+    }
+    return options;
+  }
+
+  /// Lines and polygons are written as collections only when one of them needs it.
+  HRESULT ChooseShapeType(OGRwkbGeometryType* type) {
+    const std::int32_t index = fields_.Find(FieldType::Geometry);
+    if (index == kNoField || HasExtension(path_, u"dbf")) return S_OK;
+    const GeometryDef& def = fields_[index].geometry;
+    if (def.type >= GeometryType::Polyline) {
+      const QueryFilter shapes{options_.filter.where, options_.filter.object_ids, {fields_[index].name}};
+      RETURN_IF_FAILED(ForEachRow(table_, shapes, [&](IRow& row) {
+        const ComPtr<IGeometry> geometry = row.Geometry();
+        layout_.always_multi |= geometry && MemberCount(geometry->Coordinates()) > 1;
+        return S_OK;
+      }));
+    }
+    constexpr OGRwkbGeometryType kTypes[] = {wkbUnknown, wkbPoint, wkbMultiPoint, wkbLineString, wkbPolygon};
+    const OGRwkbGeometryType member = kTypes[static_cast<std::size_t>(def.type)];
+    layout_.has_z = def.has_z;
+    layout_.has_m = def.has_m;
+    *type = OGR_GT_SetModifier(layout_.always_multi ? OGR_GT_GetCollection(member) : member, def.has_z, def.has_m);
+    return S_OK;
+  }
+
+  HRESULT CreateFields() {
+    for (std::int32_t i = 0; i < fields_.Count(); ++i) {
+      if (!fields_[i].editable || fields_[i].type == FieldType::Geometry) continue;
+      OGRFieldDefn field(ToUtf8(fields_[i].name).c_str(), OFTString);
+      DefineField(fields_[i], field);
+      if (layer_->CreateField(&field) != OGRERR_NONE) return Fail();
+      targets_[i] = layer_->GetLayerDefn()->GetFieldCount() - 1;
+    }
+    return S_OK;
+  }
+
+  HRESULT OpenCopy(StringView staged) {
+    std::string bytes;
+    RETURN_IF_FAILED(ReadFile(path_, &bytes));
+    RETURN_IF_FAILED(WriteFile(staged, bytes));
+    dataset_.reset(GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE | GDAL_OF_VERBOSE_ERROR));
+    if (dataset_ && dataset_->GetLayerCount() != 1) {
+      return Failure(E_FAIL,
+                     Format(u"Rows can be appended only to a file with one layer, which \"%s\" is not.", path_));
+    }
+    if (!dataset_) return Fail();
+
+    layer_ = dataset_->GetLayer(0);
+    for (std::int32_t i = 0; i < fields_.Count(); ++i) {
+      if (fields_[i].type == FieldType::Geometry) continue;
+      targets_[i] = layer_->GetLayerDefn()->GetFieldIndex(ToUtf8(fields_[i].name).c_str());
+    }
+    const OGRwkbGeometryType type = layer_->GetGeomType();
+    layout_ = {OGR_GT_IsSubClassOf(type, wkbGeometryCollection) != 0, OGR_GT_HasZ(type) != 0, OGR_GT_HasM(type) != 0};
+    return FromOgrReference(layer_->GetSpatialRef(), &reference_);
+  }
+
+  HRESULT WriteRow(IRow& row) {
+    OGRFeature feature(layer_->GetLayerDefn());
+    if (keeps_ids_) feature.SetFID(row.Id());
+    for (std::int32_t i = 0; i < fields_.Count(); ++i) {
+      if (targets_[i] != kNoField) RETURN_IF_FAILED(PutValue(row.Value(i), fields_[i], feature, targets_[i]));
+    }
+    ComPtr<IGeometry> geometry;
+    RETURN_IF_FAILED(ProjectGeometry(row.Geometry().Get(), reference_.Get(), &geometry));
+    if (geometry && layer_->GetGeomType() != wkbNone) {
+      std::string bytes;
+      OGRGeometry* shape = nullptr;
+      AppendWkb(geometry->Coordinates(), layout_, bytes);
+      if (OGRGeometryFactory::createFromWkb(bytes.data(), nullptr, &shape, bytes.size()) != OGRERR_NONE) return Fail();
+      feature.SetGeometryDirectly(shape);
+    }
+    return layer_->CreateFeature(&feature) == OGRERR_NONE ? S_OK : Fail();
+  }
+
+  HRESULT PutValue(const Variant& value, const FieldDef& field, OGRFeature& feature, int target) const {
+    if (is_dbase_) RETURN_IF_FAILED(CheckFitsDbase(value, field));
+    if (!value.HasValue()) {
+      feature.SetFieldNull(target);
+    } else if (value.IsInteger()) {
+      feature.SetField(target, static_cast<GIntBig>(value.ToInt64().value_or(0)));
+    } else if (value.IsReal()) {
+      feature.SetField(target, value.ToDouble().value_or(0));
+    } else if (const std::optional<std::string> bytes = BlobBytes(value)) {
+      feature.SetField(target, static_cast<int>(bytes->size()), static_cast<const void*>(bytes->data()));
+    } else {
+      feature.SetField(target, ToUtf8(value.ToText()).c_str());
+    }
+    return S_OK;
+  }
+
+  HRESULT CheckFitsDbase(const Variant& value, const FieldDef& field) const {
+    const bool has_time = value.Type() == VT_DATE && std::fmod(value.ToDouble().value_or(0), 1) != 0;
+    if (!has_time && ToUtf8(value.Text()).size() <= kLongestDbaseText) return S_OK;
+    return Failure(E_FAIL, Format(u"\"%s\" cannot hold the %s in the field \"%s\". Use a .gpkg file or a geodatabase.",
+                                  path_, has_time ? u"time of day" : u"long text", field.name));
+  }
+
+  GdalScope scope_;
+  ITable& table_;
+  const FieldDefs fields_;
+  const String path_;
+  const bool is_dbase_ = IsFolderTable(path_);
+  const VectorWriteOptions& options_;
+
+  GDALDatasetUniquePtr dataset_;
+  OGRLayer* layer_ = nullptr;
+  std::vector<int> targets_;  ///< The layer's field for each of the table's.
+  ComPtr<ISpatialReference> reference_;
+  WkbLayout layout_;
+  bool keeps_ids_ = false;
+};
+
+}  // namespace
+
+HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows) {
+  const ScratchFolder staging(ParentPath(path));
+  if (staging.Path().empty())
+    return Failure(E_ACCESSDENIED, Format(u"Cannot write in the folder \"%s\".", ParentPath(path)));
+  RETURN_IF_FAILED(Writer(table, path, options).Write(JoinPath(staging.Path(), FileName(path)), rows));
+  return MoveIntoPlace(staging.Path(), path);
+}
+
+HRESULT RemoveVectorFile(StringView path) {
+  for (const String& name : MemberFiles(path)) RETURN_IF_FAILED(RemovePath(JoinPath(ParentPath(path), name)));
+  return S_OK;
+}
+
+}  // namespace trellion::gdb

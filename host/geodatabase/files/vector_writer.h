@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "host/api/tables.h"
+#include "platform/cancel.h"
+
+namespace trellion::gdb {
+
+struct VectorWriteOptions {
+  QueryFilter filter = {};
+  /// Adds to the file's first layer, matching fields by name, instead of replacing the file.
+  bool append = false;
+  /// What a new file's shapes are projected to; null for the table's own.
+  ComPtr<ISpatialReference> reference = {};
+  ITrackCancel* cancel = nullptr;
+};
+
+/// Writes a table in the format that the path's extension names, beside the path, and then renames it into place.
+/// The fields that the store fills are left out.
+HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows);
+
+/// Removes a file, and for a shapefile those that belong to it.
+HRESULT RemoveVectorFile(StringView path);
+
+}  // namespace trellion::gdb

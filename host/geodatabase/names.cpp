@@ -1,0 +1,73 @@
+#include "host/geodatabase/names.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "host/api/workspaces.h"
+
+namespace trellion::gdb {
+namespace {
+
+constexpr StringView kReservedPrefixes[] = {u"gpkg_", u"sqlite_", u"rtree_", u"trellion_"};
+constexpr StringView kRepairPrefix = u"N_";
+
+String Cut(String name, std::size_t longest) {
+  name.resize(std::min(name.size(), longest));
+  while (ToUtf8(name).size() > longest) name.pop_back();
+  const bool splits_a_pair = !name.empty() && (name.back() & 0xFC00) == 0xD800;
+  if (splits_a_pair) name.pop_back();
+  return name;
+}
+
+String DistinctName(StringView name, std::size_t longest, const std::function<bool(StringView)>& is_taken) {
+  String distinct(name);
+  for (int number = 1; is_taken(distinct); ++number) {
+    const String suffix = u"_" + ToString(number);
+    distinct = Cut(String(name), longest - suffix.size()) + suffix;
+  }
+  return distinct;
+}
+
+}  // namespace
+
+String ValidName(StringView name, std::size_t longest) {
+  String valid(name);
+  for (char16_t& character : valid) {
+    if (character < u' ' || kInvalidNameCharacters.find(character) != StringView::npos) character = u'_';
+  }
+  if (valid.empty() || kInvalidFirstNameCharacters.find(valid[0]) != StringView::npos) valid.insert(0, kRepairPrefix);
+  return Cut(std::move(valid), longest);
+}
+
+String ValidTableName(StringView name) {
+  const String valid = ValidName(name, kLongestName);
+  const bool reserved = std::any_of(std::begin(kReservedPrefixes), std::end(kReservedPrefixes),
+                                    [&](StringView prefix) { return StartsWithIgnoringCase(valid, prefix); });
+  return reserved ? Cut(Concat(kRepairPrefix, valid), kLongestName) : valid;
+}
+
+String UnusedFieldName(const FieldDefs& fields, StringView name) {
+  return DistinctName(name, kLongestName, [&](StringView candidate) { return fields.Find(candidate) != kNoField; });
+}
+
+FieldDefs WithValidNames(FieldDefs fields, std::size_t longest) {
+  StringArray taken;
+  std::vector<std::int32_t> misnamed;
+  for (std::int32_t i = 0; i < fields.Count(); ++i) {
+    const String& name = fields[i].name;
+    if (name == ValidName(name, longest) && !ContainsIgnoringCase(taken, name)) {
+      taken.push_back(name);
+    } else {
+      misnamed.push_back(i);
+    }
+  }
+  for (const std::int32_t i : misnamed) {
+    taken.push_back(DistinctName(ValidName(fields[i].name, longest), longest,
+                                 [&](StringView name) { return ContainsIgnoringCase(taken, name); }));
+    fields.Edit(i).name = taken.back();
+  }
+  return fields;
+}
+
+}  // namespace trellion::gdb

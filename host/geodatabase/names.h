@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+
+#include "host/api/fields.h"
+#include "platform/text.h"
+
+namespace trellion::gdb {
+
+/// In bytes of UTF-8.
+inline constexpr std::size_t kLongestName = 160;
+inline constexpr std::size_t kLongestDbaseFieldName = 10;
+
+/// The nearest acceptable name: what is not allowed becomes "_", a bad start gets a prefix, and the end is cut.
+String ValidName(StringView name, std::size_t longest);
+
+/// Also keeps clear of the names that the database uses for itself.
+String ValidTableName(StringView name);
+
+/// `name`, with a number when one of the fields has it.
+String UnusedFieldName(const FieldDefs& fields, StringView name);
+
+/// Renames only the fields that must be renamed.
+FieldDefs WithValidNames(FieldDefs fields, std::size_t longest);
+
+}  // namespace trellion::gdb

@@ -1,0 +1,90 @@
+#include "host/geodatabase/open_stores.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <tuple>
+#include <utility>
+
+#include "host/api/catalog.h"
+#include "host/geodatabase/files/file_stores.h"
+
+namespace trellion::gdb {
+namespace {
+
+constexpr std::size_t kVectorFilesKept = 16;
+
+/// The same for all paths that lead to one file.
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+struct stat StatusOf(StringView path) {
+  struct stat status {};
+  stat(ToUtf8(path).c_str(), &status);
+  return status;
+}
+
+std::weak_ptr<Store>& SlotFor(StringView path) {
+  static std::map<FileIdentity, std::weak_ptr<Store>> stores;
+  std::erase_if(stores, [](const auto& entry) { return entry.second.expired(); });
+  const struct stat status = StatusOf(path);
+  return stores[{status.st_dev, status.st_ino}];
+}
+
+}  // namespace
+
+HRESULT OpenStore(StoreKind kind, StringView path, std::shared_ptr<Store>* store) {
+  *store = std::make_shared<Store>(kind, String(path));
+  return (*store)->Open();
+}
+
+HRESULT ShareGeodatabase(StringView path, std::shared_ptr<Store>* store) {
+  const String file = JoinPath(path, kDatabaseFile);
+  *store = SlotFor(file).lock();
+  if (*store && !(*store)->Database().HasMoved()) return S_OK;
+  RETURN_IF_FAILED(OpenStore(StoreKind::Geodatabase, path, store));
+  SlotFor(file) = *store;
+  return S_OK;
+}
+
+HRESULT ShareFolder(StringView path, std::shared_ptr<Store>* store) {
+  *store = SlotFor(path).lock();
+  if (*store && StatusOf((*store)->Path()).st_ino == StatusOf(path).st_ino) return S_OK;
+  RETURN_IF_FAILED(OpenFolderStore(path, store));
+  SlotFor(path) = *store;
+  return S_OK;
+}
+
+HRESULT MakeScratchStore(std::shared_ptr<Store>* store) {
+  RETURN_IF_FAILED(OpenStore(StoreKind::Scratch, {}, store));
+  SlotFor(JoinPath((*store)->Path(), kDatabaseFile)) = *store;
+  return S_OK;
+}
+
+HRESULT ShareVectorFile(StringView path, std::shared_ptr<Store>* store) {
+  using Version = std::tuple<String, ino_t, off_t, time_t, long>;
+  static std::deque<std::pair<Version, std::shared_ptr<Store>>> recent;
+
+  const struct stat status = StatusOf(path);
+  const Version version{path, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+  const auto known =
+      std::find_if(recent.begin(), recent.end(), [&](const auto& entry) { return entry.first == version; });
+  if (known != recent.end()) return Return(store, known->second);
+
+  RETURN_IF_FAILED(OpenVectorFileStore(path, store));
+  recent.emplace_back(version, *store);
+  if (recent.size() > kVectorFilesKept) recent.pop_front();
+  return S_OK;
+}
+
+HRESULT ShareMemoryStore(std::shared_ptr<Store>* store) {
+  static std::shared_ptr<Store> memory;
+  if (!memory) {
+    RETURN_IF_FAILED(OpenStore(StoreKind::Memory, kMemoryWorkspace, store));
+    memory = *store;
+  }
+  return Return(store, memory);
+}
+
+}  // namespace trellion::gdb

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "host/api/tables.h"
+#include "host/geodatabase/store.h"
+
+/// The rules for what may be created in a store.
+namespace trellion::gdb {
+
+String ValidDatasetName(const Store& store, StringView name);
+FieldDefs WithValidNames(const Store& store, const FieldDefs& fields);
+
+/// Fails unless the item's name is acceptable and free, and its feature dataset is there.
+HRESULT CheckNewItem(Store& store, const Item& item);
+
+/// Checks a field that is to join `fields`, converts its default and registers its domain.
+HRESULT PrepareField(Store& store, const FieldDefs& fields, FieldDef& field);
+
+/// Creates the table that `item` names, under its ID if it has one. `reference` is that of its feature dataset.
+HRESULT CreateTableItem(Store& store, Item item, ISpatialReference* reference, const FieldDefs& fields,
+                        ComPtr<ITable>* table);
+HRESULT ReplaceTableItem(Store& store, IDatasetContainer& container, StringView name, const FieldDefs& fields,
+                         ComPtr<ITable>* table);
+
+}  // namespace trellion::gdb

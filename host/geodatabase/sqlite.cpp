@@ -1,0 +1,123 @@
+#include "host/geodatabase/sqlite.h"
+
+#include <sqlite3.h>
+
+#include "host/api/tables.h"
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace trellion::gdb {
+namespace {
+
+constexpr int kLockWaitMilliseconds = 3000;
+
+HRESULT LastFailure(sqlite3* database) {
+  const int code = sqlite3_errcode(database);
+  const char* const file = sqlite3_db_filename(database, "main");
+  const String place = file && *file ? Concat(u"\"", ParentPath(FromUtf8(file)), u"\"") : u"the data in memory";
+  if (code == SQLITE_BUSY) {
+    return Failure(data_error::kLocked, Format(u"Another program is using %s. Try again when it has finished.", place));
+  }
+  return Failure(code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_FAIL,
+                 Format(u"Cannot read or write %s: %s.", place, FromUtf8(sqlite3_errmsg(database))));
+}
+
+int CompareTexts(void*, int a_bytes, const void* a, int b_bytes, const void* b) {
+  return CompareIgnoringCase({static_cast<const char16_t*>(a), static_cast<std::size_t>(a_bytes) / 2},
+                             {static_cast<const char16_t*>(b), static_cast<std::size_t>(b_bytes) / 2});
+}
+
+/// SQLite reads a null pointer as a null value.
+const char* Start(std::string_view bytes) { return bytes.empty() ? "" : bytes.data(); }
+
+}  // namespace
+
+void Statement::Finalize::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
+void Statement::Bind(int parameter, std::nullptr_t) { sqlite3_bind_null(statement_.get(), parameter); }
+
+void Statement::Bind(int parameter, std::int64_t value) { sqlite3_bind_int64(statement_.get(), parameter, value); }
+
+void Statement::Bind(int parameter, double value) { sqlite3_bind_double(statement_.get(), parameter, value); }
+
+void Statement::Bind(int parameter, std::string_view utf8) {
+  sqlite3_bind_text64(statement_.get(), parameter, Start(utf8), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void Statement::Bind(int parameter, Blob blob) {
+  sqlite3_bind_blob64(statement_.get(), parameter, Start(blob.bytes), blob.bytes.size(), SQLITE_TRANSIENT);
+}
+
+HRESULT Statement::Step() {
+  const int code = sqlite3_step(statement_.get());
+  if (code == SQLITE_ROW) return S_OK;
+  const HRESULT result = code == SQLITE_DONE ? S_FALSE : LastFailure(sqlite3_db_handle(statement_.get()));
+  Reset();
+  return result;
+}
+
+void Statement::Reset() { sqlite3_reset(statement_.get()); }
+
+bool Statement::IsRunning() const { return sqlite3_stmt_busy(statement_.get()) != 0; }
+
+bool Statement::IsNull(int column) const { return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL; }
+
+std::int64_t Statement::Integer(int column) const { return sqlite3_column_int64(statement_.get(), column); }
+
+double Statement::Real(int column) const { return sqlite3_column_double(statement_.get(), column); }
+
+std::string_view Statement::Bytes(int column) const {
+  const auto* const bytes = static_cast<const char*>(sqlite3_column_blob(statement_.get(), column));
+  return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), column))};
+}
+
+void Connection::Close::operator()(sqlite3* database) const { sqlite3_close_v2(database); }
+
+HRESULT Connection::Open(StringView path, bool create) {
+  sqlite3* database = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  const int code = sqlite3_open_v2(path.empty() ? ":memory:" : ToUtf8(path).c_str(), &database, flags, nullptr);
+  database_.reset(database);
+  if (code != SQLITE_OK) {
+    return Failure(E_FAIL, Format(u"Cannot open \"%s\": %s.", path, FromUtf8(sqlite3_errstr(code))));
+  }
+  sqlite3_busy_timeout(database, kLockWaitMilliseconds);
+  // A misspelt field name in quotes must be an error, not a text.
+  sqlite3_db_config(database, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(database, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_create_collation(database, std::string(kIgnoringCase).c_str(), SQLITE_UTF16_ALIGNED, nullptr, CompareTexts);
+  return S_OK;
+}
+
+HRESULT Connection::Script(const std::string& sql) {
+  const int code = sqlite3_exec(database_.get(), sql.c_str(), nullptr, nullptr, nullptr);
+  return code == SQLITE_OK ? S_OK : LastFailure(database_.get());
+}
+
+HRESULT Connection::Compile(std::string_view sql, Statement* statement) {
+  sqlite3_stmt* compiled = nullptr;
+  const int code = sqlite3_prepare_v2(database_.get(), sql.data(), static_cast<int>(sql.size()), &compiled, nullptr);
+  const HRESULT result = code == SQLITE_OK ? S_OK : LastFailure(database_.get());
+  statement->statement_.reset(compiled);
+  return result;
+}
+
+bool Connection::InTransaction() const { return sqlite3_get_autocommit(database_.get()) == 0; }
+
+int Connection::Changes() const { return sqlite3_changes(database_.get()); }
+
+bool Connection::HasMoved() const {
+  int moved = 0;
+  sqlite3_file_control(database_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+  return moved != 0;
+}
+
+void Connection::StopReading() {
+  for (sqlite3_stmt* statement = nullptr; (statement = sqlite3_next_stmt(database_.get(), statement));) {
+    if (sqlite3_stmt_busy(statement)) sqlite3_reset(statement);
+  }
+}
+
+std::string Quoted(StringView name) { return ToUtf8(QuoteFieldName(name)); }
+
+}  // namespace trellion::gdb

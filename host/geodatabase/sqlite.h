@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+#include "platform/text.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace trellion::gdb {
+
+struct Blob {
+  std::string_view bytes;
+};
+
+/// A prepared statement. Parameters count from 1 and columns from 0.
+class Statement {
+ public:
+  explicit operator bool() const { return statement_ != nullptr; }
+
+  void Bind(int parameter, std::nullptr_t);
+  void Bind(int parameter, std::int64_t value);
+  void Bind(int parameter, std::int32_t value) { Bind(parameter, std::int64_t{value}); }
+  void Bind(int parameter, double value);
+  void Bind(int parameter, std::string_view utf8);
+  void Bind(int parameter, StringView text) { Bind(parameter, ToUtf8(text)); }
+  void Bind(int parameter, Blob blob);
+
+  /// S_OK with a row, or S_FALSE at the end. After the end or a failure the statement is ready to run again.
+  HRESULT Step();
+  void Reset();
+  /// Whether it stands on a row.
+  bool IsRunning() const;
+
+  bool IsNull(int column) const;
+  std::int64_t Integer(int column) const;
+  double Real(int column) const;
+  /// Valid until the next step.
+  std::string_view Bytes(int column) const;
+  String Text(int column) const { return FromUtf8(Bytes(column)); }
+
+ private:
+  friend class Connection;
+  struct Finalize {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+
+  std::unique_ptr<sqlite3_stmt, Finalize> statement_;
+};
+
+/// The collation that orders texts as `CompareIgnoringCase` does.
+inline constexpr std::string_view kIgnoringCase = "ignoring_case";
+
+class Connection {
+ public:
+  /// An empty path opens a database in memory.
+  HRESULT Open(StringView path, bool create);
+
+  /// Runs statements that have no parameters.
+  HRESULT Script(const std::string& sql);
+
+  template <class... Values>
+  HRESULT Prepare(Statement* statement, std::string_view sql, const Values&... values) {
+    RETURN_IF_FAILED(Compile(sql, statement));
+    [[maybe_unused]] int parameter = 0;
+    (statement->Bind(++parameter, values), ...);
+    return S_OK;
+  }
+
+  /// Prepares a statement and steps to its first row; S_FALSE when it has none.
+  template <class... Values>
+  HRESULT First(Statement* statement, std::string_view sql, const Values&... values) {
+    RETURN_IF_FAILED(Prepare(statement, sql, values...));
+    return statement->Step();
+  }
+
+  template <class... Values>
+  HRESULT Run(std::string_view sql, const Values&... values) {
+    Statement statement;
+    RETURN_IF_FAILED(First(&statement, sql, values...));
+    return S_OK;
+  }
+
+  /// Calls `visit(const Statement&)` on each row.
+  template <class Visit, class... Values>
+  HRESULT ForEach(Visit visit, std::string_view sql, const Values&... values) {
+    Statement statement;
+    HRESULT result = First(&statement, sql, values...);
+    for (; result == S_OK; result = statement.Step()) visit(statement);
+    return FAILED(result) ? result : S_OK;
+  }
+
+  bool InTransaction() const;
+  /// How many rows the last write changed.
+  int Changes() const;
+  /// Whether the file has been removed or replaced since it was opened.
+  bool HasMoved() const;
+  /// Stops every running statement, which would otherwise hold a read lock and block schema changes.
+  void StopReading();
+
+ private:
+  struct Close {
+    void operator()(sqlite3* database) const;
+  };
+
+  HRESULT Compile(std::string_view sql, Statement* statement);
+
+  std::unique_ptr<sqlite3, Close> database_;
+};
+
+/// A table, column or index name as SQL.
+std::string Quoted(StringView name);
+
+}  // namespace trellion::gdb

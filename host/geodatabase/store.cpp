@@ -1,0 +1,325 @@
+#include "host/geodatabase/store.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "host/geodatabase/geopackage.h"
+#include "platform/format.h"
+#include "platform/scope_exit.h"
+#include "platform/stream.h"
+
+namespace trellion::gdb {
+namespace {
+
+constexpr std::int16_t kDefinitionVersion = 1;
+
+constexpr const char* kCatalogSchema = R"sql(
+CREATE TABLE trellion_items (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, type INTEGER NOT NULL, feature_dataset TEXT NOT NULL,
+  definition BLOB, stamp INTEGER NOT NULL, last_id INTEGER NOT NULL);
+CREATE TABLE trellion_documents (
+  kind TEXT NOT NULL, folded_name TEXT NOT NULL, name TEXT NOT NULL, content BLOB NOT NULL,
+  PRIMARY KEY (kind, folded_name));
+)sql";
+
+HRESULT WriteSchema(Connection& database) {
+  RETURN_IF_FAILED(database.Script("PRAGMA synchronous = OFF; BEGIN"));
+  RETURN_IF_FAILED(geopackage::Initialize(database));
+  RETURN_IF_FAILED(database.Script(kCatalogSchema));
+  return database.Script("COMMIT");
+}
+
+HRESULT LostTransaction() {
+  return Failure(E_FAIL, u"An earlier failure to write, such as a full disk, has undone the changes.");
+}
+
+bool IsSound(const Item& item, const Definition& definition) {
+  if (!item.IsTable()) return definition.file.empty() || IsPlainName(definition.file);
+  const std::int32_t shape = definition.fields.Find(FieldType::Geometry);
+  return definition.fields.Find(FieldType::ObjectId) != kNoField && item.type == TableTypeFor(definition.fields) &&
+         (shape == kNoField || !GeometryTypeName(definition.fields[shape].geometry.type).empty());
+}
+
+}  // namespace
+
+HRESULT NotFound(StringView path) { return Failure(data_error::kNotFound, Format(u"\"%s\" does not exist.", path)); }
+
+HRESULT Store::CreateDatabase(StringView folder) {
+  Connection database;
+  RETURN_IF_FAILED(CreateFolders(folder));
+  RETURN_IF_FAILED(database.Open(JoinPath(folder, kDatabaseFile), true));
+  return WriteSchema(database);
+}
+
+HRESULT Store::Open() {
+  if (kind_ != StoreKind::Geodatabase && kind_ != StoreKind::Scratch) {
+    RETURN_IF_FAILED(database_.Open({}, true));
+    return WriteSchema(database_);
+  }
+  if (kind_ == StoreKind::Scratch) {
+    if (scratch_.emplace().Path().empty()) return Failure(E_FAIL, u"Cannot make a folder for temporary data.");
+    path_ = JoinPath(scratch_->Path(), u"scratch.gdb");
+    RETURN_IF_FAILED(CreateDatabase(path_));
+  }
+  RETURN_IF_FAILED(database_.Open(JoinPath(path_, kDatabaseFile), false));
+  RETURN_IF_FAILED(database_.Script("PRAGMA cache_size = -32768; PRAGMA secure_delete = OFF"));
+  // Nobody else opens a scratch workspace, and it need not survive a crash.
+  RETURN_IF_FAILED(database_.Script(kind_ == StoreKind::Scratch
+                                        ? "PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE"
+                                        : "PRAGMA synchronous = NORMAL"));
+  return ReadCatalog();
+}
+
+HRESULT Store::Begin() {
+  RETURN_IF_FAILED(CommitUnbracketed());
+  RETURN_IF_FAILED(StartWriting());
+  if (depth_ > 0) RETURN_IF_FAILED(database_.Script("SAVEPOINT nested"));
+  ++depth_;
+  return S_OK;
+}
+
+HRESULT Store::Commit() {
+  if (depth_ == 0) return Failure(E_UNEXPECTED, u"There is no transaction to commit.");
+  if (!database_.InTransaction()) return LostTransaction();
+  RETURN_IF_FAILED(depth_ > 1 ? database_.Script("RELEASE nested") : CommitOutermost());
+  --depth_;
+  return S_OK;
+}
+
+HRESULT Store::Abort() {
+  if (depth_ == 0) return Failure(E_UNEXPECTED, u"There is no transaction to abort.");
+  --depth_;
+  ForgetCatalog();
+  if (!database_.InTransaction()) return S_OK;
+  database_.StopReading();
+  RETURN_IF_FAILED(database_.Script(depth_ > 0 ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK"));
+  if (depth_ == 0) SweepFiles();
+  return S_OK;
+}
+
+HRESULT Store::Atomically(const std::function<HRESULT()>& work) {
+  RETURN_IF_FAILED(Begin());
+  ScopeExit undo([&] { Abort(); });
+  database_.StopReading();
+  RETURN_IF_FAILED(work());
+  RETURN_IF_FAILED(Commit());
+  undo.Dismiss();
+  return S_OK;
+}
+
+HRESULT Store::StartWriting() {
+  if (database_.InTransaction()) return S_OK;
+  if (depth_ > 0) return LostTransaction();
+  // SQLite does not wait for the write lock on behalf of a connection that is reading.
+  database_.StopReading();
+  RETURN_IF_FAILED(database_.Script("BEGIN IMMEDIATE"));
+  ++epoch_;
+  return NoticeOtherWriters();
+}
+
+HRESULT Store::Settle() { return bulk_loads_ > 0 ? S_OK : CommitUnbracketed(); }
+
+HRESULT Store::CountBulkLoad(bool on) {
+  bulk_loads_ += on ? 1 : -1;
+  return Settle();
+}
+
+HRESULT Store::CommitUnbracketed() {
+  if (depth_ > 0 || !database_.InTransaction()) return S_OK;
+  ++depth_;
+  const HRESULT result = Commit();
+  if (FAILED(result)) Abort();
+  return result;
+}
+
+HRESULT Store::CommitOutermost() {
+  RETURN_IF_FAILED(BeforeCommit());
+  RETURN_IF_FAILED(database_.Script("COMMIT"));
+  SweepFiles();
+  return S_OK;
+}
+
+HRESULT Store::NoticeOtherWriters() {
+  if (kind_ != StoreKind::Geodatabase) return S_OK;
+  if (database_.HasMoved()) return NotFound(path_);
+  Statement version;
+  RETURN_IF_FAILED(database_.First(&version, "PRAGMA data_version"));
+  if (std::exchange(data_version_, version.Integer(0)) != version.Integer(0)) ForgetCatalog();
+  return S_OK;
+}
+
+HRESULT Store::ReadCatalog() {
+  if (!database_.InTransaction()) RETURN_IF_FAILED(NoticeOtherWriters());
+  if (items_) return S_OK;
+  std::vector<Item> items;
+  const auto add = [&](const Statement& row) {
+    items.push_back({static_cast<std::int32_t>(row.Integer(0)), row.Text(1), static_cast<DatasetType>(row.Integer(2)),
+                     row.Text(3)});
+  };
+  RETURN_IF_FAILED(database_.ForEach(add, "SELECT id, name, type, feature_dataset FROM trellion_items ORDER BY id"));
+  items_ = std::move(items);
+  return S_OK;
+}
+
+void Store::ForgetCatalog() {
+  for (const auto& [id, table] : tables_) table->is_stale = true;
+  tables_.clear();
+  items_.reset();
+}
+
+HRESULT Store::List(std::vector<Item>* items) {
+  RETURN_IF_FAILED(ReadCatalog());
+  return Return(items, *items_);
+}
+
+HRESULT Store::Find(StringView name, bool is_feature_dataset, Item* item) {
+  RETURN_IF_FAILED(ReadCatalog());
+  const auto found = std::find_if(items_->begin(), items_->end(), [&](const Item& listed) {
+    return (listed.type == DatasetType::FeatureDataset) == is_feature_dataset && EqualsIgnoringCase(listed.name, name);
+  });
+  return found == items_->end() ? S_FALSE : Return(item, *found);
+}
+
+HRESULT Store::Contents(StringView feature_dataset, std::vector<DatasetEntry>* entries) {
+  RETURN_IF_FAILED(ReadCatalog());
+  for (const Item& item : *items_) {
+    if (item.feature_dataset == feature_dataset) entries->push_back({item.name, item.type, PathOf(item)});
+  }
+  return S_OK;
+}
+
+String Store::PathOf(const Item& item) {
+  if (kind_ == StoreKind::RecordSet) return {};
+  return JoinPath(item.feature_dataset.empty() ? path_ : JoinPath(path_, item.feature_dataset), item.name);
+}
+
+HRESULT Store::Add(Item& item, Definition definition) {
+  if (item.IsTable()) {
+    RETURN_IF_FAILED(geopackage::CreateTable(database_, item.name, definition.fields, &definition.srs_id));
+  }
+  Statement added;
+  RETURN_IF_FAILED(database_.First(&added,
+                                   "INSERT INTO trellion_items (id, name, type, feature_dataset, stamp, last_id) "
+                                   "VALUES (nullif(?, 0), ?, ?, ?, random(), ?) RETURNING id",
+                                   item.id, item.name, static_cast<std::int32_t>(item.type), item.feature_dataset,
+                                   FirstId() - 1));
+  item.id = static_cast<std::int32_t>(added.Integer(0));
+  RETURN_IF_FAILED(added.Step());
+  return WriteDefinition(item, definition);
+}
+
+HRESULT Store::Remove(const Item& item) {
+  if (item.IsTable()) RETURN_IF_FAILED(geopackage::DropTable(database_, item.name));
+  ForgetCatalog();
+  return database_.Run("DELETE FROM trellion_items WHERE id = ?", item.id);
+}
+
+HRESULT Store::ReadDefinition(const Item& item, Definition* definition) {
+  Statement found;
+  const HRESULT result =
+      database_.First(&found, "SELECT definition FROM trellion_items WHERE id = ? AND name = ?", item.id, item.name);
+  RETURN_IF_FAILED(result);
+  if (result == S_FALSE) return NotFound(Store::PathOf(item));
+
+  const ComPtr<IMemoryStream> stream = MakeMemoryStream(std::string(found.Bytes(0)));
+  std::int16_t version = 0;
+  if (SUCCEEDED(ReadValues(*stream, &version)) && version == kDefinitionVersion &&
+      SUCCEEDED(ReadValues(*stream, definition)) && IsSound(item, *definition)) {
+    return S_OK;
+  }
+  return Failure(
+      E_FAIL, Format(u"The definition of \"%s\" is damaged, or was written by a later version.", Store::PathOf(item)));
+}
+
+HRESULT Store::WriteDefinition(const Item& item, const Definition& definition) {
+  const ComPtr<IMemoryStream> stream = MakeMemoryStream();
+  RETURN_IF_FAILED(WriteValues(*stream, kDefinitionVersion, definition));
+  RETURN_IF_FAILED(
+      database_.Run("UPDATE trellion_items SET definition = ? WHERE id = ?", Blob{stream->Bytes()}, item.id));
+  ForgetCatalog();
+  return S_OK;
+}
+
+HRESULT Store::RequireWritable(const Item& item, const Definition& definition) {
+  if (IsWritable(definition)) return S_OK;
+  return Failure(E_ACCESSDENIED,
+                 Format(u"\"%s\" can only be read. Copy it into a geodatabase to change it.", PathOf(item)));
+}
+
+HRESULT Store::OpenTable(const Item& item, std::shared_ptr<StoredTable>* table) {
+  if (const auto known = tables_.find(item.id); known != tables_.end()) return Return(table, known->second);
+  Definition definition;
+  RETURN_IF_FAILED(ReadDefinition(item, &definition));
+  return Return(table, tables_[item.id] = std::make_shared<StoredTable>(database_, item, std::move(definition)));
+}
+
+HRESULT Store::NoteChange(StoredTable& table) {
+  if (table.stamped_epoch == epoch_) return S_OK;
+  // A counter would come round again after a rollback.
+  RETURN_IF_FAILED(database_.Run("UPDATE trellion_items SET stamp = random() WHERE id = ?", table.Entry().id));
+  RETURN_IF_FAILED(geopackage::NoteChange(database_, table.Entry().name));
+  RETURN_IF_FAILED(NoteUnsaved(table.Def()));
+  table.stamped_epoch = epoch_;
+  return S_OK;
+}
+
+HRESULT Store::ReadStamp(const Item& table, std::int64_t* stamp) {
+  ++epoch_;
+  // Another program that edits the table leaves our stamp alone, but sets the GeoPackage's time of change.
+  Statement found;
+  RETURN_IF_FAILED(database_.First(&found,
+                                   "SELECT stamp, CAST(julianday(last_change) * 86400000 AS INTEGER) "
+                                   "FROM trellion_items JOIN gpkg_contents ON table_name = name WHERE id = ?",
+                                   table.id));
+  return Return(stamp, found.Integer(0) ^ found.Integer(1));
+}
+
+HRESULT Store::ReadDocument(StringView kind, StringView name, std::string* bytes) {
+  Statement found;
+  const HRESULT result = database_.First(
+      &found, "SELECT content FROM trellion_documents WHERE kind = ? AND folded_name = ?", kind, FoldCase(name));
+  *bytes = result == S_OK ? found.Bytes(0) : std::string_view();
+  return result;
+}
+
+HRESULT Store::WriteDocument(StringView kind, StringView name, std::string_view bytes) {
+  return database_.Run(
+      "INSERT INTO trellion_documents VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO UPDATE SET name = ?3, content = ?4", kind,
+      FoldCase(name), name, Blob{bytes});
+}
+
+HRESULT Store::DeleteDocument(StringView kind, StringView name) {
+  return database_.Run("DELETE FROM trellion_documents WHERE kind = ? AND folded_name = ?", kind, FoldCase(name));
+}
+
+HRESULT Store::DocumentNames(StringView kind, StringArray* names) {
+  return database_.ForEach([&](const Statement& row) { names->push_back(row.Text(0)); },
+                           "SELECT name FROM trellion_documents WHERE kind = ? ORDER BY rowid", kind);
+}
+
+const String& Store::FileFolder() {
+  if (kind_ == StoreKind::Geodatabase || kind_ == StoreKind::Scratch) return path_;
+  return (scratch_ ? *scratch_ : scratch_.emplace()).Path();
+}
+
+void Store::SweepFiles() {
+  if (!std::exchange(sweep_files_, false)) return;
+  // Under the write lock, since another process may be about to name a file that it is still writing.
+  database_.StopReading();
+  if (FAILED(database_.Script("BEGIN IMMEDIATE"))) return;
+  const ScopeExit unlock([&] { database_.Script("ROLLBACK"); });
+
+  StringArray files;
+  if (FAILED(NoticeOtherWriters()) || FAILED(ReadCatalog()) || FAILED(ListFolder(FileFolder(), &files))) return;
+  for (const Item& item : *items_) {
+    if (item.type != DatasetType::NetworkDataset) continue;
+    Definition definition;
+    if (FAILED(ReadDefinition(item, &definition))) return;
+    std::erase(files, definition.file);
+  }
+  for (const String& file : files) {
+    if (FileExtension(file) == kGraphExtension) RemovePath(JoinPath(FileFolder(), file));
+  }
+}
+
+}  // namespace trellion::gdb

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/api/workspaces.h"
+#include "host/geodatabase/item.h"
+#include "host/geodatabase/sqlite.h"
+#include "host/geodatabase/stored_table.h"
+#include "platform/files.h"
+
+namespace trellion::gdb {
+
+inline constexpr StringView kDatabaseFile = u"data.gpkg";
+inline constexpr StringView kGraphExtension = u"graph";
+
+enum class StoreKind { Geodatabase, Scratch, Memory, RecordSet, Folder, VectorFile };
+
+/// The one connection to a workspace's database: its transactions, its catalog of datasets and its documents.
+///
+/// Writes made outside every transaction begin one of their own, which `Settle` commits.
+class Store : public std::enable_shared_from_this<Store> {
+ public:
+  /// `path` is the catalog path. A scratch store chooses its own.
+  Store(StoreKind kind, String path) : kind_(kind), path_(std::move(path)) {}
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+  virtual ~Store() = default;
+
+  /// Writes an empty geodatabase into a folder.
+  static HRESULT CreateDatabase(StringView folder);
+  HRESULT Open();
+
+  StoreKind Kind() const { return kind_; }
+  bool MirrorsFiles() const { return kind_ == StoreKind::Folder || kind_ == StoreKind::VectorFile; }
+  ObjectId FirstId() const { return kind_ == StoreKind::Folder ? 0 : 1; }
+  const String& Path() const { return path_; }
+  Connection& Database() { return database_; }
+
+  HRESULT Begin();
+  HRESULT Commit();
+  HRESULT Abort();
+  bool IsBracketed() const { return depth_ > 0; }
+  /// Runs `work` in a transaction of its own, which a failure undoes.
+  HRESULT Atomically(const std::function<HRESULT()>& work);
+  /// Takes the write lock, unless it is held.
+  HRESULT StartWriting();
+  /// Commits what was written outside every transaction, unless a bulk load is under way.
+  HRESULT Settle();
+  HRESULT CountBulkLoad(bool on);
+
+  /// The catalog, as it is now on disk.
+  HRESULT List(std::vector<Item>* items);
+  /// Feature datasets have names of their own. S_FALSE when there is no such item.
+  virtual HRESULT Find(StringView name, bool is_feature_dataset, Item* item);
+  virtual HRESULT Contents(StringView feature_dataset, std::vector<DatasetEntry>* entries);
+  virtual String PathOf(const Item& item);
+  /// Gives the item an ID if it has none, and makes its table if it is one.
+  HRESULT Add(Item& item, Definition definition);
+  HRESULT Remove(const Item& item);
+  HRESULT ReadDefinition(const Item& item, Definition* definition);
+  HRESULT WriteDefinition(const Item& item, const Definition& definition);
+  HRESULT RequireWritable(const Item& item, const Definition& definition);
+
+  /// The current version of the table, shared by all who ask.
+  HRESULT OpenTable(const Item& item, std::shared_ptr<StoredTable>* table);
+  /// Renews the table's change stamp, if anyone could have seen the present one.
+  HRESULT NoteChange(StoredTable& table);
+  HRESULT ReadStamp(const Item& table, std::int64_t* stamp);
+
+  HRESULT ReadDocument(StringView kind, StringView name, std::string* bytes);
+  HRESULT WriteDocument(StringView kind, StringView name, std::string_view bytes);
+  HRESULT DeleteDocument(StringView kind, StringView name);
+  HRESULT DocumentNames(StringView kind, StringArray* names);
+
+  /// Where the graph files lie.
+  const String& FileFolder();
+  /// Has the graph files that no network names removed once the present transaction is over.
+  void SweepFilesLater() { sweep_files_ = true; }
+
+  // What a store that mirrors files does differently.
+  virtual bool IsWritable(const Definition&) const { return true; }
+  /// Chooses the file of a new table.
+  virtual HRESULT PlaceTable(Item&, Definition&) { return S_OK; }
+  virtual HRESULT ReadPendingRows(StoredTable&) { return S_OK; }
+  virtual HRESULT NoteUnsaved(const Definition&) { return S_OK; }
+
+  /// The workspace object that stands for this store, while there is one.
+  IWorkspace* workspace = nullptr;
+  int edit_sessions = 0;
+
+ protected:
+  /// Runs inside the outermost transaction, just before it is committed.
+  virtual HRESULT BeforeCommit() { return S_OK; }
+
+ private:
+  HRESULT CommitOutermost();
+  HRESULT CommitUnbracketed();
+  HRESULT NoticeOtherWriters();
+  HRESULT ReadCatalog();
+  void ForgetCatalog();
+  void SweepFiles();
+
+  StoreKind kind_;
+  String path_;
+  std::optional<ScratchFolder> scratch_;
+  Connection database_;
+
+  int depth_ = 0;
+  int bulk_loads_ = 0;
+  /// Advances whenever a change stamp may have been seen, saved or rolled back.
+  std::uint64_t epoch_ = 1;
+  std::int64_t data_version_ = 0;
+  bool sweep_files_ = false;
+
+  std::optional<std::vector<Item>> items_;
+  std::map<std::int32_t, std::shared_ptr<StoredTable>> tables_;
+};
+
+/// The failure for a dataset that is not, or no longer, there.
+HRESULT NotFound(StringView path);
+
+}  // namespace trellion::gdb

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "host/api/tables.h"
+#include "host/geodatabase/store.h"
+
+namespace trellion::gdb {
+
+/// The table answers `IFeatureClass` when it has a geometry field.
+HRESULT OpenTableItem(Store& store, const Item& item, ComPtr<ITable>* table);
+
+}  // namespace trellion::gdb

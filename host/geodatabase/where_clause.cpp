@@ -1,0 +1,53 @@
+#include "host/geodatabase/where_clause.h"
+
+#include "platform/format.h"
+
+namespace trellion::gdb {
+namespace {
+
+bool IsWordCharacter(char16_t c) {
+  return c > 127 || c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+/// The length of the token at the start of `rest`; 0 for one that is not allowed.
+std::size_t TokenLength(StringView rest) {
+  const char16_t first = rest[0];
+  if (first == u'\'' || first == u'"' || first == u'[') {
+    // A doubled quote reads as two quoted tokens in a row, which comes to the same.
+    const std::size_t end = rest.find(first == u'[' ? u']' : first, 1);
+    return end == StringView::npos ? 0 : end + 1;
+  }
+  if (IsWordCharacter(first)) {
+    std::size_t length = 1;
+    while (length < rest.size() && IsWordCharacter(rest[length])) ++length;
+    return EqualsIgnoringCase(rest.substr(0, length), u"SELECT") ? 0 : length;
+  }
+  const bool is_comment = rest.starts_with(u"--") || rest.starts_with(u"/*");
+  return !is_comment && StringView(u"()<>=!+-*/%|&~,. \t\r\n").find(first) != StringView::npos ? 1 : 0;
+}
+
+bool IsOneExpression(StringView rest) {
+  if (rest.find(u'\0') != StringView::npos) return false;
+  int depth = 0;
+  while (!rest.empty()) {
+    depth += rest[0] == u'(' ? 1 : rest[0] == u')' ? -1 : 0;
+    const std::size_t length = TokenLength(rest);
+    if (length == 0 || depth < 0) return false;
+    rest.remove_prefix(length);
+  }
+  return depth == 0;
+}
+
+}  // namespace
+
+HRESULT ConditionSql(StringView where, std::string* sql) {
+  if (!IsOneExpression(where)) return InvalidWhereClause(where, u"It must be one expression over the table's fields.");
+  *sql = Trim(where).empty() ? "1" : "(" + ToUtf8(where) + ")";
+  return S_OK;
+}
+
+HRESULT InvalidWhereClause(StringView where, StringView reason) {
+  return Failure(E_INVALIDARG, Format(u"The where clause \"%s\" is not valid. %s", where, reason));
+}
+
+}  // namespace trellion::gdb

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "platform/result.h"
+#include "platform/text.h"
+
+namespace trellion::gdb {
+
+/// Puts a where clause from outside into parentheses that it cannot leave; a blank one is always true. Refuses
+/// unbalanced quotes and parentheses, comments, parameters, sub-queries and further statements.
+HRESULT ConditionSql(StringView where, std::string* sql);
+
+/// The failure for a clause that is not one valid expression.
+HRESULT InvalidWhereClause(StringView where, StringView reason);
+
+}  // namespace trellion::gdb

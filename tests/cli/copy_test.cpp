@@ -1,0 +1,100 @@
+#include <gmock/gmock.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/copy_command.h"
+#include "cli/describe_dataset.h"
+#include "tests/support/sample_tables.h"
+
+namespace trellion {
+namespace {
+
+constexpr const char* kStreets = R"({"type": "FeatureCollection",
+  "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32632"}}, "features": [
+  {"type": "Feature", "properties": {"Name": "Große Gasse", "Lanes": 2, "Minutes": 0.4731097},
+   "geometry": {"type": "LineString", "coordinates": [[500000.0, 0.0], [500124.67, 76.03]]}},
+  {"type": "Feature", "properties": {"Name": null, "Lanes": 1, "Minutes": 2.5}, "geometry": null}]})";
+
+class CopyTest : public GeodatabaseTest {
+ protected:
+  void SetUp() override {
+    GeodatabaseTest::SetUp();
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.geojson"), kStreets)));
+  }
+
+  ComPtr<ITable> Open(StringView path) const {
+    ComPtr<ITable> table;
+    EXPECT_TRUE(Succeeded(OpenDataset(PathTo(path), &table)));
+    return table;
+  }
+
+  HRESULT Copy(StringView source, StringView target, const CopyOptions& options = {}) {
+    report_ = {};
+    return CopyTable(*Open(source), {}, PathTo(target), options, &report_);
+  }
+
+  CopyReport report_;
+};
+
+TEST_F(CopyTest, DataComesOutAsItWentIn) {
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"new.gdb/Transport/Streets")));
+  for (const String stop : {u"new.gdb/Transport/Streets", u"stop.gpkg", u"stop.shp"}) {
+    SCOPED_TRACE(ToUtf8(stop));
+    if (stop.starts_with(u"stop")) {
+      ASSERT_TRUE(Succeeded(Copy(u"new.gdb/Transport/Streets", stop)));
+    }
+    ASSERT_TRUE(Succeeded(Copy(stop, u"out.geojson", {.overwrite = true})));
+    std::string text;
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"out.geojson"), &text)));
+    nlohmann::json written = nlohmann::json::parse(text);
+    written.erase("name");
+    EXPECT_EQ(written, nlohmann::json::parse(kStreets));
+  }
+}
+
+TEST_F(CopyTest, AnExistingTargetNeedsAppendOrOverwrite) {
+  for (const StringView target : {u"city.gdb/Streets", u"t.shp", u"t.gpkg", u"t.geojson"}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", target)));
+    const std::int32_t class_id = Open(target)->ClassId();
+    EXPECT_EQ(Copy(u"in.geojson", target), data_error::kTableExists);
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", target, {.append = true})));
+    EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,2,1");
+
+    const ComPtr<ITrackCancel> cancelled = MakeCancelTracker();
+    cancelled->Cancel();
+    EXPECT_EQ(Copy(u"in.geojson", target, {.overwrite = true, .cancel = cancelled.Get()}), E_ABORT);
+    EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,2,1");
+
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", target, {.overwrite = true})));
+    EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1");
+    EXPECT_EQ(Open(target)->ClassId(), class_id) << "turns refer to their streets by it";
+  }
+  EXPECT_EQ(Copy(u"city.gdb/Streets", u"city.gdb/STREETS", {.overwrite = true}), E_INVALIDARG);
+}
+
+TEST_F(CopyTest, ProjectsToTheFeatureDatasetAndDescribes) {
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/First", {.reference = Epsg(kWgs84)})));
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/Second")));
+
+  nlohmann::ordered_json description;
+  ASSERT_TRUE(Succeeded(DescribeDataset(*Open(u"city.gdb/World/Second"), &description)));
+  EXPECT_EQ(description["coordinate_system"], "WGS 84 (EPSG:4326)");
+  EXPECT_EQ(description["rows"], 2);
+  EXPECT_NEAR(description["extent"][0].get<double>(), 9, 1e-9);
+  ASSERT_TRUE(Succeeded(DescribeDataset(*workspace_, &description)));
+  EXPECT_EQ(description["contents"][0]["contents"][1]["name"], "Second");
+}
+
+TEST_F(CopyTest, AwkwardFieldNamesAreReportedNeverCut) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csv"), "addr:street,VeryLongFieldName\nHigh,1\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"in.csv", u"city.gdb/T")));
+  EXPECT_EQ(report_.warnings.size(), 1);
+  ASSERT_TRUE(Succeeded(Copy(u"in.csv", u"city.gdb/T", {.append = true})));
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/T"), u"addr_street"), "High,High");
+  EXPECT_EQ(Copy(u"city.gdb/T", u"t.dbf"), E_INVALIDARG);
+  EXPECT_FALSE(PathExists(PathTo(u"t.dbf")));
+}
+
+}  // namespace
+}  // namespace trellion

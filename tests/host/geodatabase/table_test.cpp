@@ -1,0 +1,171 @@
+#include <gmock/gmock.h>
+
+#include <limits>
+
+#include "tests/support/sample_tables.h"
+
+namespace trellion {
+namespace {
+
+using TableTest = GeodatabaseTest;
+using testing::HasSubstr;
+
+TEST_F(TableTest, APutConvertsOrIsRefused) {
+  const Variant refused;
+  const struct {
+    FieldDef field;
+    Variant given, stored;
+  } cases[] = {
+      {{u"F", FieldType::Short}, u"12", std::int16_t{12}},
+      {{u"F", FieldType::Short}, 40000, refused},
+      {{u"F", FieldType::Long}, 7.0, 7},
+      {{u"F", FieldType::Long}, u"seven", refused},
+      {{u"F", FieldType::Long}, u" ", Variant::Null()},
+      {{u"F", FieldType::Float}, 0.5, 0.5F},
+      {{u"F", FieldType::Float}, 1e300, refused},
+      {{u"F", FieldType::Double}, 3, 3.0},
+      {{u"F", FieldType::Text, 6}, u"Straße", u"Straße"},
+      {{u"F", FieldType::Text, 5}, u"Straße", refused},
+      {{u"F", FieldType::Text}, u"", u""},
+      {{u"F", FieldType::Text}, 12, u"12"},
+      {{u"F", FieldType::Date}, u"2030-01-07T06:00:00", Date{47490.25}},
+      {{u"F", FieldType::Date}, 0.5, Date{0.5}},
+      {{u"F", FieldType::Date}, 1e12, refused},
+      {{.name = u"F", .nullable = false}, Variant::Null(), refused},
+      {{.name = u"F", .nullable = false}, Variant(), 0},
+      {ShapeField({GeometryType::Point}), MakeGeometry(LineShape({{0, 0}, {1, 1}})), refused},
+      {ShapeField({GeometryType::Point}), MakeGeometry(PointShape({std::numeric_limits<double>::infinity(), 0})),
+       refused},
+  };
+  for (const auto& [field, given, stored] : cases) {
+    SCOPED_TRACE(ToUtf8(Concat(FieldTypeName(field.type), u" given ", given.ToText())));
+    ComPtr<ITable> table;
+    ComPtr<IRow> row;
+    ASSERT_TRUE(Succeeded(CreateRecordSet({field}, &table)));
+    ASSERT_EQ(FAILED(InsertRows(*table, {{given}})), stored.IsEmpty());
+    if (stored.IsEmpty()) continue;
+    ASSERT_TRUE(Succeeded(table->GetRow(1, &row)));
+    EXPECT_EQ(row->Value(1).Type(), stored.Type());
+    EXPECT_TRUE(row->Value(1) == stored) << ToUtf8(row->Text(1));
+  }
+}
+
+TEST_F(TableTest, KeepsItsSchemaShapesAndBlobsOnDisk) {
+  const FieldDefs fields = {
+      ObjectIdField(u"OID"),
+      ShapeField({GeometryType::Polyline, Epsg(32632), true, true}),
+      {.name = u"Kind", .alias = u"Kind of road", .default_value = 2, .domain = FieldDomain{u"Kinds", {{2, u"Lane"}}}},
+      {u"Data", FieldType::Blob}};
+  Shape line{GeometryType::Polyline, {{0, 0, 5, 0}, {3, 4, 6, 1}}, true, true};
+  line.AddPart({{{9, 9, 7, 2}, {9, 10, 8, 3}}});
+  const std::string bytes("a\0b", 3);
+  ComPtr<ITable> table;
+  ASSERT_TRUE(Succeeded(workspace_->CreateTable(u"Roads", fields, &table)));
+  ASSERT_TRUE(Succeeded(InsertRows(*table, {{MakeGeometry(line), 3, BlobValue(bytes)}, {}})));
+  table.Reset();
+  workspace_.Reset();
+
+  ComPtr<IFeatureClass> roads;
+  ComPtr<IRow> row;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"city.gdb\\ROADS"), &roads)));
+  FieldDefs stored = roads->Fields();
+  stored.Remove(stored.Find(roads->LengthFieldName()));
+  EXPECT_TRUE(stored == fields);
+  EXPECT_THAT(roads->Workspace()->Domains(), testing::ElementsAre(*fields[2].domain));
+  EXPECT_EQ(ColumnText(*roads, u"kind"), "3,2");
+  ASSERT_TRUE(Succeeded(roads->GetRow(1, &row)));
+  EXPECT_EQ(row->Geometry()->Coordinates(), line);
+  EXPECT_EQ(BlobBytes(row->Value(3)), bytes);
+  EXPECT_EQ(ColumnText(*roads, u"Shape_Length"), "6,0");
+
+  ASSERT_TRUE(Succeeded(row->SetGeometry(MakeGeometry(LineShape({{9, 0}, {9, 0.001}}), Epsg(kWgs84).Get()).Get())));
+  EXPECT_EQ(ColumnText(*roads, u"Shape_Length"), "6,0") << "not stored yet";
+  ASSERT_TRUE(Succeeded(row->Store()));
+  EXPECT_THAT(ColumnText(*roads, u"Shape_Length"), testing::StartsWith("110.5")) << "projected to meters";
+}
+
+TEST_F(TableTest, FiltersSelectSortAndCannotLeaveTheirClause) {
+  const ComPtr<ITable> table = MakeNames(*workspace_, u"T", {u"b", u"A", u"it's;", u"B"});
+  const std::vector<ObjectId> some = {4, 1, 99, 2, 1};
+  const std::pair<QueryFilter, std::string> cases[] = {
+      {{}, "b,A,it's;,B"},
+      {{u"name = " + QuoteText(u"it's;") + u" OR [ObjectID] IN (1)"}, "b,it's;"},
+      {{.object_ids = some}, "b,A,B"},
+      {{u"Name <> 'A'", some}, "b,B"},
+      {{.object_ids = std::vector<ObjectId>()}, ""},
+      {{.object_ids = some, .order_by = {{u"Name"}}}, "A,b,B"},
+      {{.order_by = {{u"Name", false, true}}}, "it's;,b,B,A"},
+      {{u"Name = 'A'", {}, {u"ObjectID"}}, "null"},
+  };
+  for (const auto& [filter, names] : cases) {
+    std::int32_t count = -1;
+    EXPECT_EQ(ColumnText(*table, u"Name", filter), names);
+    EXPECT_TRUE(Succeeded(table->RowCount(filter, &count)));
+    EXPECT_EQ(count, std::ssize(Split(FromUtf8(names), u','))) << names;
+  }
+  for (const String where : {u"1) OR (1", u"1; DROP TABLE T", u"1 --", u"Name = 'a", u"Name = ?", u"\"Nome\" = 'a'",
+                             u"Name IN (SELECT name FROM trellion_items)", u"Name ="}) {
+    EXPECT_THAT(ColumnText(*table, u"Name", {where}), HasSubstr("is not valid")) << ToUtf8(where);
+    EXPECT_EQ(table->DeleteRows({where}), E_INVALIDARG);
+  }
+}
+
+TEST_F(TableTest, ACursorSurvivesWritesSchemaChangesAndRollbacks) {
+  const ComPtr<ITable> table = MakeNames(*workspace_, u"T", {u"a", u"b", u"c"});
+  ASSERT_TRUE(Succeeded(table->AddIndex({u"ByName", {u"Name"}})));
+  ASSERT_TRUE(Succeeded(ForEachRow(*table, {}, [&](IRow& row) {
+    EditSession discarded;
+    RETURN_IF_FAILED(discarded.Start(*table));
+    RETURN_IF_FAILED(MakeNames(*workspace_, u"Other", {u"x"})->Delete());
+    RETURN_IF_FAILED(discarded.Discard());
+    RETURN_IF_FAILED(table->AddField({.name = u"Has_" + row.Text(1), .default_value = row.Id()}));
+    RETURN_IF_FAILED(InsertRows(*table, {{u"new"}}));
+    RETURN_IF_FAILED(row.SetValue(1, row.Text(1) + u"!"));
+    return row.Id() == 2 ? row.Delete() : row.Store();
+  })));
+  EXPECT_EQ(ColumnText(*table, u"Name"), "a!,c!,new,new,new");
+  EXPECT_EQ(ColumnText(*table, u"Has_c"), "3,3,3,3,3");
+
+  EXPECT_EQ(table->AddIndex({u"byname", {u"Has_a"}}), data_error::kIndexExists);
+  ASSERT_TRUE(Succeeded(table->DeleteField(u"name")));
+  EXPECT_TRUE(table->Indexes().empty());
+  EXPECT_EQ(ColumnText(*table, u"Has_a"), "1,1,1,1,1");
+}
+
+TEST_F(TableTest, ObjectIdsAreNotGivenOutTwice) {
+  ComPtr<ITable> table = MakeNames(*workspace_, u"T", {u"a"});
+  ComPtr<IInsertCursor> cursor;
+  ComPtr<IRow> row;
+  ASSERT_TRUE(Succeeded(table->OpenInsertCursor(&cursor)));
+  EXPECT_TRUE(Succeeded(cursor->InsertWithId(*table->CreateRowBuffer(), 10)));
+  EXPECT_TRUE(FAILED(cursor->InsertWithId(*table->CreateRowBuffer(), 10)));
+  ASSERT_TRUE(Succeeded(table->DeleteRows({u"ObjectID = 10"})));
+  EXPECT_EQ(table->GetRow(10, &row), data_error::kRowNotFound);
+  ASSERT_TRUE(Succeeded(table->SetAlias(u"So that the catalog is read again")));
+  ASSERT_TRUE(Succeeded(InsertRows(*table, {{u"b"}})));
+  EXPECT_EQ(ColumnText(*table, u"ObjectID"), "1,11");
+
+  ASSERT_TRUE(Succeeded(table->Truncate()));
+  ASSERT_TRUE(Succeeded(InsertRows(*table, {{u"c"}})));
+  EXPECT_EQ(ColumnText(*table, u"ObjectID"), "1");
+}
+
+TEST_F(TableTest, TheChangeStampFollowsTheRows) {
+  const ComPtr<ITable> table = MakeNames(*workspace_, u"T", {u"a"});
+  const std::int64_t first = table->ChangeStamp();
+  ASSERT_TRUE(Succeeded(table->AddField({u"More"})));
+  EXPECT_EQ(table->ChangeStamp(), first);
+
+  EditSession edits;
+  ASSERT_TRUE(Succeeded(edits.Start(*table)));
+  ASSERT_TRUE(Succeeded(InsertRows(*table, {{u"b"}})));
+  const std::int64_t second = table->ChangeStamp();
+  ASSERT_TRUE(Succeeded(InsertRows(*table, {{u"c"}})));
+  EXPECT_NE(second, first);
+  EXPECT_NE(table->ChangeStamp(), second);
+  edits.Discard();
+  EXPECT_EQ(table->ChangeStamp(), first);
+}
+
+}  // namespace
+}  // namespace trellion

@@ -1,0 +1,162 @@
+#include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "tests/support/sample_tables.h"
+
+namespace trellion {
+namespace {
+
+using WorkspaceTest = GeodatabaseTest;
+
+TEST_F(WorkspaceTest, BracketsNestAndRollBackEverything) {
+  const ComPtr<ITable> kept = MakeNames(*workspace_, u"Kept", {u"old"});
+  ComPtr<IWorkspace> again;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"./city.gdb"), &again)));
+  const auto transaction = As<IWorkspaceTransaction>(again);
+
+  ASSERT_TRUE(Succeeded(transaction->BeginTransaction()));
+  ASSERT_TRUE(Succeeded(InsertRows(*kept, {{u"outer"}})));
+  ComPtr<ITable> undone;
+  {
+    EditSession edits;
+    ASSERT_TRUE(Succeeded(edits.Start(*kept)));
+    EXPECT_TRUE(again->IsBeingEdited());
+    undone = MakeNames(*workspace_, u"Undone", {u"x"});
+    ASSERT_TRUE(Succeeded(workspace_->WriteDocument(u"layer", u"Route", "bytes")));
+    ASSERT_TRUE(Succeeded(kept->AddField({u"More"})));
+    ASSERT_TRUE(Succeeded(kept->Delete()));
+  }
+  EXPECT_EQ(ColumnText(*kept, u"Name"), "old,outer");
+  EXPECT_EQ(kept->FindField(u"More"), kNoField);
+  EXPECT_EQ(InsertRows(*undone, {{u"y"}}), data_error::kNotFound);
+  EXPECT_TRUE(workspace_->DocumentNames(u"layer").empty());
+
+  EditSession saved;
+  ASSERT_TRUE(Succeeded(saved.Start(*kept)));
+  ASSERT_TRUE(Succeeded(InsertRows(*kept, {{u"inner"}})));
+  ASSERT_TRUE(Succeeded(saved.Save()));
+  ASSERT_TRUE(Succeeded(transaction->AbortTransaction()));
+  EXPECT_EQ(ColumnText(*kept, u"Name"), "old");
+}
+
+TEST_F(WorkspaceTest, PathsAndNames) {
+  ComPtr<IFeatureDataset> dataset;
+  ComPtr<ITable> table;
+  ASSERT_TRUE(Succeeded(workspace_->CreateFeatureDataset(u"Streets", Epsg(kWebMercator).Get(), &dataset)));
+  ASSERT_TRUE(Succeeded(dataset->CreateTable(u"Streets", {ShapeField({GeometryType::Point})}, &table)));
+  ASSERT_TRUE(Succeeded(dataset->CreateTable(u"Turns", {}, &table)));
+  EXPECT_FALSE(As<IFeatureClass>(table));
+
+  const std::pair<StringView, std::optional<DatasetType>> paths[] = {
+      {u"city.gdb/", DatasetType::Workspace},
+      {u"city.gdb/streets", DatasetType::FeatureDataset},
+      {u"city.gdb\\Streets\\Streets", DatasetType::FeatureClass},
+      {u"city.gdb/Turns", std::nullopt},  // Or an output of this name would overwrite the one in the feature dataset.
+      {u"city.gdb/Other/Turns", std::nullopt},
+      {u"town.gdb/Streets", std::nullopt},
+  };
+  for (const auto& [path, type] : paths) EXPECT_EQ(DatasetTypeAt(PathTo(path)), type) << ToUtf8(path);
+  ASSERT_TRUE(Succeeded(workspace_->OpenTable(u"Streets", &table)));
+  EXPECT_EQ(table->SpatialReference()->WellKnownId(), kWebMercator);
+
+  EXPECT_EQ(workspace_->CreateTable(u"TURNS", {}, &table), data_error::kTableExists);
+  ComPtr<IFeatureDataset> second;
+  EXPECT_EQ(workspace_->CreateFeatureDataset(u"streets", nullptr, &second), data_error::kFeatureDatasetExists);
+  for (const StringView name : {u"", u"1st", u"a\"b", u"../x", u"gpkg_contents"}) {
+    EXPECT_EQ(workspace_->CreateTable(name, {}, &table), E_INVALIDARG) << ToUtf8(name);
+    EXPECT_TRUE(Succeeded(workspace_->CreateTable(workspace_->ValidTableName(name), {}, &table)));
+  }
+
+  ASSERT_TRUE(Succeeded(dataset->Delete()));
+  EXPECT_FALSE(workspace_->IsNameTaken(u"Turns"));
+}
+
+TEST_F(WorkspaceTest, AGraphFileGoesWithItsTransaction) {
+  ComPtr<IFeatureDataset> dataset;
+  ComPtr<IStoredNetwork> network;
+  ASSERT_TRUE(Succeeded(workspace_->CreateFeatureDataset(u"Transport", nullptr, &dataset)));
+  ASSERT_TRUE(Succeeded(dataset->AddNetwork(u"Roads", "definition", &network)));
+  const auto build = [&](bool save) {
+    EditSession edits;
+    String path;
+    EXPECT_TRUE(Succeeded(edits.Start(*network)) && Succeeded(network->ReplaceGraphFile(&path)));
+    EXPECT_TRUE(Succeeded(WriteFile(path, "graph")) && Succeeded(save ? edits.Save() : edits.Discard()));
+    return path;
+  };
+  const String first = build(true);
+  EXPECT_FALSE(PathExists(build(false)));
+  EXPECT_TRUE(network->GraphFile() == first && PathExists(first));
+  const String second = build(true);
+  EXPECT_TRUE(PathExists(second) && !PathExists(first));
+  ASSERT_TRUE(Succeeded(dataset->Delete()));
+  EXPECT_FALSE(PathExists(second));
+}
+
+TEST_F(WorkspaceTest, AScratchWorkspaceGoesWithItsLastUser) {
+  ComPtr<IWorkspace> scratch;
+  ASSERT_TRUE(Succeeded(CreateScratchWorkspace(&scratch)));
+  ComPtr<ITable> table = MakeNames(*scratch, u"T", {u"a"});
+  const String path = scratch->CatalogPath();
+  scratch.Reset();
+  EXPECT_EQ(DatasetTypeAt(table->CatalogPath()), DatasetType::Table);
+  table.Reset();
+  EXPECT_FALSE(PathExists(path));
+}
+
+TEST_F(WorkspaceTest, AWriterKeepsOthersOutAndLeavesNothingWhenKilled) {
+  MakeNames(*workspace_, u"T", {u"old"});
+  workspace_.Reset();
+  const String path = PathTo(u"city.gdb/T");
+  const pid_t writer = fork();
+  if (writer == 0) {
+    // More than the page cache holds, so that the file itself is changed.
+    const std::vector<std::vector<Variant>> rows(5, {String(10'000'000, u'x')});
+    ComPtr<ITable> table;
+    EditSession edits;
+    if (OpenDataset(path, &table) == S_OK && edits.Start(*table) == S_OK && table->Truncate() == S_OK &&
+        InsertRows(*table, rows) == S_OK) {
+      raise(SIGSTOP);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, WUNTRACED), writer);
+  ASSERT_TRUE(WIFSTOPPED(status));
+
+  ComPtr<ITable> table;
+  EXPECT_EQ(OpenDataset(path, &table), data_error::kLocked);
+  EXPECT_THAT(ToUtf8(DescribeFailure(data_error::kLocked)), testing::HasSubstr("Another program is using"));
+  kill(writer, SIGKILL);
+  waitpid(writer, &status, 0);
+
+  ASSERT_TRUE(Succeeded(OpenDataset(path, &table)));
+  ASSERT_TRUE(Succeeded(InsertRows(*table, {{u"new"}})));
+  EXPECT_EQ(ColumnText(*table, u"Name"), "old,new");
+}
+
+TEST_F(WorkspaceTest, SeesWhatAnotherProcessHasSaved) {
+  const ComPtr<ITable> table = MakeNames(*workspace_, u"T", {u"ours"});
+  const std::int64_t stamp = table->ChangeStamp();
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.csv"), "Name,Other\ntheirs,\n")));
+  const String append = Concat(u"cd '", folder_.Path(), u"' && ogr2ogr -append -nln T city.gdb/data.gpkg more.csv");
+  ASSERT_EQ(std::system(ToUtf8(append).c_str()), 0);
+  EXPECT_NE(table->ChangeStamp(), stamp);
+  ASSERT_TRUE(Succeeded(InsertRows(*table, {{u"ours"}})));
+  EXPECT_EQ(ColumnText(*table, u"ObjectID"), "1,2,3");
+}
+
+TEST_F(WorkspaceTest, RefusesWhatIsNoGeodatabase) {
+  ComPtr<IWorkspace> workspace;
+  ASSERT_TRUE(Succeeded(CreateFolders(PathTo(u"other.gdb"))));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"other.gdb/theirs"), "bytes")));
+  EXPECT_EQ(CreateGeodatabase(PathTo(u"other.gdb"), &workspace), E_FAIL);
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"other.gdb/data.gpkg"), "no database")));
+  EXPECT_EQ(OpenDataset(PathTo(u"other.gdb"), &workspace), E_FAIL);
+}
+
+}  // namespace
+}  // namespace trellion
