@@ -2,6 +2,8 @@
 
 #include "host/analysis/analysis_layer.h"
 #include "host/analysis/class_loader.h"
+#include "host/analysis/directions/directions_agent.h"
+#include "host/analysis/directions/directions_writers.h"
 #include "host/analysis/field_mappings.h"
 #include "host/analysis/network_locator.h"
 #include "host/analysis/network_solver.h"
@@ -46,6 +48,10 @@ void RegisterAnalysisClasses() {
   RegisterHostClass<LayerMaker>(clsid::kLayerMaker);
   RegisterHostClass<NetworkLocator>(clsid::kNetworkLocator);
   RegisterHostClass<ClassLoader>(clsid::kClassLoader);
+
+  RegisterHostClass<DirectionsAgent>(clsid::kDirectionsAgent);
+  RegisterHostClass<DirectionsFeatureWriter>(clsid::kDirectionsFeatureWriter);
+  RegisterHostClass<DirectionsTableWriter>(clsid::kDirectionsTableWriter);
 }
 
 }  // namespace trellion

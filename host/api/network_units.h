@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/api/keywords.h"
+#include "host/api/linear_units.h"
 
 namespace trellion {
 
@@ -54,5 +55,17 @@ constexpr bool IsDistance(NetworkUnits units) {
 }
 
 constexpr bool IsTime(NetworkUnits units) { return units >= NetworkUnits::Seconds && units <= NetworkUnits::Days; }
+
+/// A distance in other units of distance, or a time in other units of time. Any other pair leaves the value as it is.
+constexpr double ConvertUnits(double value, NetworkUnits from, NetworkUnits to) {
+  if (IsDistance(from) && IsDistance(to))
+    return ConvertLength(value, static_cast<LinearUnits>(from), static_cast<LinearUnits>(to));
+  if (!IsTime(from) || !IsTime(to) || from == to) return value;
+  const auto seconds_in = [](NetworkUnits units) {
+    constexpr double kSeconds[] = {1, 60, 60 * 60, 24 * 60 * 60};
+    return kSeconds[static_cast<std::int32_t>(units) - static_cast<std::int32_t>(NetworkUnits::Seconds)];
+  };
+  return value * seconds_in(from) / seconds_in(to);
+}
 
 }  // namespace trellion

@@ -9,7 +9,6 @@ HRESULT NotAvailable(const SolveRequest& request) {
 
 }  // namespace
 
-HRESULT Solve(const SolveRequest& request, const RouteSettings&, SolveOutcome*) { return NotAvailable(request); }
 HRESULT Solve(const SolveRequest& request, const ClosestFacilitySettings&, SolveOutcome*) {
   return NotAvailable(request);
 }

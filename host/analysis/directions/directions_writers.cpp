@@ -1,0 +1,132 @@
+#include "host/analysis/directions/directions_writers.h"
+
+#include <map>
+
+#include "host/analysis/directions/narrator.h"
+#include "host/analysis/solvers/row_editor.h"
+
+namespace trellion {
+namespace {
+
+constexpr std::int32_t kTextLength = 1024;
+
+/// The field of a direction point that refers to a row of each class.
+constexpr std::pair<StringView, StringView> kStopFields[] = {{analysis_class::kStops, u"StopID"},
+                                                             {analysis_class::kFacilities, u"FacilityID"},
+                                                             {analysis_class::kIncidents, u"IncidentID"}};
+
+FieldDefs PointFields(const GeometryDef& geometry) {
+  FieldDefs fields{ObjectIdField(),
+                   ShapeField(geometry),
+                   {u"RouteID", FieldType::Long},
+                   {u"Sequence", FieldType::Long},
+                   {u"Maneuver", FieldType::Long},
+                   {u"Text", FieldType::Text, kTextLength},
+                   {u"LocalTime", FieldType::Date}};
+  for (const auto& [class_name, field] : kStopFields) fields.Add({String(field), FieldType::Long});
+  return fields;
+}
+
+FieldDefs LineFields(const GeometryDef& geometry) {
+  return {ObjectIdField(),
+          ShapeField(geometry),
+          {u"RouteID", FieldType::Long},
+          {u"DirectionPointID", FieldType::Long},
+          {u"Meters", FieldType::Double},
+          {u"Minutes", FieldType::Double}};
+}
+
+HRESULT WriteRoute(const RouteDirections& route, OutputRows& points, OutputRows& lines) {
+  points.Set(u"RouteID", route.route_id);
+  lines.Set(u"RouteID", route.route_id);
+  std::int32_t sequence = 0;
+  for (const DirectionsItem& item : route.items) {
+    const Shape& line = item.geometry->Coordinates();
+    points.SetShape(PointShape(line.points.front(), line.has_z), item.geometry->SpatialReference());
+    points.Set(u"Sequence", ++sequence);
+    points.Set(u"Maneuver", static_cast<std::int32_t>(item.maneuver));
+    points.Set(u"Text", item.text);
+    points.Set(u"LocalTime", item.time);
+    for (const auto& [class_name, field] : kStopFields)
+      points.Set(field, item.stop_class == class_name ? item.stop_id : std::nullopt);
+    ObjectId point_id = 0;
+    RETURN_IF_FAILED(points.Insert(&point_id));
+    if (item.stop_id) continue;
+
+    lines.SetShape(line, item.geometry->SpatialReference());
+    lines.Set(u"DirectionPointID", point_id);
+    lines.Set(u"Meters", item.length);
+    lines.Set(u"Minutes", item.minutes);
+    RETURN_IF_FAILED(lines.Insert());
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT DirectionsFeatureWriter::Prepare(INetworkContext& context, DirectionsFeatureJob* job) {
+  const ComPtr<IDirectionsAgent> agent = context.DirectionsAgent();
+  if (!agent) return Failure(E_INVALIDARG, u"This kind of analysis has no routes to give directions for.");
+  RETURN_IF_FAILED(directions::RequireDirections(context.NetworkElement()->Definition()));
+  return Return(job, DirectionsFeatureJob{&context, agent->Settings()});
+}
+
+HRESULT DirectionsFeatureWriter::CreateClasses(IDatasetContainer& container, StringView points_name,
+                                               StringView lines_name, DirectionsFeatureJob* job) {
+  // Every analysis has point barriers, and their shapes are of the kind that all its classes have.
+  ClassDefinition barriers;
+  RETURN_IF_FAILED(job->context->FindClassDefinition(analysis_class::kPointBarriers, &barriers));
+  GeometryDef geometry = barriers.fields[barriers.fields.Find(FieldType::Geometry)].geometry;
+  if (job->settings.spatial_reference) geometry.spatial_reference = job->settings.spatial_reference;
+
+  RETURN_IF_FAILED(container.CreateTable(points_name, PointFields(geometry), &job->points));
+  geometry.type = GeometryType::Polyline;
+  return container.CreateTable(lines_name, LineFields(geometry), &job->lines);
+}
+
+HRESULT DirectionsFeatureWriter::Generate(const DirectionsFeatureJob& job, ITrackCancel* cancel) {
+  if (!job.context || !job.points || !job.lines) return E_INVALIDARG;
+  DirectionsSettings settings = job.settings;
+  settings.output_type = DirectionsOutputType::Standard;
+  settings.length_units = NetworkUnits::Meters;
+  std::vector<RouteDirections> routes;
+  RETURN_IF_FAILED(directions::Narrate(*job.context, settings, {}, cancel, &routes));
+
+  OutputRows points;
+  OutputRows lines;
+  RETURN_IF_FAILED(points.Open(*job.points));
+  RETURN_IF_FAILED(lines.Open(*job.lines));
+  for (const RouteDirections& route : routes) {
+    if (IsCancelled(cancel)) return E_ABORT;
+    RETURN_IF_FAILED(WriteRoute(route, points, lines));
+  }
+  RETURN_IF_FAILED(points.Flush());
+  return lines.Flush();
+}
+
+HRESULT DirectionsTableWriter::CreateTable(IDatasetContainer& container, StringView name, ComPtr<ITable>* table) {
+  return container.CreateTable(name, {ObjectIdField(), {u"RouteID", FieldType::Long}, {u"Text", FieldType::Text}},
+                               table);
+}
+
+HRESULT DirectionsTableWriter::Generate(ITable& points, ITable& table, ITrackCancel* cancel) {
+  const std::int32_t route_field = points.FindField(u"RouteID");
+  const std::int32_t text_field = points.FindField(u"Text");
+  std::map<ObjectId, StringArray> steps_by_route;
+  RETURN_IF_FAILED(ForEachRow(points, {}, [&](const IRow& point) {
+    StringArray& steps = steps_by_route[point.Integer(route_field).value_or(0)];
+    steps.push_back(Concat(ToString(steps.size() + 1), u". ", point.Text(text_field)));
+    return IsCancelled(cancel) ? E_ABORT : S_OK;
+  }));
+
+  OutputRows rows;
+  RETURN_IF_FAILED(rows.Open(table));
+  for (const auto& [route_id, steps] : steps_by_route) {
+    rows.Set(u"RouteID", route_id);
+    rows.Set(u"Text", Join(steps, u"\n"));
+    RETURN_IF_FAILED(rows.Insert());
+  }
+  return rows.Flush();
+}
+
+}  // namespace trellion

@@ -1,0 +1,85 @@
+#include "host/analysis/solvers/barrier_rows.h"
+
+#include <optional>
+
+#include "host/analysis/solvers/left_out.h"
+#include "host/api/network_context.h"
+
+namespace trellion {
+namespace {
+
+using Kind = engine::BarrierEffect::Kind;
+
+std::optional<engine::BarrierEffect> ReadEffect(const IRow& row, const AmountsReader& amounts_reader) {
+  const auto type = static_cast<BarrierType>(row.Integer(row.Fields().Find(u"BarrierType")).value_or(0));
+  if (type == BarrierType::Restriction) return engine::BarrierEffect{Kind::Block};
+  const bool scales = type == BarrierType::ScaledCost;
+  const std::optional<AttributeAmounts> amounts = amounts_reader.Read(row, scales ? 1 : 0);
+  if (!amounts || (!scales && type != BarrierType::AddedCost)) return std::nullopt;
+  return engine::BarrierEffect{scales ? Kind::Scale : Kind::Add, *amounts};
+}
+
+LocationStatus AddPoint(const BuiltNetwork& network, const IRow& row, const engine::BarrierEffect& effect,
+                        BarrierRows& barriers) {
+  const Placement placement = PlacementReader(network, row.Fields()).Read(row);
+  if (!placement.IsUsable()) return placement.status;
+  const engine::Location& place = placement.location;
+  const NetworkLocation stored = *LocationColumns::In(row.Fields()).Read(row);
+  const std::optional<engine::EdgeId> edge =
+      network.Graph().FindEdge({stored.source_id, stored.source_oid}, stored.position);
+  if (edge && row.Integer(row.Fields().Find(u"FullEdge")).value_or(0) != 0) {
+    barriers.on_edges.push_back({*edge, 0, 1, place.heading, effect});
+  } else if (place.junction) {
+    barriers.on_junctions.push_back({*place.junction, effect});
+  } else {
+    barriers.on_edges.push_back({place.edge, place.fraction, place.fraction, place.heading, effect});
+  }
+  return LocationStatus::Ok;
+}
+
+void AddRange(const engine::Graph& graph, const LocationRange& range, const engine::BarrierEffect& effect,
+              BarrierRows& barriers) {
+  const engine::FeatureRef feature{range.source_id, range.source_oid};
+  if (const auto junction = graph.FindJunction(feature)) barriers.on_junctions.push_back({*junction, effect});
+
+  const bool is_crossing = range.from_position == range.to_position;
+  for (const engine::EdgeId id : graph.EdgesOf(feature)) {
+    const engine::Edge edge = graph.EdgeAt(id);
+    const double from = edge.FractionAt(range.from_position);
+    const double to = edge.FractionAt(range.to_position);
+    if (is_crossing ? id == graph.FindEdge(feature, range.from_position) : from < to)
+      barriers.on_edges.push_back({id, from, to, engine::Heading::Either, effect});
+  }
+}
+
+LocationStatus AddRanges(const BuiltNetwork& network, const IRow& row, const engine::BarrierEffect& effect,
+                         BarrierRows& barriers) {
+  const std::optional<LocationRanges> ranges = RangesOf(row.Value(row.Fields().Find(location_field::kRanges)));
+  if (!ranges) return LocationStatus::NotLocated;
+  for (const LocationRange& range : *ranges) AddRange(network.Graph(), range, effect, barriers);
+  return LocationStatus::Ok;
+}
+
+}  // namespace
+
+HRESULT ReadBarriers(const SolveRequest& request, const BuiltNetwork& network, BarrierRows* barriers) {
+  using namespace analysis_class;
+  for (const StringView class_name : {kPointBarriers, kLineBarriers, kPolygonBarriers}) {
+    ComPtr<ITable> table;
+    RETURN_IF_FAILED(request.context.OpenClass(class_name, &table));
+    const AmountsReader amounts(network.Definition(), table->Fields());
+    const auto add = class_name == kPointBarriers ? AddPoint : AddRanges;
+
+    LeftOut left_out(class_name);
+    RETURN_IF_FAILED(ForEachRow(*table, {}, [&](const IRow& row) {
+      const std::optional<engine::BarrierEffect> effect = ReadEffect(row, amounts);
+      const LocationStatus status = effect ? add(network, row, *effect, *barriers) : LocationStatus::InvalidValues;
+      if (status != LocationStatus::Ok) left_out.Add(row.Id(), row.Text(row.Fields().Find(u"Name")), status);
+      return S_OK;
+    }));
+    RETURN_IF_FAILED(left_out.Report(request));
+  }
+  return S_OK;
+}
+
+}  // namespace trellion

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+
+#include "host/analysis/solvers/solve.h"
+#include "host/api/analysis_classes.h"
+#include "host/api/tables.h"
+
+namespace trellion {
+
+/// Gathers the rows of one class that a solve cannot use, and tells the user.
+class LeftOut {
+ public:
+  explicit LeftOut(StringView class_name) : class_name_(class_name) {}
+
+  void Add(ObjectId id, StringView name, LocationStatus why);
+  bool Any() const { return count_ > 0; }
+
+  /// Warns of the first few and counts the rest; or, when invalid locations are not to be ignored, fails with the
+  /// first.
+  HRESULT Report(const SolveRequest& request) const;
+
+ private:
+  String class_name_;
+  StringArray first_complaints_;
+  std::size_t count_ = 0;
+  bool all_unreached_ = true;
+};
+
+}  // namespace trellion

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <span>
+
+#include "engine/search/location.h"
+#include "host/analysis/solvers/solve_network.h"
+#include "host/analysis/solvers/solved_route.h"
+#include "host/api/shape.h"
+
+namespace trellion {
+
+// All shapes are in the network's spatial reference. A line that goes nowhere has two equal vertices.
+
+/// The streets that stretches run along; empty for no stretches.
+Shape StreetLine(const engine::Graph& graph, std::span<const engine::Stretch> stretches);
+
+/// Drops the vertices that the solver's simplification tolerance lets go.
+void Simplify(const SolveNetwork& network, Shape& line);
+
+/// Empty for `LineShapeCode::None`. Measures are the impedance from the start of the route.
+Shape RouteLine(const SolveNetwork& network, const SolvedRoute& route, LineShapeCode code);
+
+}  // namespace trellion

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/search/location.h"
+#include "host/analysis/graph_places.h"
+#include "host/api/analysis_classes.h"
+#include "host/api/locator.h"
+#include "host/network/built_network.h"
+
+namespace trellion {
+
+/// Where a row's location fields put it in the graph.
+struct Placement {
+  /// `Ok`, `NearestIsClosed`, or else why there is no location.
+  LocationStatus status = LocationStatus::NotLocated;
+  /// The end of an edge counts as its junction, unless the curb approach needs the edge.
+  engine::Location location;
+  SideOfEdge side = SideOfEdge::Right;
+  CurbApproach curb = CurbApproach::Either;
+
+  bool IsUsable() const {
+    return status == LocationStatus::Ok || status == LocationStatus::NearestIsClosed || status == LocationStatus::Late;
+  }
+  /// The side on which a vehicle on `arc` has the place; `Either` at a junction.
+  CurbApproach CurbFrom(engine::Arc arc) const;
+};
+
+/// Reads the location fields of the rows of one class.
+class PlacementReader {
+ public:
+  PlacementReader(const BuiltNetwork& network, const FieldDefs& fields);
+
+  Placement Read(const IRowBuffer& row) const;
+
+ private:
+  const BuiltNetwork& network_;
+  LocationColumns columns_;
+  std::int32_t curb_;
+  std::int32_t status_;
+};
+
+/// The values of a row's "Attr_" fields, by the network's attribute IDs. Empty stands for zeros.
+using AttributeAmounts = std::vector<double>;
+
+class AmountsReader {
+ public:
+  AmountsReader(const NetworkDefinition& network, const FieldDefs& fields);
+
+  /// A null or missing field counts as `neutral`. Nothing when a value is negative or not finite.
+  std::optional<AttributeAmounts> Read(const IRowBuffer& row, double neutral) const;
+
+ private:
+  std::vector<std::int32_t> fields_;
+};
+
+}  // namespace trellion

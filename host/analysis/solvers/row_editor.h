@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "host/api/network_context.h"
+#include "host/api/tables.h"
+
+namespace trellion {
+
+/// Fills a row, and keeps the first failure for the end. Which fields a class has depends on the settings, so a field
+/// that is not there is passed over. A text that is too long for its field is cut.
+class RowEditor {
+ public:
+  explicit RowEditor(IRowBuffer& row) : row_(&row) {}
+
+  void Set(StringView field, Variant value) { Set(row_->Fields().Find(field), std::move(value)); }
+  /// For many rows, find the field once.
+  void Set(std::int32_t field, Variant value);
+  /// Sets the field `prefix` + name of each attribute; to null where `amounts` runs out.
+  void SetAmounts(StringView prefix, std::span<const String> attributes, std::span<const double> amounts);
+  /// An empty shape is stored as null.
+  void SetShape(Shape shape, ISpatialReference* reference);
+
+  HRESULT Outcome() const { return outcome_; }
+
+ protected:
+  RowEditor() = default;
+
+  IRowBuffer* row_ = nullptr;
+
+ private:
+  HRESULT outcome_ = S_OK;
+};
+
+/// Adds rows to a table. A field keeps its value from one row to the next.
+class OutputRows : public RowEditor {
+ public:
+  OutputRows() = default;
+
+  /// Empties a class of the analysis, and opens it.
+  HRESULT Replace(INetworkContext& context, StringView class_name);
+  HRESULT Open(ITable& table);
+
+  const FieldDefs& Fields() const { return buffer_->Fields(); }
+  HRESULT Insert(ObjectId* id = nullptr);
+  HRESULT Flush() { return cursor_->Flush(); }
+
+ private:
+  ComPtr<IRowBuffer> buffer_;
+  ComPtr<IInsertCursor> cursor_;
+};
+
+}  // namespace trellion
