@@ -10,6 +10,7 @@
 #include "cli/output.h"
 #include "cli/terminal.h"
 #include "cli/tool_commands.h"
+#include "host/geoprocessing/suggestions.h"
 #include "host/host.h"
 #include "platform/scope_exit.h"
 
@@ -60,7 +61,7 @@ class CommandLine {
       return app_.exit(request);
     } catch (const CLI::ParseError& error) {
       const bool json = std::find(argv, argv + argc, std::string_view("--json")) != argv + argc;
-      return ReportMisuse(json, FromUtf8(error.what()) + u". See `trellion --help`.");
+      return ReportMisuse(json, Explain(error) + u" See `trellion --help`.");
     }
     if (const HRESULT started = StartHost(); FAILED(started)) return ReportResult(json_, started);
 
@@ -71,6 +72,14 @@ class CommandLine {
   }
 
  private:
+  String Explain(const CLI::ParseError& error) {
+    if (!app_.get_subcommands().empty() || app_.remaining().empty()) return FromUtf8(error.what()) + u".";
+    const String typed = FromUtf8(app_.remaining().front());
+    StringArray names;
+    for (const CLI::App* command : app_.get_subcommands(nullptr)) names.push_back(FromUtf8(command->get_name()));
+    return Concat(u"There is no command \"", typed, u"\".", DidYouMean(typed, names));
+  }
+
   CommandContext MakeContext() const {
     SessionOptions options{FromUtf8(workspace_), FromUtf8(scratch_workspace_), FromUtf8(coordinate_system_),
                            overwrite_};

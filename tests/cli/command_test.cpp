@@ -48,6 +48,7 @@ TEST_F(Command, JsonIsOneObjectOnFailureToo) {
 TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
   const std::pair<StringArray, std::string> cases[] = {
       {{}, "--help"},
+      {{u"descibe", u"x"}, "Did you mean describe?"},
       {{u"run", u"PlanGPSTrip", u"--fast"}, "--fast"},
       {{u"run", u"PlanGPSTip"}, "Did you mean PlanGPSTrip"},
       {{u"help", u"PlanGPSTip"}, "Did you mean PlanGPSTrip"},
