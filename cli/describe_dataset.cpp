@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/describe_network.h"
 #include "host/api/catalog.h"
 
 namespace trellion {
@@ -80,6 +81,7 @@ HRESULT DescribeDataset(IDataset& dataset, Json* description) {
   if (const auto reference = dataset.SpatialReference())
     (*description)["coordinate_system"] = DescribeReference(*reference);
   if (const auto table = As<ITable>(&dataset)) return DescribeTable(*table, *description);
+  if (const auto network = As<INetworkDataset>(&dataset)) return DescribeNetwork(*network, *description);
   const auto container = As<IDatasetContainer>(&dataset);
   return container ? DescribeContents(*container, *description) : S_OK;
 }

@@ -17,10 +17,20 @@ std::ostream& operator<<(std::ostream& out, const ToolRun& run) {
 TestHost::TestHost() {
   setenv("TRELLION_HOME", ToUtf8(Path(u"home")).c_str(), 1);
   unsetenv("TRELLION_WORKSPACE");
+  // Tests that run side by side must not share files such as the list of build errors.
+  setenv("TMPDIR", ToUtf8(Folder()).c_str(), 1);
   const HRESULT started = StartHost();
   EXPECT_EQ(started, S_OK) << ToUtf8(DescribeFailure(started));
   EXPECT_TRUE(SUCCEEDED(registry::Reload()));
   options.workspace = Path(u"test.gdb");
+}
+
+TestHost::~TestHost() {
+  if (outer_temporary_folder_.empty()) {
+    unsetenv("TMPDIR");
+  } else {
+    setenv("TMPDIR", ToUtf8(outer_temporary_folder_).c_str(), 1);
+  }
 }
 
 String TestHost::InWorkspace(StringView name) const {

@@ -19,6 +19,7 @@ std::ostream& operator<<(std::ostream& out, const ToolRun& run);
 class TestHost {
  public:
   TestHost();
+  ~TestHost();
 
   const String& Folder() const { return folder_.Path(); }
   /// A path in the temporary folder.
@@ -45,6 +46,7 @@ class TestHost {
 
  private:
   ScratchFolder folder_;
+  String outer_temporary_folder_ = EnvironmentVariable("TMPDIR");
   std::unique_ptr<Session> session_;
 };
 
