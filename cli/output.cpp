@@ -58,16 +58,26 @@ int ReportProblem(bool json, ToolOutcome outcome, HRESULT result, Severity sever
   return ReportRun(json, {.outcome = outcome, .result = result, .messages = {message}});
 }
 
-/// A single value, or a list or record of them, on one line.
+bool IsRecordList(const Json& json) { return json.is_array() && !json.empty() && json.front().is_object(); }
+
+/// A single value, or a list or record of them, on one line. Lists of records inside are left out.
 String OneLine(const Json& json) {
   if (json.is_primitive()) return FromUtf8(json.is_string() ? json.get<std::string>() : json.dump());
   StringArray parts;
   for (const auto& [key, value] : json.items()) {
-    if (value.empty()) continue;
+    if (value.empty() || IsRecordList(value)) continue;
     const String text = value.is_primitive() ? OneLine(value) : Concat(u"(", OneLine(value), u")");
     parts.push_back(json.is_array() || key == "name" ? text : Concat(FromUtf8(key), u": ", text));
   }
   return Join(parts, u", ");
+}
+
+void PrintRecords(const Json& records, const String& indent) {
+  for (const Json& record : records) {
+    PrintLine(indent + OneLine(record));
+    for (const Json& member : record)
+      if (IsRecordList(member)) PrintRecords(member, indent + u"  ");
+  }
 }
 
 void PrintMembers(const Json& record, const String& indent) {
@@ -77,9 +87,9 @@ void PrintMembers(const Json& record, const String& indent) {
     if (value.is_object()) {
       PrintLine(heading);
       PrintMembers(value, indent + u"  ");
-    } else if (value.is_array() && value.front().is_object()) {
+    } else if (IsRecordList(value)) {
       PrintLine(heading);
-      for (const Json& item : value) PrintLine(Concat(indent, u"  ", OneLine(item)));
+      PrintRecords(value, indent + u"  ");
     } else {
       PrintLine(Concat(heading, u" ", OneLine(value)));
     }

@@ -11,7 +11,7 @@
 namespace trellion {
 namespace {
 
-Session* current_session = nullptr;
+std::vector<Session*> live_sessions;
 
 bool IsGeodatabasePath(StringView path) { return EqualsIgnoringCase(FileExtension(path), u"gdb"); }
 
@@ -79,15 +79,13 @@ ComPtr<IServerLogger> MakeServerLogger() { return MakeObject<ServerLogger>(); }
 
 ComPtr<IGPEnvironmentManager> MakeEnvironmentManager() { return MakeObject<EnvironmentManager>(); }
 
-Session::Session() : previous_(std::exchange(current_session, this)), environment_(MakeEnvironmentManager()) {}
+Session::Session() : Session(Detached{}) { live_sessions.push_back(this); }
 
-Session::~Session() {
-  if (current_session == this) current_session = previous_;
-}
+Session::~Session() { std::erase(live_sessions, this); }
 
 Session& Session::Current() {
   static Session without_workspace(Detached{});
-  return current_session ? *current_session : without_workspace;
+  return live_sessions.empty() ? without_workspace : *live_sessions.back();
 }
 
 HRESULT Session::Open(const SessionOptions& options) {
@@ -123,7 +121,7 @@ void Session::Log(StringView line) const {
 
 void Session::KeepOpen(const ComPtr<ITable>& table) {
   const auto same_file = [&](const auto& kept) { return kept->CatalogPath() == table->CatalogPath(); };
-  if (this == current_session && std::ranges::none_of(kept_, same_file)) kept_.push_back(table);
+  if (!live_sessions.empty() && std::ranges::none_of(kept_, same_file)) kept_.push_back(table);
 }
 
 }  // namespace trellion

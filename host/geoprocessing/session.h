@@ -45,7 +45,6 @@ class Session {
   struct Detached {};
   explicit Session(Detached) : environment_(MakeEnvironmentManager()) {}
 
-  Session* previous_ = nullptr;
   ComPtr<IGPEnvironmentManager> environment_;
   LayerMap map_;
   std::function<void(StringView)> server_log_;

@@ -68,6 +68,20 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
   EXPECT_FALSE(PathExists(host_.InWorkspace()));
 }
 
+TEST_F(Command, CopyAndDescribeTakeLayersAndNamesInTheWorkspace) {
+  host_.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
+                                   "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  ASSERT_EQ(Run({u"copy", u"mill.geojson", u"Town/Mills", u"--output-coordinate-system=32632"}).status, 0);
+  ASSERT_EQ(Run({u"run", u"PlanGPSTrip", u"vehicle=CAR", u"places=Town/Mills", u"layer=Sights"}).status, 0);
+  EXPECT_EQ(Run({u"copy", u"mill.geojson", u"Sights", u"--append"}).status, 0);
+
+  const std::string layer = Run({u"describe", u"Sights"}).out;
+  for (const char* fact : {"name: Sights", "test.gdb/Town/Mills", "32632", "rows: 2"})
+    EXPECT_THAT(layer, HasSubstr(fact));
+  EXPECT_EQ(Run({u"describe", u"test.gdb", u"--json"}).Json()["layers"], json::array({"Sights"}));
+  EXPECT_EQ(Run({u"describe", u"Sites"}).status, 1);
+}
+
 TEST_F(Command, AnInterruptCancelsTheRun) {
   CommandProcess process(host_, {u"run", u"PlanGPSTrip", u"vehicle=CAR", u"ending=WAIT", u"--json"}, u"sample_command");
   ASSERT_TRUE(process.AwaitNotice("Planning."));
