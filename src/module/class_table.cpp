@@ -5,6 +5,8 @@
 #include "src/netdataset/create_network_from_template.h"
 #include "src/netdataset/create_template_from_network.h"
 #include "src/netdataset/upgrade_network.h"
+#include "src/services/update_traffic_data.h"
+#include "src/services/update_traffic_incidents.h"
 #include "trellion/class_ids.h"
 
 namespace trellion {
@@ -42,9 +44,7 @@ ObjectMap& ClassTable() {
       // Row<GPTQUpdateByAlternateIDFields>(),
       // Row<GPTQUpdateByGeometry>(),
       // Row<GPTQDissolveNetwork>(),
-      Row<GPTQUpgradeNetwork>(),
-      // Row<GPTQUpdateTrafficData>(),
-      // Row<GPTQUpdateTrafficIncidents>(),
+      Row<GPTQUpgradeNetwork>(), Row<GPTQUpdateTrafficData>(), Row<GPTQUpdateTrafficIncidents>(),
       // Row<GPTQMakeRouteAnalysisLayer>(),
       // Row<GPTQMakeServiceAreaAnalysisLayer>(),
       // Row<GPTQMakeClosestFacilityAnalysisLayer>(),

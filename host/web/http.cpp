@@ -1,0 +1,126 @@
+#include "host/web/http.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <memory>
+
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace trellion {
+namespace {
+
+constexpr long kConnectSeconds = 30;
+constexpr long kLongestTransferSeconds = 3600;
+constexpr long kMostRedirects = 5;
+
+class Transfer {
+ public:
+  Transfer(const HttpRequest& request, ITrackCancel* cancel) : request_(request), cancel_(cancel) {}
+
+  HRESULT Run(HttpResponse* response) {
+    if (!handle_) return E_OUTOFMEMORY;
+    SetLimits();
+    SetRequest();
+    const CURLcode code = curl_easy_perform(handle_.get());
+    if (code == CURLE_ABORTED_BY_CALLBACK) return E_ABORT;
+    if (too_long_) return Failure(E_FAIL, Format(u"The server's answer is longer than %s bytes.", request_.most_bytes));
+    if (code != CURLE_OK)
+      return Failure(E_FAIL, Format(u"The request failed: %s.", FromUtf8(curl_easy_strerror(code))));
+
+    long status = 0;
+    const char* redirect = nullptr;
+    curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(handle_.get(), CURLINFO_REDIRECT_URL, &redirect);
+    return Return(response,
+                  HttpResponse{static_cast<int>(status), std::move(body_), FromUtf8(redirect ? redirect : "")});
+  }
+
+ private:
+  template <class Value>
+  void Set(CURLoption option, Value value) {
+    curl_easy_setopt(handle_.get(), option, value);
+  }
+  void SetText(CURLoption option, StringView text) { Set(option, ToUtf8(text).c_str()); }
+
+  void SetLimits() {
+    Set(CURLOPT_PROTOCOLS_STR, "http,https");
+    Set(CURLOPT_REDIR_PROTOCOLS_STR, StartsWithIgnoringCase(request_.url, u"https:") ? "https" : "http,https");
+    Set(CURLOPT_FOLLOWLOCATION, long{request_.follow_redirects});
+    Set(CURLOPT_MAXREDIRS, kMostRedirects);
+    if (const String authorities = EnvironmentVariable("SSL_CERT_FILE"); !authorities.empty())
+      SetText(CURLOPT_CAINFO, authorities);
+
+    Set(CURLOPT_NOSIGNAL, 1L);
+    Set(CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    Set(CURLOPT_TIMEOUT, kLongestTransferSeconds);
+    Set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(request_.patience.count()));
+    Set(CURLOPT_NOPROGRESS, 0L);
+    Set(CURLOPT_XFERINFOFUNCTION, &ShouldStop);
+    Set(CURLOPT_XFERINFODATA, this);
+    Set(CURLOPT_WRITEFUNCTION, &Receive);
+    Set(CURLOPT_WRITEDATA, this);
+  }
+
+  void SetRequest() {
+    SetText(CURLOPT_URL, request_.url);
+    Set(CURLOPT_USERAGENT, "Trellion");
+    Set(CURLOPT_ACCEPT_ENCODING, "");
+    for (const std::string& header : request_.headers)
+      headers_.reset(curl_slist_append(headers_.release(), header.c_str()));
+    Set(CURLOPT_HTTPHEADER, headers_.get());
+    if (request_.form) {
+      Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.form->size()));
+      Set(CURLOPT_POSTFIELDS, request_.form->data());
+    }
+    if (request_.user_name.empty()) return;
+    SetText(CURLOPT_USERNAME, request_.user_name);
+    SetText(CURLOPT_PASSWORD, request_.password);
+  }
+
+  static int ShouldStop(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return IsCancelled(static_cast<Transfer*>(self)->cancel_);
+  }
+
+  static std::size_t Receive(char* bytes, std::size_t, std::size_t size, void* self) {
+    Transfer& transfer = *static_cast<Transfer*>(self);
+    transfer.too_long_ = transfer.body_.size() + size > transfer.request_.most_bytes;
+    if (transfer.too_long_) return 0;
+    transfer.body_.append(bytes, size);
+    return size;
+  }
+
+  const HttpRequest& request_;
+  ITrackCancel* cancel_;
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers_{nullptr, curl_slist_free_all};
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle_{curl_easy_init(), curl_easy_cleanup};
+  std::string body_;
+  bool too_long_ = false;
+};
+
+}  // namespace
+
+HRESULT Fetch(const HttpRequest& request, ITrackCancel* cancel, HttpResponse* response) {
+  for (const std::string& header : request.headers)
+    if (header.find_first_of("\r\n") != std::string::npos)
+      return Failure(E_INVALIDARG, u"A key or token holds a line break.");
+  return Transfer(request, cancel).Run(response);
+}
+
+std::string PercentEncode(StringView text) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const unsigned char byte : ToUtf8(text)) {
+    if ((byte < 0x80 && std::isalnum(byte)) ||
+        std::string_view("-._~").find(static_cast<char>(byte)) != std::string_view::npos) {
+      encoded += static_cast<char>(byte);
+    } else {
+      encoded += {'%', kDigits[byte >> 4], kDigits[byte & 15]};
+    }
+  }
+  return encoded;
+}
+
+}  // namespace trellion

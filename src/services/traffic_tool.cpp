@@ -1,0 +1,129 @@
+#include "src/services/traffic_tool.h"
+
+#include <algorithm>
+
+namespace trellion {
+namespace {
+
+StringView GetAuthenticationType(const TrafficProvider& provider) {
+  return provider.id.kind == ApiKeyProviderID ? u"APIKEY" : u"";
+}
+
+void UpdateCredentialParameters(const TrafficProvider& provider, GPParameters& parameters) {
+  const StringView kind = GetAuthenticationType(provider);
+  parameters[TrafficTool::kUserName].enabled = kind.empty();
+  parameters[TrafficTool::kUserName].SetText(kind);
+  parameters[TrafficTool::kPassword].value->Empty();
+}
+
+void UpdateRegionParameter(StringArray names, bool reset, GPParameter& regions) {
+  SortNames(names);
+  regions.domain.keywords = names;
+  if (reset) regions.SetItems(names);
+}
+
+StringArray GetRequestedRegions(const GPParameter& regions) {
+  StringArray names;
+  if (const auto list = As<IGPMultiValue>(regions.value))
+    for (const ComPtr<IGPValue>& value : list->Values()) names.push_back(value->GetAsText());
+  return names;
+}
+
+}  // namespace
+
+HRESULT ValidateRegions(const StringArray& requested, const StringArray& offered, StringArray* regions) {
+  regions->clear();
+  StringArray invalid;
+  for (const String& name : requested) {
+    if (name.empty()) return Failure(E_FAIL, LoadText(text::kEmptyRegions));
+    const auto found =
+        std::ranges::find_if(offered, [&](const String& region) { return EqualsIgnoringCase(region, name); });
+    if (found == offered.end()) {
+      invalid.push_back(name);
+    } else {
+      regions->push_back(*found);
+    }
+  }
+  if (!invalid.empty()) return Failure(E_FAIL, Format(text::kInvalidRegions, Join(invalid, u" | ")));
+  return regions->empty() ? E_FAIL : S_OK;
+}
+
+TrafficTool::TrafficTool(IUnknown* outer, const ClassIdentity& identity, const Constants& constants)
+    : GPTQFunctionBase(outer, identity, constants.tool_name, constants.rows, Generation::Newer),
+      constants_(constants) {}
+
+HRESULT TrafficTool::get_ParameterList(GPParameters* parameters) {
+  if (!parameters) return E_POINTER;
+  std::vector<TrafficProvider> providers;
+  RETURN_IF_FAILED(ListProviders(&providers));
+  RETURN_IF_FAILED(GPTQFunctionBase::get_ParameterList(parameters));
+
+  GPParameter& choice = (*parameters)[kProvider];
+  for (const TrafficProvider& provider : providers)
+    if (!provider.regions.empty()) choice.domain.keywords.push_back(provider.id.name);
+  if (!choice.domain.keywords.empty()) choice.SetText(choice.domain.keywords.front());
+  return S_OK;
+}
+
+HRESULT TrafficTool::Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEnvironmentManager&,
+                             IGPMessages& messages) {
+  parameters[constants_.succeeded].SetFlag(false);
+  const HRESULT result = Update(parameters, cancel, messages);
+  if (SUCCEEDED(result)) {
+    parameters[constants_.succeeded].SetFlag(true);
+    return S_OK;
+  }
+  // Scheduled callers go on after these two, and look at update_succeeded.
+  if (result == traffic_error::kLoginRefused || result == traffic_error::kDownloadFailed) {
+    messages.AddError(result == traffic_error::kLoginRefused ? message::kTrafficLoginRefused
+                                                             : message::kTrafficDownloadFailed);
+    return S_OK;
+  }
+  if (result != E_FAIL) return Fail(result, messages, constants_.failure);
+  if (const String reason = TakeErrorInfo(result); !reason.empty()) messages.AddText(reason, Severity::Warning);
+  messages.AddError(constants_.failure);
+  return result;
+}
+
+HRESULT TrafficTool::Update(GPParameters& parameters, ITrackCancel* cancel, IGPMessages& messages) {
+  TrafficProvider provider;
+  RETURN_IF_FAILED(FindNamedProvider(parameters, &provider));
+  TrafficRequest request{
+      provider.id, {parameters[kUserName].Text(), parameters[kPassword].Get<IGPPassword>().value_or(u"")}, {}};
+  RETURN_IF_FAILED(ValidateRegions(GetRequestedRegions(parameters[kRegions]), provider.regions, &request.regions));
+  return RunUpdate(request, parameters, cancel, messages);
+}
+
+HRESULT TrafficTool::ListProviders(std::vector<TrafficProvider>* providers) {
+  ComPtr<ITrafficProviderCatalog> catalog;
+  RETURN_IF_FAILED(GetTrafficService(&catalog));
+  return (catalog.Get()->*constants_.list_providers)(providers);
+}
+
+HRESULT TrafficTool::FindNamedProvider(const GPParameters& parameters, TrafficProvider* provider) {
+  std::vector<TrafficProvider> providers;
+  RETURN_IF_FAILED(ListProviders(&providers));
+  for (const TrafficProvider& each : providers)
+    if (parameters[kProvider].Is(each.id.name)) return Return(provider, each);
+  return Failure(E_FAIL,
+                 Format(u"The catalogue of traffic providers does not list \"%s\".", parameters[kProvider].Text()));
+}
+
+bool TrafficTool::HasUnvalidatedInputs(const GPParameters& parameters) const {
+  return std::ranges::any_of(constants_.inputs, [&](std::int32_t index) { return !parameters[index].validated; });
+}
+
+HRESULT TrafficTool::FollowProvider(GPParameters& parameters) {
+  if (parameters[kProvider].IsEmpty() || parameters[kProvider].validated) return S_OK;
+  const bool inputs_pending = HasUnvalidatedInputs(parameters);
+  TrafficProvider provider;
+  if (const HRESULT found = FindNamedProvider(parameters, &provider); FAILED(found))
+    return inputs_pending ? S_OK : found;
+
+  if (!inputs_pending) UpdateCredentialParameters(provider, parameters);
+  UpdateRegionParameter(provider.regions, !inputs_pending || GetRequestedRegions(parameters[kRegions]).empty(),
+                        parameters[kRegions]);
+  return S_OK;
+}
+
+}  // namespace trellion
