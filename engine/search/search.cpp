@@ -170,7 +170,11 @@ void Search::Expand(State state) {
     const TurnMatcher::State turn = first_plain_ == 0 ? TurnMatcher::kIdle : turns.Next(turn_so_far, link.arc);
     if (turn != TurnMatcher::kIdle) weight += turns.PriceOf(turn).weight;
     const State next = StateAfter(turn, link);
-    if (weight < labels_[next].weight) Improve(next, {weight, state, link.arc});
+    if (!(weight < labels_[next].weight)) continue;
+    // By the time the frontier comes round to it, the way on from there is in the cache.
+    __builtin_prefetch(graph_.Links().data() + graph_.FirstLink(link.head));
+    __builtin_prefetch(space_.LinkWeights().data() + graph_.FirstLink(link.head));
+    Improve(next, {weight, state, link.arc});
   }
 }
 

@@ -103,7 +103,8 @@ std::optional<Maneuver> ManeuverFinder::ManeuverBetween(engine::Arc from, engine
     if (!obvious && (std::abs(other_angle - angle) < kWidestFork || std::abs(other_angle) < std::abs(angle)))
       return angle > other_angle ? Maneuver::BearRight : Maneuver::BearLeft;
   }
-  return renamed ? std::optional(ManeuverFor(angle)) : std::nullopt;
+  const bool has_news = renamed && !StreetOf(onto).name.empty();
+  return has_news ? std::optional(ManeuverFor(angle)) : std::nullopt;
 }
 
 /// Goes on from the last stretch of the runs, starting a new run where one is called for.
