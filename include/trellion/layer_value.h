@@ -60,4 +60,14 @@ struct IGPTQHierarchySettings : IUnknown {
   virtual HRESULT InitializeFromNetworkDataset(IDENetworkDataset* network, GPMessage* problem) = 0;
 };
 
+/// Marks the data type of analysis layers.
+struct IGPTQLayerType : IUnknown {
+  static constexpr Guid kIid = "5123612E-B13A-4D5D-854E-F9EBD272CD41"_guid;
+};
+
+/// Marks the data type of hierarchy settings.
+struct IGPTQHierarchySettingsType : IUnknown {
+  static constexpr Guid kIid = "93AD7F56-D061-45CF-BCB2-449FB8EEB28D"_guid;
+};
+
 }  // namespace trellion

@@ -43,4 +43,11 @@ struct IGPTQUtilitiesImpl : IUnknown {
   virtual HRESULT CopyRows(ITable* source, ITable* target) = 0;
 };
 
+struct IGPTQSolverPropertiesImpl : IUnknown {
+  static constexpr Guid kIid = "260AA252-390F-47E4-B380-CDF0F757851D"_guid;
+
+  /// Stores a snapshot of the solver's settings in the layer value, as its generic and its solver properties.
+  virtual HRESULT WriteSolverProperties(INetworkSolver* solver, IGPTQLayer2* layer) = 0;
+};
+
 }  // namespace trellion

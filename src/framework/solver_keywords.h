@@ -68,6 +68,11 @@ inline constexpr Keywords<TravelDirection> kDemandDirectionKeywords = {
     {u"FACILITY_TO_DEMAND", TravelDirection::FromFacilities},
 };
 
+/// A time of day is the time at the facilities: of leaving them, or of reaching them.
+constexpr TimeOfDayUsage UsageForDirection(std::optional<TravelDirection> direction) {
+  return direction == TravelDirection::FromFacilities ? TimeOfDayUsage::StartTime : TimeOfDayUsage::EndTime;
+}
+
 /// The stops of a route that stay in their places when the others are reordered.
 struct KeptStops {
   bool first = false;

@@ -1,5 +1,19 @@
 #include "src/framework/utilities.h"
+#include "src/layermodel/hierarchy_settings.h"
+#include "src/layermodel/layer_type.h"
+#include "src/layermodel/layer_value.h"
 #include "src/layermodel/source_subtype_info.h"
+#include "src/layertools/make_allocation_analysis_layer.h"
+#include "src/layertools/make_allocation_layer.h"
+#include "src/layertools/make_closest_facility_analysis_layer.h"
+#include "src/layertools/make_closest_facility_layer.h"
+#include "src/layertools/make_cost_matrix_analysis_layer.h"
+#include "src/layertools/make_cost_matrix_layer.h"
+#include "src/layertools/make_route_analysis_layer.h"
+#include "src/layertools/make_route_layer.h"
+#include "src/layertools/make_service_area_analysis_layer.h"
+#include "src/layertools/make_service_area_layer.h"
+#include "src/layertools/make_vehicle_routing_layer.h"
 #include "src/module/object_map.h"
 #include "src/netdataset/build_network.h"
 #include "src/netdataset/create_network_from_template.h"
@@ -22,21 +36,18 @@ ObjectMapEntry Row(const Guid* category = nullptr, const char16_t* registered_na
 ObjectMap& ClassTable() {
   // Registration runs in this order.
   static ObjectMap table(std::vector<ObjectMapEntry>{
-      // Row<GPTQCreatePathLayer>(&ToolCategoryA),
+      Row<GPTQCreatePathLayer>(&ToolCategoryA),
       // Row<GPTQAddLocations>(&ToolCategoryA),
       // Row<GPTQSolve>(&ToolCategoryA),
       // Row<GPTQDirections>(&ToolCategoryA),
       // Row<GPTQCopyTraversedSourceFeatures>(&ToolCategoryA),
       // Row<GPTQCalculateLocationFields>(&ToolCategoryB),
       // Row<GPTQAddFieldToAnalysisLayer>(&ToolCategoryB),
-      // Row<GPTQCreateClosestFacLayer>(&ToolCategoryB),
-      // Row<GPTQCreateServiceAreaLayer>(&ToolCategoryB),
-      // Row<GPTQCreateDistanceMatrixLayer>(&ToolCategoryB),
-      // Row<GPTQCreateLocationAllocationLayer>(&ToolCategoryB),
+      Row<GPTQCreateClosestFacLayer>(&ToolCategoryB), Row<GPTQCreateServiceAreaLayer>(&ToolCategoryB),
+      Row<GPTQCreateDistanceMatrixLayer>(&ToolCategoryB), Row<GPTQCreateLocationAllocationLayer>(&ToolCategoryB),
       // Row<GPTQVehicleRoutingProblem>(&ToolCategoryB),
       // Row<GPTQUpdateAnalysisLayerAttributeParameter>(&ToolCategoryB),
-      // Row<GPTQCreateVehicleRoutingProblemLayer>(&ToolCategoryB),
-      Row<GPTQBuildNetwork>(&ToolCategoryB),
+      Row<GPTQCreateVehicleRoutingProblemLayer>(&ToolCategoryB), Row<GPTQBuildNetwork>(&ToolCategoryB),
       // Row<GPTQIncreaseMaximumEdges>(),
       // Row<GPTQCreateTurnFeatureClass>(),
       // Row<GPTQPopulateAlternateIDFields>(),
@@ -45,17 +56,14 @@ ObjectMap& ClassTable() {
       // Row<GPTQUpdateByGeometry>(),
       // Row<GPTQDissolveNetwork>(),
       Row<GPTQUpgradeNetwork>(), Row<GPTQUpdateTrafficData>(), Row<GPTQUpdateTrafficIncidents>(),
-      // Row<GPTQMakeRouteAnalysisLayer>(),
-      // Row<GPTQMakeServiceAreaAnalysisLayer>(),
-      // Row<GPTQMakeClosestFacilityAnalysisLayer>(),
-      // Row<GPTQMakeODCostMatrixAnalysisLayer>(),
-      // Row<GPTQMakeLocationAllocationAnalysisLayer>(),
+      // Row<GPTQUpdateTrafficData>(),
+      // Row<GPTQUpdateTrafficIncidents>(),
+      Row<GPTQMakeRouteAnalysisLayer>(), Row<GPTQMakeServiceAreaAnalysisLayer>(),
+      Row<GPTQMakeClosestFacilityAnalysisLayer>(), Row<GPTQMakeODCostMatrixAnalysisLayer>(),
+      Row<GPTQMakeLocationAllocationAnalysisLayer>(), Row<GPTQCreateNetworkDatasetFromTemplate>(),
       Row<GPTQCreateNetworkDatasetFromTemplate>(), Row<GPTQCreateTemplateFromNetworkDataset>(),
       // Row<GPTQMakeNetworkDatasetLayer>(),
-      // Row<GPTQLayerType>(),
-      // Row<GPTQLayer>(),
-      // Row<GPTQHierarchySettingsType>(),
-      // Row<GPTQHierarchySettings>(),
+      Row<GPTQLayerType>(), Row<GPTQLayer>(), Row<GPTQHierarchySettingsType>(), Row<GPTQHierarchySettings>(),
       Row<GPTQUtilities>(),
       // Row<TQSolverPropertiesHelper>(),
       // Row<TQClassFieldMappingsHelper>(),

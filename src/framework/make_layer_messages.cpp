@@ -1,0 +1,62 @@
+#include "platform/files.h"
+#include "src/framework/layer_input_checks.h"
+#include "src/framework/make_layer_tool.h"
+#include "trellion/layer_value.h"
+#include "trellion/utilities.h"
+
+namespace trellion {
+
+HRESULT MakeLayerTool::UpdateMessages(GPParameters& parameters, IGPEnvironmentManager& environment,
+                                      IGPMessages& messages) {
+  const HRESULT checked = IsNewer() ? MakeAnalysisLayerUpdateMessages(parameters, environment, messages)
+                                    : LegacyMakeLayerUpdateMessages(parameters, environment, messages);
+  if (checked != S_OK) return checked;
+  if (constants_.date != kNoParameter && IsTimeOfDayOutOfRange(parameters[constants_.date]))
+    messages.SetBadParameter(constants_.date, message::kTimeOfDayOutOfRange);
+  CheckOwnParameters(parameters, messages);
+  return S_OK;
+}
+
+void MakeLayerTool::RequirePositive(const GPParameters& parameters, std::int32_t index, IGPMessages& messages) {
+  if (parameters[index].Double().value_or(1) <= 0 || parameters[index].Long().value_or(1) <= 0)
+    messages.SetBadParameter(index, message::kNotGreaterThanZero);
+}
+
+HRESULT MakeLayerTool::LegacyMakeLayerUpdateMessages(const GPParameters& parameters, IGPEnvironmentManager& environment,
+                                                     IGPMessages& messages) {
+  if (const ComPtr<IGPValue>& source = parameters[kDataSource].value; !As<IGPString>(source)) {
+    ComPtr<IDENetworkDataset> network;
+    message::Code reason = message::kNone;
+    if (FAILED(Utilities()->GetNetworkDatasetFromValue(source.Get(), &network, &reason))) {
+      if (reason != message::kNone) messages.SetBadParameter(kDataSource, reason);
+      return S_FALSE;
+    }
+    const bool is_service = network->Definition().type == NetworkType::Service;
+    if (!is_service && !CheckNetworkListNotEmpty(network.Get(), kDataSource, messages)) return S_FALSE;
+    if (!CheckNetworkAttributesForTool(network.Get(), kDataSource, messages)) return S_FALSE;
+  }
+  const GPMessage name_taken = CheckOutputLayerName(LayerName(parameters), environment, GPUtilities());
+  if (!name_taken.IsEmpty()) messages.Replace(kLayerName, name_taken);
+  return S_OK;
+}
+
+HRESULT MakeLayerTool::MakeAnalysisLayerUpdateMessages(const GPParameters& parameters,
+                                                       IGPEnvironmentManager& environment, IGPMessages& messages) {
+  const HRESULT network_checked = LegacyMakeLayerUpdateMessages(parameters, environment, messages);
+  RETURN_IF_FAILED(network_checked);
+
+  const GPParameter& source = parameters[kDataSource];
+  if (As<IGPString>(source.value) && !source.IsEmpty()) {
+    GPMessage problem = GPMessage::Error(message::kDoesNotExist, {source.display_name, source.Text()});
+    ServiceSource service;
+    if (!PathIsURL(source.Text()) || FAILED(OpenServiceSource(source.Text(), constants_.service, &service, &problem)))
+      messages.Replace(kDataSource, problem);
+  } else if (As<IGPTQLayer>(source.value) && network_checked == S_OK) {
+    // The framework does not know that an analysis layer can stand for its network.
+    messages.ClearParameterMessage(kDataSource);
+  }
+  AcceptTravelModeDefinition(parameters, constants_.common.travel_mode, messages);
+  return S_OK;
+}
+
+}  // namespace trellion

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "host/api/gp_environment.h"
+#include "host/api/gp_messages.h"
+#include "host/api/workspaces.h"
+
+namespace trellion {
+
+/// The path of the current workspace, or else of the scratch workspace, or else "in_memory".
+String GetOutputWorkspace(IGPEnvironmentManager& environment);
+
+/// The current workspace if that is a geodatabase, or else the scratch geodatabase. When neither opens, both are named
+/// in `messages`.
+HRESULT OpenOutputWorkspace(IGPEnvironmentManager& environment, IGPMessages& messages, ComPtr<IWorkspace>* workspace);
+
+}  // namespace trellion
