@@ -4,6 +4,7 @@
 
 #include "cli/describe_network.h"
 #include "host/api/catalog.h"
+#include "platform/files.h"
 
 namespace trellion {
 namespace {
@@ -58,16 +59,15 @@ HRESULT DescribeTable(ITable& table, Json& description) {
   return S_OK;
 }
 
-HRESULT DescribeContents(const IDatasetContainer& container, Json& description) {
-  description["contents"] = Json::array();
+/// Lists what feature datasets hold too, under the paths by which it is opened.
+HRESULT ListContents(const IDatasetContainer& container, const String& prefix, Json& list) {
   for (const DatasetEntry& entry : container.Contents()) {
-    Json item = {{"name", ToUtf8(entry.name)}, {"type", ToUtf8(DatasetTypeName(entry.type))}};
-    if (entry.type == DatasetType::FeatureDataset) {
-      ComPtr<IFeatureDataset> dataset;
-      RETURN_IF_FAILED(container.Workspace()->OpenFeatureDataset(entry.name, &dataset));
-      RETURN_IF_FAILED(DescribeContents(*dataset, item));
-    }
-    description["contents"].push_back(std::move(item));
+    const String name = prefix + String(FileName(entry.catalog_path));
+    list.push_back({{"name", ToUtf8(name)}, {"type", ToUtf8(DatasetTypeName(entry.type))}});
+    if (entry.type != DatasetType::FeatureDataset) continue;
+    ComPtr<IFeatureDataset> dataset;
+    RETURN_IF_FAILED(container.Workspace()->OpenFeatureDataset(entry.name, &dataset));
+    RETURN_IF_FAILED(ListContents(*dataset, name + u"/", list));
   }
   return S_OK;
 }
@@ -83,7 +83,7 @@ HRESULT DescribeDataset(IDataset& dataset, Json* description) {
   if (const auto table = As<ITable>(&dataset)) return DescribeTable(*table, *description);
   if (const auto network = As<INetworkDataset>(&dataset)) return DescribeNetwork(*network, *description);
   const auto container = As<IDatasetContainer>(&dataset);
-  return container ? DescribeContents(*container, *description) : S_OK;
+  return container ? ListContents(*container, {}, (*description)["contents"] = Json::array()) : S_OK;
 }
 
 }  // namespace trellion

@@ -55,7 +55,8 @@ struct IDataset : IUnknown {
 
   /// Removes the dataset with all that it holds. Objects that still refer to it fail from then on.
   virtual HRESULT Delete() = 0;
-  /// An exclusive lock keeps other processes from writing to the workspace; `data_error::kLocked` when one is.
+  /// An exclusive lock keeps other writers out of the workspace until its next save; `data_error::kLocked` if one is
+  /// in.
   virtual HRESULT ChangeSchemaLock(SchemaLock lock) = 0;
 };
 

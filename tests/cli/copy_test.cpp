@@ -83,7 +83,7 @@ TEST_F(CopyTest, ProjectsToTheFeatureDatasetAndDescribes) {
   EXPECT_EQ(description["rows"], 2);
   EXPECT_NEAR(description["extent"][0].get<double>(), 9, 1e-9);
   ASSERT_TRUE(Succeeded(DescribeDataset(*workspace_, &description)));
-  EXPECT_EQ(description["contents"][0]["contents"][1]["name"], "Second");
+  EXPECT_EQ(description["contents"][2]["name"], "World/Second");
 }
 
 TEST_F(CopyTest, AwkwardFieldNamesAreReportedNeverCut) {

@@ -107,35 +107,49 @@ TEST_F(WorkspaceTest, AScratchWorkspaceGoesWithItsLastUser) {
   EXPECT_FALSE(PathExists(path));
 }
 
-TEST_F(WorkspaceTest, AWriterKeepsOthersOutAndLeavesNothingWhenKilled) {
+/// Stops once with a small change made, and again with one too large for the page cache, which reaches the file.
+[[noreturn]] void WriteAndStop(StringView path) {
+  ComPtr<ITable> table;
+  EditSession edits;
+  if (OpenDataset(path, &table) == S_OK && edits.Start(*table) == S_OK && table->Truncate() == S_OK) raise(SIGSTOP);
+  if (InsertRows(*table, std::vector<std::vector<Variant>>(5, {String(8'000'000, u'x')})) == S_OK) raise(SIGSTOP);
+  _exit(1);
+}
+
+bool HasStopped(pid_t process) {
+  int status = 0;
+  return waitpid(process, &status, WUNTRACED) == process && WIFSTOPPED(status);
+}
+
+TEST_F(WorkspaceTest, AWriterKeepsASecondOutAndLeavesNothingWhenKilled) {
   MakeNames(*workspace_, u"T", {u"old"});
   workspace_.Reset();
   const String path = PathTo(u"city.gdb/T");
   const pid_t writer = fork();
-  if (writer == 0) {
-    // More than the page cache holds, so that the file itself is changed.
-    const std::vector<std::vector<Variant>> rows(5, {String(10'000'000, u'x')});
-    ComPtr<ITable> table;
-    EditSession edits;
-    if (OpenDataset(path, &table) == S_OK && edits.Start(*table) == S_OK && table->Truncate() == S_OK &&
-        InsertRows(*table, rows) == S_OK) {
-      raise(SIGSTOP);
-    }
-    _exit(1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(writer, &status, WUNTRACED), writer);
-  ASSERT_TRUE(WIFSTOPPED(status));
+  if (writer == 0) WriteAndStop(path);
+  ASSERT_TRUE(HasStopped(writer));
 
   ComPtr<ITable> table;
-  EXPECT_EQ(OpenDataset(path, &table), data_error::kLocked);
+  EXPECT_TRUE(Succeeded(OpenDataset(path, &table)) && ColumnText(*table, u"Name") == "old");
+  EXPECT_TRUE(table && InsertRows(*table, {{u"refused"}}) == data_error::kLocked);
   EXPECT_THAT(ToUtf8(DescribeFailure(data_error::kLocked)), testing::HasSubstr("Another program is using"));
-  kill(writer, SIGKILL);
-  waitpid(writer, &status, 0);
+  table.Reset();
 
+  kill(writer, SIGCONT);
+  ASSERT_TRUE(HasStopped(writer));
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
   ASSERT_TRUE(Succeeded(OpenDataset(path, &table)));
   ASSERT_TRUE(Succeeded(InsertRows(*table, {{u"new"}})));
   EXPECT_EQ(ColumnText(*table, u"Name"), "old,new");
+}
+
+TEST_F(WorkspaceTest, ADeletedGeodatabaseCanBeMadeAfresh) {
+  const ComPtr<ITable> table = MakeNames(*workspace_, u"T", {u"old"});
+  ASSERT_TRUE(Succeeded(workspace_->Delete()));
+  ASSERT_TRUE(Succeeded(CreateGeodatabase(PathTo(u"city.gdb"), &workspace_)));
+  EXPECT_TRUE(workspace_->Contents().empty());
+  EXPECT_TRUE(FAILED(InsertRows(*table, {{u"lost"}})));
 }
 
 TEST_F(WorkspaceTest, SeesWhatAnotherProcessHasSaved) {
