@@ -46,7 +46,7 @@ constexpr Entry kTexts[] = {
     {kCannotSaveEdits, u"Cannot save the edits."},
     {kNotWhileEditing, u"This cannot be done while the network's workspace is being edited. Save or discard the edits first."},
     {kCutoffsNotAscending, u"The first hierarchy cutoff must be less than the second."},
-    {kNotANetworkDataset, u"The value is not a usable network dataset."},
+    {kNotANetworkDataset, u"The value is not a usable network dataset. Give a path such as city.gdb/Transport/Roads."},
     {kUnknownListItem, u"\"%1\" is not one of the names that this network offers here."},
     {kLayerExists, u"A layer of that name exists already. Choose another name, or replace it with --overwrite."},
     {kCutoffMissing, u"Give two hierarchy cutoffs, such as \"1 2\"."},

@@ -9,6 +9,7 @@
 #include "src/layertools/make_closest_facility_layer.h"
 #include "src/layertools/make_cost_matrix_analysis_layer.h"
 #include "src/layertools/make_cost_matrix_layer.h"
+#include "src/layertools/make_network_dataset_layer.h"
 #include "src/layertools/make_route_analysis_layer.h"
 #include "src/layertools/make_route_layer.h"
 #include "src/layertools/make_service_area_analysis_layer.h"
@@ -62,9 +63,8 @@ ObjectMap& ClassTable() {
       Row<GPTQMakeClosestFacilityAnalysisLayer>(), Row<GPTQMakeODCostMatrixAnalysisLayer>(),
       Row<GPTQMakeLocationAllocationAnalysisLayer>(), Row<GPTQCreateNetworkDatasetFromTemplate>(),
       Row<GPTQCreateNetworkDatasetFromTemplate>(), Row<GPTQCreateTemplateFromNetworkDataset>(),
-      // Row<GPTQMakeNetworkDatasetLayer>(),
-      Row<GPTQLayerType>(), Row<GPTQLayer>(), Row<GPTQHierarchySettingsType>(), Row<GPTQHierarchySettings>(),
-      Row<GPTQUtilities>(),
+      Row<GPTQMakeNetworkDatasetLayer>(), Row<GPTQLayerType>(), Row<GPTQLayer>(), Row<GPTQHierarchySettingsType>(),
+      Row<GPTQHierarchySettings>(), Row<GPTQUtilities>(),
       // Row<TQSolverPropertiesHelper>(),
       // Row<TQClassFieldMappingsHelper>(),
       Row<GPNetworkSourceSubtypeInfo>(),

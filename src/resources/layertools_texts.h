@@ -54,5 +54,6 @@ inline constexpr Text kDecayFunctionType{4598, u"Decay Function Type"};
 inline constexpr Text kDecayFunctionParameter{4599, u"Decay Function Parameter Value"};
 inline constexpr Text kCapacity{4600, u"Capacity"};
 inline constexpr Text kProblemType{4606, u"Problem Type"};
+inline constexpr Text kNetworkElementsToDraw{4615, u"Network Elements to Draw"};
 
 }  // namespace trellion::text

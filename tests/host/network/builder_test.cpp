@@ -152,6 +152,35 @@ TEST(Connectivity, JoinsNearEndsWhereverTheyFall) {
   EXPECT_EQ(QueryOf(*BuildFrom(town, "<EdgeSource name='Lines'/>"))->ElementCount(ElementType::Junction), 2001);
 }
 
+TEST(Connectivity, MeasuresOnTheGroundInGeographicCoordinates) {
+  Town town("");
+  ComPtr<ISpatialReference> degrees;
+  ComPtr<IFeatureDataset> home;
+  ComPtr<ITable> lines;
+  Must(SpatialReferenceFromId(kWgs84, &degrees));
+  Must(town.Sources().Workspace()->CreateFeatureDataset(u"Globe", degrees.Get(), &home));
+  Must(home->CreateTable(u"Lines", {ShapeField({GeometryType::Polyline})}, &lines));
+
+  // At 60 degrees north the two legs of the first line are equally long. The last line starts a metre off its end.
+  const Shape shapes[] = {LineShape({{0, 60}, {0.002, 60}, {0.002, 60.001}}), LineShape({{0.002, 60}, {0.003, 60}}),
+                          LineShape({{0.002, 60.00101}, {0.002, 60.002}})};
+  ComPtr<IInsertCursor> cursor;
+  const ComPtr<IRowBuffer> row = lines->CreateRowBuffer();
+  Must(lines->OpenInsertCursor(&cursor));
+  for (const Shape& shape : shapes) {
+    Must(row->SetShape(shape));
+    Must(cursor->Insert(*row));
+  }
+  Must(cursor->Flush());
+
+  ComPtr<INetworkDataset> network;
+  Must(CreateNetworkDataset(
+      *home, u"N", {.sources = {{.name = u"Lines", .edge_connectivity = EdgeConnectivity::AnyVertex}}}, &network));
+  Must(network->Build(nullptr));
+  EXPECT_EQ(Topology(*network), "ab bc bd ef");
+  EXPECT_NEAR(Built(*network)->Graph().EdgeAt(engine::EdgeId{0}).to_position, 0.5, 1e-6);
+}
+
 class SplitRoad : public testing::Test {
  protected:
   SplitRoad() {
