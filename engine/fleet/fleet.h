@@ -66,7 +66,7 @@ struct Order {
   Call call;
   Quantities delivery = {};
   Quantities pickup = {};
-  Point position = {};  ///< For clustering only.
+  Point position = {};  ///< For clustering, and as the scale of `Vehicle::strays`.
 };
 
 /// Two orders on one route, the pickup first. What the one picks up and the other delivers passes through no depot.
@@ -83,6 +83,8 @@ struct Break {
   Window window;
   double duration = 0;
 
+  /// A route that is under way at this time owes the break.
+  double DueTime() const { return window.closes < kUnreachable ? window.closes : window.opens; }
   bool operator==(const Break&) const = default;
 };
 
@@ -101,9 +103,10 @@ struct Vehicle {
   std::vector<Break> breaks = {};   ///< In the order of their windows.
   std::vector<Call> renewals = {};  ///< Where it may unload and reload on the way, as often as it likes.
 
-  /// By order, or empty for none: why this vehicle may not serve it, and what to count against its doing so.
+  /// By order, or empty for none: why this vehicle may not serve it, and how far it lies outside the area that the
+  /// vehicle should keep to, in the units of the positions.
   std::vector<Constraints> bars = {};
-  std::vector<double> surcharges = {};
+  std::vector<double> strays = {};
 
   /// Keeps its orders near `seed`, or without one near each other.
   bool clustered = false;
@@ -139,6 +142,9 @@ struct Visit {
   double wait = 0;
   double lateness = 0;
   double departure = 0;
+  /// At the start, a renewal or the end.
+  Quantities loaded = {};
+  Quantities unloaded = {};
 };
 
 struct Route {

@@ -94,8 +94,7 @@ void Inserter::AddCandidates(std::uint32_t index, const Tour& tour, Stop request
   if (RuleOut(vehicle, tour, request)) return;
   FindOpenings(vehicle, tour, request, openings_);
   if (openings_.empty()) return;
-  const double base =
-      (tour.stops.empty() ? vehicle.use_cost : 0) + (vehicle.surcharges.empty() ? 0 : vehicle.surcharges[request]);
+  const double base = (tour.stops.empty() ? vehicle.use_cost : 0) + model_.StrayPrice(vehicle, request);
 
   const Stop partner = model_.Facts(request).partner;
   if (partner == kNoOrder) {

@@ -65,8 +65,13 @@ class Model {
     if (leg.time == kUnreachable) return kUnreachable;
     return (vehicle.time_rate + kTieBreak) * leg.time + vehicle.distance_rate * leg.distance;
   }
-  /// Driving time for a unit of distance between positions.
-  double TimePerSpan() const { return time_per_span_; }
+  /// The price of driving a distance between positions.
+  double SpanPrice(const Vehicle& vehicle, double span) const { return span * time_per_span_ * DrivingRate(vehicle); }
+  /// Leaving its area counts for several times the drive there and back.
+  double StrayPrice(const Vehicle& vehicle, Stop order) const {
+    constexpr double kReluctance = 6;
+    return vehicle.strays.empty() ? 0 : kReluctance * SpanPrice(vehicle, vehicle.strays[order]);
+  }
   /// The usual price of going from an order to one of its near neighbours.
   double UsualPrice() const { return usual_price_; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace trellion::engine::fleet {
 namespace {
@@ -15,9 +16,6 @@ double EarliestStart(const Vehicle& vehicle) {
   const Window& window = vehicle.start.window;
   return std::isfinite(window.opens) ? window.opens : std::min(0.0, window.closes);
 }
-
-/// A route that is under way at this time owes the break.
-double DueTime(const Break& rest) { return rest.window.closes < kUnreachable ? rest.window.closes : rest.window.opens; }
 
 }  // namespace
 
@@ -34,9 +32,29 @@ Route Scheduler::Describe(const Vehicle& vehicle, std::span<const Stop> stops) {
   Route route;
   if (stops.empty()) return route;
   const Run run = Drive(vehicle, stops, DriveFromBestStart(vehicle, stops).start, &route.visits);
+  NoteDepotLoads(route.visits);
   route.cost =
       vehicle.use_cost + vehicle.time_rate * (run.clock - run.start) + vehicle.distance_rate * run.driven.distance;
   return route;
+}
+
+void Scheduler::NoteDepotLoads(std::vector<Visit>& visits) const {
+  const Quantities nothing(model_.dimensions);
+  Quantities collected = nothing;
+  Visit* depot = nullptr;
+  for (Visit& visit : visits) {
+    if (visit.kind == Visit::Kind::Order) {
+      for (std::size_t i = 0; i < model_.dimensions; ++i) {
+        const Model::Goods& goods = model_.GoodsOf(static_cast<Stop>(visit.index), i);
+        depot->loaded[i] += goods.from_depot;
+        collected[i] += goods.to_depot;
+      }
+    } else if (visit.kind != Visit::Kind::Break) {
+      depot = &visit;
+      visit.loaded = nothing;
+      visit.unloaded = std::exchange(collected, nothing);
+    }
+  }
 }
 
 Constraints Scheduler::CheckOrders(const Vehicle& vehicle, std::span<const Stop> stops) const {
@@ -69,12 +87,10 @@ bool Scheduler::IsOverloaded(const Vehicle& vehicle, std::span<const Stop> stops
 }
 
 double Scheduler::Surcharges(const Vehicle& vehicle, std::span<const Stop> stops) const {
-  double sum = vehicle.clustered
-                   ? kClusterPull * Spread(vehicle, stops) * model_.TimePerSpan() * model_.DrivingRate(vehicle)
-                   : 0;
-  if (vehicle.surcharges.empty()) return sum;
+  double sum = vehicle.clustered ? model_.SpanPrice(vehicle, kClusterPull * Spread(vehicle, stops)) : 0;
+  if (vehicle.strays.empty()) return sum;
   for (const Stop stop : stops)
-    if (IsOrder(stop)) sum += vehicle.surcharges[stop];
+    if (IsOrder(stop)) sum += model_.StrayPrice(vehicle, stop);
   return sum;
 }
 
@@ -145,7 +161,7 @@ void Scheduler::TakeBreaks(Run& run, Leg& leg, const Call& next, bool is_last) c
     const double arrival = run.clock + leg.time;
     const double free_again = std::max(arrival, next.window.opens) + next.duration;
     const bool fits_wait = !is_last && std::max(arrival, rest.window.opens) + rest.duration <= next.window.opens;
-    if (DueTime(rest) >= free_again && !fits_wait) return;
+    if (rest.DueTime() >= free_again && !fits_wait) return;
 
     // At the stop if that is soon enough, otherwise on the road as soon as the window opens.
     const double driving =

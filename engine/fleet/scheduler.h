@@ -46,6 +46,8 @@ class Scheduler {
   double Surcharges(const Vehicle& vehicle, std::span<const Stop> stops) const;
   double Spread(const Vehicle& vehicle, std::span<const Stop> stops) const;
 
+  void NoteDepotLoads(std::vector<Visit>& visits) const;
+
   Run DriveFromBestStart(const Vehicle& vehicle, std::span<const Stop> stops);
   Run Drive(const Vehicle& vehicle, std::span<const Stop> stops, double start, std::vector<Visit>* visits = nullptr);
   void GoTo(Run& run, const Call& call, Visit::Kind kind, std::size_t index) const;

@@ -43,6 +43,12 @@ std::optional<engine::Location> ToGraphLocation(const engine::Graph& graph, cons
   return engine::Location::On(*id, fraction, HeadingFor(location.side, approach));
 }
 
+NetworkLocation LocationOn(const engine::Graph& graph, engine::EdgeId edge, double fraction, SideOfEdge side) {
+  const engine::Edge found = graph.EdgeAt(edge);
+  const auto [source_id, source_oid] = found.feature;
+  return {source_id, source_oid, found.PositionAt(fraction), side};
+}
+
 double CourseAt(const engine::Graph& graph, engine::EdgeId edge, double fraction) {
   constexpr double kStep = 1e-4;
   const engine::Vertex behind = engine::PointOnEdge(graph, edge, std::max(fraction - kStep, 0.0));

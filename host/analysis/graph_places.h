@@ -32,6 +32,9 @@ engine::Heading HeadingFor(SideOfEdge side, CurbApproach approach);
 std::optional<engine::Location> ToGraphLocation(const engine::Graph& graph, const NetworkLocation& location,
                                                 CurbApproach approach);
 
+/// The other way round, for a place on an edge.
+NetworkLocation LocationOn(const engine::Graph& graph, engine::EdgeId edge, double fraction, SideOfEdge side);
+
 /// The direction in which an edge was drawn at some place, in radians clockwise from north.
 double CourseAt(const engine::Graph& graph, engine::EdgeId edge, double fraction);
 

@@ -17,8 +17,5 @@ HRESULT Solve(const SolveRequest& request, const ServiceAreaSettings&, SolveOutc
 HRESULT Solve(const SolveRequest& request, const LocationAllocationSettings&, SolveOutcome*) {
   return NotAvailable(request);
 }
-HRESULT Solve(const SolveRequest& request, const VehicleRoutingSettings&, SolveOutcome*) {
-  return NotAvailable(request);
-}
 
 }  // namespace trellion
