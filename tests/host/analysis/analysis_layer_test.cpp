@@ -1,0 +1,83 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/api/catalog.h"
+#include "tests/support/sample_tables.h"
+#include "tests/support/stored_layer.h"
+
+namespace trellion {
+namespace {
+
+class AnalysisLayers : public testing::Test {
+ protected:
+  void MakeRoute(const String& name) {
+    town_.MustRun(u"MakeRouteAnalysisLayer", {u"network_data_source=" + town_.NetworkPath(), u"layer_name=" + name});
+  }
+
+  Town town_{"A---B"};
+};
+
+TEST_F(AnalysisLayers, KeepTheirSettingsAndFindTheirNetworkInAMovedWorkspace) {
+  MakeRoute(u"Trip");
+  const auto utilities = town_.Utilities();
+  ComPtr<IMapLayer> layer;
+  Must(utilities->FindMapLayer(u"Trip", &layer));
+  ComPtr<INetworkContext> context;
+  Must(As<IAnalysisContext>(layer)->OpenContext(&context));
+  context->Locator().agents[0].query = u"Name <> ''";
+  context->DirectionsAgent()->Settings().length_units = NetworkUnits::Feet;
+  context->Solver()->Settings().FindAttributeParameter(u"oneway", u"strength")->value = 1.3;
+  std::string bytes;
+  Must(SaveToBytes(layer.Get(), &bytes));
+
+  const String moved = town_.Path(u"moved.gdb");
+  std::filesystem::copy(ToUtf8(town_.InWorkspace()), ToUtf8(moved), std::filesystem::copy_options::recursive);
+  ComPtr<IWorkspace> workspace;
+  Must(OpenDataset(moved, &workspace));
+  ComPtr<IUnknown> loaded;
+  Must(LoadFromBytes(bytes, &loaded));
+  Must(As<IMapLayer>(loaded)->Attach(*workspace));
+  Must(As<IAnalysisContext>(loaded)->OpenContext(&context));
+
+  EXPECT_EQ(context->Network()->CatalogPath(), moved + u"/Transport/Roads");
+  EXPECT_EQ(context->Locator().agents[0].query, u"Name <> ''");
+  EXPECT_EQ(context->DirectionsAgent()->Settings().length_units, NetworkUnits::Feet);
+  EXPECT_EQ(context->Solver()->Settings().CurrentTravelMode().parameter_values[0].value, 1.3);
+  for (const std::size_t length : {std::size_t{20}, bytes.size() / 2, bytes.size() - 1})
+    EXPECT_TRUE(FAILED(LoadFromBytes(bytes.substr(0, length), &loaded))) << length;
+}
+
+TEST_F(AnalysisLayers, WhoseNamesComeOutAlikeShareNoTables) {
+  for (const String name : {u"My trip", u"My-trip", u"Transport"}) MakeRoute(name);
+  const String first = town_.OpenTable(u"My trip/Stops")->CatalogPath();
+  EXPECT_NE(town_.OpenTable(u"My-trip/Stops")->CatalogPath(), first);
+
+  Must(town_.Utilities()->RemoveMapLayer(u"Transport"));
+  Must(town_.Utilities()->RemoveMapLayer(u"My trip"));
+  EXPECT_FALSE(DatasetTypeAt(first));
+  EXPECT_TRUE(DatasetTypeAt(town_.InWorkspace(u"Transport/Streets")));
+}
+
+TEST_F(AnalysisLayers, GainTheFieldsThatNewSettingsCallForAndKeepThoseOfTheUser) {
+  MakeRoute(u"Trip");
+  Must(town_.OpenTable(u"Trip/Routes")->AddField({u"Driver", FieldType::Text}));
+  const auto context = StoredContext(town_, u"Trip");
+  const auto solver = context->Solver();
+  SettingsOf<RouteSettings>(*solver)->line_shape = LineShapeCode::Straight;
+
+  TravelMode mode = *town_.Definition().FindTravelMode(u"Driving Distance");
+  Must(solver->ApplyTravelMode(context.Get(), mode));
+  mode.impedance = u"Oneway";
+  EXPECT_TRUE(FAILED(solver->ApplyTravelMode(context.Get(), mode)));
+
+  EXPECT_EQ(solver->Settings().impedance, u"Meters");
+  const auto routes = As<IFeatureClass>(town_.OpenTable(u"Trip/Routes"));
+  EXPECT_NE(routes->FindField(u"Total_Meters"), kNoField);
+  EXPECT_NE(routes->FindField(u"Driver"), kNoField);
+  EXPECT_FALSE(routes->ShapeFieldDef().geometry.has_m);
+}
+
+}  // namespace
+}  // namespace trellion

@@ -1,0 +1,291 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host/api/gp_function.h"
+#include "tests/support/sample_tables.h"
+#include "tests/support/stored_layer.h"
+#include "trellion/class_ids.h"
+
+namespace trellion {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr Date kMorning{47490.375};
+const String kMorningText = ToIsoText(kMorning);
+
+class MakeLayer : public testing::Test {
+ protected:
+  MakeLayer() { town_.options.overwrite = true; }
+
+  /// Runs "Make<kind>Layer" for the layer "L". An older tool gets the impedance "Minutes" unless another is given.
+  ToolRun Run(const String& kind, StringArray arguments = {}) {
+    const bool is_newer = kind.ends_with(u"Analysis");
+    const String impedance = kind == u"VehicleRoutingProblem" ? u"time_impedance=" : u"impedance_attribute=";
+    if (!is_newer && (arguments.empty() || !arguments[0].starts_with(impedance)))
+      arguments.push_back(impedance + u"Minutes");
+    arguments.push_back((is_newer ? u"network_data_source=" : u"in_network_dataset=") + town_.NetworkPath());
+    arguments.push_back(is_newer ? u"layer_name=L" : u"out_network_analysis_layer=L");
+    return town_.Run(u"Make" + kind + u"Layer", arguments);
+  }
+
+  /// The settings of the layer as it was stored.
+  template <class KindSettings>
+  KindSettings Make(const String& kind, StringArray arguments = {}) {
+    const ToolRun run = Run(kind, std::move(arguments));
+    EXPECT_TRUE(run.Succeeded()) << run;
+    const auto solver = StoredContext(town_, u"L")->Solver();
+    shared_ = solver->Settings();
+    return *SettingsOf<KindSettings>(*solver);
+  }
+
+  void AddHierarchy() {
+    town_.Definition().attributes.push_back({u"Rank", AttributeUsage::Hierarchy, AttributeDataType::Integer});
+    town_.Definition().secondary_roads_up_to = 4;
+    town_.Definition().travel_modes[0].use_hierarchy = true;
+  }
+
+  Town town_{"A---B"};
+  SolverSettings shared_;
+};
+
+TEST_F(MakeLayer, RouteWithATravelMode) {
+  auto route = Make<RouteSettings>(u"RouteAnalysis");
+  EXPECT_EQ(shared_.travel_mode->name, u"Driving Time");
+  EXPECT_FALSE(route.find_best_sequence || route.start_time || shared_.time.is_utc);
+  EXPECT_TRUE(town_.OpenTable(u"L/DirectionPoints"));
+
+  route = Make<RouteSettings>(
+      u"RouteAnalysis", {u"travel_mode=driving distance", u"sequence=preserve_last", u"time_of_day=" + kMorningText,
+                         u"time_zone=UTC", u"line_shape=STRAIGHT_LINES", u"accumulate_attributes=Minutes"});
+  EXPECT_TRUE(route.find_best_sequence && !route.preserve_first_stop && route.preserve_last_stop);
+  EXPECT_EQ(route.start_time, kMorning);
+  EXPECT_EQ(route.line_shape, LineShapeCode::Straight);
+  EXPECT_TRUE(shared_.time.is_utc);
+  EXPECT_EQ(shared_.u_turns, UTurnPolicy::Never);
+  EXPECT_THAT(shared_.ReportedAttributes(), ElementsAre(u"Meters", u"Minutes"));
+  EXPECT_NE(town_.OpenTable(u"L/Routes")->FindField(u"Total_Minutes"), kNoField);
+}
+
+TEST_F(MakeLayer, TakesATravelModeAsTextAndRefusesOneThatDoesNotFitTheNetwork) {
+  const auto with_impedance = [](const String& name) {
+    return u"travel_mode=" + MakeTravelMode({.name = u"Own", .impedance = name})->ToText();
+  };
+  Make<RouteSettings>(u"RouteAnalysis", {with_impedance(u"Meters")});
+  EXPECT_EQ(shared_.impedance, u"Meters");
+  EXPECT_TRUE(shared_.restrictions.empty());
+
+  const ToolRun run = Run(u"RouteAnalysis", {with_impedance(u"Furlongs")});
+  ASSERT_TRUE(run.Find(message::kSolverRefusedValue)) << run;
+  EXPECT_EQ(run.Find(message::kSolverRefusedValue)->parameter_name, u"travel_mode");
+  EXPECT_EQ(StoredContext(town_, u"L")->Solver()->Settings().impedance, u"Meters");
+}
+
+TEST_F(MakeLayer, OlderToolsTakeTheDefaultsOfTheNetworkAndKeepWhatIsGiven) {
+  AddHierarchy();
+  town_.Definition().travel_modes[0].u_turns = UTurnPolicy::AtDeadEnds;
+  Make<RouteSettings>(u"Route");
+  EXPECT_THAT(shared_.restrictions, ElementsAre(u"Oneway", u"BannedTurns"));
+  EXPECT_EQ(shared_.u_turns, UTurnPolicy::AtDeadEnds);
+  EXPECT_TRUE(shared_.hierarchy.use && shared_.hierarchy.levels_from_network);
+  EXPECT_THAT(shared_.hierarchy.level_maxima, ElementsAre(1, 4));
+
+  const auto route = Make<RouteSettings>(
+      u"Route", {u"impedance_attribute=Meters", u"time_windows=USE_TIMEWINDOWS", u"ordering_type=PRESERVE_FIRST",
+                 u"UTurn_policy=NO_UTURNS", u"restriction_attribute_name=Oneway", u"hierarchy=NO_HIERARCHY",
+                 u"hierarchy_settings=3 7", u"output_path_shape=TRUE_LINES_WITHOUT_MEASURES"});
+  EXPECT_FALSE(route.use_time_windows) << "they need a time impedance";
+  EXPECT_TRUE(route.preserve_first_stop && !route.preserve_last_stop);
+  EXPECT_EQ(route.line_shape, LineShapeCode::AlongNetwork);
+  EXPECT_THAT(shared_.restrictions, ElementsAre(u"Oneway"));
+  EXPECT_EQ(shared_.u_turns, UTurnPolicy::Never);
+  EXPECT_FALSE(shared_.hierarchy.use || shared_.hierarchy.levels_from_network);
+  EXPECT_THAT(shared_.hierarchy.level_maxima, ElementsAre(3, 7));
+}
+
+TEST_F(MakeLayer, TheTimeOfDayMeansWhatEachToolSays) {
+  using enum TimeOfDayUsage;
+  const std::tuple<String, String, TimeOfDayUsage> cases[] = {
+      {u"ClosestFacilityAnalysis", u"time_of_day_usage=END_TIME", EndTime},
+      {u"ClosestFacility", u"time_of_day_usage=#", StartTime},
+      {u"ClosestFacility", u"time_of_day_usage=END_TIME", EndTime},
+      {u"ODCostMatrixAnalysis", u"cutoff=#", StartTime},
+      {u"ODCostMatrix", u"default_cutoff=#", StartTime},
+      {u"ServiceAreaAnalysis", u"travel_direction=TO_FACILITIES", EndTime},
+      {u"ServiceArea", u"travel_from_to=TRAVEL_TO", EndTime},
+      {u"LocationAllocationAnalysis", u"travel_direction=FROM_FACILITIES", StartTime},
+      {u"LocationAllocation", u"loc_alloc_from_to=DEMAND_TO_FACILITY", StartTime},
+  };
+  for (const auto& [kind, argument, usage] : cases) {
+    const ToolRun run = Run(kind, {u"time_of_day=" + kMorningText, argument});
+    ASSERT_TRUE(run.Succeeded()) << run;
+    const TimeSettings time = StoredContext(town_, u"L")->Solver()->Settings().time;
+    EXPECT_TRUE(time.usage == usage && time.time_of_day == kMorning) << ToUtf8(kind + u" " + argument);
+  }
+}
+
+TEST_F(MakeLayer, CutoffsAndCounts) {
+  for (const auto& [kind, arguments] :
+       {std::pair<String, StringArray>{
+            u"ClosestFacilityAnalysis",
+            {u"travel_direction=FROM_FACILITIES", u"cutoff=7.5", u"number_of_facilities_to_find=3"}},
+        {u"ClosestFacility",
+         {u"travel_from_to=TRAVEL_FROM", u"default_cutoff=7.5", u"default_number_facilities_to_find=3"}}}) {
+    const auto closest = Make<ClosestFacilitySettings>(kind, arguments);
+    EXPECT_TRUE(closest.direction == TravelDirection::FromFacilities && closest.cutoff == 7.5 &&
+                closest.facility_count == 3);
+    EXPECT_EQ(shared_.time.usage, TimeOfDayUsage::NotUsed);
+  }
+  auto matrix =
+      Make<CostMatrixSettings>(u"ODCostMatrixAnalysis", {u"number_of_destinations_to_find=2", u"line_shape=NO_LINES"});
+  EXPECT_TRUE(!matrix.cutoff && matrix.destination_count == 2 && matrix.line_shape == LineShapeCode::None);
+  matrix = Make<CostMatrixSettings>(u"ODCostMatrix", {u"default_cutoff=4"});
+  EXPECT_TRUE(matrix.cutoff == 4 && !matrix.destination_count && matrix.line_shape == LineShapeCode::Straight);
+}
+
+TEST_F(MakeLayer, ServiceAreaBreaksFollowTheImpedanceUnlessTheyAreGiven) {
+  const std::tuple<String, StringArray, std::vector<double>> cases[] = {
+      {u"ServiceAreaAnalysis", {}, {5, 10, 15}},
+      {u"ServiceAreaAnalysis", {u"travel_mode=Driving Distance"}, {1000, 2000, 5000}},
+      {u"ServiceAreaAnalysis", {u"travel_mode=Driving Distance", u"cutoffs=250;50"}, {250, 50}},
+      {u"ServiceArea", {}, {5, 10, 15}},
+      {u"ServiceArea", {u"impedance_attribute=Meters"}, {1000, 2000, 5000}},
+      {u"ServiceArea", {u"impedance_attribute=Meters", u"default_break_values=5 10 15"}, {5, 10, 15}},
+      {u"ServiceArea", {u"default_break_values=10  5 5.0 2,5"}, {2.5, 5, 10}},
+  };
+  for (const auto& [kind, arguments, breaks] : cases)
+    EXPECT_EQ(Make<ServiceAreaSettings>(kind, arguments).breaks, breaks) << ToUtf8(kind + Join(arguments, u" "));
+}
+
+TEST_F(MakeLayer, ServiceAreaShapes) {
+  AddHierarchy();
+  auto area = Make<ServiceAreaSettings>(
+      u"ServiceAreaAnalysis", {u"polygon_detail=HIGH", u"geometry_at_overlaps=DISSOLVE", u"geometry_at_cutoffs=DISKS",
+                               u"polygon_trim_distance=2 Feet", u"exclude_sources_from_polygon_generation=Streets"});
+  EXPECT_FALSE(shared_.hierarchy.use) << "the detail holds over the travel mode";
+  EXPECT_TRUE(area.polygons == PolygonDetail::Detailed && area.merge_polygons && !area.overlap_polygons && !area.rings);
+  EXPECT_EQ(area.trim_distance, (Distance{2, LinearUnits::Feet}));
+  EXPECT_THAT(area.excluded_sources, ElementsAre(u"Streets"));
+
+  area = Make<ServiceAreaSettings>(u"ServiceAreaAnalysis", {u"output_type=LINES", u"geometry_at_overlaps=SPLIT"});
+  EXPECT_TRUE(area.polygons == PolygonDetail::None && area.line_shape == LineShapeCode::AlongNetworkWithMeasures &&
+              !area.overlap_lines);
+
+  area = Make<ServiceAreaSettings>(
+      u"ServiceArea", {u"merge=NO_OVERLAP", u"line_type=TRUE_LINES", u"split=NO_SPLIT", u"polygon_trim=NO_TRIM_POLYS"});
+  EXPECT_FALSE(area.merge_polygons || area.overlap_polygons || area.split_lines_at_breaks || area.trim_polygons ||
+               shared_.hierarchy.use);
+  EXPECT_TRUE(area.line_shape == LineShapeCode::AlongNetwork && area.overlap_lines && area.rings);
+}
+
+TEST_F(MakeLayer, AllocationTakesOnlyTheNumbersThatItsProblemUses) {
+  auto sites = Make<LocationAllocationSettings>(
+      u"LocationAllocationAnalysis",
+      {u"problem_type=TARGET_MARKET_SHARE", u"number_of_facilities_to_find=0", u"decay_function_type=POWER",
+       u"decay_function_parameter_value=2", u"target_market_share=100", u"capacity=9"});
+  EXPECT_EQ(sites.problem, AllocationProblem::TargetMarketShare);
+  EXPECT_THAT((std::vector<double>{1.0 * sites.facility_count, sites.decay_parameter, sites.target_market_share,
+                                   sites.capacity}),
+              ElementsAre(1, 2, 100, 1));
+
+  sites = Make<LocationAllocationSettings>(
+      u"LocationAllocation",
+      {u"loc_alloc_from_to=DEMAND_TO_FACILITY", u"loc_alloc_problem_type=MAXIMIZE_CAPACITATED_COVERAGE",
+       u"number_facilities_to_find=4", u"impedance_cutoff=6", u"impedance_parameter=0", u"default_capacity=9"});
+  EXPECT_TRUE(sites.problem == AllocationProblem::MaximizeCapacitatedCoverage &&
+              sites.direction == TravelDirection::ToFacilities && sites.cutoff == 6);
+  EXPECT_THAT((std::vector<double>{1.0 * sites.facility_count, sites.decay_parameter, sites.target_market_share,
+                                   sites.capacity}),
+              ElementsAre(4, 1, 10, 9));
+}
+
+TEST_F(MakeLayer, VehicleRoutingHandsOverBothImpedances) {
+  town_.Definition().attributes.push_back(
+      {u"Hours", AttributeUsage::Cost, AttributeDataType::Double, NetworkUnits::Hours});
+  const auto fleet = Make<VehicleRoutingSettings>(
+      u"VehicleRoutingProblem",
+      {u"time_impedance=Hours", u"distance_impedance=Meters", u"time_units=Days", u"distance_units=Decimeters",
+       u"default_date=" + kMorningText, u"capacity_count=2", u"time_window_factor=Low", u"excess_transit_factor=High"});
+  EXPECT_THAT(shared_.ReportedAttributes(), ElementsAre(u"Hours", u"Meters"));
+  EXPECT_TRUE(fleet.time_units == NetworkUnits::Days && fleet.distance_units == NetworkUnits::Decimeters);
+  EXPECT_TRUE(fleet.default_date == kMorning && fleet.capacity_count == 2);
+  EXPECT_TRUE(fleet.time_window_factor == 0 && fleet.excess_transit_factor == 10);
+}
+
+TEST_F(MakeLayer, RefusesBadValuesAndMakesNothing) {
+  AddHierarchy();
+  const std::tuple<String, StringArray, int> cases[] = {
+      {u"RouteAnalysis", {u"time_of_day=1969-12-31"}, 30093},
+      {u"RouteAnalysis", {u"travel_mode=Flying"}, 800},
+      {u"Route", {u"start_date_time=1900-01-07"}, 30093},
+      {u"Route", {u"hierarchy_settings=3 2"}, 30032},
+      {u"Route", {u"restriction_attribute_name=Minutes"}, 800},
+      {u"ClosestFacilityAnalysis", {u"cutoff=0"}, 30057},
+      {u"ClosestFacility", {u"default_number_facilities_to_find=0"}, 30057},
+      {u"ODCostMatrixAnalysis", {u"number_of_destinations_to_find=0"}, 30057},
+      {u"ODCostMatrix", {u"default_cutoff=-5"}, 30057},
+      {u"ServiceAreaAnalysis", {u"travel_direction=SIDEWAYS"}, 800},
+      {u"ServiceAreaAnalysis", {u"cutoffs=5;0"}, 30049},
+      {u"ServiceAreaAnalysis", {u"polygon_trim_distance=0 Meters"}, 30057},
+      {u"ServiceAreaAnalysis", {u"geometry_at_overlaps=DISSOLVE", u"output_type=LINES"}, 800},
+      {u"ServiceArea", {u"default_break_values=5 x"}, 30043},
+      {u"ServiceArea", {u"line_type=TRUE_LINES", u"hierarchy=USE_HIERARCHY"}, 30097},
+      {u"ServiceArea", {u"poly_trim_value=0 Meters"}, 30163},
+      {u"LocationAllocationAnalysis", {u"target_market_share=100.5", u"problem_type=TARGET_MARKET_SHARE"}, 30078},
+      {u"LocationAllocation", {u"impedance_parameter=0", u"impedance_transformation=POWER"}, 30077},
+      {u"VehicleRoutingProblem", {u"time_impedance=Meters"}, 800},
+      {u"VehicleRoutingProblem", {u"capacity_count=0"}, 30057},
+  };
+  for (const auto& [kind, arguments, code] : cases) {
+    const ToolRun run = Run(kind, arguments);
+    const ToolMessage* complaint = run.Find(static_cast<message::Code>(code));
+    EXPECT_TRUE(complaint && arguments[0].starts_with(complaint->parameter_name + u"=")) << ToUtf8(arguments[0]) << run;
+  }
+  EXPECT_TRUE(town_.Utilities()->MapLayerNames().empty());
+}
+
+TEST_F(MakeLayer, NamesLayersAndReplacesThemOnlyWhenAllowed) {
+  const auto make_from = [&](const String& source) {
+    return town_.Run(u"MakeRouteAnalysisLayer", {u"network_data_source=" + source});
+  };
+  EXPECT_EQ(make_from(town_.NetworkPath()).Output(u"out_network_analysis_layer"), u"Route");
+  EXPECT_EQ(make_from(u"Route").Output(u"out_network_analysis_layer"), u"Route 2");
+  EXPECT_TRUE(make_from(u"Nowhere").Find(message::kDoesNotExist));
+
+  Make<RouteSettings>(u"RouteAnalysis");
+  town_.options.overwrite = false;
+  EXPECT_FALSE(Run(u"ODCostMatrixAnalysis").Succeeded());
+  town_.options.overwrite = true;
+  Make<CostMatrixSettings>(u"ODCostMatrixAnalysis");
+  EXPECT_FALSE(DatasetTypeAt(town_.InWorkspace(u"L/L_Stops")));
+}
+
+TEST_F(MakeLayer, RefusesCostAttributesThatFieldsCannotBeNamedAfter) {
+  town_.Definition().attributes.push_back({u"Toll: cars"});
+  const ToolRun run = Run(u"RouteAnalysis");
+  ASSERT_TRUE(run.Find(message::kBadAttributeName)) << run;
+  EXPECT_THAT(run.Find(message::kBadAttributeName)->inserts, ElementsAre(u"Toll: cars", u": "));
+}
+
+TEST_F(MakeLayer, ExecuteNeedsAnUpdateThatAppliedEverySetting) {
+  const String network = town_.NetworkPath();
+  const auto utilities = town_.Utilities();
+  const auto environment = Create<IGPEnvironmentManager>(clsid::kGPEnvironmentManager);
+  const auto tool = Create<IGPFunction2>(clsid::kGPTQCreatePathLayer);
+  const auto messages = CreateMessages();
+  GPParameters parameters;
+  Must(tool->get_ParameterList(&parameters));
+  EXPECT_EQ(tool->Execute(parameters, nullptr, *environment, *messages), E_UNEXPECTED);
+
+  constexpr std::int32_t kPathShape = 11;
+  parameters[0].SetText(network);
+  parameters[kPathShape].SetText({});
+  EXPECT_EQ(tool->UpdateParameters(parameters, *environment), S_OK);
+  EXPECT_EQ(tool->Execute(parameters, nullptr, *environment, *messages), E_FAIL);
+  ASSERT_EQ(messages->Messages().size(), 1U);
+  EXPECT_EQ(messages->Messages()[0].code, message::kSolverRefusedValue);
+  EXPECT_EQ(messages->Messages()[0].parameter, kPathShape);
+}
+
+}  // namespace
+}  // namespace trellion
