@@ -22,7 +22,7 @@ Search::Search(const SearchSpace& space, CancelCheck cancelled)
 std::vector<Trip> Search::FindTrips(const Location& origin, const Targets& targets, const SearchLimits& limits,
                                     Paths paths) {
   Run(origin, targets,
-      {std::min(limits.cutoff, targets.LargestCutoff()), std::min(limits.target_count, targets.Count())});
+      {std::min(limits.cutoff, targets.LargestCutoff()), std::min(limits.target_count, targets.Count()), limits.spent});
 
   std::vector<Trip> trips;
   trips.reserve(found_.size());
@@ -59,7 +59,7 @@ std::vector<ReachedStretch> Search::FindReach(const Location& origin, double cut
 
 void Search::Run(const Location& origin, const Targets& targets, const SearchLimits& limits) {
   Reset(origin, targets);
-  cutoff_ = limits.cutoff;
+  cutoff_ = limits.cutoff - limits.spent;
   LeaveOrigin();
   for (std::size_t steps = 0; !frontier_.IsEmpty() && found_.size() < limits.target_count; ++steps) {
     if (steps % kStepsBetweenCancelChecks == 0) ThrowIfCancelled(cancelled_);
@@ -75,7 +75,8 @@ void Search::Run(const Location& origin, const Targets& targets, const SearchLim
     TargetLabel& label = target_labels_[target];
     const double surcharge = targets[target].surcharge;
     if (std::exchange(label.settled, true)) continue;
-    if (label.impedance + surcharge <= std::min(cutoff_, targets[target].cutoff)) found_.push_back(target);
+    if (label.impedance + surcharge <= std::min(cutoff_, targets[target].cutoff - limits.spent))
+      found_.push_back(target);
   }
 }
 

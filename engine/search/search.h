@@ -19,6 +19,8 @@ struct SearchLimits {
   double cutoff = kUnreachable;
   /// How many targets to find, best first.
   std::size_t target_count = std::numeric_limits<std::size_t>::max();
+  /// Impedance that is spent before setting out. It counts for the cutoffs, but is not in the totals.
+  double spent = 0;
 };
 
 /// The best way between an origin and one of its targets.

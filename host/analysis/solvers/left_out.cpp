@@ -29,9 +29,13 @@ StringView Reason(LocationStatus status) {
 
 void LeftOut::Add(ObjectId id, StringView name, LocationStatus why) {
   all_unreached_ &= why == LocationStatus::Unreached;
+  Add(id, name, Reason(why));
+}
+
+void LeftOut::Add(ObjectId id, StringView name, StringView complaint) {
   if (++count_ > kMostListed) return;
   const String label = name.empty() ? String() : Concat(u" (\"", name, u"\")");
-  first_complaints_.push_back(Format(u"Row %ld%s of %s %s.", id, label, class_name_, Reason(why)));
+  first_complaints_.push_back(Format(u"Row %ld%s of %s %s.", id, label, class_name_, complaint));
 }
 
 HRESULT LeftOut::Report(const SolveRequest& request) const {
@@ -39,12 +43,16 @@ HRESULT LeftOut::Report(const SolveRequest& request) const {
     return Failure(all_unreached_ ? solve_error::kNoSolution : solve_error::kInvalidLocations,
                    first_complaints_.front() + u" Mend it, or let the solve skip invalid locations.");
   }
-  for (const String& complaint : first_complaints_) request.messages.AddText(complaint, Severity::Warning);
-  if (count_ > kMostListed) {
-    request.messages.AddText(Format(u"%ld more rows of %s were left out.", count_ - kMostListed, class_name_),
-                             Severity::Warning);
-  }
+  Warn(request.messages);
   return S_OK;
+}
+
+void LeftOut::Warn(IGPMessages& messages) const {
+  for (const String& complaint : first_complaints_) messages.AddText(complaint, Severity::Warning);
+  if (count_ > kMostListed) {
+    messages.AddText(Format(u"%ld more rows of %s were left out.", count_ - kMostListed, class_name_),
+                     Severity::Warning);
+  }
 }
 
 }  // namespace trellion

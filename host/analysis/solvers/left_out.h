@@ -14,11 +14,14 @@ class LeftOut {
   explicit LeftOut(StringView class_name) : class_name_(class_name) {}
 
   void Add(ObjectId id, StringView name, LocationStatus why);
+  /// `complaint` goes on from the name of the row, as "has no facility within reach" does.
+  void Add(ObjectId id, StringView name, StringView complaint);
   bool Any() const { return count_ > 0; }
 
   /// Warns of the first few and counts the rest; or, when invalid locations are not to be ignored, fails with the
   /// first.
   HRESULT Report(const SolveRequest& request) const;
+  void Warn(IGPMessages& messages) const;
 
  private:
   String class_name_;

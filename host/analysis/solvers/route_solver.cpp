@@ -64,8 +64,7 @@ class RouteSolve {
     if (routes_.empty())
       return Failure(solve_error::kNoSolution, u"No route was found: no two stops of one route are connected.");
     RETURN_IF_FAILED(WriteRoutes());
-    const bool partial = stops_.Usable().size() < stops_.Count();
-    return Return(outcome, SolveOutcome{MakeRouteResult(network_, std::move(routes_)), partial});
+    return Return(outcome, SolveOutcome{MakeRouteResult(network_, std::move(routes_)), stops_.AnyLeftOut()});
   }
 
  private:

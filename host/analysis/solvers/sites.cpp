@@ -72,6 +72,13 @@ HRESULT Sites::Check(const SolveRequest& request, std::size_t least) {
 
 HRESULT Sites::CheckReached(const SolveRequest& request) { return Report(request, true); }
 
+void Sites::WarnOfUnreached(const SolveRequest& request, StringView complaint) const {
+  LeftOut left_out(class_name_);
+  for (const Site& site : sites_)
+    if (site.status == LocationStatus::Unreached) left_out.Add(site.id, site.name, complaint);
+  left_out.Warn(request.messages);
+}
+
 HRESULT Sites::Report(const SolveRequest& request, bool unreached) {
   LeftOut left_out(class_name_);
   for (const Site& site : sites_)

@@ -42,6 +42,8 @@ class Sites {
   HRESULT Check(const SolveRequest& request, std::size_t least);
   /// Warns of the rows that have been marked `Unreached`, or fails likewise when they are not to be ignored.
   HRESULT CheckReached(const SolveRequest& request);
+  /// Only warns of them, for an analysis in which being out of reach is an answer and no fault.
+  void WarnOfUnreached(const SolveRequest& request, StringView complaint) const;
 
   /// Writes the statuses that have changed; with a writer, visits every row.
   HRESULT Store(const RowWriter& write_more = {});
@@ -51,6 +53,7 @@ class Sites {
   const Site& operator[](std::size_t index) const { return sites_[index]; }
   /// The indexes of the usable rows.
   std::vector<std::size_t> Usable() const;
+  bool AnyLeftOut() const { return Usable().size() < Count(); }
 
  private:
   HRESULT Report(const SolveRequest& request, bool unreached);

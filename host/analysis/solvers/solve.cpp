@@ -9,13 +9,6 @@ HRESULT NotAvailable(const SolveRequest& request) {
 
 }  // namespace
 
-HRESULT Solve(const SolveRequest& request, const ClosestFacilitySettings&, SolveOutcome*) {
-  return NotAvailable(request);
-}
-HRESULT Solve(const SolveRequest& request, const CostMatrixSettings&, SolveOutcome*) { return NotAvailable(request); }
 HRESULT Solve(const SolveRequest& request, const ServiceAreaSettings&, SolveOutcome*) { return NotAvailable(request); }
-HRESULT Solve(const SolveRequest& request, const LocationAllocationSettings&, SolveOutcome*) {
-  return NotAvailable(request);
-}
 
 }  // namespace trellion

@@ -1,0 +1,91 @@
+#include <algorithm>
+#include <utility>
+
+#include "host/analysis/solvers/route_result.h"
+#include "host/analysis/solvers/solve.h"
+#include "host/analysis/solvers/trip_finder.h"
+#include "host/api/solvers.h"
+
+namespace trellion {
+namespace {
+
+/// Every search starts at an incident, so that it can stop at the last facility wanted.
+class ClosestFacilitySolve {
+ public:
+  ClosestFacilitySolve(const SolveRequest& request, const ClosestFacilitySettings& settings)
+      : request_(request),
+        settings_(settings),
+        to_facilities_(settings.direction == TravelDirection::ToFacilities),
+        time_(RouteTime::Of(request.settings.time)) {}
+
+  HRESULT Run(SolveOutcome* outcome) {
+    RETURN_IF_FAILED(rows_.Replace(request_.context, analysis_class::kClosestFacilityRoutes));
+    RETURN_IF_FAILED(SolveNetwork::Open(request_, Timing::Timed, &network_));
+    RETURN_IF_FAILED(facilities_.Load(request_, *network_, analysis_class::kFacilities));
+    RETURN_IF_FAILED(incidents_.Load(request_, *network_, analysis_class::kIncidents, u"FacilitiesToFind"));
+    if (time_ && !network_->ClockCost())
+      request_.messages.AddText(u"The time of day is not used, as the analysis has no time attribute.",
+                                Severity::Warning);
+    RETURN_IF_FAILED(FindRoutes());
+
+    incidents_.WarnOfUnreached(request_, u"has no facility within reach");
+    RETURN_IF_FAILED(incidents_.Store());
+    RETURN_IF_FAILED(facilities_.Store());
+    if (routes_.empty())
+      return Failure(solve_error::kNoSolution, u"No facility is within reach of any incident. Check the cutoffs.");
+    const bool partial = incidents_.AnyLeftOut() || facilities_.AnyLeftOut();
+    return Return(outcome, SolveOutcome{MakeRouteResult(network_, std::move(routes_)), partial});
+  }
+
+ private:
+  HRESULT FindRoutes() {
+    const auto add_routes = [this](std::size_t incident, std::vector<engine::Trip> trips) {
+      if (trips.empty()) incidents_[incident].status = LocationStatus::Unreached;
+      std::int32_t rank = 0;
+      for (engine::Trip& trip : trips) RETURN_IF_FAILED(AddRoute(incidents_[incident], std::move(trip), ++rank));
+      return S_OK;
+    };
+    const TripRules rules{to_facilities_ ? engine::Travel::FromOrigin : engine::Travel::ToOrigin, settings_.cutoff,
+                          settings_.facility_count, engine::Paths::Trace};
+    const TripFinder finder(*network_, incidents_, facilities_, rules);
+    RETURN_IF_FAILED(finder.Run(incidents_.Usable(), request_.cancel, add_routes));
+    return rows_.Flush();
+  }
+
+  HRESULT AddRoute(const Site& incident, engine::Trip trip, std::int32_t rank) {
+    const Site& facility = facilities_[trip.target];
+    const Site& start = to_facilities_ ? incident : facility;
+    const Site& end = to_facilities_ ? facility : incident;
+    SolvedRoute& route = routes_.emplace_back();
+    route.name = Concat(start.Label(), u" - ", end.Label());
+    route.visits.push_back({start});
+    route.visits.push_back({end, std::move(trip.path), std::move(trip.totals)});
+    Schedule(*network_, time_, route);
+
+    SetRouteFields(rows_, *network_, route, settings_.line_shape);
+    rows_.Set(u"IncidentID", incident.id);
+    rows_.Set(u"FacilityID", facility.id);
+    rows_.Set(u"Rank", rank);
+    SetCurb(rows_, to_facilities_ ? u"IncidentCurbApproach" : u"FacilityCurbApproach", DepartureCurb(route, 0));
+    SetCurb(rows_, to_facilities_ ? u"FacilityCurbApproach" : u"IncidentCurbApproach", ArrivalCurb(route, 1));
+    return rows_.Insert(&route.id);
+  }
+
+  const SolveRequest& request_;
+  const ClosestFacilitySettings& settings_;
+  const bool to_facilities_;
+  const std::optional<RouteTime> time_;
+  std::shared_ptr<const SolveNetwork> network_;
+  TripEnds facilities_;
+  TripEnds incidents_;
+  std::vector<SolvedRoute> routes_;
+  OutputRows rows_;
+};
+
+}  // namespace
+
+HRESULT Solve(const SolveRequest& request, const ClosestFacilitySettings& settings, SolveOutcome* outcome) {
+  return ClosestFacilitySolve(request, settings).Run(outcome);
+}
+
+}  // namespace trellion

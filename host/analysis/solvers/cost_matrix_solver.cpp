@@ -1,0 +1,43 @@
+#include "host/analysis/solvers/plain_result.h"
+#include "host/analysis/solvers/solve.h"
+#include "host/analysis/solvers/trip_finder.h"
+#include "host/api/solvers.h"
+
+namespace trellion {
+
+HRESULT Solve(const SolveRequest& request, const CostMatrixSettings& settings, SolveOutcome* outcome) {
+  TripLines lines;
+  std::shared_ptr<const SolveNetwork> network;
+  TripEnds origins;
+  TripEnds destinations;
+  RETURN_IF_FAILED(lines.Replace(request.context, analysis_class::kCostMatrixLines, u"OriginID", u"DestinationID"));
+  RETURN_IF_FAILED(SolveNetwork::Open(request, Timing::Untimed, &network));
+  RETURN_IF_FAILED(origins.Load(request, *network, analysis_class::kOrigins, u"DestinationsToFind"));
+  RETURN_IF_FAILED(destinations.Load(request, *network, analysis_class::kDestinations));
+
+  const std::int32_t rank_field = lines.Fields().Find(u"Rank");
+  const auto write_lines = [&](std::size_t origin, const std::vector<engine::Trip>& trips) {
+    if (trips.empty()) origins[origin].status = LocationStatus::Unreached;
+    std::int32_t rank = 0;
+    for (const engine::Trip& trip : trips) {
+      lines.Describe(*network, origins[origin], destinations[trip.target], trip, settings.line_shape);
+      lines.Set(rank_field, ++rank);
+      RETURN_IF_FAILED(lines.Insert());
+    }
+    return S_OK;
+  };
+  const TripRules rules{
+      .cutoff = settings.cutoff, .count = settings.destination_count, .paths = PathsFor(settings.line_shape)};
+  const TripFinder finder(*network, origins, destinations, rules);
+  RETURN_IF_FAILED(finder.Run(origins.Usable(), request.cancel, write_lines));
+  RETURN_IF_FAILED(lines.Flush());
+
+  origins.WarnOfUnreached(request, u"has no destination within reach");
+  RETURN_IF_FAILED(origins.Store());
+  RETURN_IF_FAILED(destinations.Store());
+  if (origins.Usable().empty())
+    return Failure(solve_error::kNoSolution, u"No destination is within reach of any origin. Check the cutoffs.");
+  return Return(outcome, SolveOutcome{MakeObject<PlainResult>(), origins.AnyLeftOut() || destinations.AnyLeftOut()});
+}
+
+}  // namespace trellion

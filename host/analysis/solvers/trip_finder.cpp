@@ -1,0 +1,104 @@
+#include "host/analysis/solvers/trip_finder.h"
+
+#include <utility>
+
+#include "engine/search/parallel.h"
+#include "host/analysis/solvers/cancellable.h"
+#include "host/analysis/solvers/line_shapes.h"
+#include "host/api/solvers.h"
+
+namespace trellion {
+
+HRESULT TripEnds::Load(const SolveRequest& request, const SolveNetwork& network, StringView class_name,
+                       StringView count_field, const RowReader& read_more) {
+  const String cutoff_field = u"Cutoff_" + network.CostAttributes().front();
+  const auto read_limits = [&](const IRow& row, Site& site) {
+    const Limits& limits = limits_.emplace_back(Limits{row.Number(row.Fields().Find(cutoff_field)),
+                                                       row.Integer(row.Fields().Find(count_field)),
+                                                       network.Select(site.amounts, network.CostAttributes()).front()});
+    const bool is_sound = limits.cutoff.value_or(0) >= 0 && limits.count.value_or(1) >= 1;
+    if (site.IsUsable() && !is_sound) site.status = LocationStatus::InvalidValues;
+    if (read_more) read_more(row, site);
+  };
+  RETURN_IF_FAILED(Read(request, network, class_name, read_limits));
+  return Check(request, 1);
+}
+
+TripFinder::TripFinder(const SolveNetwork& network, const TripEnds& origins, const TripEnds& targets,
+                       const TripRules& rules)
+    : origins_(origins),
+      rules_(rules),
+      target_rows_(targets.Usable()),
+      space_(network.Model(), rules.travel),
+      targets_by_default_(MakeTargets(targets, rules.cutoff)),
+      targets_for_own_cutoff_(MakeTargets(targets, std::nullopt)) {}
+
+engine::Targets TripFinder::MakeTargets(const TripEnds& targets, std::optional<double> default_cutoff) const {
+  std::vector<engine::Target> made;
+  for (const std::size_t row : target_rows_) {
+    const TripEnds::Limits& limits = targets.LimitsOf(row);
+    made.push_back({targets[row].location, limits.cutoff.value_or(default_cutoff.value_or(engine::kUnreachable)),
+                    limits.own_impedance});
+  }
+  return {space_, std::move(made)};
+}
+
+HRESULT TripFinder::Run(std::span<const std::size_t> origins, ITrackCancel* cancel, const Consumer& consume) const {
+  if (!(rules_.cutoff.value_or(0) >= 0)) return Failure(solve_error::kInvalidInput, u"The cutoff cannot be negative.");
+  if (rules_.count.value_or(1) < 1)
+    return Failure(solve_error::kInvalidInput, u"The number of locations to find must be at least 1.");
+
+  ProgressScope progress(cancel, u"Searching the network", std::ssize(origins));
+  HRESULT outcome = S_OK;
+  const auto find = [&](engine::Search& search, std::size_t job) { return FindFrom(search, origins[job]); };
+  const auto hand_over = [&](std::size_t job, std::vector<engine::Trip> trips) {
+    outcome = consume(origins[job], std::move(trips));
+    if (SUCCEEDED(outcome)) outcome = progress.Step();
+    return SUCCEEDED(outcome);
+  };
+  return RunCancellable(cancel, [&](const engine::CancelCheck& cancelled) {
+    engine::SearchInParallel(space_, origins.size(), find, hand_over, cancelled);
+    return outcome;
+  });
+}
+
+std::vector<engine::Trip> TripFinder::FindFrom(engine::Search& search, std::size_t origin) const {
+  const TripEnds::Limits& own = origins_.LimitsOf(origin);
+  engine::SearchLimits limits{.cutoff = own.cutoff.value_or(engine::kUnreachable), .spent = own.own_impedance};
+  if (const auto count = own.count ? own.count : rules_.count) limits.target_count = static_cast<std::size_t>(*count);
+
+  std::vector<engine::Trip> trips = search.FindTrips(
+      origins_[origin].location, own.cutoff ? targets_for_own_cutoff_ : targets_by_default_, limits, rules_.paths);
+  for (engine::Trip& trip : trips) trip.target = target_rows_[trip.target];
+  return trips;
+}
+
+engine::Paths PathsFor(LineShapeCode line_shape) {
+  return line_shape >= LineShapeCode::AlongNetwork ? engine::Paths::Trace : engine::Paths::Omit;
+}
+
+HRESULT TripLines::Replace(INetworkContext& context, StringView class_name, StringView from_field,
+                           StringView to_field) {
+  RETURN_IF_FAILED(OutputRows::Replace(context, class_name));
+  name_field_ = Fields().Find(u"Name");
+  from_field_ = Fields().Find(from_field);
+  to_field_ = Fields().Find(to_field);
+  for (const String& attribute : context.Solver()->Settings().ReportedAttributes())
+    total_fields_.push_back(Fields().Find(u"Total_" + attribute));
+  return S_OK;
+}
+
+void TripLines::Describe(const SolveNetwork& network, const Site& from, const Site& to, const engine::Trip& trip,
+                         LineShapeCode line_shape) {
+  Set(name_field_, Concat(from.Label(), u" - ", to.Label()));
+  Set(from_field_, from.id);
+  Set(to_field_, to.id);
+  for (std::size_t cost = 0; cost < total_fields_.size(); ++cost) Set(total_fields_[cost], trip.totals[cost]);
+  if (line_shape == LineShapeCode::None) return;
+
+  Shape line = trip.path.empty() ? LineShape({from.point, to.point}) : StreetLine(network.Graph(), trip.path);
+  Simplify(network, line);
+  SetShape(std::move(line), network.SpatialReference());
+}
+
+}  // namespace trellion
