@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "host/api/workspaces.h"
 #include "platform/format.h"
 
 namespace trellion {
@@ -40,6 +41,16 @@ FieldDefs TurnDescription::RequiredFields(std::int32_t max_edges) {
     for (const FieldDef& field : FieldsOfEdge(number)) fields.Add(field);
   }
   return fields;
+}
+
+HRESULT TurnDescription::Widen(IFeatureClass& turns, std::int32_t max_edges) {
+  const TurnDescription description(turns.Fields());
+  if (!description.IsTurnClass()) return Failure(E_INVALIDARG, turns.Name() + u" is not a turn feature class.");
+  EditSession edits;
+  RETURN_IF_FAILED(edits.Start(turns));
+  for (std::int32_t number = description.MaxEdges() + 1; number <= max_edges; ++number)
+    for (const FieldDef& field : FieldsOfEdge(number)) RETURN_IF_FAILED(turns.AddField(field));
+  return edits.Save();
 }
 
 TurnDescription::TurnDescription(const FieldDefs& fields)

@@ -47,6 +47,8 @@ class TurnDescription {
   static FieldDefs FieldsOfEdge(std::int32_t number);
   /// The object ID, a polyline without a spatial reference, the end field and the fields of each edge.
   static FieldDefs RequiredFields(std::int32_t max_edges);
+  /// Adds the fields of further edges to a turn feature class, all or none.
+  static HRESULT Widen(IFeatureClass& turns, std::int32_t max_edges);
 
   explicit TurnDescription(const FieldDefs& fields);
 

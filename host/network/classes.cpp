@@ -3,6 +3,7 @@
 #include "host/network/network_dataset.h"
 #include "host/network/network_element.h"
 #include "host/network/travel_mode_object.h"
+#include "host/network/turn_matcher.h"
 #include "platform/activation.h"
 
 namespace trellion {
@@ -12,6 +13,7 @@ void RegisterNetworkClasses() {
   RegisterHostClass<NetworkFactory>(clsid::kNetworkFactory);
   RegisterHostClass<NetworkFactory>(clsid::kNetworkOpener);
   RegisterHostClass<TravelModeObject>(clsid::kTravelMode);
+  RegisterHostClass<TurnGeometryMatcher>(clsid::kTurnMatcher);
 }
 
 }  // namespace trellion

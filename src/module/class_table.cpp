@@ -19,6 +19,11 @@
 #include "src/netdataset/build_network.h"
 #include "src/netdataset/create_network_from_template.h"
 #include "src/netdataset/create_template_from_network.h"
+#include "src/netdataset/turns/alternate_id_tools.h"
+#include "src/netdataset/turns/create_turn_feature_class.h"
+#include "src/netdataset/turns/increase_maximum_edges.h"
+#include "src/netdataset/turns/turn_table_to_turn_feature_class.h"
+#include "src/netdataset/turns/update_by_geometry.h"
 #include "src/netdataset/upgrade_network.h"
 #include "src/services/update_traffic_data.h"
 #include "src/services/update_traffic_incidents.h"
@@ -49,12 +54,8 @@ ObjectMap& ClassTable() {
       // Row<GPTQVehicleRoutingProblem>(&ToolCategoryB),
       // Row<GPTQUpdateAnalysisLayerAttributeParameter>(&ToolCategoryB),
       Row<GPTQCreateVehicleRoutingProblemLayer>(&ToolCategoryB), Row<GPTQBuildNetwork>(&ToolCategoryB),
-      // Row<GPTQIncreaseMaximumEdges>(),
-      // Row<GPTQCreateTurnFeatureClass>(),
-      // Row<GPTQPopulateAlternateIDFields>(),
-      // Row<GPTQTurnTableToTurnFeatureClass>(),
-      // Row<GPTQUpdateByAlternateIDFields>(),
-      // Row<GPTQUpdateByGeometry>(),
+      Row<GPTQIncreaseMaximumEdges>(), Row<GPTQCreateTurnFeatureClass>(), Row<GPTQPopulateAlternateIDFields>(),
+      Row<GPTQTurnTableToTurnFeatureClass>(), Row<GPTQUpdateByAlternateIDFields>(), Row<GPTQUpdateByGeometry>(),
       // Row<GPTQDissolveNetwork>(),
       Row<GPTQUpgradeNetwork>(), Row<GPTQUpdateTrafficData>(), Row<GPTQUpdateTrafficIncidents>(),
       // Row<GPTQUpdateTrafficData>(),
@@ -67,8 +68,7 @@ ObjectMap& ClassTable() {
       Row<GPTQHierarchySettings>(), Row<GPTQUtilities>(),
       // Row<TQSolverPropertiesHelper>(),
       // Row<TQClassFieldMappingsHelper>(),
-      Row<GPNetworkSourceSubtypeInfo>(),
-      // Row<GPNetworkDatasetUtilities>(),
+      Row<GPNetworkSourceSubtypeInfo>(), Row<GPNetworkDatasetUtilities>(),
       // Row<TQDirectionsAgentPropertiesHelper>(nullptr, u"TQDirectionsPropertiesHelper"),
       // Row<DissolveNetwork>(),
       // Row<UndirectedSummationComparator>(),

@@ -46,6 +46,11 @@ HRESULT NetworkBuilder::Build(const String& graph_file) {
   return Step();
 }
 
+HRESULT NetworkBuilder::Sketch(const String& graph_file) {
+  RETURN_IF_FAILED(ConnectFeatures());
+  return WriteGraph(graph_file);
+}
+
 HRESULT NetworkBuilder::Begin(const Stage& stage, std::int64_t steps) {
   stage_ = &stage;
   steps_ = std::max<std::int64_t>(steps, 1);

@@ -26,6 +26,8 @@ class NetworkBuilder {
   HRESULT Prepare();
   /// After `Prepare`: reads the sources, refills the system junction class and writes the graph file.
   HRESULT Build(const String& graph_file);
+  /// After `Prepare`, in place of `Build`: writes a graph of the junctions and edges alone, and changes no class.
+  HRESULT Sketch(const String& graph_file);
 
   const BuildLog& Log() const { return log_; }
 

@@ -1,0 +1,54 @@
+#include "src/netdataset/turns/increase_maximum_edges.h"
+
+namespace trellion {
+namespace {
+
+enum Parameter { kInput, kMaxEdges, kOutput };
+
+constexpr ParameterRow kParameters[] = {
+    turn_parameter::kInput,
+    turn_parameter::kMaxEdges.AsRequired().Default({}),
+    turn_parameter::kChangedOutput,
+};
+
+}  // namespace
+
+GPTQIncreaseMaximumEdges::GPTQIncreaseMaximumEdges(IUnknown* outer)
+    : TurnTool(outer, kClass, u"IncreaseMaximumEdges", kParameters) {}
+
+HRESULT GPTQIncreaseMaximumEdges::Validate(GPParameters& parameters, bool update_values,
+                                           IGPEnvironmentManager& environment, IGPMessages& messages) {
+  InternalValidate(parameters, update_values, environment, messages);
+  const std::int32_t current = CheckTurnClass(parameters, kInput, messages);
+  std::int32_t least = TurnDescription::kFewestEdges;
+  if (current >= kMostEdges) {
+    messages.SetBadParameter(kInput, message::kTurnsAtMostEdges, {Format(text::kBelowTheMaximum, kMostEdges)});
+  } else if (current > 0) {
+    least = current + 1;
+    if (update_values && parameters[kMaxEdges].IsEmpty()) {
+      messages.ClearParameterMessage(kMaxEdges);
+      parameters[kMaxEdges].Set<IGPLong>(least);
+    }
+  }
+  CheckEdgeCount(parameters, kMaxEdges, least, messages);
+  if (update_values) DeriveOutputFromInput(parameters[kOutput], parameters[kInput], messages);
+  return S_OK;
+}
+
+HRESULT GPTQIncreaseMaximumEdges::Execute(GPParameters& parameters, ITrackCancel*, IGPEnvironmentManager&,
+                                          IGPMessages& messages) {
+  ComPtr<IFeatureClass> turns;
+  RETURN_IF_FAILED(Open(parameters[kInput], &turns));
+  if (turns->Workspace()->IsBeingEdited()) {
+    messages.AddError(message::kTurnsBeingEdited);
+    return E_FAIL;
+  }
+  if (FAILED(turns->ChangeSchemaLock(SchemaLock::Exclusive))) {
+    messages.AddError(message::kCannotLockSchema);
+    return E_FAIL;
+  }
+  turns->ChangeSchemaLock(SchemaLock::Shared);
+  return ReportError(TurnDescription::Widen(*turns, parameters[kMaxEdges].Long().value_or(0)), messages);
+}
+
+}  // namespace trellion

@@ -1,0 +1,234 @@
+#include <gmock/gmock.h>
+
+#include "host/api/catalog.h"
+#include "host/api/turn_description.h"
+#include "tests/support/town_analysis.h"
+
+namespace trellion {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+using Rows = std::vector<std::vector<Variant>>;
+
+/// Makes a table whose rows hold the values of `fields`, in order.
+ComPtr<ITable> WriteTable(StringView container_path, StringView name, const FieldDefs& fields, const Rows& rows) {
+  ComPtr<IDatasetContainer> container;
+  Must(OpenDataset(container_path, &container));
+  ComPtr<ITable> table;
+  Must(container->CreateTable(name, fields, &table));
+  ComPtr<IInsertCursor> cursor;
+  Must(table->OpenInsertCursor(&cursor));
+  const ComPtr<IRowBuffer> buffer = table->CreateRowBuffer();
+  for (const std::vector<Variant>& row : rows) {
+    for (std::int32_t i = 0; i < fields.Count(); ++i) {
+      const bool is_shape = fields[i].type == FieldType::Geometry;
+      Must(buffer->SetValue(is_shape ? buffer->Fields().Find(FieldType::Geometry) : table->FindField(fields[i].name),
+                            row[i]));
+    }
+    Must(cursor->Insert(*buffer));
+  }
+  Must(cursor->Flush());
+  return table;
+}
+
+/// The file that the second of a run's two warnings names.
+std::string LogOf(const ToolRun& run) {
+  std::vector<String> warnings;
+  for (const ToolMessage& message : run.messages)
+    if (message.severity == Severity::Warning) warnings.push_back(message.text);
+  std::string log;
+  EXPECT_EQ(warnings.size(), 2u) << run;
+  if (warnings.size() == 2) Must(ReadFile(Split(warnings[1], u'"')[1], &log));
+  return log;
+}
+
+/// Each turn as "Y 1 2": its end flag and its edges' object IDs.
+std::vector<std::string> TurnsIn(ITable& turns) {
+  const TurnDescription description(turns.Fields());
+  std::vector<std::string> texts;
+  Must(ForEachRow(turns, {}, [&](const IRow& row) {
+    const TurnEdges turn = description.Read(row);
+    texts.emplace_back(turn.edges.empty() ? "" : turn.at_end_of_first ? "Y" : "N");
+    for (const TurnEdge& edge : turn.edges) texts.back() += " " + std::to_string(edge.object_id);
+    return S_OK;
+  }));
+  return texts;
+}
+
+/// In a folder: streets 1 to 3 meet at (100, 0), 4 lies apart, and 5 is a ring.
+class TurnTable : public testing::Test {
+ protected:
+  TurnTable() {
+    const auto line = [](std::vector<Coordinate> points) {
+      return GeometryValue(MakeGeometry(LineShape(std::move(points))).Get());
+    };
+    WriteTable(host_.Folder(), u"streets", {ShapeField({GeometryType::Polyline}), {u"FNODE_"}, {u"TNODE_"}},
+               {{line({{0, 0}, {100, 0}}), 1, 2},
+                {line({{100, 0}, {100, 100}}), 2, 3},
+                {line({{200, 0}, {100, 0}}), 4, 2},
+                {line({{0, 50}, {0, 90}}), 5, 6},
+                {line({{0, 0}, {-9, 0}, {-9, 9}, {0, 0}}), 1, 1}});
+    WriteTable(host_.Folder(), u"table", {{u"JUNCTION"}, {u"F_EDGE"}, {u"T_EDGE"}, {u"Angle"}, {u"Delay"}},
+               {{2, 1, 2, 0, 10},
+                {2, 2, 3, 0, 20},
+                {2, 1, 9, 0, 30},
+                {2, 1, 4, 0, 40},
+                {1, 1, 5, 0, 50},
+                {1, 1, 1, 0, 60},
+                {7, 2, 2, 0, 70}});
+  }
+
+  ToolRun Convert(const String& name, const String& table = u"table.dbf", ITrackCancel* cancel = nullptr) {
+    return host_.Run(u"TurnTableToTurnFeatureClass",
+                     {u"in_turn_table=" + host_.Path(table), u"reference_line_features=" + host_.Path(u"streets.shp"),
+                      u"out_feature_class_name=" + name},
+                     cancel);
+  }
+
+  TestHost host_;
+};
+
+TEST_F(TurnTable, ConvertsGoodRowsAndLogsTheOthers) {
+  const ToolRun run = Convert(u"turns");
+  ASSERT_TRUE(run.Succeeded()) << run;
+  EXPECT_EQ(LogOf(run),
+            "2 Invalid edge reference in the turn.\n3 Edge features are not connected.\n"
+            "4 A turn cannot be defined on an edge that starts and ends at the same position.\n"
+            "5 The junction of the turn cannot be determined.\n6 The junction of the turn cannot be determined.\n");
+
+  const ComPtr<ITable> turns = host_.OpenTable(host_.Path(u"turns.shp"));
+  EXPECT_THAT(TurnsIn(*turns), ElementsAre("Y 0 1", "N 1 2"));
+  EXPECT_THAT(NumbersOf(*turns, u"Edge2Pos"), ElementsAre(0.25, 0.75));
+  EXPECT_THAT(NumbersOf(*turns, u"Delay"), ElementsAre(10, 20));
+  EXPECT_EQ(turns->FindField(u"Angle"), kNoField);
+  ComPtr<IRow> second;
+  Must(turns->GetRow(1, &second));
+  EXPECT_EQ(second->Geometry()->Coordinates(), LineShape({{100, 25}, {100, 0}, {125, 0}}));
+}
+
+TEST_F(TurnTable, PlacesUTurnsByTheNodesTableOrTheCoverageFields) {
+  Must(CreateFolders(host_.Path(u"streets.nws")));
+  WriteTable(host_.Path(u"streets.nws"), u"nodes", {{u"A"}, {u"B"}}, {{1, 2}, {2, 3}});
+  EXPECT_THAT(LogOf(Convert(u"by_table")), HasSubstr("6 Invalid junction reference"));
+  EXPECT_THAT(TurnsIn(*host_.OpenTable(host_.Path(u"by_table.shp"))), ElementsAre("Y 0 1", "N 1 2", "N 0 0"));
+
+  WriteTable(host_.Folder(), u"old", {{u"NODE_"}, {u"ARC1_"}, {u"ARC2_"}}, {{2, 1, 1}});
+  std::string bytes;
+  Must(ReadFile(host_.Path(u"old.dbf"), &bytes));
+  host_.Write(u"newer.trn", bytes);
+  EXPECT_TRUE(Convert(u"refused", u"newer.trn").Find(message::kMustBe));
+  for (const char* name : {"NODE_", "ARC1_", "ARC2_"}) bytes[bytes.find(name) + 4] = '#';
+  host_.Write(u"older.trn", bytes);
+  const ToolRun run = Convert(u"by_fields", u"older.trn");
+  ASSERT_TRUE(run.Succeeded()) << run;
+  EXPECT_THAT(TurnsIn(*host_.OpenTable(host_.Path(u"by_fields.shp"))), ElementsAre("Y 0 0"));
+}
+
+TEST_F(TurnTable, NeverReplacesAnInputOrLeavesItsFolderAndLeavesNothingAfterAFailure) {
+  host_.options.overwrite = true;
+  for (const char16_t* name : {u"streets", u"TABLE", u"../turns"}) EXPECT_FALSE(Convert(name).Succeeded());
+  EXPECT_EQ(NumbersOf(*host_.OpenTable(host_.Path(u"table.dbf")), u"Delay").size(), 7u);
+
+  Must(CreateFolders(host_.Path(u"streets.nws")));
+  WriteTable(host_.Path(u"streets.nws"), u"nodes", {{u"A"}, {u"B"}}, {{1, 2}});
+  EXPECT_FALSE(Convert(u"turns").Succeeded());
+  EXPECT_FALSE(PathExists(host_.Path(u"turns.shp")));
+}
+
+class TownTurns : public testing::Test {
+ protected:
+  ComPtr<ITable> Source(StringView name) { return town_.OpenTable(town_.InWorkspace(Concat(u"Transport/", name))); }
+  String Input(StringView name) { return u"in_turn_features=" + town_.InWorkspace(Concat(u"Transport/", name)); }
+  ToolRun CreateTurns(StringView name, StringArray more = {}) {
+    more.insert(more.end(),
+                {u"out_location=" + town_.InWorkspace(u"Transport"), Concat(u"out_feature_class_name=", name)});
+    return town_.Run(u"CreateTurnFeatureClass", more);
+  }
+  std::string Turn(char end, std::initializer_list<std::string_view> streets) {
+    std::string text(1, end);
+    for (const std::string_view street : streets) text += " " + std::to_string(town_.StreetId(street));
+    return text;
+  }
+
+  Town town_{R"(
+      A---B---C---D
+          |
+          E       F---G )"};
+};
+
+TEST_F(TownTurns, LinesAreMatchedToTheEdgesUnderThem) {
+  const ToolRun created = CreateTurns(u"Drawn", {u"maximum_edges=2", u"in_network_dataset=" + town_.NetworkPath()});
+  ASSERT_TRUE(created.Succeeded()) << created;
+  const auto at = [&](std::string_view place) { return town_.At(place); };
+  const std::vector<std::vector<Coordinate>> lines = {{at("AB"), at("B"), at("BE")}, {at("BE"), at("BC")},
+                                                      {at("C"), at("B"), at("A")},   {at("AB"), at("B"), at("AB")},
+                                                      {at("AB"), at("CD")},          {at("A"), at("AB"), at("B")},
+                                                      {at("CD"), at("FG")},          {at("AB"), {0, 0}}};
+  {
+    const ComPtr<ITable> turns = Source(u"Drawn");
+    ComPtr<IInsertCursor> cursor;
+    Must(turns->OpenInsertCursor(&cursor));
+    const ComPtr<IRowBuffer> row = turns->CreateRowBuffer();
+    for (const std::vector<Coordinate>& line : lines) {
+      Must(row->SetShape(LineShape(line)));
+      Must(cursor->Insert(*row));
+    }
+  }
+
+  EXPECT_THAT(LogOf(town_.MustRun(u"UpdateByGeometry", {Input(u"Drawn")})), testing::StartsWith("5 "));
+  town_.MustRun(u"IncreaseMaximumEdges", {Input(u"Drawn")});
+  EXPECT_EQ(LogOf(town_.MustRun(u"UpdateByGeometry", {Input(u"Drawn")})),
+            "6 The turn lies on only one edge.\n7 The edges under vertices 1 and 2 of the turn are not connected.\n"
+            "8 Vertex 2 of the turn is more than 5 meters from any edge.\n");
+  EXPECT_THAT(TurnsIn(*Source(u"Drawn")),
+              ElementsAre(Turn('Y', {"AB", "BE"}), Turn('N', {"BE", "BC"}), Turn('N', {"BC", "AB"}),
+                          Turn('Y', {"AB", "AB"}), Turn('Y', {"AB", "BC", "CD"}), "", "", ""));
+}
+
+TEST_F(TownTurns, CountsNamesAndClassesAreChecked) {
+  town_.Network();
+  ASSERT_TRUE(CreateTurns(u"Five").Succeeded());
+  ASSERT_TRUE(CreateTurns(u"Full", {u"maximum_edges=50"}).Succeeded());
+  const std::pair<ToolRun, message::Code> cases[] = {
+      {CreateTurns(u"One", {u"maximum_edges=1"}), message::kBadMaximumEdges},
+      {CreateTurns(u"Five"), message::kTurnOutputExists},
+      {CreateTurns(u"../Out"), message::kMustBe},
+      {town_.Run(u"IncreaseMaximumEdges", {Input(u"Five"), u"maximum_edges=5"}), message::kBadMaximumEdges},
+      {town_.Run(u"IncreaseMaximumEdges", {Input(u"Full")}), message::kTurnsAtMostEdges},
+      {town_.Run(u"UpdateByGeometry", {Input(u"Streets")}), message::kMustBe},
+  };
+  for (const auto& [run, code] : cases) EXPECT_TRUE(!run.Succeeded() && run.Find(code)) << run;
+}
+
+TEST_F(TownTurns, AlternateIdsFindTheStreetsAgainAndANullMatchesNothing) {
+  town_.Set("AB", u"Key", u"ab").Set("BC", u"Key", u"bc").Set("BE", u"Key", u"be").BanTurn("ABE").BanTurn("BCD");
+  const StringArray arguments = {u"in_network_dataset=" + town_.NetworkPath(), u"alternate_ID_field_name=Key"};
+  EXPECT_TRUE(town_.Run(u"UpdateByAlternateIDFields", arguments).Find(message::kTurnFieldMissing));
+  EXPECT_TRUE(town_.Run(u"PopulateAlternateIDFields", {arguments[0], u"alternate_ID_field_name=Nothing"})
+                  .Find(message::kNoAlternateIdField));
+  town_.MustRun(u"PopulateAlternateIDFields", arguments);
+
+  {
+    const ComPtr<ITable> streets = Source(u"Streets");
+    ComPtr<ITable> copy;
+    Must(CopyToRecordSet(*streets, {}, &copy));
+    Must(streets->DeleteRows({}));
+    ComPtr<IInsertCursor> cursor;
+    Must(streets->OpenInsertCursor(&cursor));
+    const std::int32_t key = streets->FindField(u"Key");
+    Must(ForEachRow(*copy, {}, [&](IRow& row) {
+      if (!row.IsNull(key)) Must(row.SetValue(key, ToUpper(row.Text(key))));
+      return cursor->InsertWithId(row, row.Id() + 100);
+    }));
+  }
+  EXPECT_THAT(LogOf(town_.MustRun(u"UpdateByAlternateIDFields", arguments)),
+              testing::MatchesRegex("2 Could not .* AltID = <null>.\n"));
+  const std::string moved =
+      "Y " + std::to_string(town_.StreetId("AB") + 100) + " " + std::to_string(town_.StreetId("BE") + 100);
+  EXPECT_THAT(TurnsIn(*Source(u"Turns")), ElementsAre(moved, Turn('Y', {"BC", "CD"})));
+}
+
+}  // namespace
+}  // namespace trellion
