@@ -1,14 +1,13 @@
 #include "host/analysis/solvers/line_shapes.h"
 
-#include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "engine/graph/edge_shape.h"
 #include "host/api/linear_units.h"
+#include "host/geometry/thinning.h"
 
 namespace trellion {
 namespace {
@@ -49,37 +48,6 @@ Shape Finished(std::vector<Coordinate> points, const engine::Graph& graph) {
   return LineShape(std::move(points), graph.HasZ());
 }
 
-double DistanceToSegment(const Coordinate& point, const Coordinate& from, const Coordinate& to) {
-  const double dx = to.x - from.x;
-  const double dy = to.y - from.y;
-  const double squared = dx * dx + dy * dy;
-  const double share =
-      squared > 0 ? std::clamp(((point.x - from.x) * dx + (point.y - from.y) * dy) / squared, 0.0, 1.0) : 0;
-  return std::hypot(from.x + share * dx - point.x, from.y + share * dy - point.y);
-}
-
-/// The Douglas-Peucker method.
-std::vector<Coordinate> Thinned(const std::vector<Coordinate>& points, double tolerance) {
-  std::vector<Coordinate> kept{points.front()};
-  std::vector<std::size_t> pending{points.size() - 1};
-  for (std::size_t from = 0; !pending.empty();) {
-    const std::size_t to = pending.back();
-    std::size_t farthest = to;
-    double most = tolerance;
-    for (std::size_t i = from + 1; i < to; ++i) {
-      const double distance = DistanceToSegment(points[i], points[from], points[to]);
-      if (distance > most) std::tie(farthest, most) = std::pair(i, distance);
-    }
-    if (farthest != to) {
-      pending.push_back(farthest);
-    } else {
-      kept.push_back(points[from = to]);
-      pending.pop_back();
-    }
-  }
-  return kept;
-}
-
 }  // namespace
 
 Shape StreetLine(const engine::Graph& graph, std::span<const engine::Stretch> stretches) {
@@ -94,6 +62,15 @@ void Simplify(const SolveNetwork& network, Shape& line) {
   const double meters = ConvertLength(tolerance->value, tolerance->units, LinearUnits::Meters);
   const ISpatialReference* reference = network.SpatialReference();
   line.points = Thinned(line.points, meters / (reference ? reference->MetersPerUnit() : 1));
+}
+
+Shape ReachLine(const SolveNetwork& network, const engine::ReachedStretch& reached, LineShapeCode code) {
+  const engine::Graph& graph = network.Graph();
+  Shape line = Finished(StretchPoints(graph, reached.stretch, reached.at_start.front(), reached.at_end.front()), graph);
+  if (code == LineShapeCode::Straight) line.points = {line.points.front(), line.points.back()};
+  line.has_m = code == LineShapeCode::AlongNetworkWithMeasures;
+  Simplify(network, line);
+  return line;
 }
 
 Shape RouteLine(const SolveNetwork& network, const SolvedRoute& route, LineShapeCode code) {

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "engine/search/location.h"
+#include "engine/search/reach.h"
 #include "host/analysis/solvers/solve_network.h"
 #include "host/analysis/solvers/solved_route.h"
 #include "host/api/shape.h"
@@ -16,6 +17,9 @@ Shape StreetLine(const engine::Graph& graph, std::span<const engine::Stretch> st
 
 /// Drops the vertices that the solver's simplification tolerance lets go.
 void Simplify(const SolveNetwork& network, Shape& line);
+
+/// Measures are the impedance from the origin.
+Shape ReachLine(const SolveNetwork& network, const engine::ReachedStretch& reached, LineShapeCode code);
 
 /// Empty for `LineShapeCode::None`. Measures are the impedance from the start of the route.
 Shape RouteLine(const SolveNetwork& network, const SolvedRoute& route, LineShapeCode code);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/search/search.h"
+#include "host/analysis/solvers/sites.h"
+#include "host/api/solver_settings.h"
+
+namespace trellion::service_area {
+
+/// Stretches whose `origin` is the place of their facility in the list, ordered by edge and along it.
+using Reach = std::vector<engine::ReachedStretch>;
+
+struct Facility {
+  Site site;
+  std::vector<double> breaks;  ///< Rising, and one at least.
+
+  /// The part of a stretch that lies beyond the break before `band`, and within the break `band`.
+  std::optional<engine::ReachedStretch> InBand(const engine::ReachedStretch& reached, std::size_t band) const {
+    return reached.Within(band == 0 ? -engine::kUnreachable : breaks[band - 1], breaks[band]);
+  }
+};
+
+/// The usable facilities of one solve, on their network.
+struct Facilities {
+  std::shared_ptr<const SolveNetwork> network;
+  TravelDirection direction = TravelDirection::FromFacilities;
+  std::vector<Facility> list = {};
+
+  engine::SearchSpace MakeSpace() const;
+  /// The streets within a facility's last break. The totals start from the facility's own costs.
+  Reach FindReach(engine::Search& search, std::size_t facility) const;
+};
+
+/// Divides the streets among facilities, each place going to the one that reaches it most cheaply. It holds little
+/// more than the outcome, however much the facilities overlap.
+class SharedReach {
+ public:
+  void Add(const Reach& reach);
+  Reach Take();
+
+ private:
+  Reach stretches_;
+  std::size_t divided_count_ = 0;
+};
+
+/// The stretches of each facility.
+std::vector<Reach> ByFacility(Reach reach, std::size_t facility_count);
+
+}  // namespace trellion::service_area

@@ -1,0 +1,228 @@
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <utility>
+
+#include "engine/search/parallel.h"
+#include "host/analysis/solvers/cancellable.h"
+#include "host/analysis/solvers/line_shapes.h"
+#include "host/analysis/solvers/service_area/area_polygons.h"
+#include "host/analysis/solvers/service_area/area_result.h"
+#include "host/analysis/solvers/solve.h"
+#include "host/api/solvers.h"
+#include "host/geometry/polygons.h"
+#include "platform/format.h"
+
+namespace trellion {
+namespace service_area {
+namespace {
+
+/// Rising and without repeats. Nothing when one is not a number above zero.
+std::optional<std::vector<double>> InOrder(std::vector<double> breaks) {
+  if (!std::ranges::all_of(breaks, [](double value) { return value > 0 && std::isfinite(value); })) return std::nullopt;
+  std::ranges::sort(breaks);
+  breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+  return breaks;
+}
+
+/// From numbers parted by blanks or semicolons.
+std::optional<std::vector<double>> ParseBreaks(String text) {
+  std::ranges::replace(text, u';', u' ');
+  std::vector<double> breaks;
+  for (const String& item : Split(text, u' '))
+    if (!item.empty()) breaks.push_back(ParseDouble(item).value_or(0));
+  return InOrder(std::move(breaks));
+}
+
+class ServiceAreaSolve {
+ public:
+  ServiceAreaSolve(const SolveRequest& request, const ServiceAreaSettings& settings)
+      : request_(request),
+        settings_(settings),
+        has_lines_(settings.line_shape != LineShapeCode::None),
+        has_polygons_(settings.polygons != PolygonDetail::None),
+        polygons_overlap_(settings.overlap_polygons && !settings.merge_polygons),
+        facilities_{.direction = settings.direction} {}
+
+  HRESULT Run(SolveOutcome* outcome) {
+    RETURN_IF_FAILED(polygon_rows_.Replace(request_.context, analysis_class::kServiceAreaPolygons));
+    RETURN_IF_FAILED(line_rows_.Replace(request_.context, analysis_class::kServiceAreaLines));
+    RETURN_IF_FAILED(SolveNetwork::Open(request_, Timing::Untimed, &facilities_.network));
+    RETURN_IF_FAILED(ReadFacilities());
+    if (has_polygons_) RETURN_IF_FAILED(PreparePolygons());
+    try {
+      RETURN_IF_FAILED(RunCancellable(request_.cancel, [this](const auto& cancelled) { return FindAreas(cancelled); }));
+    } catch (const GeometryError& error) {
+      return Failure(E_FAIL, Concat(u"A polygon could not be made: ", FromUtf8(error.what()), u"."));
+    }
+
+    sites_.WarnOfUnreached(request_, u"reaches no street within its breaks");
+    RETURN_IF_FAILED(sites_.Store());
+    if (sites_.Usable().empty()) return Failure(solve_error::kNoSolution, u"No facility reaches any street.");
+    return Return(outcome,
+                  SolveOutcome{MakeAreaResult(std::move(facilities_), settings_.overlap_lines), sites_.AnyLeftOut()});
+  }
+
+ private:
+  /// What is worked out for one facility away from the caller's thread.
+  struct Area {
+    Reach reach;
+    std::vector<AreaPolygon> polygons = {};
+  };
+
+  const SolveNetwork& Network() const { return *facilities_.network; }
+
+  HRESULT ReadFacilities() {
+    const std::optional<std::vector<double>> defaults = InOrder(settings_.breaks);
+    if (!defaults) return Failure(solve_error::kInvalidInput, u"Every break must be a number above zero.");
+    const String field = u"Breaks_" + Network().CostAttributes().front();
+    const auto read_breaks = [&](const IRow& row, Site& site) {
+      if (!site.IsUsable()) return;
+      if (const auto own = ParseBreaks(row.Text(row.Fields().Find(field)))) {
+        facilities_.list.push_back({site, own->empty() ? *defaults : *own});
+      } else {
+        site.status = LocationStatus::InvalidValues;
+      }
+    };
+    RETURN_IF_FAILED(sites_.Read(request_, Network(), analysis_class::kFacilities, read_breaks));
+    if (std::ranges::any_of(facilities_.list, [](const Facility& facility) { return facility.breaks.empty(); }))
+      return Failure(solve_error::kInvalidInput,
+                     Concat(u"A facility has no breaks. Give default ones, or fill ", field, u"."));
+    return sites_.Check(request_, 1);
+  }
+
+  HRESULT PreparePolygons() {
+    const double trim = settings_.trim_distance.value;
+    if (settings_.trim_polygons && !(trim > 0 && std::isfinite(trim)))
+      return Failure(solve_error::kInvalidInput, u"The trim distance must be above zero.");
+    std::vector<std::int32_t> excluded;
+    for (const String& name : settings_.excluded_sources) {
+      const NetworkSource* source = Network().Definition().FindSource(name);
+      if (!source)
+        return Failure(solve_error::kInvalidInput, Concat(u"The network has no source \"", name, u"\" to exclude."));
+      excluded.push_back(source->id);
+    }
+    maker_.emplace(facilities_, settings_, std::move(excluded));
+    return S_OK;
+  }
+
+  HRESULT FindAreas(const engine::CancelCheck& cancelled) {
+    const engine::SearchSpace space = facilities_.MakeSpace();
+    RETURN_IF_FAILED(SearchFromEach(space, cancelled));
+    for (const Reach& reach : ByFacility(shared_lines_.Take(), facilities_.list.size()))
+      RETURN_IF_FAILED(WriteLines(reach));
+    RETURN_IF_FAILED(line_rows_.Flush());
+    for (auto& [breaks, shared] : shared_polygons_) DrawShared(shared.Take(), space, cancelled);
+    RETURN_IF_FAILED(WritePolygons());
+    return polygon_rows_.Flush();
+  }
+
+  HRESULT SearchFromEach(const engine::SearchSpace& space, const engine::CancelCheck& cancelled) {
+    const auto find = [this](engine::Search& search, std::size_t facility) {
+      Area area{facilities_.FindReach(search, facility)};
+      if (has_polygons_ && polygons_overlap_)
+        for (const Sheet& sheet : maker_->LayOut({&area.reach, 1})) area.polygons = maker_->Draw(sheet);
+      return area;
+    };
+    const std::vector<std::size_t> rows = sites_.Usable();
+    ProgressScope progress(request_.cancel, u"Finding service areas", std::ssize(rows));
+    HRESULT outcome = S_OK;
+    const auto keep = [&](std::size_t facility, Area area) {
+      if (area.reach.empty()) sites_[rows[facility]].status = LocationStatus::Unreached;
+      outcome = Keep(facilities_.list[facility], std::move(area));
+      if (SUCCEEDED(outcome)) outcome = progress.Step();
+      return SUCCEEDED(outcome);
+    };
+    engine::SearchInParallel(space, rows.size(), find, keep, cancelled);
+    return outcome;
+  }
+
+  /// Writes what belongs to the facility alone, and gathers what has to be shared out.
+  HRESULT Keep(const Facility& facility, Area area) {
+    if (has_lines_ && settings_.overlap_lines) RETURN_IF_FAILED(WriteLines(area.reach));
+    if (has_lines_ && !settings_.overlap_lines) shared_lines_.Add(area.reach);
+    // Merged areas with different breaks may overlap, so they do not compete for streets.
+    if (has_polygons_ && !polygons_overlap_)
+      shared_polygons_[settings_.merge_polygons ? facility.breaks : std::vector<double>()].Add(area.reach);
+    polygons_ = std::move(area.polygons);
+    return WritePolygons();
+  }
+
+  void DrawShared(Reach reach, const engine::SearchSpace& space, const engine::CancelCheck& cancelled) {
+    const std::vector<Reach> shares = ByFacility(std::move(reach), facilities_.list.size());
+    const std::vector<Sheet> sheets = maker_->LayOut(shares);
+    const auto draw = [&](engine::Search&, std::size_t sheet) { return maker_->Draw(sheets[sheet]); };
+    const auto keep = [this](std::size_t, std::vector<AreaPolygon> drawn) {
+      std::ranges::move(drawn, std::back_inserter(polygons_));
+      return true;
+    };
+    engine::SearchInParallel(space, sheets.size(), draw, keep, cancelled);
+  }
+
+  HRESULT WritePolygons() {
+    for (AreaPolygon& polygon : Collate(std::exchange(polygons_, {}))) {
+      const Site* site = polygon.facility ? &facilities_.list[*polygon.facility].site : nullptr;
+      const String range = Format(u"%.12g - %.12g", polygon.lower, polygon.upper);
+      polygon_rows_.Set(u"Name", site ? Concat(site->Label(), u": ", range) : range);
+      polygon_rows_.Set(u"FacilityID", site ? Variant(site->id) : Variant::Null());
+      polygon_rows_.Set(u"LowerCutoff", polygon.lower);
+      polygon_rows_.Set(u"UpperCutoff", polygon.upper);
+      polygon_rows_.SetShape(std::move(polygon.shape), Network().SpatialReference());
+      RETURN_IF_FAILED(polygon_rows_.Insert());
+    }
+    return S_OK;
+  }
+
+  HRESULT WriteLines(const Reach& reach) {
+    for (const engine::ReachedStretch& reached : reach) {
+      if (IsCancelled(request_.cancel)) return E_ABORT;
+      const Facility& facility = facilities_.list[reached.origin];
+      if (!settings_.split_lines_at_breaks) {
+        RETURN_IF_FAILED(WriteLine(facility, reached));
+        continue;
+      }
+      for (std::size_t band = 0; band < facility.breaks.size(); ++band)
+        if (const auto part = facility.InBand(reached, band)) RETURN_IF_FAILED(WriteLine(facility, *part));
+    }
+    return S_OK;
+  }
+
+  HRESULT WriteLine(const Facility& facility, const engine::ReachedStretch& reached) {
+    line_rows_.Set(u"FacilityID", facility.site.id);
+    line_rows_.SetAmounts(u"Start_", Network().CostAttributes(), reached.at_start);
+    line_rows_.SetAmounts(u"End_", Network().CostAttributes(), reached.at_end);
+    line_rows_.SetShape(ReachLine(Network(), reached, settings_.line_shape), Network().SpatialReference());
+    if (settings_.include_source_fields) {
+      const engine::Edge edge = Network().Graph().EdgeAt(engine::EdgeOf(reached.stretch.arc));
+      line_rows_.Set(u"SourceID", edge.feature.source);
+      line_rows_.Set(u"SourceOID", edge.feature.object_id);
+      line_rows_.Set(u"FromPosition", edge.PositionAt(reached.stretch.from));
+      line_rows_.Set(u"ToPosition", edge.PositionAt(reached.stretch.to));
+    }
+    return line_rows_.Insert();
+  }
+
+  const SolveRequest& request_;
+  const ServiceAreaSettings& settings_;
+  const bool has_lines_;
+  const bool has_polygons_;
+  const bool polygons_overlap_;
+  Sites sites_;
+  Facilities facilities_;
+  std::optional<PolygonMaker> maker_;
+  SharedReach shared_lines_;
+  std::map<std::vector<double>, SharedReach> shared_polygons_;
+  std::vector<AreaPolygon> polygons_;  ///< Drawn, and not yet written.
+  OutputRows line_rows_;
+  OutputRows polygon_rows_;
+};
+
+}  // namespace
+}  // namespace service_area
+
+HRESULT Solve(const SolveRequest& request, const ServiceAreaSettings& settings, SolveOutcome* outcome) {
+  return service_area::ServiceAreaSolve(request, settings).Run(outcome);
+}
+
+}  // namespace trellion
