@@ -2,6 +2,7 @@
 
 #include "host/api/directions.h"
 #include "platform/format.h"
+#include "src/framework/directions_settings.h"
 
 namespace trellion {
 namespace {
@@ -51,6 +52,36 @@ HRESULT OpenDirectionsClasses(IAnalysisContext& analysis, DirectionsClasses* cla
   RETURN_IF_FAILED(OpenIfPresent(*names.container, names.points, &classes->points));
   RETURN_IF_FAILED(OpenIfPresent(*names.container, names.lines, &classes->lines));
   return OpenIfPresent(*names.container, names.table, &classes->table);
+}
+
+HRESULT PrepareDirectionsClasses(IAnalysisContext& analysis) {
+  DirectionsClasses classes;
+  RETURN_IF_FAILED(OpenDirectionsClasses(analysis, &classes));
+  const bool complete = classes.points && classes.lines && classes.table;
+  for (const ComPtr<ITable>& table : {classes.points, classes.lines, classes.table}) {
+    if (table) RETURN_IF_FAILED(complete ? table->Truncate() : table->Delete());
+  }
+  return complete ? S_OK : CreateDirectionsOutputClasses(analysis);
+}
+
+HRESULT GenerateLayerDirections(IAnalysisContext& analysis, ITrackCancel* cancel) {
+  const auto feature_writer = Create<IDirectionsFeatureWriter>(clsid::kDirectionsFeatureWriter);
+  const auto table_writer = Create<IDirectionsTableWriter>(clsid::kDirectionsTableWriter);
+  ComPtr<INetworkContext> context;
+  DirectionsClasses classes;
+  RETURN_IF_FAILED(analysis.OpenContext(&context));
+  RETURN_IF_FAILED(OpenDirectionsClasses(analysis, &classes));
+  if (!feature_writer || !table_writer || !classes.points || !classes.lines || !classes.table) return E_UNEXPECTED;
+
+  DirectionsFeatureJob job;
+  const HRESULT prepared = feature_writer->Prepare(*context, &job);
+  if (prepared == kNoDirectionsSupport) return S_FALSE;
+  RETURN_IF_FAILED(prepared);
+  job.points = classes.points;
+  job.lines = classes.lines;
+  RETURN_IF_FAILED(ChooseDirectionsStyle(analysis, &job.settings.style_name));
+  RETURN_IF_FAILED(feature_writer->Generate(job, cancel));
+  return table_writer->Generate(*classes.points, *classes.table, cancel);
 }
 
 }  // namespace trellion

@@ -30,4 +30,10 @@ struct DirectionsClasses {
 
 HRESULT OpenDirectionsClasses(IAnalysisContext& analysis, DirectionsClasses* classes);
 
+/// Leaves the three classes there and empty. S_FALSE for a network without directions.
+HRESULT PrepareDirectionsClasses(IAnalysisContext& analysis);
+
+/// Fills them from the layer's latest result, in the style that suits its travel mode.
+HRESULT GenerateLayerDirections(IAnalysisContext& analysis, ITrackCancel* cancel);
+
 }  // namespace trellion

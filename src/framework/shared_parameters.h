@@ -19,6 +19,10 @@ constexpr ParameterRow CreateNetworkDataSourceParameter() {
   return Required(u"network_data_source", text::kNetworkDataSource, Type::NetworkDatasetLayer).Or(Type::String);
 }
 
+constexpr ParameterRow CreateInNetworkAnalysisLayerParameter() {
+  return Required(u"in_network_analysis_layer", text::kInputAnalysisLayer, Type::AnalysisLayer);
+}
+
 constexpr ParameterRow CreateOutNetworkAnalysisLayerNameParameter() {
   return Required(u"out_network_analysis_layer", text::kOutputLayerName, Type::String);
 }

@@ -27,6 +27,9 @@
 #include "src/netdataset/upgrade_network.h"
 #include "src/services/update_traffic_data.h"
 #include "src/services/update_traffic_incidents.h"
+#include "src/solve/add_locations.h"
+#include "src/solve/directions.h"
+#include "src/solve/solve.h"
 #include "trellion/class_ids.h"
 
 namespace trellion {
@@ -42,10 +45,8 @@ ObjectMapEntry Row(const Guid* category = nullptr, const char16_t* registered_na
 ObjectMap& ClassTable() {
   // Registration runs in this order.
   static ObjectMap table(std::vector<ObjectMapEntry>{
-      Row<GPTQCreatePathLayer>(&ToolCategoryA),
-      // Row<GPTQAddLocations>(&ToolCategoryA),
-      // Row<GPTQSolve>(&ToolCategoryA),
-      // Row<GPTQDirections>(&ToolCategoryA),
+      Row<GPTQCreatePathLayer>(&ToolCategoryA), Row<GPTQAddLocations>(&ToolCategoryA), Row<GPTQSolve>(&ToolCategoryA),
+      Row<GPTQDirections>(&ToolCategoryA),
       // Row<GPTQCopyTraversedSourceFeatures>(&ToolCategoryA),
       // Row<GPTQCalculateLocationFields>(&ToolCategoryB),
       // Row<GPTQAddFieldToAnalysisLayer>(&ToolCategoryB),

@@ -10,6 +10,8 @@ inline constexpr Text kInputAnalysisNetwork{169, u"Input Analysis Network"};
 inline constexpr Text kTrellionLayerOutput{233, u"Trellion Layer"};
 inline constexpr Text kTravelFromOrToFacility{242, u"Travel From or To Facility"};
 inline constexpr Text kHierarchyRankSettings{4112, u"Hierarchy Rank Settings"};
+inline constexpr Text kInputAnalysisLayer{4132, u"Input Network Analysis Layer"};
+inline constexpr Text kSubLayer{4133, u"Sub Layer"};
 inline constexpr Text kOutputLayerName{4135, u"Output Layer Name"};
 inline constexpr Text kImpedanceAttribute{4136, u"Impedance Attribute"};
 inline constexpr Text kAccumulators{4139, u"Accumulators"};
@@ -29,6 +31,9 @@ inline constexpr Text kAttributeParameterValues{4477, u"Attribute Parameter Valu
 inline constexpr Text kTimeOfDay{4518, u"Time of Day"};
 inline constexpr Text kTimeOfDayUsage{4520, u"Time of Day Usage"};
 inline constexpr Text kTravelMode{4557, u"Travel Mode"};
+inline constexpr Text kUtc{4559, u"UTC"};
+inline constexpr Text kCurrentTime{4560, u"Current"};
+inline constexpr Text kMapViewTime{4561, u"Map View"};
 inline constexpr Text kLayerName{4567, u"Layer Name"};
 inline constexpr Text kTimeZone{4569, u"Time Zone"};
 inline constexpr Text kAccumulateAttributes{4570, u"Accumulate Attributes"};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "host/api/json.h"
+#include "platform/object.h"
+
+namespace trellion {
+
+class JSONObject final : public ComObject<IJSONObjectRead> {
+ public:
+  HRESULT Parse(StringView text, ComPtr<IPropertySet>* members) override;
+};
+
+}  // namespace trellion
