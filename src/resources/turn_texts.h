@@ -24,7 +24,7 @@ inline constexpr Text kTurnOnClosedEdge{
 inline constexpr Text kTurnsNotImported{4077, u"\"%s\" contains the full list of turns not able to be imported."};
 inline constexpr Text kAValidTurnTable{4078,
                                        u"a valid Ravelin 3.x Trellion turn table or an Oxbrook coverage turn table"};
-inline constexpr Text kTurnOutputExists{4080, u"Output %s already exists."};
+inline constexpr Text kDatasetExists{4080, u"Output %s already exists."};
 inline constexpr Text kTurnJunctionUnknown{4082, u"The junction of the turn cannot be determined."};
 inline constexpr Text kInputTurnClass{4093, u"Input Turn Feature Class"};
 inline constexpr Text kAValidTurnClass{4094, u"a valid Turn Feature Class"};

@@ -50,7 +50,7 @@ HRESULT GPTQTurnTableToTurnFeatureClass::Validate(GPParameters& parameters, bool
     parameters[kNodes].SetText(NodesTableBeside(lines));
   PlaceOutput(ParentPath(lines), HasExtension(lines, u"shp"), parameters, kName, kOutput, environment, messages);
   if (WouldReplaceAnInput(parameters))
-    messages.SetBadParameter(kName, message::kTurnOutputExists, {parameters[kOutput].Text()});
+    messages.SetBadParameter(kName, message::kDatasetExists, {parameters[kOutput].Text()});
   return S_OK;
 }
 
@@ -100,7 +100,7 @@ HRESULT GPTQTurnTableToTurnFeatureClass::Convert(GPParameters& parameters, ITrac
   // Every early exit takes the new class away again, and brings back the one that it replaced.
   WorkspaceTransactionScope transaction(conversion.reference_lines->Workspace().Get());
   RETURN_IF_FAILED(transaction.Status());
-  const String exists = Format(text::kTurnOutputExists, parameters[kOutput].Text());
+  const String exists = Format(text::kDatasetExists, parameters[kOutput].Text());
   if (WouldReplaceAnInput(parameters)) return Failure(E_FAIL, exists);
   if (const HRESULT result = GPUtilities().DeleteOutput(*parameters[kOutput].value, overwrite); FAILED(result))
     return GPChainOtherError(result, exists);

@@ -33,8 +33,7 @@ void TurnTool::PlaceOutput(StringView location, bool is_shapefile, GPParameters&
   parameters[output].value->SetAsText(path);
   if (!GPUtilities().Exists(*parameters[output].value)) return;
   messages.Replace(
-      name,
-      {environment.GetOverwriteOutputs() ? Severity::Warning : Severity::Error, message::kTurnOutputExists, {path}});
+      name, {environment.GetOverwriteOutputs() ? Severity::Warning : Severity::Error, message::kDatasetExists, {path}});
 }
 
 TurnClassRequest TurnTool::ReadRequest(const GPParameter& output, const GPParameter& max_edges,

@@ -193,7 +193,7 @@ TEST_F(TownTurns, CountsNamesAndClassesAreChecked) {
   ASSERT_TRUE(CreateTurns(u"Full", {u"maximum_edges=50"}).Succeeded());
   const std::pair<ToolRun, message::Code> cases[] = {
       {CreateTurns(u"One", {u"maximum_edges=1"}), message::kBadMaximumEdges},
-      {CreateTurns(u"Five"), message::kTurnOutputExists},
+      {CreateTurns(u"Five"), message::kDatasetExists},
       {CreateTurns(u"../Out"), message::kMustBe},
       {town_.Run(u"IncreaseMaximumEdges", {Input(u"Five"), u"maximum_edges=5"}), message::kBadMaximumEdges},
       {town_.Run(u"IncreaseMaximumEdges", {Input(u"Full")}), message::kTurnsAtMostEdges},
