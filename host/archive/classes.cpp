@@ -1,9 +1,10 @@
 #include "host/archive/classes.h"
 
+#include "host/archive/archive_object.h"
 #include "platform/activation.h"
 
 namespace trellion {
 
-void RegisterArchiveClasses() {}
+void RegisterArchiveClasses() { RegisterHostClass<Archive>(clsid::kArchive); }
 
 }  // namespace trellion

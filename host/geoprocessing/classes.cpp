@@ -3,6 +3,7 @@
 #include "host/geoprocessing/layer_map.h"
 #include "host/geoprocessing/messages.h"
 #include "host/geoprocessing/session.h"
+#include "host/geoprocessing/timer_service.h"
 #include "host/geoprocessing/utilities.h"
 #include "host/geoprocessing/value_classes.h"
 #include "platform/activation.h"
@@ -14,6 +15,7 @@ void RegisterGeoprocessingClasses() {
   RegisterHostClass(clsid::kGPUtilities, MakeGPUtilities);
   RegisterHostClass(clsid::kGPEnvironmentManager, MakeEnvironmentManager);
   RegisterHostClass(clsid::kServerLogger, MakeServerLogger);
+  RegisterHostClass<TimerService>(clsid::kTimerService);
   RegisterScalarValues();
   RegisterListValues();
   RegisterDataValues();
