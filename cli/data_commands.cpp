@@ -4,11 +4,11 @@
 
 #include "cli/copy_command.h"
 #include "cli/describe_dataset.h"
+#include "cli/describe_layer.h"
 #include "cli/output.h"
 #include "cli/terminal.h"
 #include "host/api/catalog.h"
 #include "host/api/gp_utilities.h"
-#include "platform/collections.h"
 #include "platform/files.h"
 
 namespace trellion::cli {
@@ -17,54 +17,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 ComPtr<IGPUtilities> Utilities() { return Create<IGPUtilities>(clsid::kGPUtilities); }
-
-/// The properties of a layer's value that `describe` shows, where it has them, with the keys that they get.
-constexpr std::pair<StringView, const char*> kLayerProperties[] = {
-    {u"DataType", "type"},
-    {u"SolverName", "solver"},
-    {u"Network", "network"},
-    {u"SearchTolerance", "search_tolerance"},
-    {u"SolverProperties", "settings"},
-};
-
-Json ToJson(const Variant& property) {
-  if (const auto properties = property.Object<IPropertySet>()) {
-    Json members = Json::object();
-    for (const auto& [name, value] : properties->Properties()) members[ToUtf8(name)] = ToJson(value);
-    return members;
-  }
-  if (const auto value = property.Object<IGPValue>()) return ToUtf8(value->GetAsText());
-  if (property.Type() == VT_BOOL) return *property.ToBool();
-  if (property.IsInteger()) return *property.ToInt64();
-  if (property.IsReal()) return *property.ToDouble();
-  return property.IsText() || property.Type() == VT_DATE ? Json(ToUtf8(property.ToText())) : Json();
-}
-
-HRESULT DescribeSubLayers(ICompositeMapLayer& layer, Json* sub_layers) {
-  for (const String& name : layer.SubLayerNames()) {
-    ComPtr<ITable> table;
-    std::int32_t rows = 0;
-    RETURN_IF_FAILED(layer.OpenSubLayer(name, &table));
-    RETURN_IF_FAILED(table->RowCount({}, &rows));
-    sub_layers->push_back({{"name", ToUtf8(name)}, {"rows", rows}, {"path", ToUtf8(table->CatalogPath())}});
-  }
-  return S_OK;
-}
-
-HRESULT DescribeLayer(IMapLayer& layer, Json* description) {
-  ComPtr<IGPValue> value;
-  RETURN_IF_FAILED(layer.MakeValue(&value));
-  (*description)["name"] = ToUtf8(layer.LayerName());
-  for (const auto& [name, key] : kLayerProperties)
-    if (Variant property; As<IGPDescribe>(value)->Describe(name, &property) == S_OK)
-      (*description)[key] = ToJson(property);
-
-  if (const auto composite = As<ICompositeMapLayer>(&layer))
-    return DescribeSubLayers(*composite, &(*description)["sub_layers"]);
-  ComPtr<IDataset> dataset;
-  RETURN_IF_FAILED(Utilities()->Open(*value, &dataset));
-  return DescribeDataset(*dataset, &(*description)["dataset"]);
-}
 
 HRESULT DescribeByName(StringView name, Json* description) {
   ComPtr<IMapLayer> layer;

@@ -66,6 +66,9 @@ enum Code : std::int32_t {
   kCutoffMissing = 30037,
   kCutoffNotANumber = 30038,
   kCutoffNegative = 30039,
+  kFieldLengthMissing = 30040,
+  kFieldScaleMissing = 30041,
+  kFieldPrecisionMissing = 30042,
   kBreakNotANumber = 30043,
   kUnknownSnapType = 30044,
   kBadSearchCriteria = 30046,
@@ -88,6 +91,7 @@ enum Code : std::int32_t {
   kObjectIdAsLocationField = 30066,
   kBadMaximumEdges = 30068,
   kTurnsAtMostEdges = 30069,
+  kValueNotOfType = 30067,
   kNotAGeodatabaseNetwork = 30070,
   kSolverRefusedValue = 30071,
   kDatasetExists = 30072,
@@ -136,6 +140,7 @@ enum Code : std::int32_t {
   kInvalidDatasetName = 30164,
   kOutputNameUsedTwice = 30165,
   kPointFieldsForRanges = 30166,
+  kNoSuchAttributeParameter = 30167,
   kCannotCreateNetwork = 30168,
   kCannotMakeTemplate = 30169,
   kCannotSaveTemplate = 30170,
@@ -162,6 +167,7 @@ enum Code : std::int32_t {
   kUnknownOverride = 30301,
   kNameTakenInWorkspace = 30310,
   kReadOnlyInput = 300011,
+  kTableNotWritable = 300011,
 };
 
 }  // namespace trellion::message

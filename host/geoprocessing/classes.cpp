@@ -2,6 +2,7 @@
 
 #include "host/geoprocessing/layer_map.h"
 #include "host/geoprocessing/messages.h"
+#include "host/geoprocessing/property_change_log.h"
 #include "host/geoprocessing/session.h"
 #include "host/geoprocessing/timer_service.h"
 #include "host/geoprocessing/utilities.h"
@@ -16,6 +17,7 @@ void RegisterGeoprocessingClasses() {
   RegisterHostClass(clsid::kGPEnvironmentManager, MakeEnvironmentManager);
   RegisterHostClass(clsid::kServerLogger, MakeServerLogger);
   RegisterHostClass<TimerService>(clsid::kTimerService);
+  RegisterHostClass<PropertyChangeLog>(clsid::kPropertyChangeService);
   RegisterScalarValues();
   RegisterListValues();
   RegisterDataValues();

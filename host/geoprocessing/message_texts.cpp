@@ -1,6 +1,7 @@
 #include "host/geoprocessing/message_texts.h"
 
 #include <algorithm>
+#include <span>
 
 namespace trellion {
 namespace {
@@ -74,6 +75,9 @@ constexpr Entry kTexts[] = {
     {kCutoffMissing, u"Give two hierarchy cutoffs, such as \"1 2\"."},
     {kCutoffNotANumber, u"The hierarchy cutoffs must be two whole numbers, such as \"1 2\"."},
     {kCutoffNegative, u"A hierarchy cutoff cannot be negative."},
+    {kFieldLengthMissing, u"A text or blob field needs a length, such as field_length=50."},
+    {kFieldScaleMissing, u"A float or double field needs a scale, such as field_scale=2. It is recorded, and rounds nothing."},
+    {kFieldPrecisionMissing, u"A number field needs a precision, such as field_precision=9. It is recorded, and rounds nothing."},
     {kBreakNotANumber, u"The break value \"%1\" is not a number. Separate the values by blanks."},
     {kUnknownSnapType, u"\"%1\" is not a snap type. Give NONE, SHAPE, MIDDLE, END, or several of them as in SHAPE_MIDDLE_END."},
     {kBadSearchCriteria, u"The search criteria do not fit the sources of the network.%1"},
@@ -96,6 +100,7 @@ constexpr Entry kTexts[] = {
     {kObjectIdAsLocationField, u"The object ID field cannot hold a location. Name another field."},
     {kBadMaximumEdges, u"The maximum number of edges must be from %1 to %2."},
     {kTurnsAtMostEdges, u"The turns cannot have more edges: their maximum number of edges must be %1"},
+    {kValueNotOfType, u"\"%1\" is not a value of this parameter, whose type is %2."},
     {kNotAGeodatabaseNetwork, u"This works only for a network dataset in a geodatabase."},
     {kSolverRefusedValue, u"The value cannot be given to the solver."},
     {kDatasetExists, u"%1 exists already, and is replaced only with --overwrite."},
@@ -144,6 +149,7 @@ constexpr Entry kTexts[] = {
     {kInvalidDatasetName, u"A dataset cannot be called \"%1\". Use letters, digits and underscores, and begin with a letter."},
     {kOutputNameUsedTwice, u"Two outputs cannot both be called \"%1\"."},
     {kPointFieldsForRanges, u"Line and polygon barriers are located by the field Locations alone. Remove the other location fields from the mappings."},
+    {kNoSuchAttributeParameter, u"The network of the layer has no attribute \"%1\" with a parameter \"%2\"."},
     {kCannotCreateNetwork, u"The network dataset cannot be created from the template."},
     {kCannotMakeTemplate, u"The network's definition cannot be written as a template."},
     {kCannotSaveTemplate, u"Cannot save the template as %1. Check that its folder exists and can be written to."},
@@ -170,14 +176,24 @@ constexpr Entry kTexts[] = {
     {kUnknownOverride, u"The solver has no setting \"%1\" to override, so it is not used."},
     {kNameTakenInWorkspace, u"The name \"%1\" is taken by a dataset elsewhere in the workspace. Choose another."},
     {kReadOnlyInput, u"Fields cannot be added to %1, which is only read. Copy it into a geodatabase or a shapefile first."},
+    {kTableNotWritable, u"The table %1 cannot be changed."},
+};
+
+constexpr Entry kWarningTexts[] = {
+    {kLayerExists, u"The layer \"%1\" exists already, and is replaced."},
 };
 // clang-format on
 
+StringView FindPattern(std::span<const Entry> entries, message::Code code) {
+  const auto found = std::ranges::find(entries, code, &Entry::code);
+  return found == entries.end() ? StringView() : found->pattern;
+}
+
 }  // namespace
 
-StringView MessagePattern(message::Code code) {
-  const auto* found = std::ranges::find(kTexts, code, &Entry::code);
-  return found == std::end(kTexts) ? StringView() : found->pattern;
+StringView MessagePattern(message::Code code, Severity severity) {
+  const StringView warning = severity == Severity::Warning ? FindPattern(kWarningTexts, code) : StringView();
+  return warning.empty() ? FindPattern(kTexts, code) : warning;
 }
 
 }  // namespace trellion

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "host/api/message_codes.h"
+#include "host/api/gp_messages.h"
 #include "platform/text.h"
 
 namespace trellion {
 
-/// The text of a message code, with %1, %2, ... where its inserts go; empty for an unknown code.
-StringView MessagePattern(message::Code code);
+/// The text of a message code, with %1, %2, ... where its inserts go; empty for an unknown code. A few codes
+/// say something else as a warning than as an error.
+StringView MessagePattern(message::Code code, Severity severity);
 
 }  // namespace trellion

@@ -42,7 +42,7 @@ class MessageList final : public ComObject<IGPMessages> {
  private:
   static GPMessage WithText(GPMessage message) {
     if (message.text.empty() && message.code != message::kNone)
-      message.text = MessageText(message.code, message.inserts);
+      message.text = MessageText(message.code, message.inserts, message.severity);
     return message;
   }
 
@@ -55,8 +55,8 @@ class MessageList final : public ComObject<IGPMessages> {
 
 }  // namespace
 
-String MessageText(message::Code code, const StringArray& inserts) {
-  const StringView pattern = MessagePattern(code);
+String MessageText(message::Code code, const StringArray& inserts, Severity severity) {
+  const StringView pattern = MessagePattern(code, severity);
   if (pattern.empty())
     return String(Trim(Concat(u"Message ", ToString(std::int32_t{code}), u". ", Join(inserts, u", "))));
   return FormatMessageList(Pattern::FromTable(pattern), std::vector<FormatArgument>(inserts.begin(), inserts.end()));

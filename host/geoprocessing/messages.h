@@ -7,7 +7,7 @@
 namespace trellion {
 
 /// The text of a code with its inserts filled in.
-String MessageText(message::Code code, const StringArray& inserts);
+String MessageText(message::Code code, const StringArray& inserts, Severity severity = Severity::Error);
 
 /// A new list. `on_append` hears of each message that is appended, as it comes.
 ComPtr<IGPMessages> MakeMessageList(std::function<void(const GPMessage&)> on_append = nullptr);

@@ -14,8 +14,9 @@ HRESULT FillLayerValue(INetworkContext& context, StringView layer_name, IGPTQLay
   RETURN_IF_FAILED(CopyLocatorSettingsToLayerValue(context, value));
 
   const ComPtr<INetworkSolver> solver = context.Solver();
-  if (const auto properties = Create<IGPTQSolverPropertiesImpl>(clsid::kGPTQUtilities))
-    RETURN_IF_FAILED(properties->WriteSolverProperties(solver.Get(), &value));
+  ComPtr<IGPTQSolverPropertiesImpl> properties;
+  RETURN_IF_FAILED(Create(clsid::kGPTQUtilities, &properties));
+  RETURN_IF_FAILED(properties->WriteSolverProperties(solver.Get(), &value));
   const auto parameter_values = MakeRecord<IAttributeParameterValues>(solver->Settings().attribute_parameters);
   return As<IGPTQLayerImpl>(&value)->put_AttributeParameterValues(parameter_values.Get());
 }

@@ -11,6 +11,7 @@
 #include "platform/activation.h"
 #include "platform/files.h"
 #include "src/framework/row_copy.h"
+#include "src/framework/solver_properties.h"
 #include "src/framework/source_locators.h"
 #include "trellion/layer_value.h"
 
@@ -136,6 +137,15 @@ HRESULT GPTQUtilities::OpenSourceClass(IDENetworkDataset* network, StringView so
 }
 
 HRESULT GPTQUtilities::CopyRows(ITable* source, ITable* target) { return CopyRowsThroughBuffer(target, source); }
+
+HRESULT GPTQUtilities::WriteSolverProperties(INetworkSolver* solver, IGPTQLayer2* layer) {
+  if (!solver || !layer) return E_FAIL;
+  ComPtr<IGPTQLayerImpl> holder;
+  RETURN_IF_FAILED(Query(layer, &holder));
+  const SolverSnapshot snapshot = TakeSolverSnapshot(*solver);
+  RETURN_IF_FAILED(holder->put_GenericProperties(snapshot.generic.Get()));
+  return holder->put_SolverProperties(snapshot.own.Get());
+}
 
 HRESULT GPTQUtilities::Decode(IGPValue* value, ComPtr<IUnknown>* decoded) {
   if (!value) return E_POINTER;

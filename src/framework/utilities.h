@@ -9,7 +9,7 @@
 namespace trellion {
 
 /// The helper that every tool holds.
-class GPTQUtilities final : public Implements<Unknown, IGPTQUtilities, IGPTQUtilitiesImpl> {
+class GPTQUtilities final : public Implements<Unknown, IGPTQUtilities, IGPTQUtilitiesImpl, IGPTQSolverPropertiesImpl> {
  public:
   static constexpr ClassIdentity kClass{u"GPTQUtilities", clsid::kGPTQUtilities};
   explicit GPTQUtilities(IUnknown* outer = nullptr);
@@ -25,6 +25,8 @@ class GPTQUtilities final : public Implements<Unknown, IGPTQUtilities, IGPTQUtil
   HRESULT KeywordFromSnapType(SnapType type, String* keyword) override;
   HRESULT OpenSourceClass(IDENetworkDataset* network, StringView source_name, ComPtr<IFeatureClass>* source) override;
   HRESULT CopyRows(ITable* source, ITable* target) override;
+
+  HRESULT WriteSolverProperties(INetworkSolver* solver, IGPTQLayer2* layer) override;
 
  private:
   /// The complete value for `value`; for a reference to a layer, that layer.

@@ -11,7 +11,7 @@ namespace trellion {
 
 /// Carries one analysis layer between tools. It is a description: the rows and the live solver are the map's.
 class GPTQLayer final : public Implements<Unknown, GPCompositeLayerBase, IGPTQLayer2, IGPTQLayerImpl,
-                                          IGPStandaloneTableCollection, IAnalysisLayerValue> {
+                                          IGPStandaloneTableCollection, IAnalysisLayerValue, IDocumentVersionSupport> {
  public:
   static constexpr ClassIdentity kClass{u"GPTQLayer", clsid::kGPTQLayer};
   explicit GPTQLayer(IUnknown* outer = nullptr);
@@ -54,6 +54,14 @@ class GPTQLayer final : public Implements<Unknown, GPCompositeLayerBase, IGPTQLa
 
   HRESULT Assign(IClone* source) override;
   HRESULT IsEqual(IClone* other, bool* equal) override;
+
+  // layer_description.cpp
+  /// Knows nothing until the value has generic properties, and then each of them too. See docs/properties.md.
+  HRESULT Describe(StringView name, Variant* property) override;
+  HRESULT SupportsDocumentVersion(std::int32_t version, bool* supported) override;
+  HRESULT ConvertForDocumentVersion(std::int32_t, ComPtr<IUnknown>* replacement) override {
+    return Return(replacement, nullptr);
+  }
 
   // layer_persistence.cpp
   HRESULT Save(IStream* stream, bool clear_dirty) override;

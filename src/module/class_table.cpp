@@ -1,8 +1,12 @@
 #include "src/framework/utilities.h"
+#include "src/layermodel/directions_properties_helper.h"
+#include "src/layermodel/field_mappings_helper.h"
 #include "src/layermodel/hierarchy_settings.h"
 #include "src/layermodel/layer_type.h"
 #include "src/layermodel/layer_value.h"
+#include "src/layermodel/solver_properties_helper.h"
 #include "src/layermodel/source_subtype_info.h"
+#include "src/layertools/add_field.h"
 #include "src/layertools/make_allocation_analysis_layer.h"
 #include "src/layertools/make_allocation_layer.h"
 #include "src/layertools/make_closest_facility_analysis_layer.h"
@@ -15,6 +19,7 @@
 #include "src/layertools/make_service_area_analysis_layer.h"
 #include "src/layertools/make_service_area_layer.h"
 #include "src/layertools/make_vehicle_routing_layer.h"
+#include "src/layertools/update_attribute_parameter.h"
 #include "src/module/object_map.h"
 #include "src/netdataset/build_network.h"
 #include "src/netdataset/create_network_from_template.h"
@@ -49,11 +54,11 @@ ObjectMap& ClassTable() {
       Row<GPTQDirections>(&ToolCategoryA),
       // Row<GPTQCopyTraversedSourceFeatures>(&ToolCategoryA),
       // Row<GPTQCalculateLocationFields>(&ToolCategoryB),
-      // Row<GPTQAddFieldToAnalysisLayer>(&ToolCategoryB),
-      Row<GPTQCreateClosestFacLayer>(&ToolCategoryB), Row<GPTQCreateServiceAreaLayer>(&ToolCategoryB),
-      Row<GPTQCreateDistanceMatrixLayer>(&ToolCategoryB), Row<GPTQCreateLocationAllocationLayer>(&ToolCategoryB),
+      Row<GPTQAddFieldToAnalysisLayer>(&ToolCategoryB), Row<GPTQCreateClosestFacLayer>(&ToolCategoryB),
+      Row<GPTQCreateServiceAreaLayer>(&ToolCategoryB), Row<GPTQCreateDistanceMatrixLayer>(&ToolCategoryB),
+      Row<GPTQCreateLocationAllocationLayer>(&ToolCategoryB),
       // Row<GPTQVehicleRoutingProblem>(&ToolCategoryB),
-      // Row<GPTQUpdateAnalysisLayerAttributeParameter>(&ToolCategoryB),
+      Row<GPTQUpdateAnalysisLayerAttributeParameter>(&ToolCategoryB),
       Row<GPTQCreateVehicleRoutingProblemLayer>(&ToolCategoryB), Row<GPTQBuildNetwork>(&ToolCategoryB),
       Row<GPTQIncreaseMaximumEdges>(), Row<GPTQCreateTurnFeatureClass>(), Row<GPTQPopulateAlternateIDFields>(),
       Row<GPTQTurnTableToTurnFeatureClass>(), Row<GPTQUpdateByAlternateIDFields>(), Row<GPTQUpdateByGeometry>(),
@@ -66,11 +71,9 @@ ObjectMap& ClassTable() {
       Row<GPTQMakeLocationAllocationAnalysisLayer>(), Row<GPTQCreateNetworkDatasetFromTemplate>(),
       Row<GPTQCreateNetworkDatasetFromTemplate>(), Row<GPTQCreateTemplateFromNetworkDataset>(),
       Row<GPTQMakeNetworkDatasetLayer>(), Row<GPTQLayerType>(), Row<GPTQLayer>(), Row<GPTQHierarchySettingsType>(),
-      Row<GPTQHierarchySettings>(), Row<GPTQUtilities>(),
-      // Row<TQSolverPropertiesHelper>(),
-      // Row<TQClassFieldMappingsHelper>(),
-      Row<GPNetworkSourceSubtypeInfo>(), Row<GPNetworkDatasetUtilities>(),
-      // Row<TQDirectionsAgentPropertiesHelper>(nullptr, u"TQDirectionsPropertiesHelper"),
+      Row<GPTQHierarchySettings>(), Row<GPTQUtilities>(), Row<TQSolverPropertiesHelper>(),
+      Row<TQClassFieldMappingsHelper>(), Row<GPNetworkSourceSubtypeInfo>(), Row<GPNetworkDatasetUtilities>(),
+      Row<TQDirectionsAgentPropertiesHelper>(nullptr, u"TQDirectionsPropertiesHelper"),
       // Row<DissolveNetwork>(),
       // Row<UndirectedSummationComparator>(),
       // Row<UndirectedDuplicationComparator>(),

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/command_process.h"
+#include "tests/support/town.h"
+
+namespace trellion {
+namespace {
+
+TEST(DescribeLayer, ShowsTheSettingsThatAnEarlierCommandMade) {
+  Town town("A---B");
+  const StringArray arguments = {u"network_data_source=" + town.NetworkPath(), u"layer_name=Near",
+                                 u"travel_mode=Driving Distance", u"cutoff=250"};
+  town.MustRun(u"MakeClosestFacilityAnalysisLayer", arguments);
+
+  const CommandResult result = RunTrellion(town, {u"describe", u"Near", u"--json"});
+  nlohmann::json layer = result.Json();
+  ASSERT_EQ(result.status, 0) << result;
+  EXPECT_EQ(layer["travel_mode"], "Driving Distance");
+  EXPECT_EQ(layer["impedance"], "Meters");
+  EXPECT_EQ(layer["network"], ToUtf8(town.NetworkPath()));
+  EXPECT_EQ(layer["settings"]["DefaultCutoff"], 250);
+  EXPECT_EQ(layer["locators"][0]["snap_type"], "SHAPE");
+  EXPECT_EQ(layer["attribute_parameters"][0]["parameter"], "Strength");
+  EXPECT_FALSE(layer["sub_layers"].empty());
+}
+
+TEST(MakeLayerAgain, AdvisesOverwritingOnlyWhenThatIsOff) {
+  Town town("A---B");
+  const StringArray arguments = {u"network_data_source=" + town.NetworkPath(), u"layer_name=Trip"};
+  town.MustRun(u"MakeRouteAnalysisLayer", arguments);
+  for (const bool overwrite : {false, true}) {
+    town.options.overwrite = overwrite;
+    const ToolRun run = town.Run(u"MakeRouteAnalysisLayer", arguments);
+    ASSERT_TRUE(run.Find(message::kLayerExists)) << run;
+    EXPECT_EQ(run.Find(message::kLayerExists)->text.find(u"--overwrite") == String::npos, overwrite) << run;
+  }
+}
+
+}  // namespace
+}  // namespace trellion
