@@ -100,7 +100,7 @@ constexpr Entry kTexts[] = {
     {kObjectIdAsLocationField, u"The object ID field cannot hold a location. Name another field."},
     {kBadMaximumEdges, u"The maximum number of edges must be from %1 to %2."},
     {kTurnsAtMostEdges, u"The turns cannot have more edges: their maximum number of edges must be %1"},
-    {kValueNotOfType, u"\"%1\" is not a value of this parameter, whose type is %2."},
+    {kValueNotOfType, u"\"%1\" is not a value of this parameter, whose type is %2. The usage of a restriction may also be a keyword, such as PROHIBITED or AVOID_LOW."},
     {kNotAGeodatabaseNetwork, u"This works only for a network dataset in a geodatabase."},
     {kSolverRefusedValue, u"The value cannot be given to the solver."},
     {kDatasetExists, u"%1 exists already, and is replaced only with --overwrite."},

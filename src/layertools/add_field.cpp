@@ -122,6 +122,9 @@ HRESULT GPTQAddFieldToAnalysisLayer::Validate(GPParameters& parameters, bool upd
     TestInputParameter(parameters, kType, messages);
     return E_INVALIDARG;
   }
+  // Any text is taken, and one that names no type makes a short field. That is most likely a slip.
+  if (FieldTypeFromName(parameters[kType].Text()) == FieldType::Short && !parameters[kType].Is(u"SHORT"))
+    messages.SetWarningParameter(kType, message::kValueChanged, {parameters[kType].Text(), u"SHORT"});
   CheckFieldSizes(parameters, messages);
   return update_values && !messages.HasError() ? ReportError(PreviewField(*layer, parameters), messages) : S_OK;
 }

@@ -106,6 +106,7 @@ TEST_F(EditLayer, AFieldThatCannotBeAddedLeavesTheClassAlone) {
   } cases[] = {
       {{u"field_name=N"}, message::kFieldPrecisionMissing},
       {{u"field_name=N", u"field_type=FLOAT", u"field_precision=5"}, message::kFieldScaleMissing},
+      {{u"field_name=N", u"field_type=TXET"}, message::kValueChanged},
       {{u"field_name=N", u"field_type=TEXT"}, message::kFieldLengthMissing},
       {{u"field_name=N", u"field_type=DATE", u"sub_layer=Stoops"}, message::kNotInDomain},
       {{u"field_name=a; DROP", u"field_type=DATE"}, message::kCannotAddField},
