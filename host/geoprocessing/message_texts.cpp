@@ -18,7 +18,7 @@ using namespace message;
 constexpr Entry kTexts[] = {
     {kFieldExists, u"The field %1 already exists."},
     {kTableIsJoined, u"A field cannot be added to a joined table."},
-    {kEmptyOutput, u"The output has no rows."},
+    {kEmptyOutput, u"The output %1 has no rows."},
     {kMustBePositive, u"The value must be greater than zero."},
     {kCannotCreateOutput, u"Cannot create the output %1. Check that its folder exists and can be written to."},
     {kCannotOpen, u"Cannot open %1."},
@@ -103,7 +103,7 @@ constexpr Entry kTexts[] = {
     {kValueNotOfType, u"\"%1\" is not a value of this parameter, whose type is %2. The usage of a restriction may also be a keyword, such as PROHIBITED or AVOID_LOW."},
     {kNotAGeodatabaseNetwork, u"This works only for a network dataset in a geodatabase."},
     {kSolverRefusedValue, u"The value cannot be given to the solver."},
-    {kDatasetExists, u"%1 exists already, and is replaced only with --overwrite."},
+    {kDatasetExists, u"%1 already exists. It is replaced only with --overwrite, and never when it is an input."},
     {kNoTurnSource, u"The network has no turn source. Add one with CreateTurnFeatureClass."},
     {kCannotCreateTurnClass, u"A turn feature class cannot be made at %1. Give a folder, a geodatabase or a feature dataset, and a name that it accepts."},
     {kCannotReplaceTurnClass, u"The existing %1 cannot be removed."},

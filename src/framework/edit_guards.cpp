@@ -40,6 +40,16 @@ HRESULT DatasetUpdateScope::End() {
   return table ? table->SetBulkLoad(false) : S_OK;
 }
 
+HRESULT BulkEdit::Start(ITable& table) {
+  RETURN_IF_FAILED(update_.Begin(&table));
+  return session_.Start(table);
+}
+
+HRESULT BulkEdit::Save() {
+  RETURN_IF_FAILED(session_.Save());
+  return update_.End();
+}
+
 WorkspaceTransactionScope::WorkspaceTransactionScope(IUnknown* workspace)
     : transaction_(As<IWorkspaceTransaction>(workspace)) {
   if (transaction_) status_ = transaction_->BeginTransaction();

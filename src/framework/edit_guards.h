@@ -27,6 +27,17 @@ class DatasetUpdateScope {
   ComPtr<ITable> bracketed_;
 };
 
+/// An edit session inside an update scope on one table. Nothing lasts unless it is saved.
+class BulkEdit {
+ public:
+  HRESULT Start(ITable& table);
+  HRESULT Save();
+
+ private:
+  DatasetUpdateScope update_;
+  EditSession session_;
+};
+
 /// A transaction that is aborted unless it is committed. A workspace without transactions is not bracketed.
 class WorkspaceTransactionScope {
  public:

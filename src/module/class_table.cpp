@@ -33,6 +33,8 @@
 #include "src/services/update_traffic_data.h"
 #include "src/services/update_traffic_incidents.h"
 #include "src/solve/add_locations.h"
+#include "src/solve/calculate_locations.h"
+#include "src/solve/copy_traversed_features.h"
 #include "src/solve/directions.h"
 #include "src/solve/solve.h"
 #include "trellion/class_ids.h"
@@ -51,12 +53,10 @@ ObjectMap& ClassTable() {
   // Registration runs in this order.
   static ObjectMap table(std::vector<ObjectMapEntry>{
       Row<GPTQCreatePathLayer>(&ToolCategoryA), Row<GPTQAddLocations>(&ToolCategoryA), Row<GPTQSolve>(&ToolCategoryA),
-      Row<GPTQDirections>(&ToolCategoryA),
-      // Row<GPTQCopyTraversedSourceFeatures>(&ToolCategoryA),
-      // Row<GPTQCalculateLocationFields>(&ToolCategoryB),
-      Row<GPTQAddFieldToAnalysisLayer>(&ToolCategoryB), Row<GPTQCreateClosestFacLayer>(&ToolCategoryB),
-      Row<GPTQCreateServiceAreaLayer>(&ToolCategoryB), Row<GPTQCreateDistanceMatrixLayer>(&ToolCategoryB),
-      Row<GPTQCreateLocationAllocationLayer>(&ToolCategoryB),
+      Row<GPTQDirections>(&ToolCategoryA), Row<GPTQCopyTraversedSourceFeatures>(&ToolCategoryA),
+      Row<GPTQCalculateLocationFields>(&ToolCategoryB), Row<GPTQAddFieldToAnalysisLayer>(&ToolCategoryB),
+      Row<GPTQCreateClosestFacLayer>(&ToolCategoryB), Row<GPTQCreateServiceAreaLayer>(&ToolCategoryB),
+      Row<GPTQCreateDistanceMatrixLayer>(&ToolCategoryB), Row<GPTQCreateLocationAllocationLayer>(&ToolCategoryB),
       // Row<GPTQVehicleRoutingProblem>(&ToolCategoryB),
       Row<GPTQUpdateAnalysisLayerAttributeParameter>(&ToolCategoryB),
       Row<GPTQCreateVehicleRoutingProblemLayer>(&ToolCategoryB), Row<GPTQBuildNetwork>(&ToolCategoryB),

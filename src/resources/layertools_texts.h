@@ -28,7 +28,6 @@ inline constexpr Text kFieldLength{4174, u"Field Length"};
 inline constexpr Text kFieldAlias{4175, u"Field Alias"};
 inline constexpr Text kFieldIsNullable{4176, u"Field IsNullable"};
 inline constexpr Text kFieldName{4177, u"Field Name"};
-inline constexpr Text kAddingField{4199, u"Adding field \"%s\"."};
 inline constexpr Text kOverlapLines{4213, u"Overlap Lines"};
 inline constexpr Text kSplitLines{4214, u"Split Lines when They Cross a Service Area Break"};
 inline constexpr Text kAttribute{4244, u"Attribute"};

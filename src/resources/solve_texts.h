@@ -5,7 +5,6 @@
 namespace trellion::text {
 
 inline constexpr Text kAppendLocations{237, u"Append to Existing Locations"};
-inline constexpr Text kTraversalLocation{4070, u"Output Location"};
 inline constexpr Text kSearchCriteria{4111, u"Search Criteria"};
 inline constexpr Text kFindClosestOfAll{4113, u"Find Closest among All Classes"};
 inline constexpr Text kFieldMappings{4152, u"Field Mappings"};

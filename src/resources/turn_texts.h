@@ -1,6 +1,6 @@
 #pragma once
 
-#include "src/resources/string_table.h"
+#include "src/resources/framework_texts.h"
 
 namespace trellion::text {
 
@@ -13,7 +13,6 @@ inline constexpr Text kSpatialGrid1{4009, u"Output Spatial Grid 1"};
 inline constexpr Text kSpatialGrid2{4010, u"Output Spatial Grid 2"};
 inline constexpr Text kSpatialGrid3{4011, u"Output Spatial Grid 3"};
 inline constexpr Text kNewTurnClass{4066, u"Output Turn Feature Class"};
-inline constexpr Text kTurnClassLocation{4070, u"Output Location"};
 inline constexpr Text kTurnSpatialReference{4071, u"Spatial Reference"};
 inline constexpr Text kReferenceNodesTable{4072, u"Reference Nodes Table"};
 inline constexpr Text kInvalidTurnEdge{4073, u"Invalid edge reference in the turn."};
@@ -24,7 +23,7 @@ inline constexpr Text kTurnOnClosedEdge{
 inline constexpr Text kTurnsNotImported{4077, u"\"%s\" contains the full list of turns not able to be imported."};
 inline constexpr Text kAValidTurnTable{4078,
                                        u"a valid Ravelin 3.x Trellion turn table or an Oxbrook coverage turn table"};
-inline constexpr Text kDatasetExists{4080, u"Output %s already exists."};
+inline constexpr Text kTurnOutputExists{4080, u"Output %s already exists."};
 inline constexpr Text kTurnJunctionUnknown{4082, u"The junction of the turn cannot be determined."};
 inline constexpr Text kInputTurnClass{4093, u"Input Turn Feature Class"};
 inline constexpr Text kAValidTurnClass{4094, u"a valid Turn Feature Class"};

@@ -40,21 +40,16 @@ class GPTQAddLocations::Load {
     RETURN_IF_FAILED(PrepareLocator());
     PrepareOptions();
 
-    DatasetUpdateScope update;
-    EditSession edits;
-    HRESULT result = update.Begin(target_.Get());
-    if (SUCCEEDED(result)) result = edits.Start(*target_);
-    if (FAILED(result))
-      return tool_.Fail(Failure(E_FAIL, TakeErrorInfo(result)), messages_, message::kCannotStartEditing);
-
+    BulkEdit edits;
+    if (const HRESULT started = edits.Start(*target_); FAILED(started))
+      return tool_.Fail(Failure(E_FAIL, TakeErrorInfo(started)), messages_, message::kCannotStartEditing);
     if (!parameters_[kAppend].Flag(true)) RETURN_IF_FAILED(Clear());
     ComPtr<ICursor> rows;
     RETURN_IF_FAILED(OpenRows(&rows));
     RETURN_IF_FAILED(LoadRows(*rows));
 
-    result = edits.Save();
-    if (SUCCEEDED(result)) result = update.End();
-    if (FAILED(result)) return tool_.Fail(result, messages_, message::kCannotSaveEdits);
+    if (const HRESULT saved = edits.Save(); FAILED(saved))
+      return tool_.Fail(saved, messages_, message::kCannotSaveEdits);
     ReportLocatedCount(counts_.located, counts_.read, messages_);
     // Only now, since the next load starts from these settings.
     if (search_) analysis_.context->Locator() = *search_;

@@ -25,7 +25,7 @@ enum Parameter {
 };
 
 constexpr ParameterRow kParameters[] = {
-    Required(u"out_location", text::kTurnClassLocation, Type::Workspace).Or(Type::FeatureDataset),
+    Required(u"out_location", text::kOutputLocation, Type::Workspace).Or(Type::FeatureDataset),
     turn_parameter::kName,
     turn_parameter::kMaxEdges,
     Optional(u"in_network_dataset", text::kInputNetworkDataset, Type::NetworkDatasetLayer),

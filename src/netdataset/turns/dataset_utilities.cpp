@@ -51,7 +51,7 @@ HRESULT GPNetworkDatasetUtilities::CreateTurnFeatureClassAtPathEx(const TurnClas
   ComPtr<IGPUtilities> utilities;
   RETURN_IF_FAILED(Create(clsid::kGPUtilities, &utilities));
   const String path = utilities->GetCatalogPath(*request.output);
-  if (DatasetTypeAt(path)) return Failure(kTurnClassExists, Format(text::kDatasetExists, path));
+  if (DatasetTypeAt(path)) return Failure(kTurnClassExists, Format(text::kTurnOutputExists, path));
 
   ComPtr<IDatasetContainer> container;
   RETURN_IF_FAILED(OpenDataset(ParentPath(path), &container));

@@ -100,7 +100,7 @@ HRESULT GPTQTurnTableToTurnFeatureClass::Convert(GPParameters& parameters, ITrac
   // Every early exit takes the new class away again, and brings back the one that it replaced.
   WorkspaceTransactionScope transaction(conversion.reference_lines->Workspace().Get());
   RETURN_IF_FAILED(transaction.Status());
-  const String exists = Format(text::kDatasetExists, parameters[kOutput].Text());
+  const String exists = Format(text::kTurnOutputExists, parameters[kOutput].Text());
   if (WouldReplaceAnInput(parameters)) return Failure(E_FAIL, exists);
   if (const HRESULT result = GPUtilities().DeleteOutput(*parameters[kOutput].value, overwrite); FAILED(result))
     return GPChainOtherError(result, exists);

@@ -1,0 +1,159 @@
+#include "platform/registry.h"
+#include "src/framework/search_criteria.h"
+#include "tests/src/solve/route_town.h"
+
+namespace trellion {
+namespace {
+
+TEST(AddLocations, MapsNamesakesAndCountsWhatIsInReach) {
+  RouteTown town;
+  town.MakeRoute();
+  const String stops = town.WriteFeatures({
+      {town.Near("AB", 10, 0.25), {{u"name", u"Near"}, {u"SourceID", 77}}},
+      {town.Near("BC", 200), {{u"name", u"Far"}, {u"SourceID", 77}}},
+  });
+
+  EXPECT_THAT(town.Add(stops, {u"search_tolerance=0.1 Kilometers"}),
+              Says(Severity::Warning, u"1 features located out of 2."));
+  EXPECT_EQ(town.Column(u"Route/Stops", u"Name"), "Near,Far");
+  EXPECT_EQ(town.Column(u"Route/Stops", u"Status"), "0,1");
+  EXPECT_NEAR(town.Numbers(u"Route/Stops", u"PosAlong")[0], 0.25, 1e-6);
+
+  // The layer remembers the tolerance.
+  EXPECT_THAT(town.Add(stops), Says(Severity::Warning, u"1 features located out of 2."));
+  EXPECT_THAT(town.Add(stops, {u"search_tolerance=300", u"append=CLEAR"}),
+              testing::AllOf(Says(Severity::Info, u"All existing locations removed."),
+                             Says(Severity::Info, u"2 features located out of 2.")));
+  EXPECT_EQ(town.Column(u"Route/Stops", u"ObjectID"), "1,2");
+}
+
+TEST(AddLocations, SortsMapsAndSnaps) {
+  RouteTown town;
+  town.MakeRoute();
+  const String stops = town.WriteFeatures({
+      {town.Near("AB", 30), {{u"Label", String(600, u'b')}, {u"Rank", 2}}},
+      {town.Near("BC", -30), {{u"Label", u"a"}, {u"Rank", 1}}},
+  });
+
+  EXPECT_THAT(town.Add(stops, {u"field_mappings=Name Label #;RouteName # 'Van 1'", u"sort_field=Rank",
+                               u"snap_to_position_along_network=SNAP", u"snap_offset=2 Meters"}),
+              WarnsOf(message::kTextMayBeCut));
+  EXPECT_THAT(town.Column(u"Route/Stops", u"Name"), testing::StartsWith("a,bbb"));
+  EXPECT_EQ(town.Column(u"Route/Stops", u"RouteName"), "Van 1,Van 1");
+  const std::vector<Shape> shapes = town.Shapes(u"Route/Stops");
+  EXPECT_THAT((std::vector{shapes[0].points[0].y - town.At("B").y, shapes[1].points[0].y - town.At("B").y}),
+              AreNear({-2, 2}));
+}
+
+TEST(AddLocations, SearchesAsItIsTold) {
+  struct Case {
+    StringArray arguments;
+    const char* street;
+    double position;
+  };
+  RouteTown town;
+  town.Close(u"AB");
+  town.options.overwrite = true;
+  const String stop = town.WriteFeatures({{town.Near("AB", -5, 0.8)}});
+  for (const auto& [arguments, street, position] : std::vector<Case>{
+           {{}, "BC", 0},
+           {{u"exclude_restricted_elements=INCLUDE"}, "AB", 0.8},
+           {{u"exclude_restricted_elements=INCLUDE", u"search_criteria=streets middle"}, "AB", 0.5},
+           {{u"search_query=Streets \"Name = 'DE'\""}, "DE", 0.4},
+       }) {
+    town.MakeRoute();
+    ASSERT_THAT(town.Add(stop, arguments), Succeeds());
+    EXPECT_THAT(town.Numbers(u"Route/Stops", u"SourceOID"), AreNear({1.0 * town.StreetId(street)})) << street;
+    EXPECT_THAT(town.Numbers(u"Route/Stops", u"PosAlong"), AreNear({position})) << street;
+  }
+}
+
+TEST(AddLocations, CanStillUseASourceThatAnEarlierLoadLeftOut) {
+  RouteTown town;
+  town.MakeRoute();
+  const String stop = town.WriteFeatures({{town.Near("AB", 5, 0.2)}});
+  EXPECT_THAT(town.Add(stop, {u"search_criteria=Roads_Junctions SHAPE"}), Succeeds());
+  EXPECT_THAT(town.Add(stop), Succeeds());
+  EXPECT_THAT(town.Add(stop, {u"search_criteria=Streets SHAPE"}), Succeeds());
+  EXPECT_THAT(town.Numbers(u"Route/Stops", u"PosAlong"), AreNear({0, 0, 0.2}));
+}
+
+TEST(AddLocations, FollowsABearing) {
+  RouteTown town;
+  town.MakeRoute();
+  const Shape corner = town.Near("AB", -20, 0.1);
+  ASSERT_THAT(town.Add(town.WriteFeatures({{corner, {{u"Bearing", 90.0}, {u"BearingTol", 10.0}}}})), Succeeds());
+  ASSERT_THAT(town.Add(town.WriteFeatures({{corner, {{u"Bearing", 90.0}}}})), Succeeds());
+  EXPECT_THAT(town.Numbers(u"Route/Stops", u"SourceOID"),
+              AreNear({1.0 * town.StreetId("AB"), 1.0 * town.StreetId("AD")}));
+}
+
+TEST(AddLocations, RefusesBadInputAndLeavesTheLayerAsItWas) {
+  RouteTown town;
+  town.MakeRoute();
+  const String stops = town.Points({"A", "C"});
+  ASSERT_THAT(town.Add(stops), Succeeds());
+
+  for (auto [arguments, code] : std::vector<std::pair<StringArray, message::Code>>{
+           {{u"sub_layer=Routes"}, message::kNotInDomain},
+           {{u"sub_layer=PolygonBarriers"}, message::kWrongShapeType},
+           {{u"search_tolerance=-1 Meters"}, message::kNegativeSearchTolerance},
+           {{u"sort_field=Rank"}, message::kFieldNotFound},
+           {{u"search_criteria=Streets NONE"}, message::kNothingToSnapTo},
+           {{u"search_criteria=Streets NEAR"}, message::kUnknownSnapType},
+           {{u"search_criteria=Lanes SHAPE"}, message::kBadSearchCriteria},
+           {{u"search_criteria="}, message::kNoSearchCriteria},
+           {{u"search_query=Streets 'Lanes > 2'"}, message::kNone},
+           {{u"field_mappings=Sequence Name #"}, message::kCannotLoadLocations},
+           {{u"field_mappings=sourceid Name #"}, message::kLocationFieldMissing},
+           {{u"field_mappings=SourceID a;SourceOID b;PosAlong;SideOfEdge d"}, message::kLocationFieldNotMapped},
+           {{u"field_mappings=SourceID a;SourceOID b;PosAlong # 0.5;SideOfEdge d"}, message::kCannotUseLocationFields},
+           {{u"field_mappings=SourceID a;Locations b"}, message::kRangesFieldForPoints},
+           {{u"field_mappings=SourceID a;Locations b", u"sub_layer=PolygonBarriers"}, message::kPointFieldsForRanges},
+       }) {
+    arguments.push_back(u"append=CLEAR");
+    const ToolRun run = town.Add(stops, arguments);
+    EXPECT_EQ(run.outcome, ToolOutcome::Failed) << ToUtf8(arguments[0]);
+    if (code != message::kNone) {
+      EXPECT_THAT(run, FailsWith(code));
+    }
+    EXPECT_EQ(town.Column(u"Route/Stops", u"Name"), "A,C") << ToUtf8(arguments[0]);
+  }
+  EXPECT_THAT(town.Add(stops, {u"field_mappings=SourceID a;PosAlong b"}), Says(Severity::Error, u"lack SourceOID"));
+  EXPECT_THAT(town.Add(stops), Says(Severity::Info, u"2 features located out of 2."));
+}
+
+TEST(AddLocations, LosesNothingWhenCancelledOrLoadedFromItself) {
+  RouteTown town;
+  town.MakeRoute();
+  ASSERT_THAT(town.Add(town.Points({"C", "A"})), Succeeds());
+
+  for (const auto& [sorting, notice] :
+       {std::pair(u"sort_field=#", u"Cancelled function"), {u"sort_field=Name", u"Sort operation canceled by user."}}) {
+    const ToolRun run = town.Add(town.Points({"D", "E"}), {u"append=CLEAR", sorting}, MakeObject<CancelAfter>(1).Get());
+    EXPECT_EQ(run.result, E_ABORT);
+    EXPECT_THAT(run, Says(Severity::Error, notice));
+  }
+  EXPECT_THAT(town.Add(u"Route/Stops", {u"append=CLEAR", u"sort_field=Name"}), Succeeds());
+  EXPECT_EQ(town.Column(u"Route/Stops", u"Name"), "A,C");
+}
+
+TEST(SearchTolerance, ComesFromTheUsersSettingsWhenTheyMakeSense) {
+  TestHost host;
+  for (const auto& [setting, first_try, maximum] : {std::tuple(u"2000", 2.0, 2.0),
+                                                    {u"0.0", 0, 5},
+                                                    {u"", 0, 5},
+                                                    {u"-3", 0, 5},
+                                                    {u"20 m", 0, 5},
+                                                    {u"inf", 0, 5},
+                                                    {u"nan", 0, 5}}) {
+    for (const StringView name : {u"DefaultSearchTolerance", u"DefaultMaxSearchTolerance"})
+      registry::SetValue(registry::Root::CurrentUser, u"Software\\VUMO\\Trellion", name, setting);
+    EXPECT_EQ(GetDefaultSearchTolerance(ToleranceKind::FirstTry, LinearUnits::Kilometers), first_try)
+        << ToUtf8(setting);
+    EXPECT_EQ(GetDefaultSearchTolerance(ToleranceKind::Maximum, LinearUnits::Kilometers), maximum) << ToUtf8(setting);
+  }
+}
+
+}  // namespace
+}  // namespace trellion

@@ -1,0 +1,145 @@
+#include "src/solve/solve.h"
+#include "src/framework/layer_solve.h"
+#include "src/framework/time_of_day.h"
+#include "tests/src/solve/route_town.h"
+
+namespace trellion {
+namespace {
+
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Not;
+
+TEST(Solve, FindsTheRouteAndReplacesItsDirections) {
+  RouteTown town;
+  town.OneWay("CB");
+  town.MakeRoute();
+  town.Add(town.Points({"C", "A"}));
+  EXPECT_EQ(town.SolvedPath(), "CBA");
+
+  town.Add(town.Points({"A", "C"}), {u"append=CLEAR"});
+  EXPECT_EQ(town.OnRoute(u"Solve").Output(u"solve_succeeded"), u"true");
+  EXPECT_THAT(town.Numbers(u"Route/Routes", u"Total_Minutes"), AreNear({4}));
+  EXPECT_THAT(town.Column(u"Route/DirectionPoints", u"Text"), AllOf(HasSubstr("DE"), Not(HasSubstr("AB"))));
+  EXPECT_EQ(town.Column(u"Route/Directions", u"ObjectID"), "1");
+}
+
+TEST(Solve, TellsItsFailuresApart) {
+  RouteTown town;
+  town.MakeRoute();
+  EXPECT_THAT(town.OnRoute(u"Solve"), FailsWith(message::kTooFewLocations));
+  EXPECT_THAT(town.OnRoute(u"Solve", {u"simplification_tolerance=0 Meters"}), FailsWith(message::kMustBePositive));
+
+  town.Add(town.Points({"A", "X"}));
+  EXPECT_THAT(town.OnRoute(u"Solve"), FailsWith(message::kNoSolution));
+  const ToolRun continued = town.OnRoute(u"Solve", {u"terminate_on_solve_error=CONTINUE"});
+  EXPECT_THAT(continued, AllOf(WarnsOf(message::kSolveFailedButContinues), WarnsOf(message::kNoSolution)));
+  EXPECT_EQ(continued.Output(u"solve_succeeded"), u"false");
+}
+
+TEST(Solve, SkipsInvalidStopsOrHaltsAndRemembersWhich) {
+  RouteTown town;
+  town.MakeRoute();
+  town.Add(town.WriteFeatures({{town.Near("A", 0)}, {town.Near("B", 9000)}, {town.Near("C", 0)}}));
+  EXPECT_THAT(town.OnRoute(u"Solve"), WarnsOf(message::kPartialSolution));
+  EXPECT_THAT(town.OnRoute(u"Solve", {u"ignore_invalids=HALT"}), FailsWith(message::kInvalidLocations));
+  EXPECT_THAT(town.OnRoute(u"Directions"), WarnsOf(message::kPartialSolution));
+  EXPECT_THAT(town.OnRoute(u"Solve"), FailsWith(message::kInvalidLocations));
+}
+
+TEST(Solve, AppliesItsOptionsToOneRunOnly) {
+  RouteTown town;
+  town.MakeRoute();
+  town.Add(town.Points({"D", "B"}));
+  EXPECT_THAT(town.OnRoute(u"Solve", {u"simplification_tolerance=500 Meters", u"overrides={\"Effort\": 3}"}),
+              WarnsOf(message::kUnknownOverride));
+  EXPECT_EQ(town.Shapes(u"Route/Routes")[0].points.size(), 2);
+
+  const ToolRun run = town.OnRoute(u"Solve", {u"overrides={\"Effort\": "});
+  EXPECT_TRUE(run.Succeeded() && !run.Find(message::kUnknownOverride)) << run;
+  EXPECT_EQ(town.Shapes(u"Route/Routes")[0].points.size(), 3);
+}
+
+TEST(Solve, UsesTimeWindowsWhenAStopHasOne) {
+  RouteTown town;
+  town.MakeRoute({u"time_of_day=2030-01-07T08:00:00"});
+  town.Add(town.Points({"A"}));
+  town.Add(town.WriteFeatures({{town.Near("C", 0), {{u"TimeWindowStart", *ParseIsoDate(u"2030-01-07T08:10:00")}}}}));
+  EXPECT_THAT(town.OnRoute(u"Solve"), Succeeds());
+  EXPECT_THAT(town.Numbers(u"Route/Routes", u"TotalWait_Minutes"), AreNear({8}, 1e-3));
+}
+
+TEST(Solve, KeepsTheEarlierAnswerWheneverItIsCancelled) {
+  RouteTown town;
+  town.MakeRoute();
+  town.Add(town.Points({"A", "C"}));
+  ASSERT_EQ(town.SolvedPath(), "ABC");
+  const std::string directions = town.Column(u"Route/DirectionPoints", u"Text");
+  town.Add(town.Points({"E"}));
+
+  int questions = 1;
+  for (ToolRun run; !(run = town.OnRoute(u"Solve", {}, MakeObject<CancelAfter>(questions).Get())).Succeeded();) {
+    ASSERT_TRUE(run.outcome == ToolOutcome::Cancelled && run.Find(message::kSolveCancelled)) << run;
+    EXPECT_THAT(town.Numbers(u"Route/Routes", u"Total_Minutes"), AreNear({2}));
+    EXPECT_EQ(town.Column(u"Route/DirectionPoints", u"Text"), directions);
+    ++questions;
+  }
+  EXPECT_GT(questions, 2);
+}
+
+TEST(Solve, FailsWhenItsEditsCannotBeSavedAndPutsTheTimeBack) {
+  RouteTown town;
+  town.MakeRoute();
+  ComPtr<IAnalysisContext> analysis;
+  ComPtr<IGPValue> output;
+  ComPtr<INetworkContext> context;
+  Must(town.Utilities()->Open(u"Route", &analysis));
+  Must(As<IMapLayer>(analysis)->MakeValue(&output));
+  Must(analysis->OpenContext(&context));
+  TimeSettings& time = context->Solver()->Settings().time;
+  time = {Date{40000}, TimeOfDayUsage::StartTime, TimeOfDaySource::Clock};
+
+  // With its session gone, the solve has nothing that it could save.
+  const auto lose_session = [&](bool*) { return context->Network()->Workspace()->StopEditing(false); };
+  const auto messages = CreateMessages();
+  bool solved = true;
+  EXPECT_TRUE(
+      FAILED(RunSolvePlan(*MakeObject<GPTQSolve>(), *analysis, {lose_session, true}, *output, *messages, &solved)));
+  EXPECT_FALSE(solved);
+  EXPECT_THAT(messages->Messages(), testing::Contains(testing::Field(&GPMessage::code, message::kCannotSaveEdits)));
+  EXPECT_EQ(time.time_of_day, Date{40000});
+
+  Must(RunSolvePlan(*MakeObject<GPTQSolve>(), *analysis, {[](bool*) { return S_OK; }}, *output, *messages, &solved));
+  EXPECT_GT(time.time_of_day, Date{40000});
+}
+
+TEST(TimeOfDay, FollowsTheClockOnceItIsHalfAMinuteBehind) {
+  constexpr double kSecond = 1.0 / 86400;
+  for (const auto& [source, offset, moves] : {std::tuple(TimeOfDaySource::Clock, -5, false),
+                                              {TimeOfDaySource::Clock, -40, true},
+                                              {TimeOfDaySource::MapView, 600, true},
+                                              {TimeOfDaySource::Fixed, -600, false}}) {
+    const Date stored{UtcNow().days + offset * kSecond};
+    TimeSettings time{stored, TimeOfDayUsage::StartTime, source, true};
+    RefreshTimeOfDay(time);
+    EXPECT_EQ(time.time_of_day != stored, moves) << offset;
+  }
+}
+
+TEST(TimeOfDay, IsReportedAsATimeAWeekdayOrADate) {
+  TestHost host;
+  for (const auto& [time, shown] : std::vector<std::pair<TimeSettings, std::string>>{
+           {{Date{0.75}, TimeOfDayUsage::EndTime}, "18:00:00"},
+           {{Date{2.5}, TimeOfDayUsage::StartTime, TimeOfDaySource::MapView, true}, "<Map View> Monday, 12:00:00(UTC)"},
+           {{Date{2.5}, TimeOfDayUsage::StartTime, TimeOfDaySource::Clock}, "<Current> 12:00:00"},
+           {{*ParseIsoDate(u"2030-01-07T08:00:00"), TimeOfDayUsage::StartTime}, "Monday, January 07, 2030 08:00:00"},
+           {{Date{-1}, TimeOfDayUsage::StartTime}, "?"},
+       }) {
+    const auto messages = CreateMessages();
+    ReportTimeOfDay(time, *messages);
+    EXPECT_EQ(ToUtf8(messages->Messages().at(0).inserts.at(0)), shown);
+  }
+}
+
+}  // namespace
+}  // namespace trellion
