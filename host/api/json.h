@@ -10,6 +10,8 @@ struct IJSONObjectRead : IUnknown {
   /// The members of a JSON object, in its order. A nested object is an `IPropertySet` and an array an `IVariantArray`.
   /// E_INVALIDARG for a text that is no JSON object.
   virtual HRESULT Parse(StringView text, ComPtr<IPropertySet>* members) = 0;
+  /// The other way round. Null stands for an object without members.
+  virtual String ToText(IPropertySet* members) = 0;
 };
 
 namespace clsid {

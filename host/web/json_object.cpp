@@ -30,6 +30,23 @@ Variant ToVariant(const Json& value) {
   return whole ? Variant(*whole) : number;
 }
 
+Json ToJson(const Variant& value) {
+  if (const auto members = value.Object<IPropertySet>()) {
+    Json object = Json::object();
+    for (const auto& [name, member] : members->Properties()) object[ToUtf8(name)] = ToJson(member);
+    return object;
+  }
+  if (const auto items = value.Object<IVariantArray>()) {
+    Json array = Json::array();
+    for (const Variant& item : items->Items()) array.push_back(ToJson(item));
+    return array;
+  }
+  if (value.Type() == VT_BOOL) return *value.ToBool();
+  if (value.IsInteger()) return *value.ToInt64();
+  if (value.IsReal()) return *value.ToDouble();
+  return value.HasValue() ? Json(ToUtf8(value.ToText())) : Json();
+}
+
 }  // namespace
 
 HRESULT JSONObject::Parse(StringView text, ComPtr<IPropertySet>* members) {
@@ -41,6 +58,10 @@ HRESULT JSONObject::Parse(StringView text, ComPtr<IPropertySet>* members) {
   const Json document = Json::parse(ToUtf8(text), check_depth, /*allow_exceptions=*/false);
   if (too_deep || !document.is_object()) return Failure(E_INVALIDARG, u"The text is not a JSON object.");
   return Return(members, ToVariant(document).Object<IPropertySet>());
+}
+
+String JSONObject::ToText(IPropertySet* members) {
+  return members ? FromUtf8(ToJson(ComPtr<IPropertySet>(members)).dump()) : u"{}";
 }
 
 }  // namespace trellion

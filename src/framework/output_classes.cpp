@@ -20,6 +20,9 @@ struct OutputPlace {
   }
 
   bool HasValidName() const { return container->Workspace()->ValidTableName(name) == name; }
+  HRESULT CheckName() const {
+    return HasValidName() ? S_OK : Failure(E_INVALIDARG, Concat(u"A dataset cannot be called \"", name, u"\"."));
+  }
 };
 
 }  // namespace
@@ -30,11 +33,28 @@ HRESULT CreateOutputClass(IGPValue& output, FieldDefs fields, ISpatialReference*
   if (!utilities || !As<IDETable>(&output)) return E_UNEXPECTED;
   OutputPlace place;
   RETURN_IF_FAILED(place.Open(*utilities, output.GetAsText()));
-  if (!place.HasValidName()) return Failure(E_INVALIDARG, Concat(u"A dataset cannot be called \"", place.name, u"\"."));
+  RETURN_IF_FAILED(place.CheckName());
 
   if (As<IDEFeatureClass>(&output)) {
     if (fields.Find(FieldType::Geometry) == kNoField) return E_UNEXPECTED;
     if (reference) fields.SetSpatialReference(reference);
+  }
+  return place.container->CreateTable(place.name, fields, table);
+}
+
+HRESULT CreateOutputClassAtPath(StringView catalog_path, const FieldDefs& fields, ComPtr<ITable>* table) {
+  if (catalog_path.empty()) return E_INVALIDARG;
+  if (!table) return E_POINTER;
+  const auto utilities = Create<IGPUtilities>(clsid::kGPUtilities);
+  if (!utilities) return E_UNEXPECTED;
+  OutputPlace place;
+  RETURN_IF_FAILED(place.Open(*utilities, catalog_path));
+  RETURN_IF_FAILED(place.CheckName());
+
+  if (const String path = Concat(place.container->CatalogPath(), u"/", FileName(catalog_path)); DatasetTypeAt(path)) {
+    ComPtr<IDataset> existing;
+    RETURN_IF_FAILED(OpenDataset(path, &existing));
+    RETURN_IF_FAILED(existing->Delete());
   }
   return place.container->CreateTable(place.name, fields, table);
 }

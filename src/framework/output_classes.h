@@ -11,6 +11,9 @@ namespace trellion {
 /// E_INVALIDARG for a name that the workspace does not accept. No workspace has configuration keywords.
 HRESULT CreateOutputClass(IGPValue& output, FieldDefs fields, ISpatialReference* reference, ComPtr<ITable>* table);
 
+/// The same at a catalog path, where it takes the place of any dataset.
+HRESULT CreateOutputClassAtPath(StringView catalog_path, const FieldDefs& fields, ComPtr<ITable>* table);
+
 /// E_FAIL, with an error, when the workspace would not accept the name of that output.
 HRESULT CheckOutputClassName(GPTQFunctionBase& tool, const GPParameters& parameters, std::int32_t index,
                              IGPMessages& messages);

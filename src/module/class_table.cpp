@@ -37,6 +37,8 @@
 #include "src/solve/copy_traversed_features.h"
 #include "src/solve/directions.h"
 #include "src/solve/solve.h"
+#include "src/solve/objects/service_area_solver.h"
+#include "src/solve/objects/solver_results.h"
 #include "trellion/class_ids.h"
 
 namespace trellion {
@@ -86,8 +88,8 @@ ObjectMap& ClassTable() {
       // Row<DissolveNetworkRuleGenerator>(),
       // Row<DEServicesNetworkDataset>(),
       // Row<DEServicesNetworkDatasetType>(),
-      // Row<GPTQServiceAreaSolver>(),
-      // Row<GPTQServiceAreaSolverResult>(),
+      Row<GPTQServiceAreaSolver>(),
+      Row<GPTQServiceAreaSolverResult>(),
   });
   return table;
 }
