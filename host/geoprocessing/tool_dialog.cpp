@@ -100,7 +100,8 @@ class ToolDialog {
       const auto position = static_cast<std::int32_t>(index);
       if (given.problem.IsError()) {
         findings_.Replace(position, given.problem);
-      } else if (findings_.HasError() || findings_.Message(position).severity != Severity::Info) {
+      } else if (findings_.Message(position).severity != Severity::Info ||
+                 (parameter.IsEmpty() && findings_.HasError())) {
         // Beside an error, a value that was dropped is most likely its consequence.
         continue;
       } else if (!parameter.enabled) {
