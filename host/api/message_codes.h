@@ -104,6 +104,8 @@ enum Code : std::int32_t {
   kShapefileCannotHoldRanges = 30081,
   kRangesFieldForPoints = 30082,
   kTurnFieldNotCopied = 30084,
+  kNeedsOneEdgeSource = 30080,
+  kCannotDissolve = 30083,
   kNetworkTooNewToUpgrade = 30087,
   kSolveFailedButContinues = 30088,
   kTooFewLocations = 30089,

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "host/api/spatial_grid.h"
 #include "host/geodatabase/cursors.h"
 #include "host/geodatabase/dataset_base.h"
 #include "host/geodatabase/geopackage.h"
@@ -31,15 +32,15 @@ std::string IndexSql(const StoredTable& table, const IndexDef& index) {
   return Quoted(Format(u"trellion_index_%d_%s", table.Entry().id, index.name));
 }
 
-class Table final : public DatasetBase<IFeatureClass> {
+class Table final : public Implements<DatasetBase<IFeatureClass>, ISpatialGrid> {
  public:
   Table(Store& store, std::shared_ptr<StoredTable> table)
-      : DatasetBase(store, table->Entry(), ReferenceOf(*table)), table_(store_, std::move(table)) {}
+      : Implements(store, table->Entry(), ReferenceOf(*table)), table_(store_, std::move(table)) {}
 
   HRESULT InternalQueryInterface(const Guid& iid, void** object) override {
     const bool is_refused = iid == IFeatureClass::kIid && item_.type != DatasetType::FeatureClass;
     return is_refused ? ObjectRoot::InternalQueryInterface(iid, object)
-                      : DatasetBase::InternalQueryInterface(iid, object);
+                      : Implements::InternalQueryInterface(iid, object);
   }
 
   HRESULT Delete() override {
@@ -121,6 +122,13 @@ class Table final : public DatasetBase<IFeatureClass> {
           DropIndexes(definition, [&](const IndexDef& index) { return EqualsIgnoringCase(index.name, name); }));
       if (definition.indexes.size() < count) return S_OK;
       return Failure(data_error::kNotFound, Format(u"\"%s\" has no index \"%s\".", item_.name, name));
+    });
+  }
+
+  HRESULT SetGridSizes(const std::vector<double>& sizes) override {
+    return ChangeSchema([&](Definition& definition) {
+      const std::int32_t shape = definition.fields.Find(FieldType::Geometry);
+      return shape == kNoField ? E_INVALIDARG : Return(&definition.fields.Edit(shape).geometry.grid_sizes, sizes);
     });
   }
 

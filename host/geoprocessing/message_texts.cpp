@@ -113,6 +113,8 @@ constexpr Entry kTexts[] = {
     {kShapefileCannotHoldRanges, u"A shapefile cannot hold the locations of lines or polygons. Copy it into a geodatabase first."},
     {kRangesFieldForPoints, u"Locations is for line and polygon barriers. For points, map only SourceID, SourceOID, PosAlong and SideOfEdge."},
     {kTurnFieldNotCopied, u"The field %1 belongs to the layout of a turn table, and is not copied."},
+    {kNeedsOneEdgeSource, u"Only a network with exactly one edge source can be dissolved."},
+    {kCannotDissolve, u"The network was not dissolved, and the output workspace is as it was."},
     {kNetworkTooNewToUpgrade, u"The network is of a later generation than this program's, and cannot be upgraded."},
     {kSolveFailedButContinues, u"The solve failed, and the tool goes on as it was asked to."},
     {kTooFewLocations, u"There are too few valid locations. Load more with AddLocations."},

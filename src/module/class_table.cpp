@@ -1,3 +1,11 @@
+#include "src/dissolve/chains/string_hash_evaluator.h"
+#include "src/dissolve/comparators/duplication_comparators.h"
+#include "src/dissolve/comparators/parsed_value_comparator.h"
+#include "src/dissolve/comparators/summation_comparators.h"
+#include "src/dissolve/dissolve_network.h"
+#include "src/dissolve/dissolve_tool.h"
+#include "src/dissolve/rows/temp_row_buffer.h"
+#include "src/dissolve/rules/rule_generator.h"
 #include "src/framework/utilities.h"
 #include "src/layermodel/directions_properties_helper.h"
 #include "src/layermodel/field_mappings_helper.h"
@@ -64,7 +72,7 @@ ObjectMap& ClassTable() {
       Row<GPTQCreateVehicleRoutingProblemLayer>(&ToolCategoryB), Row<GPTQBuildNetwork>(&ToolCategoryB),
       Row<GPTQIncreaseMaximumEdges>(), Row<GPTQCreateTurnFeatureClass>(), Row<GPTQPopulateAlternateIDFields>(),
       Row<GPTQTurnTableToTurnFeatureClass>(), Row<GPTQUpdateByAlternateIDFields>(), Row<GPTQUpdateByGeometry>(),
-      // Row<GPTQDissolveNetwork>(),
+      Row<GPTQDissolveNetwork>(),
       Row<GPTQUpgradeNetwork>(), Row<GPTQUpdateTrafficData>(), Row<GPTQUpdateTrafficIncidents>(),
       // Row<GPTQUpdateTrafficData>(),
       // Row<GPTQUpdateTrafficIncidents>(),
@@ -76,16 +84,16 @@ ObjectMap& ClassTable() {
       Row<GPTQHierarchySettings>(), Row<GPTQUtilities>(), Row<TQSolverPropertiesHelper>(),
       Row<TQClassFieldMappingsHelper>(), Row<GPNetworkSourceSubtypeInfo>(), Row<GPNetworkDatasetUtilities>(),
       Row<TQDirectionsAgentPropertiesHelper>(nullptr, u"TQDirectionsPropertiesHelper"),
-      // Row<DissolveNetwork>(),
-      // Row<UndirectedSummationComparator>(),
-      // Row<UndirectedDuplicationComparator>(),
-      // Row<TempRowBuffer>(),
-      // Row<DirectedSummationComparator>(),
-      // Row<DirectedParsedValueComparator>(),
-      // Row<DirectedEndpointDuplicationComparator>(),
-      // Row<DirectedDuplicationComparator>(),
-      // Row<NetworkStringHashEvaluator>(),
-      // Row<DissolveNetworkRuleGenerator>(),
+      Row<DissolveNetwork>(),
+      Row<UndirectedSummationComparator>(),
+      Row<UndirectedDuplicationComparator>(),
+      Row<TempRowBuffer>(),
+      Row<DirectedSummationComparator>(),
+      Row<DirectedParsedValueComparator>(),
+      Row<DirectedEndpointDuplicationComparator>(),
+      Row<DirectedDuplicationComparator>(),
+      Row<NetworkStringHashEvaluator>(),
+      Row<DissolveNetworkRuleGenerator>(),
       // Row<DEServicesNetworkDataset>(),
       // Row<DEServicesNetworkDatasetType>(),
       Row<GPTQServiceAreaSolver>(),
