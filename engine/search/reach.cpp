@@ -48,8 +48,8 @@ void Contest(const Claim& held, const ReachedStretch& rival, std::vector<Claim>&
   Append({split, held.high, gain_high > 0 ? &rival : held.owner}, claims);
 }
 
-std::vector<Claim> Challenge(const std::vector<Claim>& claims, const ReachedStretch& rival) {
-  std::vector<Claim> result;
+void Challenge(const std::vector<Claim>& claims, const ReachedStretch& rival, std::vector<Claim>& result) {
+  result.clear();
   const auto settle = [&](const Claim& held) {
     const double low = std::clamp(std::min(rival.stretch.from, rival.stretch.to), held.low, held.high);
     const double high = std::clamp(std::max(rival.stretch.from, rival.stretch.to), held.low, held.high);
@@ -64,7 +64,6 @@ std::vector<Claim> Challenge(const std::vector<Claim>& claims, const ReachedStre
     done = held.high;
   }
   settle({done, 1, nullptr});
-  return result;
 }
 
 }  // namespace
@@ -94,16 +93,34 @@ std::optional<ReachedStretch> ReachedStretch::Within(double lower, double upper)
   return part;
 }
 
+void KeepCheapestOfEdge(std::span<ReachedStretch> rivals, std::vector<ReachedStretch>& kept) {
+  std::vector<Claim> claims;
+  std::vector<Claim> challenged;
+  for (const ReachedStretch& rival : rivals) {
+    Challenge(claims, rival, challenged);
+    std::swap(claims, challenged);
+  }
+  for (const Claim& claim : claims) {
+    ReachedStretch& owner = rivals[static_cast<std::size_t>(claim.owner - rivals.data())];
+    const auto [low, high] = std::minmax(owner.stretch.from, owner.stretch.to);
+    const bool is_whole = claim.low == low && claim.high == high;
+    kept.push_back(is_whole ? std::move(owner) : owner.Between(claim.low, claim.high));
+  }
+}
+
 std::vector<ReachedStretch> KeepCheapest(std::vector<ReachedStretch> stretches) {
-  const auto edge_of = [](const ReachedStretch& reached) { return EdgeOf(reached.stretch.arc); };
-  std::ranges::stable_sort(stretches, {}, edge_of);
+  std::vector<std::pair<EdgeId, std::size_t>> order;
+  order.reserve(stretches.size());
+  for (const ReachedStretch& reached : stretches) order.emplace_back(EdgeOf(reached.stretch.arc), order.size());
+  std::ranges::stable_sort(order);
 
   std::vector<ReachedStretch> kept;
-  for (auto next = stretches.begin(); next != stretches.end();) {
-    std::vector<Claim> claims;
-    for (const EdgeId edge = edge_of(*next); next != stretches.end() && edge_of(*next) == edge; ++next)
-      claims = Challenge(claims, *next);
-    for (const Claim& claim : claims) kept.push_back(claim.owner->Between(claim.low, claim.high));
+  kept.reserve(stretches.size());
+  std::vector<ReachedStretch> rivals;
+  for (auto next = order.begin(); next != order.end(); rivals.clear()) {
+    for (const EdgeId edge = next->first; next != order.end() && next->first == edge; ++next)
+      rivals.push_back(std::move(stretches[next->second]));
+    KeepCheapestOfEdge(rivals, kept);
   }
   return kept;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/search/location.h"
@@ -27,5 +28,7 @@ struct ReachedStretch {
 /// the first). The result is ordered by edge and along it. Given the reach of several origins, it divides the streets
 /// among them.
 std::vector<ReachedStretch> KeepCheapest(std::vector<ReachedStretch> stretches);
+/// The same for the stretches of one edge, which it uses up.
+void KeepCheapestOfEdge(std::span<ReachedStretch> rivals, std::vector<ReachedStretch>& kept);
 
 }  // namespace trellion::engine

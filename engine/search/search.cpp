@@ -39,22 +39,40 @@ std::vector<ReachedStretch> Search::FindReach(const Location& origin, double cut
   const Targets none(space_, std::vector<Target>{});
   Run(origin, none, {.cutoff = cutoff});
 
-  // Each arc is entered from the state that weighs least.
-  std::vector<std::tuple<Arc, double, State>> entries;
+  // Each arc is entered from the state that weighs least, and those through the origin from there too.
+  struct Entry {
+    Arc arc;
+    State parent;
+    double weight;
+  };
+  std::vector<Entry> entries;
+  for (const Stretch& stretch : Departures()) entries.push_back({stretch.arc, kOrigin, 0});
   for (const State state : labelled_) {
     if (labels_[state].weight > horizon_) continue;
     for (const Link link : graph_.LinksFrom(graph_.Head(labels_[state].arc)))
       if (const double weight = WeightOnto(state, link.arc); weight < kUnreachable)
-        entries.emplace_back(link.arc, weight, state);
+        entries.push_back({link.arc, state, weight});
   }
-  std::ranges::sort(entries);
+  std::ranges::sort(entries, {}, [](const Entry& entry) { return std::tuple(entry.arc, entry.weight, entry.parent); });
 
+  // Overlaps are cut away edge by edge, while the stretches are still in the cache.
   std::vector<ReachedStretch> reach;
-  for (const Stretch& stretch : Departures()) AddReach(kOrigin, stretch, reach);
-  std::optional<Arc> previous;
-  for (const auto& [arc, weight, state] : entries)
-    if (std::exchange(previous, arc) != arc) AddReach(state, Stretch::Whole(arc), reach);
-  return KeepCheapest(std::move(reach));
+  reach.reserve(entries.size());
+  std::vector<ReachedStretch> rivals;
+  for (auto entry = entries.begin(); entry != entries.end(); rivals.clear()) {
+    std::optional<Arc> previous;
+    for (const EdgeId edge = EdgeOf(entry->arc); entry != entries.end() && EdgeOf(entry->arc) == edge; ++entry) {
+      Stretch stretch = Stretch::Whole(entry->arc);
+      if (entry->parent == kOrigin) {
+        if (!origin.junction) stretch.from = origin.fraction;
+      } else if (std::exchange(previous, entry->arc) == entry->arc) {
+        continue;
+      }
+      AddReach(entry->parent, entry->weight, stretch, rivals);
+    }
+    KeepCheapestOfEdge(rivals, reach);
+  }
+  return reach;
 }
 
 void Search::Run(const Location& origin, const Targets& targets, const SearchLimits& limits) {
@@ -266,20 +284,27 @@ Path Search::PathTo(const TargetLabel& label) const {
   return path;
 }
 
-/// Adds as much of `stretch` as can be reached from `parent` before a barrier or the cutoff.
-void Search::AddReach(State parent, const Stretch& stretch, std::vector<ReachedStretch>& reach) {
+/// Adds as much of `stretch` as can be reached from `parent`, which enters it at `weight`, before a barrier or
+/// the cutoff.
+void Search::AddReach(State parent, double weight, const Stretch& stretch, std::vector<ReachedStretch>& reach) {
+  const bool weight_tells_all = !biased_ && model_.CostCount() == 1;
   const std::vector<double> breaks = model_.AllBarriers().Breaks(stretch);
   for (std::size_t i = 1; i < breaks.size(); ++i) {
     const Stretch so_far{stretch.arc, stretch.from, breaks[i]};
-    if (!(model_.Weight(space_.Travelled(so_far)) < kUnreachable)) return;
+    const double weight_after = weight + model_.Weight(space_.Travelled(so_far));
+    if (!(weight_after < kUnreachable)) return;
 
-    ReachedStretch piece{{stretch.arc, breaks[i - 1], breaks[i]}, {}, TotalsAfter(parent, so_far)};
+    ReachedStretch piece{{stretch.arc, breaks[i - 1], breaks[i]},
+                         {},
+                         weight_tells_all ? Totals{weight_after} : TotalsAfter(parent, so_far)};
     piece.at_start = piece.at_end;
     for (std::size_t cost = 0; cost < piece.at_start.size(); ++cost)
       piece.at_start[cost] -= model_.Amount(cost, space_.Travelled(piece.stretch));
-    std::optional<ReachedStretch> within = piece.Within(-kUnreachable, cutoff_);
-    if (!within) return;
-    reach.push_back(std::move(*within));
+    if (piece.at_end.front() > cutoff_) {
+      if (auto within = piece.Within(-kUnreachable, cutoff_)) reach.push_back(std::move(*within));
+      return;
+    }
+    reach.push_back(std::move(piece));
   }
 }
 

@@ -90,7 +90,7 @@ class Search {
   Totals TotalsAfter(State parent, const std::optional<Stretch>& last);
   std::size_t AddUp(State state);
   Path PathTo(const TargetLabel& label) const;
-  void AddReach(State parent, const Stretch& stretch, std::vector<ReachedStretch>& reach);
+  void AddReach(State parent, double weight, const Stretch& stretch, std::vector<ReachedStretch>& reach);
 
   const SearchSpace& space_;
   const Graph& graph_;

@@ -44,9 +44,9 @@
 #include "src/solve/calculate_locations.h"
 #include "src/solve/copy_traversed_features.h"
 #include "src/solve/directions.h"
-#include "src/solve/solve.h"
 #include "src/solve/objects/service_area_solver.h"
 #include "src/solve/objects/solver_results.h"
+#include "src/solve/solve.h"
 #include "trellion/class_ids.h"
 
 namespace trellion {
@@ -62,27 +62,48 @@ ObjectMapEntry Row(const Guid* category = nullptr, const char16_t* registered_na
 ObjectMap& ClassTable() {
   // Registration runs in this order.
   static ObjectMap table(std::vector<ObjectMapEntry>{
-      Row<GPTQCreatePathLayer>(&ToolCategoryA), Row<GPTQAddLocations>(&ToolCategoryA), Row<GPTQSolve>(&ToolCategoryA),
-      Row<GPTQDirections>(&ToolCategoryA), Row<GPTQCopyTraversedSourceFeatures>(&ToolCategoryA),
-      Row<GPTQCalculateLocationFields>(&ToolCategoryB), Row<GPTQAddFieldToAnalysisLayer>(&ToolCategoryB),
-      Row<GPTQCreateClosestFacLayer>(&ToolCategoryB), Row<GPTQCreateServiceAreaLayer>(&ToolCategoryB),
-      Row<GPTQCreateDistanceMatrixLayer>(&ToolCategoryB), Row<GPTQCreateLocationAllocationLayer>(&ToolCategoryB),
+      Row<GPTQCreatePathLayer>(&ToolCategoryA),
+      Row<GPTQAddLocations>(&ToolCategoryA),
+      Row<GPTQSolve>(&ToolCategoryA),
+      Row<GPTQDirections>(&ToolCategoryA),
+      Row<GPTQCopyTraversedSourceFeatures>(&ToolCategoryA),
+      Row<GPTQCalculateLocationFields>(&ToolCategoryB),
+      Row<GPTQAddFieldToAnalysisLayer>(&ToolCategoryB),
+      Row<GPTQCreateClosestFacLayer>(&ToolCategoryB),
+      Row<GPTQCreateServiceAreaLayer>(&ToolCategoryB),
+      Row<GPTQCreateDistanceMatrixLayer>(&ToolCategoryB),
+      Row<GPTQCreateLocationAllocationLayer>(&ToolCategoryB),
       // Row<GPTQVehicleRoutingProblem>(&ToolCategoryB),
       Row<GPTQUpdateAnalysisLayerAttributeParameter>(&ToolCategoryB),
-      Row<GPTQCreateVehicleRoutingProblemLayer>(&ToolCategoryB), Row<GPTQBuildNetwork>(&ToolCategoryB),
-      Row<GPTQIncreaseMaximumEdges>(), Row<GPTQCreateTurnFeatureClass>(), Row<GPTQPopulateAlternateIDFields>(),
-      Row<GPTQTurnTableToTurnFeatureClass>(), Row<GPTQUpdateByAlternateIDFields>(), Row<GPTQUpdateByGeometry>(),
+      Row<GPTQCreateVehicleRoutingProblemLayer>(&ToolCategoryB),
+      Row<GPTQBuildNetwork>(&ToolCategoryB),
+      Row<GPTQIncreaseMaximumEdges>(),
+      Row<GPTQCreateTurnFeatureClass>(),
+      Row<GPTQPopulateAlternateIDFields>(),
+      Row<GPTQTurnTableToTurnFeatureClass>(),
+      Row<GPTQUpdateByAlternateIDFields>(),
+      Row<GPTQUpdateByGeometry>(),
       Row<GPTQDissolveNetwork>(),
-      Row<GPTQUpgradeNetwork>(), Row<GPTQUpdateTrafficData>(), Row<GPTQUpdateTrafficIncidents>(),
-      // Row<GPTQUpdateTrafficData>(),
-      // Row<GPTQUpdateTrafficIncidents>(),
-      Row<GPTQMakeRouteAnalysisLayer>(), Row<GPTQMakeServiceAreaAnalysisLayer>(),
-      Row<GPTQMakeClosestFacilityAnalysisLayer>(), Row<GPTQMakeODCostMatrixAnalysisLayer>(),
-      Row<GPTQMakeLocationAllocationAnalysisLayer>(), Row<GPTQCreateNetworkDatasetFromTemplate>(),
-      Row<GPTQCreateNetworkDatasetFromTemplate>(), Row<GPTQCreateTemplateFromNetworkDataset>(),
-      Row<GPTQMakeNetworkDatasetLayer>(), Row<GPTQLayerType>(), Row<GPTQLayer>(), Row<GPTQHierarchySettingsType>(),
-      Row<GPTQHierarchySettings>(), Row<GPTQUtilities>(), Row<TQSolverPropertiesHelper>(),
-      Row<TQClassFieldMappingsHelper>(), Row<GPNetworkSourceSubtypeInfo>(), Row<GPNetworkDatasetUtilities>(),
+      Row<GPTQUpgradeNetwork>(),
+      Row<GPTQUpdateTrafficData>(),
+      Row<GPTQUpdateTrafficIncidents>(),
+      Row<GPTQMakeRouteAnalysisLayer>(),
+      Row<GPTQMakeServiceAreaAnalysisLayer>(),
+      Row<GPTQMakeClosestFacilityAnalysisLayer>(),
+      Row<GPTQMakeODCostMatrixAnalysisLayer>(),
+      Row<GPTQMakeLocationAllocationAnalysisLayer>(),
+      Row<GPTQCreateNetworkDatasetFromTemplate>(),
+      Row<GPTQCreateTemplateFromNetworkDataset>(),
+      Row<GPTQMakeNetworkDatasetLayer>(),
+      Row<GPTQLayerType>(),
+      Row<GPTQLayer>(),
+      Row<GPTQHierarchySettingsType>(),
+      Row<GPTQHierarchySettings>(),
+      Row<GPTQUtilities>(),
+      Row<TQSolverPropertiesHelper>(),
+      Row<TQClassFieldMappingsHelper>(),
+      Row<GPNetworkSourceSubtypeInfo>(),
+      Row<GPNetworkDatasetUtilities>(),
       Row<TQDirectionsAgentPropertiesHelper>(nullptr, u"TQDirectionsPropertiesHelper"),
       Row<DissolveNetwork>(),
       Row<UndirectedSummationComparator>(),

@@ -1,5 +1,6 @@
 #include "host/analysis/solvers/service_area/area_reach.h"
 
+#include <iterator>
 #include <utility>
 
 namespace trellion::service_area {
@@ -21,9 +22,9 @@ Reach Facilities::FindReach(engine::Search& search, std::size_t facility) const 
   return reach;
 }
 
-void SharedReach::Add(const Reach& reach) {
+void SharedReach::Add(Reach reach) {
   const bool is_first = stretches_.empty();
-  stretches_.insert(stretches_.end(), reach.begin(), reach.end());
+  stretches_.insert(stretches_.end(), std::move_iterator(reach.begin()), std::move_iterator(reach.end()));
   if (!is_first && stretches_.size() < 2 * divided_count_) return;
   if (!is_first) stretches_ = engine::KeepCheapest(std::move(stretches_));
   divided_count_ = stretches_.size();

@@ -39,7 +39,7 @@ struct Facilities {
 /// more than the outcome, however much the facilities overlap.
 class SharedReach {
  public:
-  void Add(const Reach& reach);
+  void Add(Reach reach);
   Reach Take();
 
  private:

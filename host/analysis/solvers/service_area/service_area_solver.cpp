@@ -144,7 +144,7 @@ class ServiceAreaSolve {
     if (has_lines_ && !settings_.overlap_lines) shared_lines_.Add(area.reach);
     // Merged areas with different breaks may overlap, so they do not compete for streets.
     if (has_polygons_ && !polygons_overlap_)
-      shared_polygons_[settings_.merge_polygons ? facility.breaks : std::vector<double>()].Add(area.reach);
+      shared_polygons_[settings_.merge_polygons ? facility.breaks : std::vector<double>()].Add(std::move(area.reach));
     polygons_ = std::move(area.polygons);
     return WritePolygons();
   }
