@@ -21,7 +21,7 @@ constexpr Entry kTexts[] = {
     {kEmptyOutput, u"The output %1 has no rows."},
     {kMustBePositive, u"The value must be greater than zero."},
     {kCannotCreateOutput, u"Cannot create the output %1. Check that its folder exists and can be written to."},
-    {kCannotOpen, u"Cannot open %1."},
+    {kCannotOpen, u"Cannot open \"%1\"."},
     {kOutputExists, u"The output %1 already exists. Choose another name, or allow overwriting with --overwrite."},
     {kCannotReadParameter, u"A parameter value cannot be read."},
     {kWrongFieldType, u"The field does not have a type that this parameter accepts."},

@@ -26,6 +26,7 @@ class ToolDialog {
     }
     RETURN_IF_FAILED(PutBackGivenValues());
     const HRESULT result = ValidateUntilSettled();
+    ExcuseDroppedValues();
     RemarkOnGivenValues();
     return result;
   }
@@ -91,6 +92,17 @@ class ToolDialog {
       const auto before = InputStates();
       const HRESULT result = Validate(false);
       if (InputStates() == before || round == kMostValidations) return result;
+    }
+  }
+
+  /// A tool drops the values that hang on a bad one. The user did give them, and is not told that they are missing.
+  void ExcuseDroppedValues() {
+    for (const auto& [index, given] : given_) {
+      const auto position = static_cast<std::int32_t>(index);
+      const GPMessage finding = findings_.Message(position);
+      if (finding.code != message::kValueRequired || given.value->IsEmpty()) continue;
+      findings_.ClearParameterMessage(position);
+      if (!findings_.HasError()) findings_.Replace(position, finding);
     }
   }
 

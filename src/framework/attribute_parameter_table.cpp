@@ -49,10 +49,12 @@ std::vector<ParameterLine> DefaultLines(const NetworkDefinition& network) {
   return lines;
 }
 
-/// The lists are searched with regard to case.
+/// With regard to case.
+bool StringListContains(const StringArray& names, const String& name) { return std::ranges::count(names, name) != 0; }
+
 bool IsInUse(const SolverSettings& settings, const String& attribute) {
-  return EqualsIgnoringCase(attribute, settings.impedance) || std::ranges::count(settings.restrictions, attribute) ||
-         std::ranges::count(settings.accumulators, attribute);
+  return EqualsIgnoringCase(attribute, settings.impedance) || StringListContains(settings.restrictions, attribute) ||
+         StringListContains(settings.accumulators, attribute);
 }
 
 HRESULT ApplyLine(const ParameterLine& line, const NetworkDefinition& network, SolverSettings& settings,

@@ -8,6 +8,16 @@
 #include "trellion/utilities.h"
 
 namespace trellion {
+namespace {
+
+/// Where the layer keeps its classes.
+HRESULT GetContextSourceText(IAnalysisContext& layer, String* text) {
+  ComPtr<IFeatureDataset> home;
+  RETURN_IF_FAILED(layer.OpenHome(&home));
+  return Return(text, home->CatalogPath());
+}
+
+}  // namespace
 
 HRESULT MakeLayerTool::Execute(GPParameters& parameters, ITrackCancel*, IGPEnvironmentManager& environment,
                                IGPMessages& messages) {
@@ -53,8 +63,7 @@ HRESULT MakeLayerTool::MakeLayerExecute(GPParameters& parameters, IGPEnvironment
   RETURN_IF_FAILED(ReportError(GPUtilities().AddMapLayer(*map_layer), messages));
   if (const HRESULT saved = edits.Save(); FAILED(saved)) return Fail(saved, messages, message::kCannotSaveEdits);
 
-  if (ComPtr<IFeatureDataset> home; SUCCEEDED(layer->OpenHome(&home)))
-    messages.AddInfo(message::kLayerStoredIn, {home->CatalogPath()});
+  if (String home; SUCCEEDED(GetContextSourceText(*layer, &home))) messages.AddInfo(message::kLayerStoredIn, {home});
   return S_OK;
 }
 

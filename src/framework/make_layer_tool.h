@@ -83,7 +83,7 @@ class MakeLayerTool : public GPTQFunctionBase {
   void WithdrawNetworkAttributes(GPParameters& parameters);
   ComPtr<IDENetworkDataset> DecodeDataSource(GPParameter& source);
   HRESULT PrepareContext(GPParameters& parameters, IDENetworkDataset& network);
-  void NoteRefusal(HRESULT result, const IGPMessages& marks);
+  void NoteRefusal(HRESULT result, const GPParameters& parameters, const IGPMessages& marks);
 
   // make_layer_messages.cpp. They answer S_FALSE when the network is of no use.
   HRESULT LegacyMakeLayerUpdateMessages(const GPParameters& parameters, IGPEnvironmentManager& environment,

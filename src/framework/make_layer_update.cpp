@@ -80,7 +80,8 @@ void MakeLayerTool::ProposeLayerName(GPParameter& name) {
 
 void MakeLayerTool::OfferNetworkAttributes(GPParameters& parameters, const NetworkDefinition& network) {
   const auto offer = [&](std::int32_t index, AttributeUsage usage) {
-    if (index != kNoParameter) parameters[index].domain.keywords = GetNetworkAttributeNameList(network, usage);
+    if (index != kNoParameter)
+      ValidateParameterListItems(parameters, index, GetNetworkAttributeNameList(network, usage));
   };
   const auto takes_default = [&](std::int32_t index) {
     return index != kNoParameter && !parameters[index].TakeAltered() && UpdatesValues();
@@ -135,23 +136,30 @@ HRESULT MakeLayerTool::PrepareContext(GPParameters& parameters, IDENetworkDatase
   // Nobody sees these marks now: a value that is wrong for the moment may be put right by the next update.
   const ComPtr<IGPMessages> marks = CreateMessages(static_cast<std::int32_t>(parameters.size()));
   ClearErrorInfo();
-  NoteRefusal(
-      ApplyCommonSolverParameters(parameters, constants_.common, UsageOfTimeOfDay(parameters), *context_, *marks),
-      *marks);
+  const HRESULT applied =
+      ApplyCommonSolverParameters(parameters, constants_.common, UsageOfTimeOfDay(parameters), *context_, *marks);
+  NoteRefusal(applied, parameters, *marks);
   const HRESULT hooked = ApplyParametersToSolver(parameters, *marks);
-  NoteRefusal(hooked, *marks);
-  if (IsNewer()) RETURN_IF_FAILED(hooked);
+  NoteRefusal(hooked, parameters, *marks);
+  if (IsNewer() && FAILED(hooked)) return Failure(hooked, refusal_->reason);
 
   RETURN_IF_FAILED(solver_->UpdateContext(*context_));
   return FillLayerValue(*context_, LayerName(parameters), *output);
 }
 
-void MakeLayerTool::NoteRefusal(HRESULT result, const IGPMessages& marks) {
+void MakeLayerTool::NoteRefusal(HRESULT result, const GPParameters& parameters, const IGPMessages& marks) {
   if (result == S_OK || refusal_) return;
   const std::vector<GPMessage>& all = marks.Messages();
   const auto marked = std::ranges::find_if(all, &GPMessage::IsError);
   const std::int32_t parameter = marked == all.end() ? kNoParameter : static_cast<std::int32_t>(marked - all.begin());
   refusal_ = {FAILED(result) ? result : E_FAIL, parameter, TakeErrorInfo(result)};
+  if (!refusal_->reason.empty() || parameter == kNoParameter) return;
+
+  const GPParameter& refused = parameters[parameter];
+  refusal_->reason = refused.IsEmpty() ? refused.name + u" cannot be empty."
+                                       : Concat(refused.name, u" cannot be \"", refused.Text(), u"\".");
+  if (!refused.domain.keywords.empty())
+    refusal_->reason += Concat(u" Give one of: ", Join(refused.domain.keywords, u", "), u".");
 }
 
 }  // namespace trellion

@@ -3,6 +3,17 @@
 #include "host/api/catalog.h"
 
 namespace trellion {
+namespace {
+
+/// Null unless the setting names a geodatabase that opens.
+ComPtr<IWorkspace> OpenEnvironmentWorkspace(IGPEnvironmentManager& environment, StringView setting, String* path) {
+  *path = environment.Text(setting);
+  ComPtr<IWorkspace> workspace;
+  if (path->empty() || FAILED(OpenDataset(*path, &workspace))) return nullptr;
+  return workspace->Kind() == WorkspaceType::FileSystem ? nullptr : workspace;
+}
+
+}  // namespace
 
 String GetOutputWorkspace(IGPEnvironmentManager& environment) {
   for (const StringView setting : {environment::kWorkspace, environment::kScratchWorkspace}) {
@@ -14,11 +25,9 @@ String GetOutputWorkspace(IGPEnvironmentManager& environment) {
 HRESULT OpenOutputWorkspace(IGPEnvironmentManager& environment, IGPMessages& messages, ComPtr<IWorkspace>* workspace) {
   StringArray tried;
   for (const StringView setting : {environment::kWorkspace, environment::kScratchGdb}) {
-    const String& path = tried.emplace_back(environment.Text(setting));
-    if (!path.empty() && SUCCEEDED(OpenDataset(path, workspace)) && (*workspace)->Kind() != WorkspaceType::FileSystem)
-      return S_OK;
+    *workspace = OpenEnvironmentWorkspace(environment, setting, &tried.emplace_back());
+    if (*workspace) return S_OK;
   }
-  workspace->Reset();
   for (const String& path : tried) messages.AddInfo(message::kCannotOpen, {path});
   return E_FAIL;
 }

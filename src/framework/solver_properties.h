@@ -35,12 +35,9 @@ const SolverProperty* FindSolverProperty(INetworkSolver& solver, StringView key)
 /// Whether the solver is of a kind that has properties of its own.
 bool IsOfKnownKind(INetworkSolver& solver);
 
-/// The properties as texts, numbers and flags, which can be saved and shown.
-struct SolverSnapshot {
-  ComPtr<IPropertySet> generic;  ///< Those that all solvers have.
-  ComPtr<IPropertySet> own;      ///< Those of the solver's kind, and the time of day.
-};
-
-SolverSnapshot TakeSolverSnapshot(INetworkSolver& solver);
+// A snapshot: each adds the properties of one group as texts, numbers and flags, which can be saved and shown.
+void WriteCommonSolverProperties(INetworkSolver& solver, IPropertySet& properties);
+void WriteKindProperties(INetworkSolver& solver, IPropertySet& properties);
+void WriteTimeProperties(INetworkSolver& solver, IPropertySet& properties);
 
 }  // namespace trellion

@@ -4,17 +4,21 @@
 namespace trellion {
 namespace {
 
+using Group = SolverProperty::Group;
 using Snapshot = SolverProperty::Snapshot;
 
 /// In the user's locale; empty for no value.
 String DisplayText(Variant value) { return SUCCEEDED(VariantToDisplayString(&value, value)) ? value.Text() : String(); }
 
+/// Leaves out the empty ones.
+String JoinStringCollection(StringArray names, StringView separator) {
+  std::erase(names, String());
+  return Join(names, separator);
+}
+
 /// Lists, dates, travel modes and nulls become texts.
 Variant Flatten(const Variant& value) {
-  if (const auto names = value.Object<IStringArray>()) {
-    std::erase(names->Items(), String());
-    return Join(names->Items(), u";");
-  }
+  if (const auto names = value.Object<IStringArray>()) return JoinStringCollection(names->Items(), u";");
   if (const auto numbers = value.Object<IDoubleArray>()) {
     StringArray texts;
     for (const double number : numbers->Items()) texts.push_back(DisplayText(number));
@@ -39,16 +43,25 @@ bool IsRecorded(const SolverProperty& property, INetworkSolver& solver) {
   return property.snapshot != Snapshot::Never && property.applies_to(solver);
 }
 
+void RecordGroup(Group group, INetworkSolver& solver, IPropertySet& properties) {
+  for (const SolverProperty& property : SolverProperties()) {
+    if (property.group == group && IsRecorded(property, solver))
+      Record(property, property.access.read({solver}), properties);
+  }
+}
+
 }  // namespace
 
-SolverSnapshot TakeSolverSnapshot(INetworkSolver& solver) {
-  SolverSnapshot snapshot{MakePropertySet(), MakePropertySet()};
-  for (const SolverProperty& property : SolverProperties()) {
-    if (!IsRecorded(property, solver)) continue;
-    const bool is_generic = property.group == SolverProperty::Group::Common;
-    Record(property, property.access.read({solver}), is_generic ? *snapshot.generic : *snapshot.own);
-  }
-  return snapshot;
+void WriteCommonSolverProperties(INetworkSolver& solver, IPropertySet& properties) {
+  RecordGroup(Group::Common, solver, properties);
+}
+
+void WriteKindProperties(INetworkSolver& solver, IPropertySet& properties) {
+  RecordGroup(Group::Kind, solver, properties);
+}
+
+void WriteTimeProperties(INetworkSolver& solver, IPropertySet& properties) {
+  RecordGroup(Group::Time, solver, properties);
 }
 
 }  // namespace trellion

@@ -142,9 +142,13 @@ HRESULT GPTQUtilities::WriteSolverProperties(INetworkSolver* solver, IGPTQLayer2
   if (!solver || !layer) return E_FAIL;
   ComPtr<IGPTQLayerImpl> holder;
   RETURN_IF_FAILED(Query(layer, &holder));
-  const SolverSnapshot snapshot = TakeSolverSnapshot(*solver);
-  RETURN_IF_FAILED(holder->put_GenericProperties(snapshot.generic.Get()));
-  return holder->put_SolverProperties(snapshot.own.Get());
+  const ComPtr<IPropertySet> generic = MakePropertySet();
+  const ComPtr<IPropertySet> own = MakePropertySet();
+  WriteCommonSolverProperties(*solver, *generic);
+  WriteKindProperties(*solver, *own);
+  WriteTimeProperties(*solver, *own);
+  RETURN_IF_FAILED(holder->put_GenericProperties(generic.Get()));
+  return holder->put_SolverProperties(own.Get());
 }
 
 HRESULT GPTQUtilities::Decode(IGPValue* value, ComPtr<IUnknown>* decoded) {

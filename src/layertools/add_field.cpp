@@ -4,7 +4,6 @@
 
 #include "platform/clone.h"
 #include "platform/files.h"
-#include "platform/scope_exit.h"
 #include "src/framework/parameter_text.h"
 #include "src/framework/shared_parameters.h"
 #include "src/resources/layertools_texts.h"
@@ -81,19 +80,48 @@ StringArray SubLayerNames(IGPTQLayer2& layer) {
   return names;
 }
 
+/// S_FALSE when the table has a field of that name.
+HRESULT AppendFieldDefinition(IDETable& table, const FieldDef& field) {
+  FieldDefs fields = table.Fields();
+  if (fields.Find(field.name) != kNoField) return S_FALSE;
+  fields.Add(field);
+  table.SetFields(std::move(fields));
+  return S_OK;
+}
+
 /// Makes the output a copy of the layer in which the chosen child has the new field.
 HRESULT PreviewField(IGPTQLayer2& layer, GPParameters& parameters) {
   RETURN_IF_FAILED(DeepCopy(As<IGPValue>(&layer), &parameters[kOutput].value));
   const FieldDef field = FieldFrom(parameters);
   for (const auto& child : As<IGPCompositeLayer>(parameters[kOutput].value)->Children()) {
     const auto table = As<IDETable>(child->Element());
-    if (!table || !parameters[kSubLayer].Is(SubLayerName(*child))) continue;
-    FieldDefs fields = table->Fields();
-    if (fields.Find(field.name) == kNoField) fields.Add(field);
-    table->SetFields(std::move(fields));
+    if (table && parameters[kSubLayer].Is(SubLayerName(*child))) AppendFieldDefinition(*table, field);
   }
   return S_OK;
 }
+
+/// Holds a table's schema exclusively, from a `Begin` that succeeds.
+class SchemaChangeScope {
+ public:
+  SchemaChangeScope() = default;
+  SchemaChangeScope(const SchemaChangeScope&) = delete;
+  SchemaChangeScope& operator=(const SchemaChangeScope&) = delete;
+  ~SchemaChangeScope() { End(); }
+
+  HRESULT Begin(ITable& table) {
+    RETURN_IF_FAILED(table.ChangeSchemaLock(SchemaLock::Exclusive));
+    locked_ = &table;
+    return S_OK;
+  }
+
+  void End() {
+    if (locked_) locked_->ChangeSchemaLock(SchemaLock::Shared);
+    locked_.Reset();
+  }
+
+ private:
+  ComPtr<ITable> locked_;
+};
 
 }  // namespace
 
@@ -155,9 +183,8 @@ HRESULT GPTQAddFieldToAnalysisLayer::AddFieldToTable(ITable& table, const FieldD
   messages.AddText(Format(text::kAddingField, field.name));
   if (IsCancelled(cancel)) return ReportCancelled(messages);
 
-  if (const HRESULT locked = table.ChangeSchemaLock(SchemaLock::Exclusive); FAILED(locked))
-    return Fail(locked, messages, message::kCannotLockSchema);
-  const ScopeExit unlock([&] { table.ChangeSchemaLock(SchemaLock::Shared); });
+  SchemaChangeScope scope;
+  if (const HRESULT begun = scope.Begin(table); FAILED(begun)) return Fail(begun, messages, message::kCannotLockSchema);
   const HRESULT added = table.AddField(field);
   return FAILED(added) ? Fail(added, messages, message::kCannotAddField, {field.name}) : S_OK;
 }

@@ -165,7 +165,7 @@ void GPTQMakeServiceAreaAnalysisLayer::UpdateOwnParameters(GPParameters& paramet
   for (const Parameter index : {kDetail, kAtCutoffs, kTrimDistance}) parameters[index].enabled = has_polygons;
   parameters[kExcludedSources].enabled = has_polygons && is_local;
   if (is_local && state.source_altered)
-    parameters[kExcludedSources].domain.keywords = GetEdgeSourceNameList(*state.network);
+    ValidateParameterListItems(parameters, kExcludedSources, GetEdgeSourceNameList(*state.network));
 }
 
 void GPTQMakeServiceAreaAnalysisLayer::CheckOwnParameters(const GPParameters& parameters, IGPMessages& messages) {

@@ -189,7 +189,7 @@ void GPTQCreateServiceAreaLayer::UpdateOwnParameters(GPParameters& parameters, c
   }
   if (state.source_altered) {
     if (UpdatesValues()) parameters[kExcludedSources].SetText({});
-    parameters[kExcludedSources].domain.keywords = GetEdgeSourceNameList(*state.network);
+    ValidateParameterListItems(parameters, kExcludedSources, GetEdgeSourceNameList(*state.network));
   }
 
   // Breaks that were only proposed follow the impedance: five minutes must not turn into five meters.

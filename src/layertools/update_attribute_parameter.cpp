@@ -58,10 +58,14 @@ StringArray GetAttributeParameterNames(const NetworkAttribute* attribute) {
   return names;
 }
 
+bool IsParameterizedAttribute(const NetworkAttribute& attribute) {
+  return !GetAttributeParameterNames(&attribute).empty();
+}
+
 StringArray GetParameterizedAttributes(const NetworkDefinition& network) {
   StringArray names;
   for (const NetworkAttribute& attribute : network.attributes) {
-    if (!GetAttributeParameterNames(&attribute).empty()) names.push_back(attribute.name);
+    if (IsParameterizedAttribute(attribute)) names.push_back(attribute.name);
   }
   SortNames(names);
   return names;
@@ -89,9 +93,16 @@ AttributeParameterValue* ChosenEntry(const GPParameters& parameters, std::vector
   return found == values.end() ? nullptr : &*found;
 }
 
+/// What the layer holds for the chosen parameter. E_FAIL when it holds nothing.
+HRESULT GetAttributeParameterValue(const GPParameters& parameters, IGPTQLayer2& layer, Variant* value) {
+  ComPtr<IAttributeParameterValues> values;
+  RETURN_IF_FAILED(As<IGPTQLayerImpl>(&layer)->get_AttributeParameterValues(&values));
+  const AttributeParameterValue* entry = ChosenEntry(parameters, values->Value());
+  return entry ? Return(value, entry->value) : E_FAIL;
+}
+
 /// Offers the attributes, parameters and values, and shows the current value of a parameter that was just chosen.
-HRESULT UpdateChoices(GPParameters& parameters, IGPTQLayer2& layer, const NetworkDefinition& network,
-                      bool update_values) {
+void UpdateChoices(GPParameters& parameters, IGPTQLayer2& layer, const NetworkDefinition& network, bool update_values) {
   OfferNames(parameters[kAttribute], GetParameterizedAttributes(network), update_values);
   const NetworkAttribute* attribute = network.FindAttribute(parameters[kAttribute].Text());
   const bool took_first = OfferNames(parameters[kName], GetAttributeParameterNames(attribute), update_values);
@@ -102,13 +113,10 @@ HRESULT UpdateChoices(GPParameters& parameters, IGPTQLayer2& layer, const Networ
   const bool is_usage = declared && declared->usage == ParameterUsage::Restriction;
   parameters[kValue].domain.keywords = is_usage ? kRestrictionUsageKeywords.Texts() : StringArray();
 
-  ComPtr<IAttributeParameterValues> values;
-  RETURN_IF_FAILED(As<IGPTQLayerImpl>(&layer)->get_AttributeParameterValues(&values));
-  const AttributeParameterValue* current = ChosenEntry(parameters, values->Value());
   const bool just_chosen =
       update_values ? took_first || name_altered || attribute_altered : took_first && parameters[kValue].IsEmpty();
-  if (just_chosen && declared && current) parameters[kValue].SetText(ParameterValueText(*declared, current->value));
-  return S_OK;
+  if (Variant current; just_chosen && declared && SUCCEEDED(GetAttributeParameterValue(parameters, layer, &current)))
+    parameters[kValue].SetText(ParameterValueText(*declared, current));
 }
 
 }  // namespace
@@ -128,7 +136,7 @@ HRESULT GPTQUpdateAnalysisLayerAttributeParameter::Validate(GPParameters& parame
     return S_OK;
   }
   RETURN_IF_FAILED(ReportError(DeepCopy(As<IGPValue>(layer), &parameters[kOutput].value), messages));
-  RETURN_IF_FAILED(ReportError(UpdateChoices(parameters, *layer, network->Definition(), update_values), messages));
+  UpdateChoices(parameters, *layer, network->Definition(), update_values);
 
   const AttributeParameter* declared = ChosenParameter(parameters, network->Definition());
   if (!declared) {

@@ -98,6 +98,13 @@ TEST_F(FieldMappingsHelper, ShowsValuesThatDifferFromTheDefault) {
     Must(Item(field)->get_IsDefault(&is_default));
     EXPECT_EQ(is_default, mapping.ends_with("# #")) << mapping;
   }
+
+  Must(Item(u"AssignmentRule")->put_Value(2));
+  Must(Item(u"AssignmentRule")->ResetValue());
+  EXPECT_EQ(Mapping(u"AssignmentRule"), "AssignmentRule # #");
+  Guid item_class = clsid::kGPTQLayer;
+  Must(As<IClassID>(Item(u"Name"))->get_CLSID(&item_class));
+  EXPECT_TRUE(item_class == kNullGuid);
 }
 
 }  // namespace

@@ -127,6 +127,15 @@ TEST_F(LayerValue, RemovingAChildTakesItsOwnDefinitionAndNotThatOfATable) {
   EXPECT_TRUE(Alike(layer_, Streamed(layer_, kCurrentDocumentVersion, NewLayer())));
 }
 
+TEST_F(LayerValue, RefusesAStreamWithANegativeCount) {
+  std::string bytes;
+  Must(SaveToBytes(NewLayer().Get(), &bytes));
+  // The stream ends with the number of table views and a flag.
+  bytes.replace(bytes.size() - sizeof(std::int32_t) - sizeof(std::int16_t), sizeof(std::int32_t), "\xFF\xFF\xFF\xFF");
+  ComPtr<IUnknown> loaded;
+  EXPECT_EQ(LoadFromBytes(bytes, &loaded), E_FAIL);
+}
+
 TEST(HierarchySettingsValue, KeepsWhatCanBeReadOfAText) {
   TestHost host;
   host.OpenSession();

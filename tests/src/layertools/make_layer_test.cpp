@@ -227,6 +227,7 @@ TEST_F(MakeLayer, RefusesBadValuesAndMakesNothing) {
       {u"ServiceAreaAnalysis", {u"travel_direction=SIDEWAYS"}, 800},
       {u"ServiceAreaAnalysis", {u"cutoffs=5;0"}, 30049},
       {u"ServiceAreaAnalysis", {u"polygon_trim_distance=0 Meters"}, 30057},
+      {u"ServiceAreaAnalysis", {u"polygon_trim_distance="}, 30057},
       {u"ServiceAreaAnalysis", {u"geometry_at_overlaps=DISSOLVE", u"output_type=LINES"}, 800},
       {u"ServiceArea", {u"default_break_values=5 x"}, 30043},
       {u"ServiceArea", {u"line_type=TRUE_LINES", u"hierarchy=USE_HIERARCHY"}, 30097},
@@ -242,6 +243,35 @@ TEST_F(MakeLayer, RefusesBadValuesAndMakesNothing) {
     EXPECT_TRUE(complaint && arguments[0].starts_with(complaint->parameter_name + u"=")) << ToUtf8(arguments[0]) << run;
   }
   EXPECT_TRUE(town_.Utilities()->MapLayerNames().empty());
+}
+
+TEST_F(MakeLayer, NamesAKeywordThatWasLeftEmptyAndOffersTheChoices) {
+  const std::tuple<String, String, String> cases[] = {
+      {u"ClosestFacilityAnalysis", u"travel_direction", u"TO_FACILITIES"},
+      {u"ServiceAreaAnalysis", u"travel_direction", u"TO_FACILITIES"},
+      {u"LocationAllocationAnalysis", u"problem_type", u"MINIMIZE_IMPEDANCE"},
+      {u"ODCostMatrix", u"output_path_shape", u"NO_LINES"},
+  };
+  for (const auto& [kind, name, keyword] : cases) {
+    const ToolRun run = Run(kind, {name + u"="});
+    ASSERT_FALSE(run.Succeeded());
+    EXPECT_THAT(testing::PrintToString(run),
+                testing::HasSubstr(ToUtf8(Concat(name, u" cannot be empty. Give one of: ", keyword))));
+  }
+}
+
+TEST_F(MakeLayer, BlamesOnlyTheNetworkWhenThatIsMistyped) {
+  const ToolRun run = town_.Run(u"MakeRouteLayer", {u"in_network_dataset=Raods", u"impedance_attribute=Minutes"});
+  EXPECT_TRUE(run.Find(message::kDoesNotExist) && run.messages.size() == 1) << run;
+}
+
+TEST_F(MakeLayer, TakesNamesThatHoldACommaOrAQuote) {
+  town_.Definition().attributes.push_back({u"Low, narrow", AttributeUsage::Restriction, AttributeDataType::Boolean});
+  town_.Definition().travel_modes[1].name = u"Baker's van, loaded";
+  Make<RouteSettings>(u"Route", {u"restriction_attribute_name=Low, narrow;Oneway"});
+  EXPECT_THAT(shared_.restrictions, ElementsAre(u"Low, narrow", u"Oneway"));
+  Make<RouteSettings>(u"RouteAnalysis", {u"travel_mode=Baker's van, loaded"});
+  EXPECT_EQ(shared_.impedance, u"Meters");
 }
 
 TEST_F(MakeLayer, NamesLayersAndReplacesThemOnlyWhenAllowed) {
@@ -272,19 +302,22 @@ TEST_F(MakeLayer, ExecuteNeedsAnUpdateThatAppliedEverySetting) {
   const auto utilities = town_.Utilities();
   const auto environment = Create<IGPEnvironmentManager>(clsid::kGPEnvironmentManager);
   const auto tool = Create<IGPFunction2>(clsid::kGPTQCreatePathLayer);
-  const auto messages = CreateMessages();
   GPParameters parameters;
   Must(tool->get_ParameterList(&parameters));
-  EXPECT_EQ(tool->Execute(parameters, nullptr, *environment, *messages), E_UNEXPECTED);
+  EXPECT_EQ(tool->Execute(parameters, nullptr, *environment, *CreateMessages()), E_UNEXPECTED);
 
+  // The first is refused by the tool itself, the second among the settings that all tools share.
   constexpr std::int32_t kPathShape = 11;
+  constexpr std::int32_t kHierarchySettings = 10;
   parameters[0].SetText(network);
-  parameters[kPathShape].SetText({});
-  EXPECT_EQ(tool->UpdateParameters(parameters, *environment), S_OK);
-  EXPECT_EQ(tool->Execute(parameters, nullptr, *environment, *messages), E_FAIL);
-  ASSERT_EQ(messages->Messages().size(), 1U);
-  EXPECT_EQ(messages->Messages()[0].code, message::kSolverRefusedValue);
-  EXPECT_EQ(messages->Messages()[0].parameter, kPathShape);
+  for (const auto& [index, result] : {std::pair(kPathShape, E_FAIL), std::pair(kHierarchySettings, E_INVALIDARG)}) {
+    parameters[index].value = Create<IGPValue>(clsid::kGPString);
+    EXPECT_EQ(tool->UpdateParameters(parameters, *environment), S_OK);
+    const auto messages = CreateMessages();
+    EXPECT_EQ(tool->Execute(parameters, nullptr, *environment, *messages), result);
+    EXPECT_EQ(messages->Messages().at(0).code, message::kSolverRefusedValue);
+    EXPECT_EQ(messages->Messages().at(0).parameter, index);
+  }
 }
 
 }  // namespace
