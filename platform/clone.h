@@ -10,7 +10,7 @@ struct IClone : IUnknown {
   virtual HRESULT Clone(ComPtr<IClone>* clone) = 0;
   virtual HRESULT Assign(IClone* source) = 0;
   virtual HRESULT IsEqual(IClone* other, bool* equal) = 0;
-  virtual HRESULT IsIdentical(IClone* other, bool* identical) { return Return(identical, SameObject(this, other)); }
+  virtual HRESULT IsSameObject(IClone* other, bool* same) { return Return(same, SameObject(this, other)); }
 };
 
 /// A deep copy. The copy of no object is none; an object that cannot be cloned gives E_NOINTERFACE.

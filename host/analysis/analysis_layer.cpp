@@ -148,7 +148,8 @@ HRESULT AnalysisLayer::OpenNetwork(ComPtr<INetworkDataset>* network) const {
   const String path = saved.starts_with(kInsideWorkspace) ? workspace_->CatalogPath() + saved.substr(1) : saved;
   const HRESULT opened = OpenDataset(path, network);
   if (SUCCEEDED(opened)) return S_OK;
-  return Failure(opened,
+  // Whatever became of the network, the layer itself was found.
+  return Failure(E_FAIL,
                  Concat(u"The network of the layer ", saved_.name, u" cannot be opened. ", DescribeFailure(opened)));
 }
 

@@ -29,13 +29,33 @@ bool MustBeRemade(const ClassDefinition& schema, ITable& table) {
              schema.fields[schema.fields.Find(FieldType::Geometry)].geometry.has_m;
 }
 
+void IncludeAddedFields(const ITable& table, ClassDefinition& definition) {
+  for (const FieldDef& field : table.Fields()) {
+    if (field.editable && definition.fields.Find(field.name) == kNoField) definition.fields.Add(field);
+  }
+}
+
 }  // namespace
 
 String StoredClassName(StringView home_name, StringView class_name) { return Concat(home_name, u"_", class_name); }
 
+void CompleteAttributeParameters(const NetworkDefinition& network, SolverSettings& settings) {
+  std::vector<AttributeParameterValue> values;
+  for (const NetworkAttribute& attribute : network.attributes) {
+    for (const AttributeParameter& parameter : attribute.parameters) {
+      const AttributeParameterValue* given = settings.FindAttributeParameter(attribute.name, parameter.name);
+      values.push_back({attribute.name, parameter.name, given ? given->value : parameter.default_value});
+    }
+  }
+  settings.attribute_parameters = std::move(values);
+}
+
 NetworkContext::NetworkContext(StringView name, INetworkSolver& solver, IDENetworkDataset& element,
                                IFeatureDataset* home)
-    : name_(name), solver_(&solver), element_(&element), home_(home), locator_{DefaultAgents(element.Definition())} {}
+    : name_(name), solver_(&solver), element_(&element), home_(home), locator_{DefaultAgents(element.Definition())} {
+  // The network may have been defined anew since the solver was stored.
+  CompleteAttributeParameters(element.Definition(), solver.Settings());
+}
 
 HRESULT NetworkContext::CreateTables() {
   for (const ClassDefinition& schema : Schemas()) {
@@ -47,13 +67,13 @@ HRESULT NetworkContext::CreateTables() {
 
 std::vector<ClassDefinition> NetworkContext::ClassDefinitions() {
   std::vector<ClassDefinition> definitions = Schemas();
-  for (ClassDefinition& definition : definitions) IncludeAddedFields(definition);
+  for (ClassDefinition& definition : definitions) MatchTable(definition);
   return definitions;
 }
 
 HRESULT NetworkContext::FindClassDefinition(StringView name, ClassDefinition* definition) {
   RETURN_IF_FAILED(FindSchema(name, definition));
-  IncludeAddedFields(*definition);
+  MatchTable(*definition);
   return S_OK;
 }
 
@@ -82,7 +102,7 @@ HRESULT NetworkContext::UpdateFields() {
     ComPtr<ITable> table = ExistingTable(schema.name);
     if (!table) continue;
     if (MustBeRemade(schema, *table)) {
-      IncludeAddedFields(schema);
+      IncludeAddedFields(*table, schema);
       if (home_) RETURN_IF_FAILED(table->Delete());
       RETURN_IF_FAILED(MakeTable(schema, &table));
     }
@@ -121,11 +141,13 @@ ComPtr<ITable> NetworkContext::ExistingTable(const String& name) {
   return table;
 }
 
-void NetworkContext::IncludeAddedFields(ClassDefinition& definition) {
+void NetworkContext::MatchTable(ClassDefinition& definition) {
   const ComPtr<ITable> table = ExistingTable(definition.name);
   if (!table) return;
-  for (const FieldDef& field : table->Fields()) {
-    if (field.editable && definition.fields.Find(field.name) == kNoField) definition.fields.Add(field);
+  IncludeAddedFields(*table, definition);
+  // The fields for an attribute that the network has gained come with the next solve.
+  for (std::int32_t index = definition.fields.Count(); index-- > 0;) {
+    if (table->FindField(definition.fields[index].name) == kNoField) definition.fields.Remove(index);
   }
 }
 

@@ -20,6 +20,9 @@ struct IContextTables : IUnknown {
 /// whole workspace.
 String StoredClassName(StringView home_name, StringView class_name);
 
+/// Lists every parameter of the network, with the value that it has already or else its default.
+void CompleteAttributeParameters(const NetworkDefinition& network, SolverSettings& settings);
+
 class NetworkContext final : public ComObject<INetworkContext, IContextTables> {
  public:
   /// Without a `home`, each class is made in memory when it is first opened.
@@ -52,7 +55,8 @@ class NetworkContext final : public ComObject<INetworkContext, IContextTables> {
   HRESULT MakeTable(const ClassDefinition& definition, ComPtr<ITable>* table);
   /// Null when the table has not been made.
   ComPtr<ITable> ExistingTable(const String& name);
-  void IncludeAddedFields(ClassDefinition& definition);
+  /// Makes a schema tell the fields that its table has, if that has been made.
+  void MatchTable(ClassDefinition& definition);
 
   String name_;
   ComPtr<INetworkSolver> solver_;

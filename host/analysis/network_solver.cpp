@@ -31,18 +31,6 @@ HRESULT CheckAttributes(const NetworkDefinition& network, const SolverSettings& 
   return S_OK;
 }
 
-/// Lists every parameter of the network, with the value that it has already or else its default.
-void CompleteAttributeParameters(const NetworkDefinition& network, SolverSettings& settings) {
-  std::vector<AttributeParameterValue> values;
-  for (const NetworkAttribute& attribute : network.attributes) {
-    for (const AttributeParameter& parameter : attribute.parameters) {
-      const AttributeParameterValue* given = settings.FindAttributeParameter(attribute.name, parameter.name);
-      values.push_back({attribute.name, parameter.name, given ? given->value : parameter.default_value});
-    }
-  }
-  settings.attribute_parameters = std::move(values);
-}
-
 HRESULT CheckBuilt(INetworkDataset* network, IGPMessages& messages) {
   if (!network) return Failure(E_UNEXPECTED, u"The analysis is not bound to a network dataset.");
   const BuildState state = network->State();
@@ -81,7 +69,6 @@ HRESULT SolverBase::ApplyTravelMode(INetworkContext* context, const TravelMode& 
 
 HRESULT SolverBase::CreateContext(IDENetworkDataset& network, StringView name, ComPtr<INetworkContext>* context) {
   if (settings_.impedance.empty()) TakeNetworkDefaults(network.Definition());
-  CompleteAttributeParameters(network.Definition(), settings_);
   return Return(context, MakeObject<NetworkContext>(name, *this, network, nullptr));
 }
 

@@ -86,7 +86,6 @@ enum Code : std::int32_t {
   kPathIsNoNetwork = 30061,
   kNetworkNotBuildable = 30062,
   kCannotListSources = 30063,
-  kCannotReadSolverProperties = 30064,
   kNegativeSearchTolerance = 30065,
   kObjectIdAsLocationField = 30066,
   kBadMaximumEdges = 30068,

@@ -95,7 +95,6 @@ constexpr Entry kTexts[] = {
     {kPathIsNoNetwork, u"%1 is some other kind of data than a network dataset."},
     {kNetworkNotBuildable, u"The network is marked as not buildable. Create it from a template without that mark."},
     {kCannotListSources, u"The sources of the network cannot be listed."},
-    {kCannotReadSolverProperties, u"The settings of the solver cannot be read."},
     {kNegativeSearchTolerance, u"The search tolerance cannot be negative."},
     {kObjectIdAsLocationField, u"The object ID field cannot hold a location. Name another field."},
     {kBadMaximumEdges, u"The maximum number of edges must be from %1 to %2."},

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "host/api/gp_function.h"
@@ -56,6 +57,25 @@ TEST_F(EditLayer, ANewUsageOfARestrictionChangesTheNextSolve) {
     EXPECT_TRUE(run.Succeeded() && run.messages.empty()) << run;
     EXPECT_EQ(SolvedMinutes(), std::vector{minutes}) << ToUtf8(usage);
   }
+}
+
+TEST_F(EditLayer, ALayerOutlastsItsNetworkAndFollowsOneThatIsDefinedAnew) {
+  const String stops = town_.Points({"A", "C"});
+  NetworkDefinition definition = town_.Definition();
+  const String name = town_.Network().Name();
+  Must(town_.Network().Delete());
+  EXPECT_THAT(testing::PrintToString(Run(u"Solve", {})), testing::HasSubstr("The network of the layer Trip"));
+
+  definition.attributes.front().parameters.push_back({u"Axles", ParameterUsage::General, VT_I4, 2});
+  definition.attributes.push_back({u"Toll"});
+  ComPtr<INetworkDataset> network;
+  Must(CreateNetworkDataset(town_.Sources(), name, definition, &network));
+  town_.MustRun(u"BuildNetwork", {u"in_network_dataset=" + network->CatalogPath()});
+  for (const ToolRun& run :
+       {Update(u"Minutes", u"Axles", u"3"), Run(u"AddLocations", {u"sub_layer=Stops", u"in_table=" + stops})})
+    EXPECT_TRUE(run.Succeeded()) << run;
+  EXPECT_EQ(SolvedMinutes(), std::vector{4.0});
+  EXPECT_NE(town_.OpenTable(u"Trip/Stops")->FindField(u"Attr_Toll"), kNoField);
 }
 
 TEST_F(EditLayer, AValueIsConvertedAndChangesOneParameterOnly) {
