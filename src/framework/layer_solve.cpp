@@ -22,15 +22,6 @@ constexpr SolveFailureCode kFailureCodes[] = {
     {solve_error::kInvalidLocations, message::kInvalidLocations},
 };
 
-message::Code FailureCode(HRESULT result, const SolvePlan& plan) {
-  for (const std::span<const SolveFailureCode> table :
-       {plan.failure_codes, std::span<const SolveFailureCode>(kFailureCodes)}) {
-    if (const auto found = std::ranges::find(table, result, &SolveFailureCode::result); found != table.end())
-      return found->code;
-  }
-  return message::kSolveFailed;
-}
-
 /// The update scopes and the edit session around a solve. Nothing lasts unless it is saved.
 class SolveEdits {
  public:
@@ -55,11 +46,11 @@ class SolveEdits {
 void ReportFailedSolve(GPTQFunctionBase& tool, HRESULT result, String reason, const SolvePlan& plan,
                        IGPMessages& messages) {
   if (!plan.continue_on_failure) {
-    tool.Fail(Failure(result, std::move(reason)), messages, FailureCode(result, plan));
+    tool.Fail(Failure(result, std::move(reason)), messages, MessageForFailedSolve(result, plan.failure_codes));
     return;
   }
   messages.AddWarning(message::kSolveFailedButContinues);
-  messages.AddWarning(FailureCode(result, plan));
+  messages.AddWarning(MessageForFailedSolve(result, plan.failure_codes));
   if (!reason.empty()) messages.AddText(reason, Severity::Warning);
 }
 
@@ -93,6 +84,14 @@ ComPtr<IPropertySet> ParseSolverOverrides(StringView json) {
   if (reader && SUCCEEDED(reader->Parse(json, &members)) && !members->Properties().empty()) return members;
   ClearErrorInfo();
   return nullptr;
+}
+
+message::Code MessageForFailedSolve(HRESULT result, std::span<const SolveFailureCode> own_codes) {
+  for (const std::span<const SolveFailureCode> table : {own_codes, std::span<const SolveFailureCode>(kFailureCodes)}) {
+    if (const auto found = std::ranges::find(table, result, &SolveFailureCode::result); found != table.end())
+      return found->code;
+  }
+  return message::kSolveFailed;
 }
 
 HRESULT RunSolvePlan(GPTQFunctionBase& tool, IAnalysisContext& analysis, const SolvePlan& plan, IGPValue& output,

@@ -24,6 +24,9 @@ struct SolveFailureCode {
   message::Code code;
 };
 
+/// `own_codes` go before those that all tools tell apart.
+message::Code MessageForFailedSolve(HRESULT result, std::span<const SolveFailureCode> own_codes = {});
+
 /// What differs between the tools that solve.
 struct SolvePlan {
   /// Runs inside the edit session. `partial` tells that something had to be left out.

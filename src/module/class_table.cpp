@@ -40,6 +40,7 @@
 #include "src/netdataset/upgrade_network.h"
 #include "src/services/update_traffic_data.h"
 #include "src/services/update_traffic_incidents.h"
+#include "src/services/vehicle_routing/tool.h"
 #include "src/solve/add_locations.h"
 #include "src/solve/calculate_locations.h"
 #include "src/solve/copy_traversed_features.h"
@@ -73,7 +74,7 @@ ObjectMap& ClassTable() {
       Row<GPTQCreateServiceAreaLayer>(&ToolCategoryB),
       Row<GPTQCreateDistanceMatrixLayer>(&ToolCategoryB),
       Row<GPTQCreateLocationAllocationLayer>(&ToolCategoryB),
-      // Row<GPTQVehicleRoutingProblem>(&ToolCategoryB),
+      Row<GPTQVehicleRoutingProblem>(&ToolCategoryB),
       Row<GPTQUpdateAnalysisLayerAttributeParameter>(&ToolCategoryB),
       Row<GPTQCreateVehicleRoutingProblemLayer>(&ToolCategoryB),
       Row<GPTQBuildNetwork>(&ToolCategoryB),

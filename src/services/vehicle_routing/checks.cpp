@@ -1,0 +1,64 @@
+#include "src/services/vehicle_routing/checks.h"
+
+#include "host/api/catalog.h"
+#include "platform/files.h"
+#include "src/framework/common_solver_parameters.h"
+#include "src/framework/network_attributes.h"
+#include "src/framework/shared_checks.h"
+#include "src/services/vehicle_routing/parameters.h"
+
+namespace trellion::vehicle_routing {
+namespace {
+
+/// Overwriting replaces a table, and never a feature dataset or something inside one that happens to have the name.
+bool IsNameAvailable(const IWorkspace& workspace, const String& name, bool overwrite) {
+  if (!workspace.IsNameTaken(name)) return true;
+  const std::optional<DatasetType> type = DatasetTypeAt(JoinPath(workspace.CatalogPath(), name));
+  return overwrite && (type == DatasetType::Table || type == DatasetType::FeatureClass);
+}
+
+}  // namespace
+
+HRESULT ChooseTravelMode(const GPParameters& parameters, const NetworkDefinition& network, IGPMessages& messages,
+                         std::optional<TravelMode>* mode) {
+  mode->reset();
+  const GPParameter& parameter = parameters[kTravelMode];
+  if (parameter.Is(kCustomTravelMode)) return S_OK;
+  *mode = TravelModeOf(parameter, network);
+  if (!*mode && parameter.IsEmpty()) return S_OK;
+
+  const GPDomain times{GetNetworkAttributeNameList(network, AttributeUsage::Cost, UnitKind::Time)};
+  if (*mode && times.FindKeyword((*mode)->impedance)) return S_OK;
+  if (*mode) {
+    messages.SetBadParameter(kTravelMode, message::kImpedanceIsNoTime);
+  } else {
+    messages.SetBadParameter(kTravelMode, message::kUnknownTravelMode,
+                             {parameter.Text(), Join(GetTravelModeNameList(network, &times, true), u" | ")});
+  }
+  return E_FAIL;
+}
+
+HRESULT CheckOutputNames(GPTQFunctionBase& tool, const GPParameters& parameters, bool overwrite,
+                         IGPMessages& messages) {
+  ComPtr<IWorkspace> workspace;
+  RETURN_IF_FAILED(tool.GPUtilities().Open(*parameters[kOutputWorkspace].value, &workspace));
+  HRESULT result = S_OK;
+  const auto refuse = [&](Parameter index, message::Code code, String insert) {
+    messages.SetBadParameter(index, code, {std::move(insert)});
+    result = E_FAIL;
+  };
+
+  StringArray earlier_names;
+  for (const Output& output : kOutputs) {
+    const String name = parameters[output.name].Text();
+    if (!IsPlainName(name) || workspace->ValidTableName(name) != name) {
+      refuse(output.name, message::kInvalidOutputName, GetItemName(parameters, output.name));
+    } else if (ContainsIgnoringCase(earlier_names, name) || !IsNameAvailable(*workspace, name, overwrite)) {
+      refuse(output.name, message::kOutputExists, parameters[output.parameter].Text());
+    }
+    earlier_names.push_back(name);
+  }
+  return result;
+}
+
+}  // namespace trellion::vehicle_routing

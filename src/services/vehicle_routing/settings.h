@@ -1,0 +1,14 @@
+#pragma once
+
+#include "host/api/network_context.h"
+#include "src/services/vehicle_routing/call.h"
+
+namespace trellion::vehicle_routing {
+
+/// Puts the parameters on the context's solver: the custom settings, and over them a travel mode when one is named.
+HRESULT ApplySolverParameters(const Call& call, INetworkContext& context);
+
+/// The solver's settings as a travel mode called "CUSTOM".
+TravelMode CreateCustomTravelMode(const SolverSettings& settings);
+
+}  // namespace trellion::vehicle_routing
