@@ -8,8 +8,8 @@
 
 namespace trellion {
 
-/// The helper that every tool holds.
-class GPTQUtilities final : public Implements<Unknown, IGPTQUtilities, IGPTQUtilitiesImpl, IGPTQSolverPropertiesImpl> {
+/// The helper that every tool holds. The class that is registered adds a face in src/services.
+class GPTQUtilities : public Implements<Unknown, IGPTQUtilities, IGPTQUtilitiesImpl, IGPTQSolverPropertiesImpl> {
  public:
   static constexpr ClassIdentity kClass{u"GPTQUtilities", clsid::kGPTQUtilities};
   explicit GPTQUtilities(IUnknown* outer = nullptr);

@@ -6,7 +6,6 @@
 #include "src/dissolve/dissolve_tool.h"
 #include "src/dissolve/rows/temp_row_buffer.h"
 #include "src/dissolve/rules/rule_generator.h"
-#include "src/framework/utilities.h"
 #include "src/layermodel/directions_properties_helper.h"
 #include "src/layermodel/field_mappings_helper.h"
 #include "src/layermodel/hierarchy_settings.h"
@@ -38,6 +37,7 @@
 #include "src/netdataset/turns/turn_table_to_turn_feature_class.h"
 #include "src/netdataset/turns/update_by_geometry.h"
 #include "src/netdataset/upgrade_network.h"
+#include "src/services/directions_utilities.h"
 #include "src/services/update_traffic_data.h"
 #include "src/services/update_traffic_incidents.h"
 #include "src/services/vehicle_routing/tool.h"
@@ -100,7 +100,7 @@ ObjectMap& ClassTable() {
       Row<GPTQLayer>(),
       Row<GPTQHierarchySettingsType>(),
       Row<GPTQHierarchySettings>(),
-      Row<GPTQUtilities>(),
+      Row<GPTQDirectionsUtilities>(),
       Row<TQSolverPropertiesHelper>(),
       Row<TQClassFieldMappingsHelper>(),
       Row<GPNetworkSourceSubtypeInfo>(),

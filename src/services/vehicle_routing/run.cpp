@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/api/archive.h"
 #include "src/framework/directions_features.h"
 #include "src/framework/layer_solve.h"
 #include "src/framework/network_attributes.h"
 #include "src/framework/network_value.h"
 #include "src/framework/output_classes.h"
+#include "src/services/route_data/route_data_archive.h"
+#include "src/services/route_data/route_data_writer.h"
 #include "src/services/vehicle_routing/checks.h"
 #include "src/services/vehicle_routing/inputs.h"
 #include "src/services/vehicle_routing/loaded_classes.h"
@@ -165,7 +168,20 @@ HRESULT Run::WriteOutput(Parameter index, const std::function<HRESULT(ITable&)>&
   return edits.Save();
 }
 
-HRESULT Run::WriteRouteDataOutput() { return E_NOTIMPL; }
+HRESULT Run::WriteRouteDataOutput() {
+  const SolverSettings& settings = solver_->Settings();
+  const ComPtr<ITravelMode> mode = MakeTravelMode(settings.travel_mode.value_or(CreateCustomTravelMode(settings)));
+  const auto archive = Create<IArchive>(clsid::kArchive);
+  if (!mode || !archive) return E_UNEXPECTED;
+
+  const auto fill = [&](IWorkspace& workspace) {
+    return RouteDataWriter(*context_, workspace, mode->ToText(), GetOutputCoordinateSystem(call_.environment).Get())
+        .Write(parameters_[kPopulateDirections].Flag(), call_.cancel, messages_, nullptr);
+  };
+  const auto pack = [&](StringView path, StringView folder) { return archive->Pack(folder, path); };
+  return WriteGeodatabaseArchive(parameters_[kOutRouteData].Text(), call_.environment.GetOverwriteOutputs(), fill, pack,
+                                 messages_);
+}
 
 void Run::Log(std::int32_t code, StringView text) {
   if (log_) log_->LogMessage(kLogLevel, u"GPTQVehicleRoutingProblem.Execute", code, timer_.Elapsed(), text);

@@ -1,0 +1,139 @@
+#include "src/services/route_data/schema.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "src/services/route_data/json_text.h"
+
+namespace trellion::route_data {
+namespace {
+
+using enum FieldType;
+
+constexpr std::int32_t kJsonLength = 1 << 20;
+constexpr StringView kOffsetSuffix = u"UTCOffset";
+
+constexpr DomainSource kCurbApproaches = {analysis_class::kStops, u"ArriveCurbApproach"};
+
+constexpr FieldRow kName = {u"Name", u"Name", Text, 500};
+constexpr FieldRow kRouteName = {u"RouteName", u"Route Name", Text, 1024};
+constexpr FieldRow kStatus = {u"Status", u"Status", Long, 0, {analysis_class::kStops, u"Status"}};
+constexpr FieldRow kCurbApproach = {u"CurbApproach", u"Curb Approach", Long, 0, kCurbApproaches};
+constexpr FieldRow kCosts = {u"Costs", u"Costs", Text, kJsonLength};
+
+// The row of an offset from UTC carries the alias of its time.
+
+constexpr FieldRow kStops[] = {
+    kName,
+    kRouteName,
+    {u"RouteID", u"Route ID", Long},
+    {u"Sequence", u"Sequence", Long},
+    {u"LocationType", u"Location Type", Long, 0, {analysis_class::kStops, u"LocationType"}},
+    kStatus,
+    kCurbApproach,
+    {u"ArrivalCurbApproach", u"Arrival Curb Approach", Long, 0, kCurbApproaches},
+    {u"DepartureCurbApproach", u"Departure Curb Approach", Long, 0, kCurbApproaches},
+    {u"TimeWindowStart", u"Time Window Start", FieldType::Date},
+    {u"TimeWindowStartUTCOffset", u"Time Window Start", Long},
+    {u"TimeWindowEnd", u"Time Window End", FieldType::Date},
+    {u"TimeWindowEndUTCOffset", u"Time Window End", Long},
+    {u"ServiceMinutes", u"Service Minutes", Double},
+    {u"ServiceMeters", u"Service Meters", Double},
+    {u"ServiceCosts", u"Service Costs", Text, kJsonLength},
+    {u"CumulativeMinutes", u"Cumulative Minutes", Double},
+    {u"CumulativeMeters", u"Cumulative Meters", Double},
+    {u"CumulativeCosts", u"Cumulative Costs", Text, kJsonLength},
+    {u"LateMinutes", u"Late Minutes", Double},
+    {u"WaitMinutes", u"Wait Minutes", Double},
+    {u"ArrivalTime", u"Arrival Time", FieldType::Date},
+    {u"ArrivalUTCOffset", u"Arrival Time", Long},
+    {u"DepartureTime", u"Departure Time", FieldType::Date},
+    {u"DepartureUTCOffset", u"Departure Time", Long},
+    {u"StopOID", u"Original Stop ObjectID", Long},
+    {u"FacilityOID", u"Original Facility ObjectID", Long},
+    {u"IncidentOID", u"Original Incident ObjectID", Long},
+};
+
+constexpr FieldRow kRouteInfo[] = {
+    kRouteName,
+    {u"TotalMinutes", u"Total Minutes", Double},
+    {u"TotalMeters", u"Total Meters", Double},
+    {u"TotalLateMinutes", u"Total Late Minutes", Double},
+    {u"TotalWaitMinutes", u"Total Wait Minutes", Double},
+    {u"TotalCosts", u"Total Costs", Text, kJsonLength},
+    {u"StartTime", u"Start Time", FieldType::Date},
+    {u"StartUTCOffset", u"Start Time", Long},
+    {u"EndTime", u"End Time", FieldType::Date},
+    {u"EndUTCOffset", u"End Time", Long},
+    {u"Messages", u"Messages", Text, kJsonLength},
+    {u"AnalysisSettings", u"Analysis Settings", Text, kJsonLength},
+    {u"Version", u"Version", Text, kJsonLength},
+};
+
+constexpr FieldRow kBarriers[] = {
+    kName,
+    kStatus,
+    kCurbApproach,
+    {u"BarrierType", u"Type of Barrier", Long, 0, {analysis_class::kPointBarriers, u"BarrierType"}},
+    {u"FullEdge", u"Affects Entire Street Segment", Long, 0, {analysis_class::kPointBarriers, u"FullEdge"}},
+    {u"AddedCost", u"Additional Cost", Double},
+    kCosts,
+};
+
+constexpr FieldRow kLineBarriers[] = {
+    kName,
+    {u"BarrierType", u"Type of Barrier", Long, 0, {analysis_class::kLineBarriers, u"BarrierType"}},
+    {u"ScaleFactor", u"Scale Factor", Double},
+    kCosts,
+};
+
+std::optional<FieldDomain> FindDomain(const DomainSource& source, const std::vector<ClassDefinition>& classes) {
+  const auto owner = std::ranges::find(classes, source.class_name, &ClassDefinition::name);
+  const std::int32_t index = owner == classes.end() ? kNoField : owner->fields.Find(source.field);
+  return index == kNoField ? std::nullopt : owner->fields[index].domain;
+}
+
+void PutDirectionsSettings(const DirectionsSettings& settings, JsonObjectText& json) {
+  const StringView units = kNetworkUnitsKeywords.TextOf(settings.length_units);
+  if (!settings.language.empty()) json.Put(u"directionsLanguage", settings.language);
+  if (!units.empty()) json.Put(u"directionsDistanceUnits", Concat(u"vumoTQU", units));
+  if (!settings.style_name.empty()) json.Put(u"directionsStyle", settings.style_name);
+}
+
+}  // namespace
+
+std::span<const FieldRow> StopsFields() { return kStops; }
+std::span<const FieldRow> RouteInfoFields() { return kRouteInfo; }
+std::span<const FieldRow> BarriersFields() { return kBarriers; }
+std::span<const FieldRow> LineBarriersFields() { return kLineBarriers; }
+
+FieldDefs MakeFields(std::span<const FieldRow> rows, GeometryDef geometry,
+                     const std::vector<ClassDefinition>& route_classes) {
+  FieldDefs fields;
+  for (FieldDef field : {ObjectIdField(), ShapeField(std::move(geometry))}) {
+    field.alias = field.name;
+    fields.Add(std::move(field));
+  }
+  for (const FieldRow& row : rows) {
+    fields.Add({.name = String(row.name),
+                .type = row.type,
+                .length = row.length,
+                .alias = Concat(row.alias, row.name.ends_with(kOffsetSuffix) ? u": Offset from UTC in Minutes" : u""),
+                .domain = FindDomain(row.domain, route_classes)});
+  }
+  return fields;
+}
+
+String MakeAnalysisSettings(const ITravelMode& mode, INetworkSolver& solver, IDirectionsAgent* agent) {
+  JsonObjectText json;
+  json.PutJson(u"travelMode", mode.ToText());
+  if (agent) PutDirectionsSettings(agent->Settings(), json);
+  const RouteSettings* const route = SettingsOf<RouteSettings>(solver);
+  json.Put(u"findBestSequence", route && route->find_best_sequence);
+  json.Put(u"preserveFirstStop", !route || route->preserve_first_stop);
+  json.Put(u"preserveLastStop", !route || route->preserve_last_stop);
+  json.PutTexts(u"accumulateAttributeNames", solver.Settings().accumulators);
+  return json.Text();
+}
+
+}  // namespace trellion::route_data
