@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/graph/spatial_queries.h"
+#include "engine/search/search.h"
+#include "host/api/archive.h"
+#include "host/api/catalog.h"
+#include "host/api/json.h"
+#include "host/geoprocessing/toolbox.h"
+#include "host/network/definition_check.h"
+#include "host/network/network_template.h"
+#include "host/network/script/script.h"
+#include "tests/robustness/fuzzer.h"
+#include "tests/support/town.h"
+
+namespace trellion {
+namespace {
+
+constexpr std::string_view kTown = R"(
+    A---B---C
+    |   |
+    D---E )";
+
+std::string Contents(StringView path) {
+  std::string bytes;
+  Must(ReadFile(path, &bytes));
+  return bytes;
+}
+
+/// Quicker than `WriteFile`, which waits for the disk.
+String Put(const TestHost& host, StringView name, const std::string& bytes) {
+  std::ofstream(ToUtf8(host.Path(name)), std::ios::binary) << bytes;
+  return host.Path(name);
+}
+
+TEST(Fuzz, Templates) {
+  const TestHost host;
+  Fuzz({Contents(FromUtf8(TRELLION_SOURCE_DIR "/examples/town/network_with_turns.xml"))}, [](const std::string& input) {
+    xml::Element root, written;
+    NetworkTemplate read;
+    if (FAILED(xml::Parse(input, &root)) || FAILED(ReadNetworkTemplate(root, &read)) ||
+        FAILED(CheckDefinition(read.name, read.definition)))
+      return false;
+    EXPECT_EQ(WriteNetworkTemplate(read, &written), S_OK);
+    EXPECT_EQ(ReadNetworkTemplate(written, &read), S_OK);
+    return true;
+  });
+}
+
+TEST(Fuzz, Scripts) {
+  Fuzz({"If [A] = \"FT\" And Not [B] > 2 Then x = True Else x = -(1 + [B]) * 2 / 3",
+        "Select Case UCase([A])\nCase \"N\", \"T\": x = Len(Trim([A]))\nCase Else\n x = Left([A], [B]) & Mid([A], 2, "
+        "9)\nEnd Select",
+        "If IsNull([C]) Then\n x = 2 ^ [B] Mod 7\nElseIf [B] <= 1 Then\n x = Right([A], 1)\nEnd If"},
+       [](const std::string& input) {
+         try {
+           const script::Value fields[] = {String(u"FT"), 2.0, script::Null()};
+           script::Script(FromUtf8(input), u"x", [](const String& name) {
+             return name.empty() ? 0 : (name[0] + 1u) % 3;
+           }).Run(fields);
+           return true;
+         } catch (const script::Error&) {
+           return false;
+         }
+       });
+}
+
+TEST(Fuzz, WhereClauses) {
+  Town town(kTown);
+  const ComPtr<ITable> streets = town.OpenTable(JoinPath(town.Sources().CatalogPath(), u"Streets"));
+  const std::int64_t stamp = streets->ChangeStamp();
+  Fuzz({"Name = 'it''s' OR (\"Minutes\" BETWEEN 1 AND 2 AND NOT Meters IS NULL)",
+        "UPPER(Name) LIKE 'A%' AND ObjectID IN (1, 2)"},
+       [&](const std::string& input) {
+         std::int32_t count = 0;
+         const HRESULT result = streets->RowCount({.where = FromUtf8(input)}, &count);
+         EXPECT_LE(count, 5);
+         EXPECT_EQ(streets->ChangeStamp(), stamp);
+         return SUCCEEDED(result);
+       });
+}
+
+TEST(Fuzz, ValueTexts) {
+  TestHost host;
+  host.OpenSession();
+  std::map<String, ComPtr<IGPDataType>> types;
+  for (const ComPtr<IGPFunction2>& tool : CreateAllTools()) {
+    GPParameters parameters;
+    Must(tool->get_ParameterList(&parameters));
+    for (const GPParameter& parameter : parameters) types[parameter.type->DisplayName()] = parameter.type;
+  }
+  Fuzz({"5;10;'a; b'", "500 Meters", "2030-01-07T08:30:00.5", "1/7/2030 8:30 AM", "Streets SHAPE;'Foot paths' #",
+        "Name Title #;Attr_Minutes # 5", "1 2", "EPSG:4326"},
+       [&](const std::string& input) {
+         std::size_t accepted = 0;
+         for (const auto& [name, type] : types) {
+           GPMessage problem;
+           const ComPtr<IGPValue> value = type->CreateValue(FromUtf8(input), &problem);
+           if (!value || problem.IsError()) continue;
+           type->ValidateValue(*value, nullptr);
+           type->CreateValue(value->GetAsText());
+           ++accepted;
+         }
+         return accepted > 0;
+       });
+}
+
+TEST(Fuzz, LayerStreams) {
+  Town town(kTown);
+  std::vector<std::string> seeds;
+  for (const String kind : {u"Route", u"ServiceArea", u"LocationAllocation"}) {
+    town.MustRun(Concat(u"Make", kind, u"AnalysisLayer"),
+                 {u"network_data_source=" + town.NetworkPath(), u"layer_name=" + kind});
+    ComPtr<IMapLayer> layer;
+    Must(town.Utilities()->FindMapLayer(kind, &layer));
+    ComPtr<IGPValue> value;
+    Must(layer->MakeValue(&value));
+    Must(SaveToBytes(As<IUnknown>(layer).Get(), &seeds.emplace_back()));
+    Must(SaveToBytes(As<IUnknown>(value).Get(), &seeds.emplace_back()));
+  }
+  Must(SaveToBytes(As<IUnknown>(town.Network().Element()).Get(), &seeds.emplace_back()));
+  town.OpenSession();
+  Fuzz(seeds, [](const std::string& input) {
+    ComPtr<IUnknown> object;
+    if (FAILED(LoadFromBytes(input, &object))) return false;
+    if (ComPtr<IGPValue> value; const auto layer = As<IMapLayer>(object)) layer->MakeValue(&value);
+    std::string again;
+    return SUCCEEDED(SaveToBytes(object.Get(), &again));
+  });
+}
+
+void Explore(const engine::Graph& graph) {
+  const engine::SpatialQueries queries(graph);
+  queries.NearestEdge({{0, 0}});
+  queries.NearestJunction({{0, 0}});
+  queries.EdgesIn(graph.Extent());
+  if (graph.AttributeCount() == 0 || graph.EdgeCount() == 0) return;
+
+  const auto last = static_cast<engine::EdgeId>(graph.EdgeCount() - 1);
+  graph.FindEdge(graph.EdgeAt(last).feature, 0.5);
+  graph.TurnsUsing(last);
+  const engine::CostModel model(
+      graph, {{graph.Attribute(0)}, {{graph.Attribute(graph.AttributeCount() - 1)}}, engine::UTurns::Never});
+  const engine::SearchSpace space(model);
+  const engine::Location ends[] = {engine::Location::On({}, 0.5), engine::Location::On(last, 0.5)};
+  engine::Search search(space);
+  search.FindTrips(ends[0], engine::Targets(space, ends), {}, engine::Paths::Trace);
+  search.FindReach(ends[1], 9);
+}
+
+TEST(Fuzz, GraphFiles) {
+  Town town(kTown);
+  town.BanTurn("ABE").Network();
+  StringArray files;
+  Must(ListFolder(town.InWorkspace(), &files));
+  const auto file = std::ranges::find(files, u"graph", FileExtension);
+  ASSERT_NE(file, files.end());
+  Fuzz({Contents(town.InWorkspace(*file))}, [&](const std::string& input) {
+    try {
+      Explore(*engine::Graph::Open(ToUtf8(Put(town, u"fuzzed.graph", input))));
+      return true;
+    } catch (const engine::GraphError&) {
+      return false;
+    }
+  });
+}
+
+TEST(Fuzz, Json) {
+  Town town(kTown);
+  const auto reader = Create<IJSONObjectRead>(clsid::kJSONObject);
+  const auto mode = Create<ITravelMode>(clsid::kTravelMode);
+  Fuzz({ToUtf8(mode->ToText()), R"({"a": [1, -2.5e3, null, {"b": [true, "\u00e9"]}], "c": {}})"},
+       [&](const std::string& input) {
+         if (SUCCEEDED(mode->FromText(FromUtf8(input)))) mode->ToText();
+         ComPtr<IPropertySet> members;
+         return SUCCEEDED(reader->Parse(FromUtf8(input), &members)) && !reader->ToText(members.Get()).empty();
+       });
+}
+
+TEST(Fuzz, ZipEntries) {
+  const TestHost host;
+  Must(CreateFolders(host.Path(u"data/aa")));
+  host.Write(u"data/aa/one.txt", "one");
+  host.Write(u"data/two.txt", std::string(500, '2'));
+  const auto archive = Create<IArchive>(clsid::kArchive);
+  Must(archive->Pack(host.Path(u"data"), host.Path(u"seed.zip")));
+  Fuzz({Contents(host.Path(u"seed.zip"))}, [&](const std::string& input) {
+    const ScratchFolder outer(host.Folder());
+    const HRESULT result = archive->Unpack(Put(host, u"fuzzed.zip", input), JoinPath(outer.Path(), u"inner"));
+    StringArray names;
+    ListFolder(outer.Path(), &names);
+    EXPECT_TRUE(names.empty() || names == StringArray{u"inner"});
+    return SUCCEEDED(result);
+  });
+}
+
+}  // namespace
+}  // namespace trellion
