@@ -198,6 +198,7 @@ constexpr Entry kTexts[] = {
 };
 
 constexpr Entry kWarningTexts[] = {
+    {kOutputExists, u"The output %1 already exists, and is replaced."},
     {kLayerExists, u"The layer \"%1\" exists already, and is replaced."},
 };
 // clang-format on

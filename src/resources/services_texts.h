@@ -4,7 +4,6 @@
 
 namespace trellion::text {
 
-inline constexpr Text kOutputGeodatabaseWorkspace{4428, u"Output Geodatabase Workspace"};
 inline constexpr Text kOrders{4458, u"Orders"};
 inline constexpr Text kDepots{4459, u"Depots"};
 inline constexpr Text kRoutes{4460, u"Routes"};

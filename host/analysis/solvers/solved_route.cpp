@@ -1,6 +1,7 @@
 #include "host/analysis/solvers/solved_route.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "host/analysis/solvers/line_shapes.h"
@@ -15,7 +16,9 @@ constexpr double kAmpleMinutes = 30 * kMinutesPerDay;
 
 double MinutesPast(std::optional<Date> deadline, std::optional<Date> time) {
   const double minutes = deadline && time ? MinutesBetween(*deadline, *time) : 0;
-  return minutes > kLeastMinutes ? minutes : 0;
+  // The last digits of a difference of dates are noise, which would show in waits and totals.
+  constexpr double kStepsPerMinute = 1e7;
+  return minutes > kLeastMinutes ? std::round(minutes * kStepsPerMinute) / kStepsPerMinute : 0;
 }
 
 void Drive(const SolveNetwork& network, std::optional<Date> start, SolvedRoute& route) {

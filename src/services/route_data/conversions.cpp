@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "src/services/route_data/json_text.h"
+#include "host/api/json.h"
+#include "platform/activation.h"
 
 namespace trellion::route_data {
 namespace {
@@ -49,10 +50,10 @@ Conversion Conversions::CostsAsJson(StringView prefix) const {
     if (const std::int32_t index = fields_.Find(Concat(prefix, name)); index != kNoField)
       costs.emplace_back(name, index);
   }
-  return [costs](const IRow& row) {
-    JsonObjectText json;
-    for (const auto& [name, index] : costs) json.Put(name, row.Number(index).value_or(0));
-    return Variant(json.Text());
+  return [costs, json = Create<IJSONObjectRead>(clsid::kJSONObject)](const IRow& row) {
+    const ComPtr<IPropertySet> members = MakePropertySet();
+    for (const auto& [name, index] : costs) members->SetProperty(name, row.Number(index).value_or(0));
+    return Variant(json->ToText(members.Get()));
   };
 }
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "src/services/route_data/json_text.h"
+#include "host/api/json.h"
+#include "platform/activation.h"
 
 namespace trellion::route_data {
 namespace {
@@ -93,11 +94,11 @@ std::optional<FieldDomain> FindDomain(const DomainSource& source, const std::vec
   return index == kNoField ? std::nullopt : owner->fields[index].domain;
 }
 
-void PutDirectionsSettings(const DirectionsSettings& settings, JsonObjectText& json) {
+void PutDirectionsSettings(const DirectionsSettings& settings, IPropertySet& members) {
   const StringView units = kNetworkUnitsKeywords.TextOf(settings.length_units);
-  if (!settings.language.empty()) json.Put(u"directionsLanguage", settings.language);
-  if (!units.empty()) json.Put(u"directionsDistanceUnits", Concat(u"vumoTQU", units));
-  if (!settings.style_name.empty()) json.Put(u"directionsStyle", settings.style_name);
+  if (!settings.language.empty()) members.SetProperty(u"directionsLanguage", settings.language);
+  if (!units.empty()) members.SetProperty(u"directionsDistanceUnits", Concat(u"vumoTQU", units));
+  if (!settings.style_name.empty()) members.SetProperty(u"directionsStyle", settings.style_name);
 }
 
 }  // namespace
@@ -125,15 +126,19 @@ FieldDefs MakeFields(std::span<const FieldRow> rows, GeometryDef geometry,
 }
 
 String MakeAnalysisSettings(const ITravelMode& mode, INetworkSolver& solver, IDirectionsAgent* agent) {
-  JsonObjectText json;
-  json.PutJson(u"travelMode", mode.ToText());
-  if (agent) PutDirectionsSettings(agent->Settings(), json);
+  const auto json = Create<IJSONObjectRead>(clsid::kJSONObject);
+  const ComPtr<IPropertySet> members = MakePropertySet();
+  if (ComPtr<IPropertySet> parsed; SUCCEEDED(json->Parse(mode.ToText(), &parsed)))
+    members->SetProperty(u"travelMode", parsed);
+  if (agent) PutDirectionsSettings(agent->Settings(), *members);
+
   const RouteSettings* const route = SettingsOf<RouteSettings>(solver);
-  json.Put(u"findBestSequence", route && route->find_best_sequence);
-  json.Put(u"preserveFirstStop", !route || route->preserve_first_stop);
-  json.Put(u"preserveLastStop", !route || route->preserve_last_stop);
-  json.PutTexts(u"accumulateAttributeNames", solver.Settings().accumulators);
-  return json.Text();
+  members->SetProperty(u"findBestSequence", route && route->find_best_sequence);
+  members->SetProperty(u"preserveFirstStop", !route || route->preserve_first_stop);
+  members->SetProperty(u"preserveLastStop", !route || route->preserve_last_stop);
+  const StringArray& accumulators = solver.Settings().accumulators;
+  members->SetProperty(u"accumulateAttributeNames", MakeVariantArray({accumulators.begin(), accumulators.end()}));
+  return json->ToText(members.Get());
 }
 
 }  // namespace trellion::route_data

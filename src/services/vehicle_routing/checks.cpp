@@ -11,10 +11,9 @@ namespace trellion::vehicle_routing {
 namespace {
 
 /// Overwriting replaces a table, and never a feature dataset or something inside one that happens to have the name.
-bool IsNameAvailable(const IWorkspace& workspace, const String& name, bool overwrite) {
-  if (!workspace.IsNameTaken(name)) return true;
+bool IsNameOfOtherData(const IWorkspace& workspace, const String& name) {
   const std::optional<DatasetType> type = DatasetTypeAt(JoinPath(workspace.CatalogPath(), name));
-  return overwrite && (type == DatasetType::Table || type == DatasetType::FeatureClass);
+  return workspace.IsNameTaken(name) && type != DatasetType::Table && type != DatasetType::FeatureClass;
 }
 
 }  // namespace
@@ -43,18 +42,22 @@ HRESULT CheckOutputNames(GPTQFunctionBase& tool, const GPParameters& parameters,
   ComPtr<IWorkspace> workspace;
   RETURN_IF_FAILED(tool.GPUtilities().Open(*parameters[kOutputWorkspace].value, &workspace));
   HRESULT result = S_OK;
-  const auto refuse = [&](Parameter index, message::Code code, String insert) {
-    messages.SetBadParameter(index, code, {std::move(insert)});
+  const auto refuse = [&](Parameter index, message::Code code, String insert, String own_text = {}) {
+    messages.Replace(index, {Severity::Error, code, {std::move(insert)}, std::move(own_text)});
     result = E_FAIL;
   };
 
   StringArray earlier_names;
   for (const Output& output : kOutputs) {
     const String name = parameters[output.name].Text();
+    const String path = parameters[output.parameter].Text();
     if (!IsPlainName(name) || workspace->ValidTableName(name) != name) {
       refuse(output.name, message::kInvalidOutputName, GetItemName(parameters, output.name));
-    } else if (ContainsIgnoringCase(earlier_names, name) || !IsNameAvailable(*workspace, name, overwrite)) {
-      refuse(output.name, message::kOutputExists, parameters[output.parameter].Text());
+    } else if (ContainsIgnoringCase(earlier_names, name) || IsNameOfOtherData(*workspace, name)) {
+      refuse(output.name, message::kOutputExists, path,
+             name + u" is the name of another output, or of data that an output must not replace. Choose another.");
+    } else if (!overwrite && workspace->IsNameTaken(name)) {
+      refuse(output.name, message::kOutputExists, path);
     }
     earlier_names.push_back(name);
   }

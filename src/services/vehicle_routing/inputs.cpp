@@ -131,9 +131,12 @@ class InputLoader {
     LoadCounts counts;
     const HRESULT loaded = loader_->Load(context_, target.name, *rows, options, call_.cancel, &counts);
     if (SUCCEEDED(loaded) || loaded == E_ABORT) return loaded;
-    return call_.Refuse(loaded,
-                        target.name.ends_with(u"Barriers") ? message::kBarriersNotLoaded : message::kInputNotLoaded,
-                        {target.name, ToString(limit)});
+    GPMessage error =
+        GPMessage::Error(target.name.ends_with(u"Barriers") ? message::kBarriersNotLoaded : message::kInputNotLoaded,
+                         {target.name, ToString(limit)});
+    if (limit == kNoLimit) error.text = Concat(u"The ", target.name, u" cannot be loaded.");
+    call_.messages.Add(std::move(error));
+    return loaded;
   }
 
   LoadOptions OptionsFor(const ClassDefinition& target, const FieldDefs& input) const {

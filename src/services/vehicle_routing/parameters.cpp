@@ -4,6 +4,7 @@
 
 #include "host/api/directions.h"
 #include "src/framework/shared_parameters.h"
+#include "src/resources/dissolve_texts.h"
 #include "src/resources/layertools_texts.h"
 #include "src/resources/netdataset_texts.h"
 #include "src/resources/services_texts.h"

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 #include "src/containers/chained_hash_map.h"
 #include "src/containers/chunked_array.h"
 #include "src/containers/heap_array.h"
 #include "src/containers/narrow_wide_string.h"
+#include "src/containers/simple_array.h"
 #include "src/containers/skip_list.h"
 
 namespace trellion {
@@ -139,6 +141,25 @@ TEST(SkipList, AgreesWithAnOrderedSet) {
   std::vector<std::uint32_t> stored;
   list.ForEach([&](std::uint32_t key) { stored.push_back(key); });
   EXPECT_EQ(stored, std::vector(expected.begin(), expected.end()));
+}
+
+TEST(SimpleArray, KeepsItsElementsInPlaceAndReleasesTheLastFirst) {
+  SimpleArray<std::shared_ptr<int>> array;
+  for (const int count : {16, 17, 32, 1025}) {
+    int held = count;
+    const auto release = [&held](const int* number) {
+      EXPECT_EQ(*number, --held);
+      delete number;
+    };
+    std::vector<const std::shared_ptr<int>*> places;
+    for (int number = 0; number < count; ++number) {
+      array.Add({new int(number), release});
+      places.push_back(&array[array.Count() - 1]);
+    }
+    for (int number = 0; const auto* place : places) EXPECT_EQ(**place, number++);
+    array.RemoveAll();
+    EXPECT_EQ(held, 0);
+  }
 }
 
 }  // namespace

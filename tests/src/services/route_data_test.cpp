@@ -76,11 +76,11 @@ TEST_F(RouteData, OfARouteHasItsTimesInUtc) {
   Must(Save(false, DrivingTime(), Epsg(kWgs84).Get()));
   Unpack(archive_);
 
-  EXPECT_EQ(Column(u"RouteInfo", u"TotalCosts"), R"({"Minutes":7.5,"Meters":300})");
+  EXPECT_EQ(nlohmann::json::parse(Column(u"RouteInfo", u"TotalCosts")), R"({"Minutes":7.5,"Meters":300})"_json);
   EXPECT_EQ(Column(u"RouteInfo", u"StartTime"), "2030-01-07T14:00:00");
   EXPECT_EQ(Column(u"RouteInfo", u"TotalWaitMinutes"), "2.5");
   EXPECT_EQ(Column(u"Stops", u"RouteID"), "1,1,1");
-  EXPECT_EQ(Column(u"Stops", u"TimeWindowStart"), ",2030-01-07T14:05:00,");
+  EXPECT_EQ(Column(u"Stops", u"TimeWindowStart"), "null,2030-01-07T14:05:00,null");
   EXPECT_EQ(Column(u"Stops", u"TimeWindowStartUTCOffset"), "-300,-300,-300");
   EXPECT_EQ(Column(u"Stops", u"ServiceMinutes"), "0,1.5,0");
   EXPECT_EQ(Column(u"Stops", u"CumulativeMeters"), "0,200,300");

@@ -68,7 +68,7 @@ TEST_F(VehicleRouting, WritesStopsRoutesAndDirections) {
 
   EXPECT_EQ(Column(u"Stops", u"Name", u"Sequence"), "A,C,Break,B,A");
   EXPECT_EQ(Column(u"Stops", u"StopType", u"Sequence"), "1,0,2,0,1");
-  EXPECT_EQ(Column(u"Stops", u"PickupQuantities", u"Sequence"), "1 2,3,,,0 0");
+  EXPECT_EQ(Column(u"Stops", u"PickupQuantities", u"Sequence"), "1 2,3,null,null,0 0");
   EXPECT_EQ(Column(u"Stops", u"Status"), "0,0,0,0,0");
   EXPECT_EQ(Column(u"UnassignedStops", u"Name"), "D,E");
   EXPECT_EQ(Column(u"UnassignedStops", u"ViolatedConstraints"), "0,32");
@@ -139,7 +139,7 @@ TEST_F(VehicleRouting, LoadsZonesOnlyWithoutClustering) {
   EXPECT_EQ(Column(u"UnassignedStops", u"Name"), "");
   Run({{u"route_zones", zones}, {u"spatially_cluster_routes", u"NO_CLUSTER"}, {u"populate_route_lines", u"false"}});
   EXPECT_EQ(Column(u"UnassignedStops", u"Name"), "C");
-  EXPECT_EQ(Column(u"Routes", u"Shape_Length"), "");
+  EXPECT_EQ(Column(u"Routes", u"Shape_Length"), "0");
 }
 
 TEST_F(VehicleRouting, TellsAFailedSolveInWarnings) {
