@@ -32,6 +32,7 @@ enum Code : std::int32_t {
   kValueChanged = 844,
   kValueNotUsed = 845,
   kOutputInMemory = 846,
+  kNoTrafficProviders = 847,
   kNameTooLong = 1945,
   kNotAnAnalysisLayer = 30001,
   kCannotOpenAnalysis = 30002,

@@ -136,7 +136,11 @@ HRESULT DeleteData(IGPValue& value) {
     return IsFolder(name) ? Failure(E_FAIL, name + u" is a folder, and is not replaced.") : RemovePath(name);
   ComPtr<IUnknown> object;
   RETURN_IF_FAILED(OpenAtPath(name, &object));
-  return As<IDataset>(object)->Delete();
+  const auto dataset = As<IDataset>(object);
+  // A mistyped name must not cost the user a network, or a feature dataset with all that is in it.
+  if (!As<ITable>(dataset))
+    return Failure(E_FAIL, Concat(name, u" is a ", DatasetTypeName(dataset->Type()), u", and is not replaced."));
+  return dataset->Delete();
 }
 
 GPMessage NotAvailable(StringView subject, StringView name, HRESULT failure) {

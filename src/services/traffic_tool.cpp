@@ -16,7 +16,14 @@ void UpdateCredentialParameters(const TrafficProvider& provider, GPParameters& p
   parameters[TrafficTool::kPassword].value->Empty();
 }
 
-void UpdateRegionParameter(StringArray names, bool reset, GPParameter& regions) {
+void FillProviderDomain(const std::vector<TrafficProvider>& providers, GPParameter& choice) {
+  for (const TrafficProvider& provider : providers)
+    if (!provider.regions.empty()) choice.domain.keywords.push_back(provider.id.name);
+  if (!choice.domain.keywords.empty()) choice.SetText(choice.domain.keywords.front());
+}
+
+/// Offers the names in order, and with `reset` chooses them all.
+void GetSortedNameList(GPParameter& regions, StringArray names, bool reset) {
   SortNames(names);
   regions.domain.keywords = names;
   if (reset) regions.SetItems(names);
@@ -29,22 +36,33 @@ StringArray GetRequestedRegions(const GPParameter& regions) {
   return names;
 }
 
+void UpdateRegionParameter(const TrafficProvider& provider, bool inputs_pending, GPParameter& regions) {
+  GetSortedNameList(regions, provider.regions, !inputs_pending || GetRequestedRegions(regions).empty());
+}
+
+std::optional<std::size_t> FindRegionIndex(StringView name, const StringArray& offered) {
+  for (std::size_t index = 0; index < offered.size(); ++index)
+    if (EqualsIgnoringCase(offered[index], name)) return index;
+  return std::nullopt;
+}
+
+/// What is wrong with the request; empty when nothing is.
+String CheckRequestedRegions(const StringArray& offered, const StringArray& requested) {
+  StringArray invalid;
+  for (const String& name : requested) {
+    if (name.empty()) return LoadText(text::kEmptyRegions);
+    if (!FindRegionIndex(name, offered)) invalid.push_back(name);
+  }
+  return invalid.empty() ? String() : Format(text::kInvalidRegions, Join(invalid, u" | "));
+}
+
 }  // namespace
 
 HRESULT ValidateRegions(const StringArray& requested, const StringArray& offered, StringArray* regions) {
   regions->clear();
-  StringArray invalid;
-  for (const String& name : requested) {
-    if (name.empty()) return Failure(E_FAIL, LoadText(text::kEmptyRegions));
-    const auto found =
-        std::ranges::find_if(offered, [&](const String& region) { return EqualsIgnoringCase(region, name); });
-    if (found == offered.end()) {
-      invalid.push_back(name);
-    } else {
-      regions->push_back(*found);
-    }
-  }
-  if (!invalid.empty()) return Failure(E_FAIL, Format(text::kInvalidRegions, Join(invalid, u" | ")));
+  if (const String problem = CheckRequestedRegions(offered, requested); !problem.empty())
+    return Failure(E_FAIL, problem);
+  for (const String& name : requested) regions->push_back(offered[*FindRegionIndex(name, offered)]);
   return regions->empty() ? E_FAIL : S_OK;
 }
 
@@ -57,11 +75,14 @@ HRESULT TrafficTool::get_ParameterList(GPParameters* parameters) {
   std::vector<TrafficProvider> providers;
   RETURN_IF_FAILED(ListProviders(&providers));
   RETURN_IF_FAILED(GPTQFunctionBase::get_ParameterList(parameters));
+  FillProviderDomain(providers, (*parameters)[kProvider]);
+  return S_OK;
+}
 
-  GPParameter& choice = (*parameters)[kProvider];
-  for (const TrafficProvider& provider : providers)
-    if (!provider.regions.empty()) choice.domain.keywords.push_back(provider.id.name);
-  if (!choice.domain.keywords.empty()) choice.SetText(choice.domain.keywords.front());
+HRESULT TrafficTool::UpdateMessages(GPParameters& parameters, IGPEnvironmentManager&, IGPMessages& messages) {
+  // That a value is required is no help to someone who has none to choose from.
+  if (parameters[kProvider].IsEmpty() && parameters[kProvider].domain.keywords.empty())
+    messages.SetBadParameter(kProvider, message::kNoTrafficProviders);
   return S_OK;
 }
 
@@ -121,8 +142,7 @@ HRESULT TrafficTool::FollowProvider(GPParameters& parameters) {
     return inputs_pending ? S_OK : found;
 
   if (!inputs_pending) UpdateCredentialParameters(provider, parameters);
-  UpdateRegionParameter(provider.regions, !inputs_pending || GetRequestedRegions(parameters[kRegions]).empty(),
-                        parameters[kRegions]);
+  UpdateRegionParameter(provider, inputs_pending, parameters[kRegions]);
   return S_OK;
 }
 

@@ -18,6 +18,7 @@ class TrafficTool : public GPTQFunctionBase {
   static constexpr ParameterRow kSucceededRow = Derived(u"update_succeeded", text::kUpdateSucceeded, Type::Boolean);
 
   HRESULT get_ParameterList(GPParameters* parameters) override;
+  HRESULT UpdateMessages(GPParameters& parameters, IGPEnvironmentManager& environment, IGPMessages& messages) override;
   HRESULT Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEnvironmentManager& environment,
                   IGPMessages& messages) override;
 

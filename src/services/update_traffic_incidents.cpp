@@ -63,8 +63,9 @@ HRESULT GPTQUpdateTrafficIncidents::UpdateParameters(GPParameters& parameters, I
   return MakeIncidentsOutputValue(path, provider.id, &parameters[kIncidents].value);
 }
 
-HRESULT GPTQUpdateTrafficIncidents::UpdateMessages(GPParameters& parameters, IGPEnvironmentManager&,
+HRESULT GPTQUpdateTrafficIncidents::UpdateMessages(GPParameters& parameters, IGPEnvironmentManager& environment,
                                                    IGPMessages& messages) {
+  RETURN_IF_FAILED(TrafficTool::UpdateMessages(parameters, environment, messages));
   if (IsPlainFolder(parameters[kLocation])) messages.SetBadParameter(kLocation, message::kWrongWorkspaceType);
 
   const ComPtr<IDETable> boundaries = DescribeBoundaries(parameters);

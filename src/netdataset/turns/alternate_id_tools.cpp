@@ -45,6 +45,8 @@ HRESULT OpenSources(const INetworkDataset& network, const String& field_name, Al
       if (field && field->type != found.type)
         return Failure(E_FAIL, Format(u"The field %s is not of one type in all edge sources.", field_name));
       if (!field) field = found;
+      // The turns must be able to hold the texts of every source. A length of 0 is no limit.
+      field->length = field->length == 0 || found.length == 0 ? 0 : std::max(field->length, found.length);
       run->edge_sources.push_back(features);
     }
   }

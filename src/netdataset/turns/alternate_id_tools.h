@@ -8,7 +8,7 @@ namespace trellion {
 
 /// What a run of an alternate-ID tool works on.
 struct AlternateIdRun {
-  FieldDef field;                                   ///< As the first edge source that has it defines it.
+  FieldDef field;                                   ///< As in the first edge source, but as long as in any.
   std::vector<ComPtr<IFeatureClass>> edge_sources;  ///< Those that have the field.
   std::vector<ComPtr<IFeatureClass>> turn_sources;  ///< At least one.
   ITrackCancel* cancel = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "src/framework/edit_guards.h"
 #include "src/framework/network_value.h"
+#include "src/netdataset/turns/enum_bstr.h"
 #include "src/resources/netdataset_texts.h"
 
 namespace trellion {
@@ -31,8 +32,7 @@ constexpr ParameterRow kParameters[] = {
     Optional(u"in_network_dataset", text::kInputNetworkDataset, Type::NetworkDatasetLayer),
     Optional(u"in_template_feature_class", text::kTemplateFeatureClass, Type::FeatureLayer),
     Optional(u"spatial_reference", text::kTurnSpatialReference, Type::SpatialReference)
-        .FromEnvironment(environment::kOutputCoordinateSystem)
-        .DependsOn({u"out_location"}),
+        .FromEnvironment(environment::kOutputCoordinateSystem),
     turn_parameter::kKeyword,
     turn_parameter::kGrid1,
     turn_parameter::kGrid2,
@@ -45,6 +45,14 @@ constexpr ParameterRow kParameters[] = {
 
 GPTQCreateTurnFeatureClass::GPTQCreateTurnFeatureClass(IUnknown* outer)
     : TurnTool(outer, kClass, u"CreateTurnFeatureClass", kParameters) {}
+
+HRESULT GPTQCreateTurnFeatureClass::get_ParameterList(GPParameters* parameters) {
+  RETURN_IF_FAILED(TurnTool::get_ParameterList(parameters));
+  const auto names = MakeObject<EnumBSTR>();
+  RETURN_IF_FAILED(names->Fill({&kParameters[kLocation].name, 1}));
+  SetDependencies((*parameters)[kReference], *names);
+  return S_OK;
+}
 
 HRESULT GPTQCreateTurnFeatureClass::Validate(GPParameters& parameters, bool update_values,
                                              IGPEnvironmentManager& environment, IGPMessages& messages) {

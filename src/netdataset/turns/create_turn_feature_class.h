@@ -10,6 +10,7 @@ class GPTQCreateTurnFeatureClass final : public TurnTool {
   static constexpr ClassIdentity kClass{u"GPTQCreateTurnFeatureClass", clsid::kGPTQCreateTurnFeatureClass};
   explicit GPTQCreateTurnFeatureClass(IUnknown* outer = nullptr);
 
+  HRESULT get_ParameterList(GPParameters* parameters) override;
   HRESULT Validate(GPParameters& parameters, bool update_values, IGPEnvironmentManager& environment,
                    IGPMessages& messages) override;
   HRESULT Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEnvironmentManager& environment,

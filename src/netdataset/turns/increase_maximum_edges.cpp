@@ -22,7 +22,9 @@ HRESULT GPTQIncreaseMaximumEdges::Validate(GPParameters& parameters, bool update
   const std::int32_t current = CheckTurnClass(parameters, kInput, messages);
   std::int32_t least = TurnDescription::kFewestEdges;
   if (current >= kMostEdges) {
-    messages.SetBadParameter(kInput, message::kTurnsAtMostEdges, {Format(text::kBelowTheMaximum, kMostEdges)});
+    messages.BadParameter(kInput, LoadText(text::kInputTurnClass), Format(text::kBelowTheMaximum, kMostEdges));
+    // A host that keeps one message to a parameter shows only this one.
+    messages.SetBadParameter(kInput, message::kTurnsAtMostEdges);
   } else if (current > 0) {
     least = current + 1;
     if (update_values && parameters[kMaxEdges].IsEmpty()) {

@@ -26,6 +26,14 @@ constexpr ParameterRow kParameters[] = {
 bool HasExtension(StringView path, StringView extension) { return EqualsIgnoringCase(FileExtension(path), extension); }
 bool IsDbase(StringView path) { return HasExtension(path, u"dbf") || HasExtension(path, u"shp"); }
 
+/// No class can be made beside such lines, and one in their folder would number them differently.
+bool IsReadOnlyFile(StringView path) {
+  ComPtr<IFeatureClass> lines;
+  if (FAILED(OpenDataset(path, &lines))) ClearErrorInfo();
+  return lines && lines->Workspace()->Kind() == WorkspaceType::FileSystem &&
+         !HasExtension(lines->CatalogPath(), u"shp");
+}
+
 /// The nodes table that a shapefile network keeps beside its lines; empty when there is none.
 String NodesTableBeside(StringView lines) {
   const String path = JoinPath(Concat(WithoutExtension(lines), u".nws"), u"nodes.dbf");
@@ -46,6 +54,12 @@ HRESULT GPTQTurnTableToTurnFeatureClass::Validate(GPParameters& parameters, bool
   if (parameters[kLines].IsEmpty()) return S_OK;
 
   const String lines = PathOf(parameters[kLines]);
+  if (IsReadOnlyFile(lines)) {
+    parameters[kOutput].value->Empty();
+    messages.BadParameter(kLines, LoadText(text::kReferenceLineFeatures),
+                          u"a shapefile or a feature class of a geodatabase. Copy the lines into one first");
+    return S_OK;
+  }
   if (update_values && IsDbase(PathOf(parameters[kTable])) && parameters[kNodes].IsEmpty())
     parameters[kNodes].SetText(NodesTableBeside(lines));
   PlaceOutput(ParentPath(lines), HasExtension(lines, u"shp"), parameters, kName, kOutput, environment, messages);

@@ -20,6 +20,13 @@ bool IsTurnTableSystemName(StringView name) {
   return false;
 }
 
+/// Whether a field is not carried over. `warn` tells whether that is for its name alone.
+bool IsTurnTableSystemField(const FieldDef& field, bool* warn) {
+  const bool holds_data = field.type != FieldType::ObjectId && field.type != FieldType::Geometry && field.editable;
+  *warn = holds_data && IsTurnTableSystemName(field.name);
+  return !holds_data || *warn;
+}
+
 String CleanFieldName(String name) {
   constexpr StringView kRefused = u" .,?/\\'\"`;:{}[]()|~!@#$%^&*=+-";
   std::ranges::replace_if(
@@ -50,9 +57,8 @@ std::optional<TurnTableColumns> FindTurnTableColumns(const FieldDefs& fields, bo
 TurnAttributeFields ChooseTurnAttributeFields(const FieldDefs& fields, IGPMessages* messages) {
   TurnAttributeFields chosen;
   for (FieldDef field : fields) {
-    if (field.type == FieldType::ObjectId || field.type == FieldType::Geometry || !field.editable) continue;
-    if (IsTurnTableSystemName(field.name)) {
-      if (messages) messages->AddWarning(message::kTurnFieldNotCopied, {field.name});
+    if (bool warn = false; IsTurnTableSystemField(field, &warn)) {
+      if (warn && messages) messages->AddWarning(message::kTurnFieldNotCopied, {field.name});
       continue;
     }
     chosen.source_names.push_back(field.name);

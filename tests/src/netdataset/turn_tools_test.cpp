@@ -2,6 +2,8 @@
 
 #include "host/api/catalog.h"
 #include "host/api/turn_description.h"
+#include "src/netdataset/turns/enum_bstr.h"
+#include "src/netdataset/turns/turn_tables.h"
 #include "tests/support/town_analysis.h"
 
 namespace trellion {
@@ -137,6 +139,49 @@ TEST_F(TurnTable, NeverReplacesAnInputOrLeavesItsFolderAndLeavesNothingAfterAFai
   EXPECT_FALSE(PathExists(host_.Path(u"turns.shp")));
 }
 
+TEST_F(TurnTable, ACancelAtAnyPointKeepsTheOutputThatItWouldHaveReplaced) {
+  struct Countdown final : ComObject<ITrackCancel> {
+    bool Continue() override { return polls_left-- > 0; }
+    void Cancel() override { polls_left = 0; }
+    ComPtr<IStepProgressor> Progressor() override { return nullptr; }
+    int polls_left = 0;
+  };
+  WriteTable(host_.Folder(), u"turns", {ShapeField({GeometryType::Point}), {u"Delay"}}, {});
+  host_.options.overwrite = true;
+  const auto cancel = MakeObject<Countdown>();
+  for (const int polls : {1, 2, 5, 18}) {
+    cancel->polls_left = polls;
+    EXPECT_FALSE(Convert(u"turns", u"table.dbf", cancel.Get()).Succeeded()) << polls;
+    EXPECT_EQ(host_.OpenTable(host_.Path(u"turns.shp"))->FindField(u"Edge1End"), kNoField) << polls;
+  }
+}
+
+TEST_F(TurnTable, RefusesLinesThatNoClassCanBeMadeBeside) {
+  const String lines = host_.Write(u"lines.geojson", R"({"type": "LineString", "coordinates": [[0, 0], [1, 0]]})");
+  const ToolRun run =
+      host_.Run(u"TurnTableToTurnFeatureClass", {u"in_turn_table=" + host_.Path(u"table.dbf"),
+                                                 u"reference_line_features=" + lines, u"out_feature_class_name=turns"});
+  EXPECT_TRUE(run.Find(message::kMustBe)) << run;
+  EXPECT_FALSE(PathExists(host_.Path(u"turns.shp")));
+}
+
+TEST(TurnAttributes, GetCleanAndUniqueNames) {
+  StringArray names;
+  for (const FieldDef& field :
+       ChooseTurnAttributeFields({ObjectIdField(), {u"A.B"}, {u"A,B"}, {u"angle"}, {u"X_"}, {u"X-"}}, nullptr).fields)
+    names.push_back(field.name);
+  EXPECT_THAT(names, ElementsAre(u"A_B", u"A_B_1", u"X_", u"X_1"));
+}
+
+TEST(EnumBSTR, StartsAgainAfterItsEnd) {
+  const StringView texts[] = {u"a", u"bc"};
+  const auto names = MakeObject<EnumBSTR>();
+  ASSERT_EQ(names->Fill(texts), S_OK);
+  GPParameter parameter;
+  for (int pass = 0; pass < 2; ++pass) SetDependencies(parameter, *names);
+  EXPECT_THAT(parameter.dependencies, ElementsAre(u"a", u"bc"));
+}
+
 class TownTurns : public testing::Test {
  protected:
   ComPtr<ITable> Source(StringView name) { return town_.OpenTable(town_.InWorkspace(Concat(u"Transport/", name))); }
@@ -202,6 +247,32 @@ TEST_F(TownTurns, CountsNamesAndClassesAreChecked) {
   for (const auto& [run, code] : cases) EXPECT_TRUE(!run.Succeeded() && run.Find(code)) << run;
 }
 
+TEST_F(TownTurns, OverwritingSparesNetworksAndFeatureDatasets) {
+  town_.Network();
+  town_.options.overwrite = true;
+  EXPECT_TRUE(CreateTurns(FileName(town_.NetworkPath())).Find(message::kCannotReplaceTurnClass));
+  EXPECT_TRUE(
+      town_
+          .Run(u"CreateTurnFeatureClass", {u"out_location=" + town_.InWorkspace(), u"out_feature_class_name=Transport"})
+          .Find(message::kCannotReplaceTurnClass));
+  EXPECT_EQ(DatasetTypeAt(town_.NetworkPath()), DatasetType::NetworkDataset);
+}
+
+TEST_F(TownTurns, AlternateIdFieldsHoldTheLongestTextOfAnySource) {
+  town_.BanTurn("ABE");
+  INetworkDataset& network = town_.Network();
+  Must(Source(u"Streets")->AddField({u"Code", FieldType::Text, 2}));
+  ComPtr<IFeatureClass> paths;
+  Must(network.FeatureDataset()->CreateFeatureClass(
+      u"Paths", {ObjectIdField(), ShapeField({GeometryType::Polyline}), {u"Code", FieldType::Text, 9}}, &paths));
+  Must(network.AddSource({.name = u"Paths", .type = SourceType::Edge}));
+
+  town_.MustRun(u"PopulateAlternateIDFields",
+                {u"in_network_dataset=" + town_.NetworkPath(), u"alternate_ID_field_name=Code"});
+  const FieldDefs fields = Source(u"Turns")->Fields();
+  EXPECT_EQ(fields[fields.Find(u"AltID1")].length, 9);
+}
+
 TEST_F(TownTurns, AlternateIdsFindTheStreetsAgainAndANullMatchesNothing) {
   town_.Set("AB", u"Key", u"ab").Set("BC", u"Key", u"bc").Set("BE", u"Key", u"be").BanTurn("ABE").BanTurn("BCD");
   const StringArray arguments = {u"in_network_dataset=" + town_.NetworkPath(), u"alternate_ID_field_name=Key"};
@@ -209,6 +280,9 @@ TEST_F(TownTurns, AlternateIdsFindTheStreetsAgainAndANullMatchesNothing) {
   EXPECT_TRUE(town_.Run(u"PopulateAlternateIDFields", {arguments[0], u"alternate_ID_field_name=Nothing"})
                   .Find(message::kNoAlternateIdField));
   town_.MustRun(u"PopulateAlternateIDFields", arguments);
+  // Texts that are no numbers match nothing in a field of numbers.
+  EXPECT_THAT(LogOf(town_.MustRun(u"UpdateByAlternateIDFields", {arguments[0], u"alternate_ID_field_name=Minutes"})),
+              testing::MatchesRegex("1 .* AltID = ab.\n2 .* AltID = bc.\n"));
 
   {
     const ComPtr<ITable> streets = Source(u"Streets");

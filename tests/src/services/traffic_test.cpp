@@ -161,6 +161,12 @@ TEST_F(Traffic, AFailedDownloadKeepsTheEarlierDataAndThePasswordStaysSecret) {
   EXPECT_EQ(Column(u"ObjectID"), rows);
 }
 
+TEST(TrafficCatalogue, ItsAbsenceIsExplained) {
+  TestHost host;
+  for (const char16_t* tool : {u"UpdateTrafficData", u"UpdateTrafficIncidents"})
+    EXPECT_TRUE(host.Run(tool, {}).Find(message::kNoTrafficProviders));
+}
+
 TEST(TrafficRegions, AnEmptyNameIsReportedBeforeUnknownOnes) {
   StringArray regions;
   EXPECT_EQ(DescribeFailure(ValidateRegions({u"x", u"north", u"y"}, {u"North"}, &regions)), u"Invalid regions: x | y.");
