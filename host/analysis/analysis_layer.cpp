@@ -5,6 +5,7 @@
 #include "host/api/catalog.h"
 #include "host/api/data_elements.h"
 #include "trellion/class_ids.h"
+#include "trellion/services_network.h"
 
 namespace trellion {
 namespace {
@@ -32,7 +33,7 @@ String PathFrom(const IWorkspace& workspace, const String& path) {
 
 }  // namespace
 
-HRESULT AnalysisLayer::Make(INetworkContext& model, StringView name, IWorkspace& workspace, IUnknown* service) {
+HRESULT AnalysisLayer::Make(INetworkContext& model, StringView name, IWorkspace& workspace, IRoutingService* service) {
   if (!service && !model.Network()) return E_INVALIDARG;
   if (Trim(name).empty() || name.find_first_of(u"/\\") != StringView::npos)
     return Failure(E_INVALIDARG, Concat(u"A layer cannot be called \"", name, u"\". Give it a name without slashes."));
@@ -68,7 +69,7 @@ HRESULT AnalysisLayer::OpenContext(ComPtr<INetworkContext>* context) {
   ComPtr<IFeatureDataset> home;
   RETURN_IF_FAILED(OpenHome(&home));
   ComPtr<INetworkDataset> network;
-  if (!saved_.service_network) RETURN_IF_FAILED(OpenNetwork(&network));
+  RETURN_IF_FAILED(saved_.service ? DescribeService() : OpenNetwork(&network));
   const ComPtr<IDENetworkDataset> element = network ? network->Element() : saved_.service_network;
 
   context_ = MakeObject<NetworkContext>(saved_.name, *saved_.solver, *element, home.Get());
@@ -153,8 +154,24 @@ HRESULT AnalysisLayer::OpenNetwork(ComPtr<INetworkDataset>* network) const {
                  Concat(u"The network of the layer ", saved_.name, u" cannot be opened. ", DescribeFailure(opened)));
 }
 
-HRESULT LayerMaker::MakeLayer(INetworkContext& context, StringView name, IWorkspace& workspace, IUnknown* service,
-                              ComPtr<IAnalysisContext>* layer) {
+/// A service's element saves nothing, so that of a stored layer is empty until it is filled again.
+HRESULT AnalysisLayer::DescribeService() const {
+  ComPtr<IDEServicesNetworkDataset> element;
+  RETURN_IF_FAILED(Query(saved_.service_network, &element));
+  if (!saved_.service_network->Definition().attributes.empty()) return S_OK;
+
+  const RoutingService& service = saved_.service->Value();
+  JsonValue description;
+  HRESULT result =
+      element->FetchServiceInfo(service.portal_url, service.helper_service, service.task, nullptr, &description);
+  if (SUCCEEDED(result)) result = element->LoadServiceInfo(description);
+  if (SUCCEEDED(result)) return S_OK;
+  return Failure(
+      result, Concat(u"The routing service of the layer ", saved_.name, u" cannot be used. ", DescribeFailure(result)));
+}
+
+HRESULT LayerMaker::MakeLayer(INetworkContext& context, StringView name, IWorkspace& workspace,
+                              IRoutingService* service, ComPtr<IAnalysisContext>* layer) {
   const auto made = MakeObject<AnalysisLayer>();
   RETURN_IF_FAILED(made->Make(context, name, workspace, service));
   return Return(layer, made);

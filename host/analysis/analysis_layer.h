@@ -15,13 +15,13 @@ inline constexpr Guid kAnalysisLayerClass = "B83D60F2-7A4E-4C19-92D5-E05C1F8A37B
 class AnalysisLayer final : public ComObject<IAnalysisContext, IMapLayer, ICompositeMapLayer, IPersistStream> {
  public:
   /// Turns a new object into the layer that `ILayerMaker` describes.
-  HRESULT Make(INetworkContext& model, StringView name, IWorkspace& workspace, IUnknown* service);
+  HRESULT Make(INetworkContext& model, StringView name, IWorkspace& workspace, IRoutingService* service);
 
   String Name() const override { return saved_.name; }
   AnalysisKind Kind() const override { return saved_.solver->Kind(); }
   HRESULT OpenContext(ComPtr<INetworkContext>* context) override;
   HRESULT OpenHome(ComPtr<IFeatureDataset>* home) override;
-  ComPtr<IUnknown> Service() const override { return saved_.service; }
+  ComPtr<IRoutingService> Service() const override { return saved_.service; }
 
   String LayerName() const override { return saved_.name; }
   HRESULT Attach(IWorkspace& workspace) override { return Return(&workspace_, &workspace); }
@@ -41,7 +41,7 @@ class AnalysisLayer final : public ComObject<IAnalysisContext, IMapLayer, ICompo
     String home;
     /// Relative to the workspace when the network is in it, so that the workspace can be moved.
     String network_path;
-    ComPtr<IUnknown> service;
+    ComPtr<IRoutingService> service;
     ComPtr<IDENetworkDataset> service_network;
     ComPtr<INetworkSolver> solver;
     LocatorSettings locator;
@@ -55,6 +55,7 @@ class AnalysisLayer final : public ComObject<IAnalysisContext, IMapLayer, ICompo
 
   void TakeSettingsFrom(INetworkContext& context);
   HRESULT OpenNetwork(ComPtr<INetworkDataset>* network) const;
+  HRESULT DescribeService() const;
 
   Saved saved_;
   ComPtr<IWorkspace> workspace_;
@@ -63,7 +64,7 @@ class AnalysisLayer final : public ComObject<IAnalysisContext, IMapLayer, ICompo
 
 class LayerMaker final : public ComObject<ILayerMaker> {
  public:
-  HRESULT MakeLayer(INetworkContext& context, StringView name, IWorkspace& workspace, IUnknown* service,
+  HRESULT MakeLayer(INetworkContext& context, StringView name, IWorkspace& workspace, IRoutingService* service,
                     ComPtr<IAnalysisContext>* layer) override;
 };
 

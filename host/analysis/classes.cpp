@@ -41,6 +41,7 @@ void RegisterAnalysisClasses() {
   RegisterRecord<IAnalysisClassDefinition>();
   RegisterRecord<IAttributeParameterValues>();
   RegisterRecord<ILocatorAgent>();
+  RegisterRecord<IRoutingService>();
   RegisterHostClass<GPClassFieldMappings>(clsid::kGPClassFieldMappings);
   RegisterHostClass<GPClassFieldMappingsType>(clsid::kGPClassFieldMappingsType);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tuple>
 #include <vector>
 
 #include "host/api/network_context.h"
@@ -7,6 +8,23 @@
 #include "host/api/workspaces.h"
 
 namespace trellion {
+
+/// Where an analysis is solved when it is not solved here. It holds no secret, and is saved with the layer.
+struct RoutingService {
+  String portal_url;
+  String helper_service;  ///< The name under which the portal lists it.
+  String task;
+  String url;  ///< Of the task.
+
+  static auto Members(auto& self) { return std::tie(self.portal_url, self.helper_service, self.task, self.url); }
+  bool operator==(const RoutingService&) const = default;
+};
+
+/// Also stands for {D82C5E67}, and for the portal connection {3F923C2D-565E-4E94-A3FA-4B9AA93AEBEC} with {272D67CC}.
+struct IRoutingService : IRecord<RoutingService> {
+  static constexpr Guid kIid = "A074AC63-58D2-4B1E-97F4-0C3A6E85D2B9"_guid;
+  static constexpr Guid kClassId = "17483B0D-533F-4757-85E6-09194B6401F7"_guid;
+};
 
 /// An analysis layer of the map: a network context whose classes and settings are kept in a workspace. It also answers
 /// `IMapLayer` and `ICompositeMapLayer`, and stands for its definition {7C905607-B9FF-4F6A-B811-6680114D7C85}. The map
@@ -16,21 +34,22 @@ struct IAnalysisContext : IUnknown {
 
   virtual String Name() const = 0;
   virtual AnalysisKind Kind() const = 0;
-  /// Always the same object, already bound. Fails when the network or the classes are gone.
+  /// Always the same object, already bound. Fails when the network or the classes are gone, or when the routing
+  /// service cannot be asked for its travel modes.
   virtual HRESULT OpenContext(ComPtr<INetworkContext>* context) = 0;
   /// The feature dataset that holds this analysis and nothing else. A table in it that is named for the dataset, as
   /// "Route_Stops" is for "Route", is a sub-layer.
   virtual HRESULT OpenHome(ComPtr<IFeatureDataset>* home) = 0;
-  /// The connection to the routing service that solves this layer; null for a layer on a local network.
-  virtual ComPtr<IUnknown> Service() const = 0;
+  /// The routing service that solves this layer; null for a layer on a local network.
+  virtual ComPtr<IRoutingService> Service() const = 0;
 };
 
 struct ILayerMaker : IUnknown {
   static constexpr Guid kIid = "8E487724-FF1E-403B-84F5-DD51E5245C40"_guid;
 
   /// A layer, not yet in the map, with the solver and settings of `context` and empty classes in a new feature dataset
-  /// of `workspace`. The context must be bound unless there is a `service`, which must answer `IPersistStream`.
-  virtual HRESULT MakeLayer(INetworkContext& context, StringView name, IWorkspace& workspace, IUnknown* service,
+  /// of `workspace`. The context must be bound unless there is a `service`.
+  virtual HRESULT MakeLayer(INetworkContext& context, StringView name, IWorkspace& workspace, IRoutingService* service,
                             ComPtr<IAnalysisContext>* layer) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "host/api/dataset.h"
 #include "host/api/fields.h"
 #include "host/api/workspaces.h"
+#include "platform/collections.h"
 
 namespace trellion {
 
@@ -67,7 +68,23 @@ struct IDEFeatureClass : IUnknown {
   static constexpr Guid kIid = "2C944211-D17C-45F4-89DA-AB37E95E6411"_guid;
 };
 
+/// Tells which datasets a person may pick for a parameter.
+struct ICatalogFilter : IUnknown {
+  static constexpr Guid kIid = "B7E0453C-9A16-4D82-8C5F-3E21D6A9F074"_guid;
+
+  virtual bool Admits(DatasetType type) const = 0;
+};
+
+/// The face of a data type that offers such filters, in a new list each time.
+struct ICatalogFilterInfo : IUnknown {
+  static constexpr Guid kIid = "691BE63C-024F-4958-8F9B-D8252342E915"_guid;
+
+  virtual HRESULT get_OpenObjectFilters(ComPtr<IArray>* filters) = 0;
+  virtual HRESULT get_SaveObjectFilters(ComPtr<IArray>* filters) = 0;
+};
+
 namespace clsid {
+inline constexpr Guid kNetworkDatasetFilter = "2A663A7F-A5D5-4FBF-9D0F-A7494793EDFC"_guid;
 inline constexpr Guid kDEFile = "175CF2C5-12BF-413A-8FDF-3DA30CC09BEE"_guid;
 inline constexpr Guid kDEFileType = "C486AA07-9027-4D78-88FC-4A7A940BB367"_guid;
 inline constexpr Guid kDEFolder = "7C41E2B0-5D68-4F1A-A3C9-2B8E64D07A20"_guid;

@@ -165,6 +165,8 @@ enum Code : std::int32_t {
   kNotATemplateFile = 30176,
   kInvalidTemplate = 30177,
   kNotAFeatureDataset = 30178,
+  kCannotUseService = 30179,
+  kNoHelperService = 30180,
   kLocationZIgnored = 30182,
   kLocationsLackZ = 30183,
   kLocationsLackVerticalSystem = 30184,
@@ -185,6 +187,7 @@ enum Code : std::int32_t {
   kNetworkIsStale = 30300,
   kUnknownOverride = 30301,
   kNameTakenInWorkspace = 30310,
+  kServiceDecidesOnInvalids = 30320,
   kReadOnlyInput = 300011,
   kTableNotWritable = 300011,
 };

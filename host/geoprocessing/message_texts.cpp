@@ -174,6 +174,8 @@ constexpr Entry kTexts[] = {
     {kNotATemplateFile, u"The template must be a readable .xml file, which \"%1\" is not."},
     {kInvalidTemplate, u"%1 is not a valid network template. %2"},
     {kNotAFeatureDataset, u"\"%1\" is not a feature dataset. Give a path such as city.gdb/Transport."},
+    {kCannotUseService, u"The routing service at %1 cannot be used."},
+    {kNoHelperService, u"The portal %1 offers no routing service for this kind of analysis (%2)."},
     {kLocationZIgnored, u"The locations have Z coordinates, which are ignored because the network does not use any."},
     {kLocationsLackZ, u"The network uses Z coordinates and the locations have none, so they may land on the wrong level."},
     {kLocationsLackVerticalSystem, u"The locations have Z coordinates but no vertical coordinate system; the network's is assumed."},
@@ -194,6 +196,7 @@ constexpr Entry kTexts[] = {
     {kNetworkIsStale, u"The sources of %1 have changed since it was built, and the analysis does not see the changes. Run BuildNetwork."},
     {kUnknownOverride, u"The solver has no setting \"%1\" to override, so it is not used."},
     {kNameTakenInWorkspace, u"The name \"%1\" is taken by a dataset elsewhere in the workspace. Choose another."},
+    {kServiceDecidesOnInvalids, u"HALT is not passed on: the routing service decides what to do with invalid locations."},
     {kReadOnlyInput, u"Fields cannot be added to %1, which is only read. Copy it into a geodatabase or a shapefile first."},
     {kTableNotWritable, u"The table %1 cannot be changed."},
 };

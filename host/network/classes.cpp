@@ -10,6 +10,7 @@ namespace trellion {
 
 void RegisterNetworkClasses() {
   RegisterHostClass<DENetworkDataset>(clsid::kDENetworkDataset);
+  RegisterHostClass<NetworkDatasetFilter>(clsid::kNetworkDatasetFilter);
   RegisterHostClass<NetworkFactory>(clsid::kNetworkFactory);
   RegisterHostClass<NetworkFactory>(clsid::kNetworkOpener);
   RegisterHostClass<TravelModeObject>(clsid::kTravelMode);

@@ -39,4 +39,9 @@ class DENetworkDataset final : public ComObject<DEGeoDataset, IDENetworkDataset,
   NetworkDefinition definition_;
 };
 
+class NetworkDatasetFilter final : public ComObject<ICatalogFilter> {
+ public:
+  bool Admits(DatasetType type) const override { return type == DatasetType::NetworkDataset; }
+};
+
 }  // namespace trellion

@@ -1,16 +1,12 @@
 #include "host/web/json_object.h"
 
-#include <nlohmann/json.hpp>
+#include "host/web/json_document.h"
+#include "host/web/record_set_json.h"
 
 namespace trellion {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-/// Keeps the conversion, which is recursive, off the end of the stack.
-constexpr int kDeepestNesting = 100;
-
-Variant ToVariant(const Json& value) {
+Variant ToVariant(const JsonNode& value) {
   if (value.is_object()) {
     const ComPtr<IPropertySet> members = MakePropertySet();
     for (const auto& [name, member] : value.items()) members->SetProperty(FromUtf8(name), ToVariant(member));
@@ -18,50 +14,50 @@ Variant ToVariant(const Json& value) {
   }
   if (value.is_array()) {
     const ComPtr<IVariantArray> items = MakeVariantArray();
-    for (const Json& item : value) items->Add(ToVariant(item));
+    for (const JsonNode& item : value) items->Add(ToVariant(item));
     return items;
   }
-  if (value.is_string()) return FromUtf8(value.get_ref<const std::string&>());
-  if (value.is_boolean()) return value.get<bool>();
-  if (!value.is_number()) return Variant::Null();
-
-  const Variant number = value.get<double>();
-  const std::optional<std::int32_t> whole = value.is_number_integer() ? number.ToInt32() : std::nullopt;
-  return whole ? Variant(*whole) : number;
+  return ScalarOf(value);
 }
 
-Json ToJson(const Variant& value) {
+JsonNode ToJson(const Variant& value) {
   if (const auto members = value.Object<IPropertySet>()) {
-    Json object = Json::object();
+    JsonNode object = JsonNode::object();
     for (const auto& [name, member] : members->Properties()) object[ToUtf8(name)] = ToJson(member);
     return object;
   }
   if (const auto items = value.Object<IVariantArray>()) {
-    Json array = Json::array();
+    JsonNode array = JsonNode::array();
     for (const Variant& item : items->Items()) array.push_back(ToJson(item));
     return array;
   }
   if (value.Type() == VT_BOOL) return *value.ToBool();
   if (value.IsInteger()) return *value.ToInt64();
   if (value.IsReal()) return *value.ToDouble();
-  return value.HasValue() ? Json(ToUtf8(value.ToText())) : Json();
+  return value.HasValue() ? JsonNode(ToUtf8(value.ToText())) : JsonNode();
 }
 
 }  // namespace
 
 HRESULT JSONObject::Parse(StringView text, ComPtr<IPropertySet>* members) {
-  bool too_deep = false;
-  const auto check_depth = [&](int depth, Json::parse_event_t, Json&) {
-    too_deep = too_deep || depth > kDeepestNesting;
-    return !too_deep;
-  };
-  const Json document = Json::parse(ToUtf8(text), check_depth, /*allow_exceptions=*/false);
-  if (too_deep || !document.is_object()) return Failure(E_INVALIDARG, u"The text is not a JSON object.");
+  const JsonNode document = ParseJson(ToUtf8(text));
+  if (!document.is_object()) return Failure(E_INVALIDARG, u"The text is not a JSON object.");
   return Return(members, ToVariant(document).Object<IPropertySet>());
 }
 
 String JSONObject::ToText(IPropertySet* members) {
   return members ? FromUtf8(ToJson(ComPtr<IPropertySet>(members)).dump()) : u"{}";
+}
+
+HRESULT JSONObject::ParseValue(StringView text, ComPtr<IJSONValue>* value) {
+  JsonNode document = ParseJson(ToUtf8(text));
+  return document.is_discarded() ? E_INVALIDARG : Return(value, MakeJsonValue(std::move(document)));
+}
+
+HRESULT JSONObject::WriteRecordSet(ITable& records, String* json) {
+  JsonNode document;
+  RETURN_IF_FAILED(EncodeRecordSet(records, &document));
+  return Return(json, FromUtf8(document.dump()));
 }
 
 }  // namespace trellion

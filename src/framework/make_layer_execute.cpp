@@ -4,6 +4,7 @@
 #include "src/framework/make_layer_tool.h"
 #include "src/framework/network_value.h"
 #include "src/framework/output_workspace.h"
+#include "src/framework/portal.h"
 #include "trellion/layer_value.h"
 #include "trellion/utilities.h"
 
@@ -70,11 +71,7 @@ HRESULT MakeLayerTool::MakeLayerExecute(GPParameters& parameters, IGPEnvironment
 HRESULT MakeLayerTool::OpenLayerSource(const GPParameter& parameter, IGPMessages& messages, LayerSource* source) {
   if (As<IGPString>(parameter.value)) {
     if (!PathIsURL(parameter.Text())) return E_UNEXPECTED;
-    ServiceSource service;
-    GPMessage problem;
-    const HRESULT opened = OpenServiceSource(parameter.Text(), constants_.service, &service, &problem);
-    if (FAILED(opened)) return Fail(opened, messages, problem.code, problem.inserts);
-    source->service = service.connection;
+    RETURN_IF_FAILED(FindService(parameter.Text(), messages, &source->service));
   } else if (As<IGPTQLayer>(parameter.value)) {
     ComPtr<IAnalysisContext> analysis;
     ComPtr<INetworkContext> context;
@@ -82,14 +79,26 @@ HRESULT MakeLayerTool::OpenLayerSource(const GPParameter& parameter, IGPMessages
         FAILED(analysis->OpenContext(&context)))
       return Fail(E_FAIL, messages, message::kNotAnAnalysisLayer);
     // The other layer's connection leads to the task of its own kind of analysis.
-    if (analysis->Service())
-      return ReportError(Failure(E_NOTIMPL, u"Give the portal's URL, not a layer that uses it."), messages);
+    if (const ComPtr<IRoutingService> other = analysis->Service())
+      return FindService(other->Value().portal_url, messages, &source->service);
     source->network = context->Network();
   } else {
     const HRESULT opened = GetNetworkDatasetFromValue(Context(), parameter.value.Get(), &messages, &source->network);
     RETURN_IF_FAILED(ReportError(opened, messages));
   }
   return source->network || source->service ? S_OK : E_UNEXPECTED;
+}
+
+HRESULT MakeLayerTool::FindService(const String& portal_url, IGPMessages& messages, ComPtr<IRoutingService>* service) {
+  if (!HasPortalAccess(portal_url)) return Fail(E_FAIL, messages, message::kCannotUseService, {portal_url});
+  const auto [helper_service, task] = constants_.service;
+  String url;
+  if (const HRESULT listed = GetHelperServiceURL(portal_url, helper_service, task, &url); listed != S_OK) {
+    return Fail(Failure(E_FAIL, TakeErrorInfo(listed)), messages, message::kNoHelperService,
+                {portal_url, solver_->DisplayName()});
+  }
+  const HRESULT made = CreateRoutingServiceObject({portal_url, String(helper_service), String(task), url}, service);
+  return FAILED(made) ? Fail(made, messages, message::kCannotUseService, {portal_url}) : S_OK;
 }
 
 HRESULT MakeLayerTool::MakeLayer(const GPParameters& parameters, const LayerSource& source, IWorkspace& workspace,

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 #include "src/framework/layer_input_checks.h"
 #include "src/framework/make_layer_tool.h"
+#include "src/framework/portal.h"
 #include "trellion/layer_value.h"
 #include "trellion/utilities.h"
 
@@ -47,16 +48,39 @@ HRESULT MakeLayerTool::MakeAnalysisLayerUpdateMessages(const GPParameters& param
 
   const GPParameter& source = parameters[kDataSource];
   if (As<IGPString>(source.value) && !source.IsEmpty()) {
-    GPMessage problem = GPMessage::Error(message::kDoesNotExist, {source.display_name, source.Text()});
-    ServiceSource service;
-    if (!PathIsURL(source.Text()) || FAILED(OpenServiceSource(source.Text(), constants_.service, &service, &problem)))
-      messages.Replace(kDataSource, problem);
+    if (PathIsURL(source.Text())) {
+      CheckPortal(source.Text(), messages);
+    } else {
+      messages.SetBadParameter(kDataSource, message::kDoesNotExist, {source.display_name, source.Text()});
+    }
   } else if (As<IGPTQLayer>(source.value) && network_checked == S_OK) {
     // The framework does not know that an analysis layer can stand for its network.
     messages.ClearParameterMessage(kDataSource);
   }
   AcceptTravelModeDefinition(parameters, constants_.common.travel_mode, messages);
   return S_OK;
+}
+
+void MakeLayerTool::CheckPortal(const String& url, IGPMessages& messages) {
+  if (url == sound_portal_) return;
+  const auto refuse = [&](HRESULT result, message::Code code, StringArray inserts) {
+    const String reason = TakeErrorInfo(result);
+    messages.SetBadParameter(kDataSource, code, std::move(inserts));
+    if (!reason.empty()) messages.AddText(reason, Severity::Error);
+  };
+
+  JsonValue portal;
+  if (const HRESULT reached = GetPortalSelf(url, &portal); FAILED(reached))
+    return refuse(reached, message::kNoPortalAccess, {url});
+  ComPtr<IDENetworkDataset> network;
+  String failed_url = url;
+  const HRESULT opened = service_source_.OpenServicesNetworkDataset(url, constants_.service, &network, &failed_url);
+  if (FAILED(opened)) return refuse(opened, message::kCannotUseService, {failed_url});
+  String service_url;
+  if (const HRESULT listed = GetHelperServiceURL(url, constants_.service.helper_service, {}, &service_url);
+      listed != S_OK)
+    return refuse(listed, message::kNoHelperService, {url, solver_->DisplayName()});
+  sound_portal_ = url;
 }
 
 }  // namespace trellion

@@ -69,7 +69,7 @@ class MakeLayerTool : public GPTQFunctionBase {
   /// What a layer is made on: a local network, or else a service.
   struct LayerSource {
     ComPtr<INetworkDataset> network;
-    ComPtr<IUnknown> service;
+    ComPtr<IRoutingService> service;
   };
 
   bool IsNewer() const { return constants_.common.travel_mode != kNoParameter; }
@@ -79,6 +79,7 @@ class MakeLayerTool : public GPTQFunctionBase {
   HRESULT LegacyMakeLayerUpdateParameters(GPParameters& parameters);
   HRESULT MakeAnalysisLayerUpdateParameters(GPParameters& parameters);
   void ProposeLayerName(GPParameter& name);
+  void ProposeActivePortal(GPParameter& source);
   void OfferNetworkAttributes(GPParameters& parameters, const NetworkDefinition& network);
   void WithdrawNetworkAttributes(GPParameters& parameters);
   ComPtr<IDENetworkDataset> DecodeDataSource(GPParameter& source);
@@ -90,10 +91,12 @@ class MakeLayerTool : public GPTQFunctionBase {
                                         IGPMessages& messages);
   HRESULT MakeAnalysisLayerUpdateMessages(const GPParameters& parameters, IGPEnvironmentManager& environment,
                                           IGPMessages& messages);
+  void CheckPortal(const String& url, IGPMessages& messages);
 
   // make_layer_execute.cpp
   HRESULT MakeLayerExecute(GPParameters& parameters, IGPEnvironmentManager& environment, IGPMessages& messages);
   HRESULT OpenLayerSource(const GPParameter& parameter, IGPMessages& messages, LayerSource* source);
+  HRESULT FindService(const String& portal_url, IGPMessages& messages, ComPtr<IRoutingService>* service);
   HRESULT MakeLayer(const GPParameters& parameters, const LayerSource& source, IWorkspace& workspace,
                     IGPMessages& messages, ComPtr<IAnalysisContext>* layer);
   HRESULT ReapplyTravelMode(const GPParameters& parameters, IAnalysisContext& layer);
@@ -102,6 +105,8 @@ class MakeLayerTool : public GPTQFunctionBase {
   ComPtr<INetworkSolver> solver_;
   ComPtr<INetworkContext> context_;
   std::optional<Refusal> refusal_;
+  ServiceSource service_source_;
+  String sound_portal_;  ///< The last to have passed its checks, which cost requests and are not made twice.
 };
 
 /// A make-layer tool for one kind of solver.

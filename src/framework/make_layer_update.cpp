@@ -4,6 +4,7 @@
 #include "src/framework/layer_values.h"
 #include "src/framework/make_layer_tool.h"
 #include "src/framework/network_attributes.h"
+#include "src/framework/portal.h"
 #include "trellion/utilities.h"
 
 namespace trellion {
@@ -18,6 +19,7 @@ HRESULT MakeLayerTool::UpdateParameters(GPParameters& parameters, IGPEnvironment
   refusal_.reset();
   RETURN_IF_FAILED(Create(constants_.solver_class, &solver_));
 
+  if (IsNewer()) ProposeActivePortal(parameters[kDataSource]);
   SourceState state{.source_altered = parameters[kDataSource].altered,
                     .travel_mode_altered = IsNewer() && parameters[constants_.common.travel_mode].altered};
   ProposeLayerName(parameters[kLayerName]);
@@ -53,6 +55,7 @@ HRESULT MakeLayerTool::MakeAnalysisLayerUpdateParameters(GPParameters& parameter
   if (!element) {
     travel_mode.domain.keywords.clear();
     travel_mode.SetText({});
+    service_source_.Drop();
     return S_FALSE;
   }
 
@@ -76,6 +79,18 @@ void MakeLayerTool::ProposeLayerName(GPParameter& name) {
   String unique;
   // Having run out of names must not stop a user who is about to give one.
   if (SUCCEEDED(MakeUniqueLayerName(GPUtilities(), solver_->DisplayName(), &unique))) name.SetText(unique);
+}
+
+void MakeLayerTool::ProposeActivePortal(GPParameter& source) {
+  if (!source.IsEmpty()) return;
+  String portal_url;
+  String service_url;
+  if (SUCCEEDED(GetActivePortalURL(&portal_url)) &&
+      GetHelperServiceURL(portal_url, constants_.service.helper_service, {}, &service_url) == S_OK) {
+    source.value = As<IGPValue>(CreateScalar<IGPString>(clsid::kGPString, portal_url));
+    source.altered = true;
+  }
+  ClearErrorInfo();
 }
 
 void MakeLayerTool::OfferNetworkAttributes(GPParameters& parameters, const NetworkDefinition& network) {
@@ -116,10 +131,10 @@ ComPtr<IDENetworkDataset> MakeLayerTool::DecodeDataSource(GPParameter& source) {
   if (const auto text = As<IGPString>(source.value)) {
     if (!IsNewer() || !PathIsURL(text->Value())) return nullptr;
     if (!text->Value().ends_with(u'/')) text->SetValue(text->Value() + u'/');
-    ServiceSource service;
-    GPMessage reported_later;
-    OpenServiceSource(text->Value(), constants_.service, &service, &reported_later);
-    return service.network;
+    ComPtr<IDENetworkDataset> service_network;
+    if (FAILED(service_source_.OpenServicesNetworkDataset(text->Value(), constants_.service, &service_network)))
+      ClearErrorInfo();
+    return service_network;
   }
   ComPtr<IDENetworkDataset> element;
   message::Code reported_later = message::kNone;

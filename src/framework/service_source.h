@@ -1,6 +1,5 @@
 #pragma once
 
-#include "host/api/gp_messages.h"
 #include "host/api/network_definition.h"
 
 namespace trellion {
@@ -11,14 +10,17 @@ struct RoutingServiceNames {
   StringView task;
 };
 
-/// What stands in for a local network when a routing service does the solving.
-struct ServiceSource {
-  ComPtr<IDENetworkDataset> network;
-  ComPtr<IUnknown> connection;
-};
+/// Keeps the services network dataset that a tool opened last, since fetching one costs several requests.
+class ServiceSource {
+ public:
+  /// `failed_url`, which may be null, receives the address that did not answer.
+  HRESULT OpenServicesNetworkDataset(StringView portal_url, const RoutingServiceNames& names,
+                                     ComPtr<IDENetworkDataset>* network, String* failed_url = nullptr);
+  void Drop() { network_.Reset(); }
 
-/// Finds the routing service of a portal. After a failure, `problem` is what to tell the user.
-HRESULT OpenServiceSource(StringView portal_url, const RoutingServiceNames& names, ServiceSource* source,
-                          GPMessage* problem);
+ private:
+  ComPtr<IDENetworkDataset> network_;
+  String portal_url_;
+};
 
 }  // namespace trellion

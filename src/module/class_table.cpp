@@ -11,6 +11,7 @@
 #include "src/layermodel/hierarchy_settings.h"
 #include "src/layermodel/layer_type.h"
 #include "src/layermodel/layer_value.h"
+#include "src/layermodel/services_network.h"
 #include "src/layermodel/solver_properties_helper.h"
 #include "src/layermodel/source_subtype_info.h"
 #include "src/layertools/add_field.h"
@@ -116,8 +117,8 @@ ObjectMap& ClassTable() {
       Row<DirectedDuplicationComparator>(),
       Row<NetworkStringHashEvaluator>(),
       Row<DissolveNetworkRuleGenerator>(),
-      // Row<DEServicesNetworkDataset>(),
-      // Row<DEServicesNetworkDatasetType>(),
+      Row<DEServicesNetworkDataset>(),
+      Row<DEServicesNetworkDatasetType>(),
       Row<GPTQServiceAreaSolver>(),
       Row<GPTQServiceAreaSolverResult>(),
   });

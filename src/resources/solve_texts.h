@@ -59,4 +59,10 @@ inline constexpr Text kOverrides{4607, u"Overrides"};
 /// In no string table, so never translated.
 inline constexpr Text kDerivedFeatureClass{0, u"Output derived feature class"};
 
+inline constexpr Text kPreparingAnalysis{4589, u"Preparing network analysis ..."};
+inline constexpr Text kExecutingAnalysis{4590, u"Executing network analysis ..."};
+inline constexpr Text kProcessingResults{4591, u"Processing network analysis results ..."};
+inline constexpr Text kAnalysisDone{4592, u"Network analysis done."};
+inline constexpr Text kProcessingDirections{4613, u"Processing directions ..."};
+
 }  // namespace trellion::text

@@ -83,11 +83,12 @@ HRESULT GPTQSolve::Validate(GPParameters& parameters, bool update_values, IGPEnv
   return S_OK;
 }
 
-HRESULT GPTQSolve::Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEnvironmentManager& environment,
+HRESULT GPTQSolve::Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEnvironmentManager&,
                            IGPMessages& messages) {
   Analysis analysis;
   RETURN_IF_FAILED(OpenAnalysis(parameters, messages, &analysis));
   INetworkContext& context = *analysis.context;
+  RETURN_IF_FAILED(ReportError(CheckServiceLimits(context, messages), messages));
   const ComPtr<INetworkSolver> solver = context.Solver();
   solver->Settings().ignore_invalid_locations = parameters[kIgnoreInvalids].Flag(true);
   if (auto* route = SettingsOf<RouteSettings>(*solver)) route->use_time_windows = HasTimeWindows(context);
@@ -96,7 +97,7 @@ HRESULT GPTQSolve::Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEn
     const ScopedSolverOptions options(solver->Settings(), parameters);
     const bool has_directions = PrepareDirections(analysis, messages);
     if (IsRoutingService(context.NetworkElement().Get()))
-      return SolveOnRoutingService(*this, *analysis.layer, cancel, environment, messages);
+      return SolveOnRoutingService(*analysis.layer, cancel, messages);
     RETURN_IF_FAILED(solver->Solve(context, &messages, cancel, partial));
     return has_directions ? WriteDirections(analysis, cancel, messages) : S_OK;
   };
