@@ -3,6 +3,7 @@
 #include "host/geoprocessing/data_lookup.h"
 #include "host/geoprocessing/validation.h"
 #include "platform/clone.h"
+#include "platform/files.h"
 
 namespace trellion {
 namespace {
@@ -64,7 +65,11 @@ class ToolDialog {
     return DeepCopy(given.value, &parameter.value);
   }
 
-  static bool Holds(const GPParameter& parameter, const Given& given) { return parameter.Is(given.value->GetAsText()); }
+  /// A URL that has gained its closing slash is still the one that was given.
+  static bool Holds(const GPParameter& parameter, const Given& given) {
+    const String text = given.value->GetAsText();
+    return parameter.Is(text) || (PathIsURL(text) && parameter.Is(text + u'/'));
+  }
 
   HRESULT PutBackGivenValues() {
     for (const auto& [index, given] : given_)

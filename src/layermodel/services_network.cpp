@@ -79,7 +79,7 @@ void DEServicesNetworkDataset::Hold(NetworkDefinition offered) {
   definition_.attributes = std::move(offered.attributes);
   definition_.travel_modes = std::move(offered.travel_modes);
   definition_.default_travel_mode = std::move(offered.default_travel_mode);
-  // Every routing service gives directions.
+  // Every routing service gives directions, and they start with the same settings as on a local network.
   definition_.directions.emplace();
 }
 

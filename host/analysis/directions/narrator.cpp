@@ -142,6 +142,7 @@ HRESULT ChooseTimeAttribute(const SolveNetwork& network, const DirectionsSetting
 }  // namespace
 
 HRESULT RequireDirections(const NetworkDefinition& network) {
+  if (network.type == NetworkType::Service) return S_OK;
   if (network.directions && !network.directions->length_attribute.empty()) return S_OK;
   return Failure(kNoDirectionsSupport,
                  u"The network has no directions settings. Add a Directions element to its template.");
