@@ -131,8 +131,10 @@ class ToolRunner {
            (!session_.Map().IsLasting() && session_.Map().Has(output));
   }
 
+  /// A solve that is told to continue after a failure answers S_OK even to a cancel.
   bool WasCancelled() const {
-    return run_.result == E_ABORT || (run_.result != S_OK && IsCancelled(request_.cancel.Get())) ||
+    return run_.result == E_ABORT || run_.Find(message::kSolveCancelled) ||
+           (run_.result != S_OK && IsCancelled(request_.cancel.Get())) ||
            std::ranges::count(run_.messages, Severity::Abort, &ToolMessage::severity);
   }
 

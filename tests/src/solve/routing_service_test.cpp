@@ -238,6 +238,23 @@ TEST_F(RoutingServices, GetTheirKeysInOrderAndClockValuesAsUtc) {
   EXPECT_FALSE(portal_.Requests(".zip").at(0).Find("token"));
 }
 
+TEST_F(RoutingServices, LayersCanBeDescribedAndEditedButNotSolvedHere) {
+  MakeRoute();
+  const CommandResult described = RunTrellion(town_, {u"describe", u"Remote"});
+  EXPECT_EQ(described.status, 0) << described;
+  const ToolRun directions =
+      town_.Run(u"Directions", {u"in_network_analysis_layer=Remote", u"file_type=TEXT",
+                                u"out_directions_file=" + town_.Path(u"directions.txt"), u"report_units=Meters"});
+  EXPECT_TRUE(directions.Find(message::kNotOnRoutingService)) << directions;
+
+  town_.MustRun(u"UpdateAnalysisLayerAttributeParameter",
+                {u"in_network_analysis_layer=Remote", u"parameterized_attribute=Oneway",
+                 u"attribute_parameter_name=Strength", u"attribute_parameter_value=AVOID_LOW"});
+  const ToolRun run = town_.MustRun(u"Solve", {u"in_network_analysis_layer=Remote", u"ignore_invalids=HALT"});
+  EXPECT_TRUE(run.Find(message::kServiceDecidesOnInvalids)) << run;
+  EXPECT_THAT(*portal_.Requests("/submitJob").at(0).Find("travel_mode"), HasSubstr("1.3"));
+}
+
 TEST_F(RoutingServices, TakeWeekdaysAsDaysOfOneWeekIn1990) {
   for (const auto& [days, sent, back] : {
            std::tuple{0.25, u"1990-01-05T06:00:00", u"2030-01-04T06:00:00"},
@@ -370,7 +387,9 @@ TEST_F(RoutingServices, HaveTheirJobCancelledOnCtrlC) {
       answer.json = {{"jobStatus", "vumoJobExecuting"}};
       if (std::exchange(first, false)) polled.set_value();
     });
-    CommandProcess solve(town_, {u"run", u"Solve", u"in_network_analysis_layer=Remote"});
+    CommandProcess solve(town_,
+                         {u"run", u"Solve", u"in_network_analysis_layer=Remote",
+                          is_matrix ? u"terminate_on_solve_error=CONTINUE" : u"terminate_on_solve_error=TERMINATE"});
     ASSERT_EQ(polled.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
     solve.Signal(SIGINT);
     const CommandResult result = solve.Wait();
