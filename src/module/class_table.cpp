@@ -63,6 +63,7 @@ ObjectMapEntry Row(const Guid* category = nullptr, const char16_t* registered_na
 
 ObjectMap& ClassTable() {
   // Registration runs in this order.
+  // clang-format off
   static ObjectMap table(std::vector<ObjectMapEntry>{
       Row<GPTQCreatePathLayer>(&ToolCategoryA),
       Row<GPTQAddLocations>(&ToolCategoryA),
@@ -122,6 +123,7 @@ ObjectMap& ClassTable() {
       Row<GPTQServiceAreaSolver>(),
       Row<GPTQServiceAreaSolverResult>(),
   });
+  // clang-format on
   return table;
 }
 

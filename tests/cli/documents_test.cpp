@@ -1,0 +1,80 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/geoprocessing/toolbox.h"
+#include "tests/support/test_host.h"
+
+namespace trellion {
+namespace {
+
+const std::filesystem::path kSources = TRELLION_SOURCE_DIR;
+
+std::string Contents(const std::filesystem::path& path) {
+  std::string bytes;
+  EXPECT_EQ(ReadFile(FromUtf8(path.native()), &bytes), S_OK) << path;
+  return bytes;
+}
+
+/// The shell commands of a document: its code blocks that are marked "sh".
+std::string CommandsIn(const std::string& document) {
+  constexpr std::string_view kOpening = "```sh\n";
+  const std::string text = Contents(kSources / document);
+  std::string commands;
+  for (std::size_t at = 0; (at = text.find(kOpening, at)) != std::string::npos;) {
+    at += kOpening.size();
+    commands += text.substr(at, text.find("```", at) - at);
+  }
+  EXPECT_FALSE(commands.empty()) << document;
+  return commands;
+}
+
+class Documents : public testing::Test {
+ protected:
+  /// Runs commands in a folder that holds the examples, with the real `trellion` on the path.
+  testing::AssertionResult Run(const std::string& commands) {
+    std::filesystem::copy(kSources / "examples", folder_ / "examples", std::filesystem::copy_options::recursive);
+    setenv("HERE", folder_.c_str(), true);
+    setenv("SOURCES", kSources.c_str(), true);
+    setenv("PROGRAMS", std::filesystem::canonical("/proc/self/exe").parent_path().c_str(), true);
+    host_.Write(u"commands.sh", commands);
+    if (std::system(R"(cd "$HERE" && PATH="$PROGRAMS:$PATH" bash -eux commands.sh >log 2>&1)") == 0)
+      return testing::AssertionSuccess();
+    return testing::AssertionFailure() << Result("log");
+  }
+
+  std::string Result(const std::string& file) const { return Contents(folder_ / file); }
+
+  TestHost host_;
+  const std::filesystem::path folder_ = ToUtf8(host_.Folder());
+};
+
+TEST_F(Documents, TheWalkThroughAndEveryExampleRun) {
+  ASSERT_TRUE(Run(CommandsIn("README.md") + CommandsIn("docs/examples.md")));
+  EXPECT_THAT(Result("directions.html"), testing::HasSubstr("Mill Road"));
+  EXPECT_EQ(std::ranges::count(Result("matrix.csv"), '\n'), 1 + 5 * 30);
+  EXPECT_THAT(Result("deliveries.csv"), testing::HasSubstr("Order 16"));
+}
+
+TEST_F(Documents, TheTurnAndTrafficExamplesRun) {
+  EXPECT_TRUE(Run(CommandsIn("docs/turns.md") + CommandsIn("docs/traffic.md")));
+}
+
+TEST_F(Documents, EveryToolHasAnExample) {
+  std::string commands;
+  for (const char* document : {"README.md", "docs/examples.md", "docs/turns.md", "docs/traffic.md"})
+    commands += CommandsIn(document);
+  for (const ComPtr<IGPFunction2>& tool : CreateAllTools())
+    EXPECT_NE(commands.find("trellion run " + ToUtf8(tool->Name()) + ' '), std::string::npos) << ToUtf8(tool->Name());
+}
+
+TEST_F(Documents, TheToolReferenceIsUpToDate) {
+  EXPECT_TRUE(
+      Run(R"("$SOURCES/scripts/write-tool-reference" trellion tools.md; diff "$SOURCES/docs/tools.md" tools.md)"))
+      << "Run scripts/write-tool-reference.";
+}
+
+}  // namespace
+}  // namespace trellion
