@@ -3,7 +3,10 @@
 namespace trellion {
 
 RowLocator::RowLocator(INetworkLocator& locator, const ITable& table, std::optional<double> snap_offset)
-    : locator_(locator), fields_(table.Fields()), reference_(table.SpatialReference()), snap_offset_(snap_offset) {}
+    : locator_(locator), fields_(table.Fields()), reference_(table.SpatialReference()), snap_offset_(snap_offset) {
+  // Beside a street there is no telling the height.
+  if (snap_offset_ && geometry_.has_z) snap_offset_ = 0;
+}
 
 HRESULT RowLocator::Search(IRowBuffer& row, std::optional<Bearing> bearing) {
   const ComPtr<IGeometry> shape = row.Geometry();

@@ -31,7 +31,7 @@ class RowLocator {
   INetworkLocator& locator_;
   const FieldDefs fields_;
   const ComPtr<ISpatialReference> reference_;
-  const std::optional<double> snap_offset_;
+  std::optional<double> snap_offset_;
   const LocationColumns location_ = LocationColumns::In(fields_);
   const std::int32_t ranges_ = fields_.Find(location_field::kRanges);
   const std::int32_t curb_approach_ = fields_.Find(location_field::kCurbApproach);

@@ -62,7 +62,7 @@ struct LoadOptions {
   ComPtr<INetworkLocator> locator;
   /// A row in which these fields are null is searched for by its shape.
   std::optional<LocationFieldNames> location_fields;
-  /// When given, points are moved to this distance from the network.
+  /// When given, points are moved to this distance from the network, or onto it when they have heights.
   std::optional<Distance> snap_offset;
   /// When given, points are located by their "Bearing" too; it serves where their "BearingTol" is null.
   std::optional<double> default_bearing_tolerance;

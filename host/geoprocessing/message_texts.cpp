@@ -81,7 +81,7 @@ constexpr Entry kTexts[] = {
     {kFieldPrecisionMissing, u"A number field needs a precision, such as field_precision=9. It is recorded, and rounds nothing."},
     {kBreakNotANumber, u"The break value \"%1\" is not a number. Separate the values by blanks."},
     {kUnknownSnapType, u"\"%1\" is not a snap type. Give NONE, SHAPE, MIDDLE, END, or several of them as in SHAPE_MIDDLE_END."},
-    {kBadSearchCriteria, u"The search criteria do not fit the sources of the network.%1"},
+    {kBadSearchCriteria, u"The search criteria or queries do not fit the sources of the network.%1"},
     {kLocationFieldNotMapped, u"Each location field in the field mappings needs an input field, as in \"SourceID SourceID #\"."},
     {kLocationFieldMissing, u"The field mappings lack %1. Map SourceID, SourceOID, PosAlong and SideOfEdge for points, or Locations for lines and polygons."},
     {kBreakNotPositive, u"Every break value must be greater than zero."},

@@ -25,6 +25,15 @@ inline constexpr Keywords<DirectionsOutputType> kDirectionsOutputTypeKeywords = 
     {u"SUMMARYONLY", DirectionsOutputType::SummaryOnly},
 };
 
+// A code without a keyword gives the empty text.
+String LengthUnitsKeyword(NetworkUnits units);
+String DirectionsOutputTypeKeyword(DirectionsOutputType type);
+StringArray GetLengthUnitsKeywords();
+
+// E_INVALIDARG for the empty text and E_FAIL for an unknown one, which leave the units alone and the type standard.
+HRESULT ParseLengthUnitsKeyword(StringView keyword, NetworkUnits* units);
+HRESULT ParseDirectionsOutputTypeKeyword(StringView keyword, DirectionsOutputType* type);
+
 /// Settings as keywords and names. An empty one says nothing.
 struct DirectionsTexts {
   String length_units = {};
@@ -46,6 +55,9 @@ HRESULT SetupDirectionsParameterDomains(INetworkContext* context, const NetworkD
 HRESULT ApplyDirectionsTexts(const DirectionsTexts& texts, IDirectionsAgent& agent, IGPMessages& messages);
 
 HRESULT GetStreetDirectionsAgent(IAnalysisContext& analysis, ComPtr<IDirectionsAgent>* agent);
+
+/// Empty when the solver has no travel mode.
+HRESULT GetTravelModeType(IAnalysisContext& analysis, String* type);
 
 /// The walking style for a walking travel mode, and otherwise the agent's own.
 HRESULT ChooseDirectionsStyle(IAnalysisContext& analysis, String* style_name);

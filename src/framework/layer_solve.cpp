@@ -6,6 +6,7 @@
 #include "host/api/json.h"
 #include "host/api/traversal.h"
 #include "platform/scope_exit.h"
+#include "src/framework/directions_classes.h"
 #include "src/framework/layer_values.h"
 #include "src/framework/time_of_day.h"
 #include "src/framework/update_scopes.h"
@@ -26,11 +27,11 @@ constexpr SolveFailureCode kFailureCodes[] = {
 class SolveEdits {
  public:
   HRESULT Start(IAnalysisContext& analysis, INetworkContext& context) {
-    ComPtr<IFeatureDataset> home;
-    RETURN_IF_FAILED(analysis.OpenHome(&home));
+    ComPtr<IWorkspace> workspace;
+    RETURN_IF_FAILED(GetNetworkContextWorkspace(context, &workspace));
     RETURN_IF_FAILED(BeginClassUpdateScopes(context, scopes_));
     RETURN_IF_FAILED(BeginContextPartUpdateScopes(analysis, scopes_));
-    return session_.Start(*home);
+    return session_.Start(*workspace);
   }
 
   HRESULT End(bool save) {
@@ -43,9 +44,12 @@ class SolveEdits {
   EditSession session_;
 };
 
+/// Whoever cancels wants no further step to run.
+bool ContinuesAfter(HRESULT failure, const SolvePlan& plan) { return plan.continue_on_failure && failure != E_ABORT; }
+
 void ReportFailedSolve(GPTQFunctionBase& tool, HRESULT result, String reason, const SolvePlan& plan,
                        IGPMessages& messages) {
-  if (!plan.continue_on_failure) {
+  if (!ContinuesAfter(result, plan)) {
     tool.Fail(Failure(result, std::move(reason)), messages, MessageForFailedSolve(result, plan.failure_codes));
     return;
   }
@@ -59,6 +63,18 @@ HRESULT RefreshOutput(GPTQFunctionBase& tool, INetworkContext& context, IGPValue
   const HRESULT decoded = tool.Utilities()->GetTQLayerFromValue(&output, &layer);
   if (FAILED(decoded)) return tool.Fail(decoded, messages, message::kNotAnAnalysisLayer);
   return tool.ReportError(FillLayerValue(context, output.GetAsText(), *layer), messages);
+}
+
+/// The stored directions refer to the rows of the routes, so they must not outlast them.
+HRESULT SolveWithDirections(IAnalysisContext& analysis, INetworkContext& context, ITrackCancel* cancel,
+                            IGPMessages& messages, bool* partial) {
+  const HRESULT prepared = IsValueTwoOrFour(analysis) ? PrepareDirectionsClasses(analysis) : S_FALSE;
+  RETURN_IF_FAILED(context.Solver()->Solve(context, &messages, cancel, partial));
+  const HRESULT written = prepared == S_OK ? GenerateLayerDirections(analysis, cancel) : prepared;
+  if (written == E_ABORT) return written;
+  if (FAILED(written)) messages.AddWarning(message::kDirectionsOutputFailed);
+  ClearErrorInfo();
+  return S_OK;
 }
 
 }  // namespace
@@ -76,6 +92,14 @@ bool IsLayerSolved(IAnalysisContext& analysis) {
   const ComPtr<IAnalysisResult> result = effective ? effective->Result() : nullptr;
   const auto traversal = As<ITraversalResult>(result);
   return traversal && result->IsValid() && traversal->HasElements();
+}
+
+HRESULT GetNetworkContextWorkspace(INetworkContext& context, ComPtr<IWorkspace>* workspace) {
+  const std::vector<ClassDefinition> classes = context.ClassDefinitions();
+  if (classes.empty()) return E_UNEXPECTED;
+  ComPtr<ITable> first;
+  RETURN_IF_FAILED(context.OpenClass(classes.front().name, &first));
+  return Return(workspace, first->Workspace());
 }
 
 ComPtr<IPropertySet> ParseSolverOverrides(StringView json) {
@@ -127,7 +151,7 @@ HRESULT RunSolvePlan(GPTQFunctionBase& tool, IAnalysisContext& analysis, const S
     if (partial) messages.AddWarning(message::kPartialSolution);
   }
   if (result != E_ABORT) RETURN_IF_FAILED(RefreshOutput(tool, *context, output, messages));
-  if (FAILED(result) && (!plan.continue_on_failure || FAILED(saved))) return result;
+  if (FAILED(result) && (!ContinuesAfter(result, plan) || FAILED(saved))) return result;
   return FAILED(saved) ? saved : S_OK;
 }
 
@@ -140,7 +164,8 @@ HRESULT SolveLayerInEditSession(GPTQFunctionBase& tool, IAnalysisContext& analys
     // The layer is saved with its settings, and asking for its result is not meant to change them.
     bool& skips = solver->Settings().ignore_invalid_locations;
     const ScopeExit restore([&skips, earlier = std::exchange(skips, true)] { skips = earlier; });
-    return solver->Solve(*context, &messages, cancel, partial);
+    if (auto* route = SettingsOf<RouteSettings>(*solver)) route->use_time_windows = HasTimeWindows(*context);
+    return SolveWithDirections(analysis, *context, cancel, messages, partial);
   };
   bool solved = false;
   return RunSolvePlan(tool, analysis, {solve}, output, messages, &solved);

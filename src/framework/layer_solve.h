@@ -15,6 +15,9 @@ ComPtr<INetworkContext> EffectiveContext(INetworkContext& context);
 /// Whether the layer holds a valid result with something in it.
 bool IsLayerSolved(IAnalysisContext& analysis);
 
+/// That of the context's first class.
+HRESULT GetNetworkContextWorkspace(INetworkContext& context, ComPtr<IWorkspace>* workspace);
+
 /// The members of a JSON object. Null for an empty object and for any other text.
 ComPtr<IPropertySet> ParseSolverOverrides(StringView json);
 
@@ -31,7 +34,7 @@ message::Code MessageForFailedSolve(HRESULT result, std::span<const SolveFailure
 struct SolvePlan {
   /// Runs inside the edit session. `partial` tells that something had to be left out.
   std::function<HRESULT(bool* partial)> solve;
-  /// When set, a failed solve is told in warnings, and is no failure of the tool.
+  /// When set, a failed solve is told in warnings, and is no failure of the tool. A cancelled one still is.
   bool continue_on_failure = false;
   /// Beyond those that all tools tell apart.
   std::span<const SolveFailureCode> failure_codes = {};
@@ -42,7 +45,7 @@ struct SolvePlan {
 HRESULT RunSolvePlan(GPTQFunctionBase& tool, IAnalysisContext& analysis, const SolvePlan& plan, IGPValue& output,
                      IGPMessages& messages, bool* solved);
 
-/// The same with the layer's own solver, skipping invalid locations.
+/// The same with the layer's own solver, skipping invalid locations. It leaves the layer as the Solve tool would.
 HRESULT SolveLayerInEditSession(GPTQFunctionBase& tool, IAnalysisContext& analysis, IGPValue& output,
                                 ITrackCancel* cancel, IGPMessages& messages);
 

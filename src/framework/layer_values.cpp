@@ -5,6 +5,26 @@
 #include "trellion/utilities.h"
 
 namespace trellion {
+namespace {
+
+HRESULT DescribeClass(const ClassDefinition& definition, const Guid& element_class, StringView layer_name,
+                      StringView path, IGPLayer& layer) {
+  ComPtr<IDataElement> element;
+  RETURN_IF_FAILED(Create(element_class, &element));
+  element->SetCatalogPath(path);
+  element->SetName(definition.name);
+  const auto table = As<IDETable>(element);
+  table->SetFields(definition.fields);
+  if (const auto dataset = As<IDEGeoDataset>(element))
+    dataset->SetSpatialReference(table->Geometry().spatial_reference);
+
+  layer.SetNameString(Concat(layer_name, u"\\", definition.name));
+  layer.SetDisplayName(definition.name);
+  layer.SetElement(element);
+  return S_OK;
+}
+
+}  // namespace
 
 HRESULT FillLayerValue(INetworkContext& context, StringView layer_name, IGPTQLayer2& value) {
   As<IGPCompositeLayer>(&value)->Clear();
@@ -27,10 +47,12 @@ HRESULT BuildLayerValueSubLayers(INetworkContext& context, IGPTQLayer2& value) {
   std::vector<ComPtr<IGPLayer>> table_views;
   for (const ClassDefinition& definition : context.ClassDefinitions()) {
     ComPtr<IGPLayer> sub_layer;
-    RETURN_IF_FAILED(CreateClassLayerObject(definition, layer_name, context.ClassPath(definition.name), &sub_layer));
+    const String path = context.ClassPath(definition.name);
     if (definition.ShapeType() == GeometryType::None) {
+      RETURN_IF_FAILED(CreateClassTableObject(definition, layer_name, path, &sub_layer));
       table_views.push_back(sub_layer);
     } else {
+      RETURN_IF_FAILED(CreateClassLayerObject(definition, layer_name, path, &sub_layer));
       composite->Add(sub_layer);
     }
     RETURN_IF_FAILED(value.AddClassDefinition(MakeRecord<IAnalysisClassDefinition>(definition).Get(), nullptr));
@@ -41,21 +63,14 @@ HRESULT BuildLayerValueSubLayers(INetworkContext& context, IGPTQLayer2& value) {
 
 HRESULT CreateClassLayerObject(const ClassDefinition& definition, StringView layer_name, StringView path,
                                ComPtr<IGPLayer>* layer) {
-  const bool has_shapes = definition.ShapeType() != GeometryType::None;
-  ComPtr<IDataElement> element;
-  RETURN_IF_FAILED(Create(has_shapes ? clsid::kDEFeatureClass : clsid::kDETable, &element));
-  element->SetCatalogPath(path);
-  element->SetName(definition.name);
-  const auto table = As<IDETable>(element);
-  table->SetFields(definition.fields);
-  if (const auto dataset = As<IDEGeoDataset>(element))
-    dataset->SetSpatialReference(table->Geometry().spatial_reference);
+  RETURN_IF_FAILED(Create(clsid::kGPFeatureLayer, layer));
+  return DescribeClass(definition, clsid::kDEFeatureClass, layer_name, path, **layer);
+}
 
-  RETURN_IF_FAILED(Create(has_shapes ? clsid::kGPFeatureLayer : clsid::kGPTableView, layer));
-  (*layer)->SetNameString(Concat(layer_name, u"\\", definition.name));
-  (*layer)->SetDisplayName(definition.name);
-  (*layer)->SetElement(element);
-  return S_OK;
+HRESULT CreateClassTableObject(const ClassDefinition& definition, StringView layer_name, StringView path,
+                               ComPtr<IGPLayer>* view) {
+  RETURN_IF_FAILED(Create(clsid::kGPTableView, view));
+  return DescribeClass(definition, clsid::kDETable, layer_name, path, **view);
 }
 
 HRESULT CopyLocatorSettingsToLayerValue(INetworkContext& context, IGPTQLayer2& value) {

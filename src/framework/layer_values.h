@@ -11,9 +11,11 @@ HRESULT FillLayerValue(INetworkContext& context, StringView layer_name, IGPTQLay
 /// Adds a child layer or a table view, and a class definition, for each class of the context.
 HRESULT BuildLayerValueSubLayers(INetworkContext& context, IGPTQLayer2& value);
 
-/// A feature layer for a class with shapes, or else a table view, named "Layer\Class". `path` may be empty.
+// A feature layer for a class with shapes, and a table view for one without, named "Layer\Class". `path` may be empty.
 HRESULT CreateClassLayerObject(const ClassDefinition& definition, StringView layer_name, StringView path,
                                ComPtr<IGPLayer>* layer);
+HRESULT CreateClassTableObject(const ClassDefinition& definition, StringView layer_name, StringView path,
+                               ComPtr<IGPLayer>* view);
 
 HRESULT CopyLocatorSettingsToLayerValue(INetworkContext& context, IGPTQLayer2& value);
 

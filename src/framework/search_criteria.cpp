@@ -47,6 +47,20 @@ HRESULT RefuseUnknownSource(const String& name, const std::vector<NamedAgent>& k
   return Refuse(E_INVALIDARG, problem, message::kBadSearchCriteria, {hint});
 }
 
+const NamedAgent* FindNamed(const std::vector<NamedAgent>& known, StringView name) {
+  const auto found = std::ranges::find_if(known, [&](auto& each) { return EqualsIgnoringCase(each.name, name); });
+  return found == known.end() ? nullptr : &*found;
+}
+
+/// A query under a mistyped name would leave its source searched without one.
+HRESULT CheckQuerySources(const IGPValueTable& queries, const std::vector<NamedAgent>& known, GPMessage* problem) {
+  for (const IGPValueTable::Row& row : queries.Rows()) {
+    const String name = row[0]->GetAsText();
+    if (!row[1]->IsEmpty() && !FindNamed(known, name)) return RefuseUnknownSource(name, known, problem);
+  }
+  return S_OK;
+}
+
 void TakeQuery(const IGPValueTable& queries, StringView name, LocatorAgent& agent) {
   const auto found = std::ranges::find_if(
       queries.Rows(), [&](const IGPValueTable::Row& row) { return EqualsIgnoringCase(row[0]->GetAsText(), name); });
@@ -109,12 +123,13 @@ HRESULT ApplySearchCriteriaToLocator(ToolContext& context, const IGPValueTable& 
   if (FAILED(listed)) return Refuse(listed, problem, message::kBadSearchCriteria);
   agents.clear();
   if (criteria.Rows().empty()) return Refuse(E_FAIL, problem, message::kNoSearchCriteria);
+  if (queries) RETURN_IF_FAILED(CheckQuerySources(*queries, known, problem));
 
   for (const IGPValueTable::Row& row : criteria.Rows()) {
     const String name = row[0]->GetAsText();
     const String keyword = row[1]->GetAsText();
-    const auto found = std::ranges::find_if(known, [&](auto& each) { return EqualsIgnoringCase(each.name, name); });
-    if (found == known.end()) return RefuseUnknownSource(name, known, problem);
+    const NamedAgent* found = FindNamed(known, name);
+    if (!found) return RefuseUnknownSource(name, known, problem);
     const std::optional<SnapType> snap = kSnapTypeKeywords.Find(keyword);
     if (!snap) return Refuse(keyword.empty() ? E_POINTER : E_FAIL, problem, message::kUnknownSnapType, {keyword});
 

@@ -31,7 +31,7 @@ HRESULT FillSearchQueryValue(ToolContext& context, IDENetworkDataset& network, I
                              const std::vector<LocatorAgent>& agents);
 
 /// Leaves the agents that the criteria name, in their order. An agent without a row in `queries`, which may be null,
-/// keeps its query. After a failure, `problem` is what to tell the user.
+/// keeps its query, and a query for an unknown source is refused. After a failure, `problem` is what to tell the user.
 HRESULT ApplySearchCriteriaToLocator(ToolContext& context, const IGPValueTable& criteria, const IGPValueTable* queries,
                                      IDENetworkDataset& network, std::vector<LocatorAgent>& agents, GPMessage* problem);
 

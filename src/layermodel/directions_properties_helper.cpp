@@ -40,7 +40,7 @@ constexpr DirectionsProperty kProperties[] = {
      [](Agent& agent, const String& text) {
        return WriteKeyword(kLengthUnitsKeywords, text, agent.Settings().length_units);
      },
-     [](Agent&) { return kLengthUnitsKeywords.Texts(); }},
+     [](Agent&) { return GetLengthUnitsKeywords(); }},
     {u"TimeAttribute", [](Agent& agent) -> Variant { return agent.Settings().time_attribute; },
      [](Agent& agent, const String& text) { return Return(&agent.Settings().time_attribute, text); }},
     {u"Language", [](Agent& agent) -> Variant { return agent.Settings().language; },

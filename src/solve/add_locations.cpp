@@ -164,18 +164,29 @@ class GPTQAddLocations::Validation {
     const ComPtr<IDENetworkDataset> network = NetworkOf(*layer_);
     if (agents.empty() || !network) return S_OK;
 
-    for (const auto& [index, fill] :
-         {std::pair(kCriteria, &FillSearchCriteriaValue), {kQueries, &FillSearchQueryValue}}) {
-      const auto fresh = As<IGPValueTable>(parameters_[index].type->CreateValue());
-      const HRESULT filled = fill(tool_.Context(), *network, *fresh, agents);
-      if (FAILED(filled)) {
-        messages_.SetBadParameter(index, message::kBadSearchCriteria);
-        return filled;
-      }
-      Reconcile(*As<IGPValueTable>(parameters_[index].value), *fresh);
-    }
-    RETURN_IF_FAILED(tool_.ApplySearchTables(parameters_, *network, agents, messages_));
+    RETURN_IF_FAILED(ReconcileSearchCriteria(*network, agents));
+    RETURN_IF_FAILED(ReconcileSearchQuery(*network, agents));
+    RETURN_IF_FAILED(tool_.CreateLocatorFromAgents(parameters_, *network, agents, messages_));
     return layer_->putref_LocatorFeatureAgents(MakeAgentArray(agents).Get());
+  }
+
+  HRESULT ReconcileSearchCriteria(IDENetworkDataset& network, const std::vector<LocatorAgent>& agents) {
+    return ReconcileTable(kCriteria, &FillSearchCriteriaValue, network, agents);
+  }
+
+  HRESULT ReconcileSearchQuery(IDENetworkDataset& network, const std::vector<LocatorAgent>& agents) {
+    return ReconcileTable(kQueries, &FillSearchQueryValue, network, agents);
+  }
+
+  HRESULT ReconcileTable(Parameter index, decltype(&FillSearchQueryValue) fill, IDENetworkDataset& network,
+                         const std::vector<LocatorAgent>& agents) {
+    const auto fresh = As<IGPValueTable>(parameters_[index].type->CreateValue());
+    if (const HRESULT filled = fill(tool_.Context(), network, *fresh, agents); FAILED(filled)) {
+      messages_.SetBadParameter(index, message::kBadSearchCriteria);
+      return filled;
+    }
+    Reconcile(*As<IGPValueTable>(parameters_[index].value), *fresh);
+    return S_OK;
   }
 
   HRESULT ShowLayerSwitches() {
@@ -214,8 +225,8 @@ HRESULT GPTQAddLocations::Validate(GPParameters& parameters, bool update_values,
   return S_OK;
 }
 
-HRESULT GPTQAddLocations::ApplySearchTables(const GPParameters& parameters, IDENetworkDataset& network,
-                                            std::vector<LocatorAgent>& agents, IGPMessages& messages) {
+HRESULT GPTQAddLocations::CreateLocatorFromAgents(const GPParameters& parameters, IDENetworkDataset& network,
+                                                  std::vector<LocatorAgent>& agents, IGPMessages& messages) {
   ComPtr<IGPValueTable> criteria;
   RETURN_IF_FAILED(Query(parameters[kCriteria].value, &criteria));
   const auto queries = As<IGPValueTable>(parameters[kQueries].value);

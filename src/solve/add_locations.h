@@ -39,9 +39,10 @@ class GPTQAddLocations final : public LayerTool {
   class Validation;
   class Load;
 
-  /// Applies the two search tables to the agents; a failure marks the criteria.
-  HRESULT ApplySearchTables(const GPParameters& parameters, IDENetworkDataset& network,
-                            std::vector<LocatorAgent>& agents, IGPMessages& messages);
+  /// Applies the two search tables to the agents, which are all that an unbound locator is. A failure marks the
+  /// criteria.
+  HRESULT CreateLocatorFromAgents(const GPParameters& parameters, IDENetworkDataset& network,
+                                  std::vector<LocatorAgent>& agents, IGPMessages& messages);
 };
 
 }  // namespace trellion

@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "host/api/catalog.h"
+#include "platform/scope_exit.h"
 #include "src/framework/edit_guards.h"
 #include "src/framework/search_criteria.h"
 #include "src/framework/shared_checks.h"
@@ -38,6 +39,8 @@ class GPTQAddLocations::Load {
     RETURN_IF_FAILED(Reported(OpenBothEnds()));
     WarnOfLongTexts();
     RETURN_IF_FAILED(PrepareLocator());
+    const ScopeExit restore(
+        [this, taken = TakeLocationFieldMappings(*mappings_)] { RestoreLocationFieldMappings(taken, *mappings_); });
     PrepareOptions();
 
     BulkEdit edits;
@@ -115,7 +118,8 @@ class GPTQAddLocations::Load {
 
     LocatorSettings& search = search_.emplace(context.Locator());
     search.agents = AgentsOf(agents.Get());
-    const HRESULT applied = tool_.ApplySearchTables(parameters_, *context.NetworkElement(), search.agents, messages_);
+    const HRESULT applied =
+        tool_.CreateLocatorFromAgents(parameters_, *context.NetworkElement(), search.agents, messages_);
     if (FAILED(applied)) return tool_.Fail(applied, messages_, message::kCannotMakeLocator);
     RETURN_IF_FAILED(Reported(output_layer_->putref_LocatorFeatureAgents(MakeAgentArray(search.agents).Get())));
 
@@ -134,7 +138,7 @@ class GPTQAddLocations::Load {
   }
 
   void PrepareOptions() {
-    options_.mappings = WithoutLocationFields(*mappings_);
+    options_.mappings = mappings_->Entries();
     if (parameters_[kSnap].Flag())
       options_.snap_offset = parameters_[kSnapOffset].LinearUnit().value_or(Distance{0, LinearUnits::Meters});
   }

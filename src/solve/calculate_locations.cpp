@@ -1,5 +1,7 @@
 #include "src/solve/calculate_locations.h"
 
+#include <algorithm>
+
 #include "platform/clone.h"
 #include "platform/files.h"
 #include "src/framework/common_solver_parameters.h"
@@ -86,13 +88,21 @@ HRESULT DeriveOutput(GPParameters& parameters) {
   return S_OK;
 }
 
+/// A field that is there already must hold its values whole, and not be one of the user's texts or dates.
+GPMessage CheckField(const GPParameter& parameter, const FieldDefs& fields) {
+  const std::int32_t index = fields.Find(Trim(parameter.Text()));
+  if (index == kNoField) return {};
+  const FieldType type = fields[index].type;
+  if (type == FieldType::ObjectId) return GPMessage::Error(message::kObjectIdAsLocationField);
+  const auto takes = [&](FieldType one) { return std::ranges::count(parameter.domain.field_types, one) > 0; };
+  const bool suits = takes(type) || (takes(FieldType::Long) && type == FieldType::Double);
+  return suits ? GPMessage() : GPMessage::Error(message::kWrongFieldType);
+}
+
 /// Replaces the framework's findings, which would object to the fields that are yet to be added.
 void CheckFieldNames(const GPParameters& parameters, const IDETable* table, IGPMessages& messages) {
-  const std::int32_t object_id = table ? table->Fields().Find(FieldType::ObjectId) : kNoField;
-  for (std::int32_t index = kFirstLocationFieldParameter; index < kExcludeRestricted; ++index) {
-    const bool clashes = object_id != kNoField && parameters[index].Is(table->Fields()[object_id].name);
-    messages.Replace(index, clashes ? GPMessage::Error(message::kObjectIdAsLocationField) : GPMessage());
-  }
+  for (std::int32_t index = kFirstLocationFieldParameter; index < kExcludeRestricted; ++index)
+    messages.Replace(index, table ? CheckField(parameters[index], table->Fields()) : GPMessage());
 }
 
 void CheckTolerance(GPParameter& tolerance, bool is_point, IGPMessages& messages) {

@@ -1,5 +1,6 @@
 #include "src/solve/copy_traversed_features.h"
 
+#include "host/api/catalog.h"
 #include "platform/files.h"
 #include "src/framework/layer_solve.h"
 #include "src/framework/output_classes.h"
@@ -74,6 +75,31 @@ bool IsBadName(StringView name) {
   return Trim(name) != name || IsInvalidName(name, kInvalidFirstNameCharacters, kInvalidNameCharacters);
 }
 
+bool HoldsTable(StringView path) {
+  const std::optional<DatasetType> type = DatasetTypeAt(path);
+  return type == DatasetType::Table || type == DatasetType::FeatureClass;
+}
+
+/// A default name gives way to a dataset that the output could not replace, such as a turn source called "Turns".
+void KeepDefaultNameFree(GPParameter& name, StringView preset, StringView folder, const IWorkspace& workspace) {
+  if (name.altered || !name.Is(preset)) return;
+  for (int number = 1; workspace.IsNameTaken(name.Text()) && !HoldsTable(JoinPath(folder, name.Text())); ++number)
+    name.SetText(Concat(preset, u"_", ToString(number)));
+}
+
+/// The classes of an analysis and the sources of its network, which no output may replace.
+StringArray InputPaths(INetworkContext& context) {
+  StringArray paths;
+  for (const ClassDefinition& definition : context.ClassDefinitions())
+    paths.push_back(context.ClassPath(definition.name));
+  if (const ComPtr<INetworkDataset> network = context.Network()) {
+    const String path = network->CatalogPath();
+    for (const NetworkSource& source : network->Definition().sources)
+      paths.push_back(JoinPath(ParentPath(path), source.name));
+  }
+  return paths;
+}
+
 }  // namespace
 
 GPTQCopyTraversedSourceFeatures::GPTQCopyTraversedSourceFeatures(IUnknown* outer)
@@ -99,6 +125,7 @@ HRESULT GPTQCopyTraversedSourceFeatures::UpdateParameters(GPParameters& paramete
   for (const Output& output : kOutputs) {
     // A feature dataset is no place for a table without shapes.
     const String folder = output.type == ElementType::Turn ? workspace->CatalogPath() : location->CatalogPath();
+    KeepDefaultNameFree(parameters[output.name], LoadText(output.default_name), folder, *workspace);
     const ComPtr<IGPValue>& value = parameters[output.dataset].value;
     As<IDataElement>(value)->SetCatalogPath(JoinPath(folder, parameters[output.name].Text()));
     As<IDETable>(value)->SetFields(
@@ -158,6 +185,8 @@ ComPtr<IDatasetContainer> GPTQCopyTraversedSourceFeatures::FindLocation(const GP
 
 void GPTQCopyTraversedSourceFeatures::CheckOutputNames(const GPParameters& parameters, const IWorkspace& workspace,
                                                        bool overwrite, IGPMessages& messages) {
+  const ComPtr<INetworkContext> context = FindAnalysis(parameters).context;
+  const StringArray inputs = context ? InputPaths(*context) : StringArray();
   StringArray accepted;
   for (const Output& output : kOutputs) {
     const String name = parameters[output.name].Text();
@@ -166,9 +195,10 @@ void GPTQCopyTraversedSourceFeatures::CheckOutputNames(const GPParameters& param
       messages.SetBadParameter(output.name, message::kInvalidDatasetName, {name.empty() ? u"?" : name});
     } else if (ContainsIgnoringCase(accepted, name)) {
       messages.SetBadParameter(output.name, message::kOutputNameUsedTwice, {name});
-    } else if (GPUtilities().Exists(*dataset.value)) {
+    } else if (HoldsTable(dataset.Text())) {
+      const bool replaces = overwrite && !ContainsIgnoringCase(inputs, dataset.Text());
       messages.Replace(output.name,
-                       {overwrite ? Severity::Warning : Severity::Error, message::kDatasetExists, {dataset.Text()}});
+                       {replaces ? Severity::Warning : Severity::Error, message::kDatasetExists, {dataset.Text()}});
     } else if (workspace.IsNameTaken(name)) {
       messages.SetBadParameter(output.name, message::kNameTakenInWorkspace, {name});
     }

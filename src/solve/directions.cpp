@@ -104,7 +104,7 @@ HRESULT UpdateSettings(GPParameters& parameters, INetworkContext* context, const
   const auto propose = [&](Parameter index, StringView text) {
     if (is_new_layer || parameters[index].IsEmpty()) parameters[index].SetText(text);
   };
-  propose(kUnits, kLengthUnitsKeywords.TextOf(settings.length_units));
+  propose(kUnits, LengthUnitsKeyword(settings.length_units));
   propose(kLanguage, settings.language);
   propose(kStyle, settings.style_name);
 

@@ -102,9 +102,11 @@ HRESULT AddLocationFieldsToInput(const GPParameters& parameters, ITable& table, 
   return FAILED(added) ? Failure(added, std::move(reason)) : saved;
 }
 
-LocationFieldIndices::LocationFieldIndices(const GPParameters& parameters, const FieldDefs& fields) {
+LocationFieldIndices FindLocationFieldIndices(const GPParameters& parameters, const FieldDefs& fields) {
+  LocationFieldIndices found;
   for (const FieldRow& row : kFields)
-    indices_[static_cast<std::size_t>(row.field)] = fields.Find(Trim(parameters[ParameterOf(row)].Text()));
+    found.indices[static_cast<std::size_t>(row.field)] = fields.Find(Trim(parameters[ParameterOf(row)].Text()));
+  return found;
 }
 
 }  // namespace trellion

@@ -32,14 +32,12 @@ HRESULT AddLocationFieldsToInput(const GPParameters& parameters, ITable& table, 
                                  ITrackCancel* cancel, IGPMessages& messages);
 
 /// Where each field stands in a row; `kNoField` for one that is not named or not there.
-class LocationFieldIndices {
- public:
-  LocationFieldIndices(const GPParameters& parameters, const FieldDefs& fields);
+struct LocationFieldIndices {
+  std::array<std::int32_t, kLocationFieldCount> indices{};
 
-  std::int32_t operator[](LocationField field) const { return indices_[static_cast<std::size_t>(field)]; }
-
- private:
-  std::array<std::int32_t, kLocationFieldCount> indices_{};
+  std::int32_t operator[](LocationField field) const { return indices[static_cast<std::size_t>(field)]; }
 };
+
+LocationFieldIndices FindLocationFieldIndices(const GPParameters& parameters, const FieldDefs& fields);
 
 }  // namespace trellion

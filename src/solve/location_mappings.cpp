@@ -95,11 +95,17 @@ HRESULT CreateLocationFieldsAgent(const IGPClassFieldMappings& mappings, Locatio
   return S_OK;
 }
 
-std::vector<FieldMapping> WithoutLocationFields(const IGPClassFieldMappings& mappings) {
-  std::vector<FieldMapping> entries = mappings.Entries();
-  for (const LocationField& field : kLocationFields)
-    std::erase_if(entries, [&](const FieldMapping& entry) { return EqualsIgnoringCase(entry.field, field.name); });
-  return entries;
+std::vector<FieldMapping> TakeLocationFieldMappings(IGPClassFieldMappings& mappings) {
+  std::vector<FieldMapping> taken;
+  for (const LocationField& field : kLocationFields) {
+    if (const FieldMapping* entry = mappings.Find(field.name)) taken.push_back(*entry);
+    mappings.Remove(field.name);
+  }
+  return taken;
+}
+
+void RestoreLocationFieldMappings(const std::vector<FieldMapping>& taken, IGPClassFieldMappings& mappings) {
+  for (const FieldMapping& entry : taken) mappings.Edit(entry.field) = entry;
 }
 
 }  // namespace trellion

@@ -21,7 +21,8 @@ LocationMappingCheck CheckLocationFieldMappings(const IGPClassFieldMappings& map
 /// E_FAIL when a location field has an entry without an input field.
 HRESULT CreateLocationFieldsAgent(const IGPClassFieldMappings& mappings, LocationFieldNames* names);
 
-/// The entries that the loader copies. The mappings themselves are left as they are.
-std::vector<FieldMapping> WithoutLocationFields(const IGPClassFieldMappings& mappings);
+/// Moves the entries of the location fields out of the loader's way, and back.
+std::vector<FieldMapping> TakeLocationFieldMappings(IGPClassFieldMappings& mappings);
+void RestoreLocationFieldMappings(const std::vector<FieldMapping>& taken, IGPClassFieldMappings& mappings);
 
 }  // namespace trellion

@@ -30,7 +30,7 @@ class LocationWriter {
                  const FieldDefs& fields)
       : locator_(locator),
         network_reference_(network_reference),
-        indices_(parameters, fields),
+        indices_(FindLocationFieldIndices(parameters, fields)),
         status_(StatusField(fields)),
         curb_approach_(fields.Find(location_field::kCurbApproach)) {}
 

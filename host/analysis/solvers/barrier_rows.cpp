@@ -10,12 +10,12 @@ namespace {
 
 using Kind = engine::BarrierEffect::Kind;
 
-std::optional<engine::BarrierEffect> ReadEffect(const IRow& row, const AmountsReader& amounts_reader) {
+/// Beside a restriction, a point can only add a cost, and a line or a polygon only scale one.
+std::optional<engine::BarrierEffect> ReadEffect(const IRow& row, const AmountsReader& amounts_reader, bool scales) {
   const auto type = static_cast<BarrierType>(row.Integer(row.Fields().Find(u"BarrierType")).value_or(0));
   if (type == BarrierType::Restriction) return engine::BarrierEffect{Kind::Block};
-  const bool scales = type == BarrierType::ScaledCost;
   const std::optional<AttributeAmounts> amounts = amounts_reader.Read(row, scales ? 1 : 0);
-  if (!amounts || (!scales && type != BarrierType::AddedCost)) return std::nullopt;
+  if (!amounts || type != (scales ? BarrierType::ScaledCost : BarrierType::AddedCost)) return std::nullopt;
   return engine::BarrierEffect{scales ? Kind::Scale : Kind::Add, *amounts};
 }
 
@@ -72,7 +72,7 @@ HRESULT ReadBarriers(const SolveRequest& request, const BuiltNetwork& network, B
 
     LeftOut left_out(class_name);
     RETURN_IF_FAILED(ForEachRow(*table, {}, [&](const IRow& row) {
-      const std::optional<engine::BarrierEffect> effect = ReadEffect(row, amounts);
+      const std::optional<engine::BarrierEffect> effect = ReadEffect(row, amounts, class_name != kPointBarriers);
       const LocationStatus status = effect ? add(network, row, *effect, *barriers) : LocationStatus::InvalidValues;
       if (status != LocationStatus::Ok) left_out.Add(row.Id(), row.Text(row.Fields().Find(u"Name")), status);
       return S_OK;

@@ -170,6 +170,9 @@ class RouteSolve {
   }
 
   void Reorder(const engine::SearchSpace& space, Plan& plan, const engine::CancelCheck& cancelled) const {
+    // The order that an earlier solve left behind has no say, so that solving again gives the same route.
+    std::ranges::sort(plan.halts.begin() + (settings_.preserve_first_stop ? 1 : 0),
+                      plan.halts.end() - (settings_.preserve_last_stop ? 1 : 0), {}, &Halt::stop);
     std::vector<Visit> visits;
     for (const Halt& halt : plan.halts) {
       AttributeAmounts& amounts = visits.emplace_back(VisitTo(plan, halt.stop, stops_[halt.stop])).site.amounts;

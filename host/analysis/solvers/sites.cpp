@@ -65,9 +65,8 @@ HRESULT Sites::Check(const SolveRequest& request, std::size_t least) {
   const std::size_t usable = Usable().size();
   if (usable >= least) return S_OK;
   RETURN_IF_FAILED(Store());
-  return Failure(
-      solve_error::kTooFewLocations,
-      Format(u"%s has %ld usable rows, and needs at least %ld. Add locations to it.", class_name_, usable, least));
+  return Failure(solve_error::kTooFewLocations,
+                 Format(u"%s needs %ld or more usable rows, and has %ld.", class_name_, least, usable));
 }
 
 HRESULT Sites::CheckReached(const SolveRequest& request) { return Report(request, true); }

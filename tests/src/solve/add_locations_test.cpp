@@ -102,6 +102,7 @@ TEST(AddLocations, RefusesBadInputAndLeavesTheLayerAsItWas) {
            {{u"search_criteria=Streets NONE"}, message::kNothingToSnapTo},
            {{u"search_criteria=Streets NEAR"}, message::kUnknownSnapType},
            {{u"search_criteria=Lanes SHAPE"}, message::kBadSearchCriteria},
+           {{u"search_query=Lanes 'Meters > 2'"}, message::kBadSearchCriteria},
            {{u"search_criteria="}, message::kNoSearchCriteria},
            {{u"search_query=Streets 'Lanes > 2'"}, message::kNone},
            {{u"field_mappings=Sequence Name #"}, message::kCannotLoadLocations},

@@ -1,5 +1,8 @@
+#include "src/solve/calculate_locations.h"
 #include "host/api/catalog.h"
 #include "src/framework/row_copy.h"
+#include "src/solve/location_fields.h"
+#include "src/solve/location_writer.h"
 #include "tests/src/solve/route_town.h"
 
 namespace trellion {
@@ -113,6 +116,7 @@ TEST(CalculateLocations, RefusesBadInput) {
            {points, u"search_tolerance=-1", message::kNegativeSearchTolerance},
            {points, u"side_field=objectid", message::kObjectIdAsLocationField},
            {points, u"search_criteria=Streets NONE", message::kNothingToSnapTo},
+           {points, u"source_ID_field=Name", message::kWrongFieldType},
            {points, u"travel_mode=Flying", message::kNotInDomain},
            {AsShapefile(town, lines, u"lines"), u"match_type=#", message::kShapefileCannotHoldRanges},
            {read_only, u"match_type=#", message::kReadOnlyInput},
@@ -128,7 +132,18 @@ TEST(CalculateLocations, WritesAllRowsOrNone) {
   const ToolRun cancelled = Calculate(town, points, {u"search_criteria=Streets END"}, MakeObject<CancelAfter>(2).Get());
   EXPECT_EQ(cancelled.result, E_ABORT);
   EXPECT_THAT(cancelled, Says(Severity::Error, u"Operation canceled by user."));
-  EXPECT_TRUE(FAILED(Calculate(town, points, {u"search_criteria=Streets END", u"snap_X_field=Shape"}).result));
+  EXPECT_THAT(Calculate(town, points, {u"search_criteria=Streets END", u"snap_X_field=SourceID"}),
+              FailsWith(message::kWrongFieldType));
+
+  // Past the validation, a value that its field refuses fails the run.
+  const auto tool = MakeObject<GPTQCalculateLocationFields>();
+  GPParameters parameters;
+  Must(tool->get_ParameterList(&parameters));
+  parameters[kFirstLocationFieldParameter].SetText(u"Shape");
+  ComPtr<INetworkLocator> locator;
+  Must(OpenLocator(town.Network(), {.agents = {{u"Streets", SnapType::End}}}, nullptr, &locator));
+  EXPECT_TRUE(FAILED(CalculateAndWriteLocations(*tool, *As<IFeatureClass>(town.OpenTable(points)), points, *locator,
+                                                nullptr, parameters, nullptr, *CreateMessages())));
   EXPECT_THAT(town.Numbers(points, u"PosAlong"), AreNear({0.5, 0.5}));
 }
 

@@ -61,6 +61,17 @@ TEST_F(CopyTraversed, ServesAServiceArea) {
   EXPECT_THAT(town.Numbers(u"Edges", u"Attr_Minutes"), AreNear({0.25, 0.25}));
 }
 
+TEST_F(CopyTraversed, ServesClosestFacilitiesUnderDefaultNamesBesideATurnSource) {
+  town.options.overwrite = true;
+  town.MustRun(u"MakeClosestFacilityAnalysisLayer",
+               {u"network_data_source=" + town.NetworkPath(), u"layer_name=Route"});
+  town.Add(town.Points({"BC"}), {u"sub_layer=Facilities"});
+  town.Add(town.Points({"AB"}), {u"sub_layer=Incidents"});
+  for (int run = 0; run < 2; ++run) EXPECT_EQ(Copy({}).Output(u"turn_table"), town.InWorkspace(u"Turns_1"));
+  EXPECT_EQ(town.Column(u"Junctions", u"SourceName"), "Incidents,Roads_Junctions,Facilities");
+  EXPECT_THAT(town.Numbers(u"Turns_1", u"Attr_Minutes"), AreNear({0.5}));
+}
+
 TEST_F(CopyTraversed, RefusesBeforeItMakesAnything) {
   town.options.overwrite = true;
   for (const auto& [argument, code] : std::vector<std::pair<String, message::Code>>{
@@ -68,10 +79,15 @@ TEST_F(CopyTraversed, RefusesBeforeItMakesAnything) {
            {u"turn_table_name=1st", message::kInvalidDatasetName},
            {u"turn_table_name=Transport/Streets", message::kInvalidDatasetName},
            {u"turn_table_name=Turns", message::kNameTakenInWorkspace},
+           {u"edge_feature_class_name=Transport", message::kNameTakenInWorkspace},
            {u"output_location=" + town.Folder(), message::kWrongWorkspaceType},
            {u"output_location=nowhere.gdb", message::kDoesNotExist},
        })
     EXPECT_THAT(Copy({argument}), FailsWith(code));
+
+  for (const auto& [location, input] : {std::pair(u"Transport", u"streets"), {u"Route", u"Route_Stops"}})
+    EXPECT_THAT(Copy({Concat(u"output_location=", location), Concat(u"edge_feature_class_name=", input)}),
+                FailsWith(message::kDatasetExists));
 
   for (const auto& [tool, code] : {std::pair(u"MakeODCostMatrixAnalysisLayer", message::kWrongKindOfAnalysis),
                                    {u"MakeServiceAreaAnalysisLayer", message::kServiceAreaLacksLines}}) {

@@ -45,6 +45,16 @@ TEST_F(DirectionsTool, SolvesAndWritesEachKindOfFile) {
   EXPECT_THAT(town.Numbers(u"Route/Routes", u"Total_Minutes"), AreNear({2.5}));
 }
 
+TEST_F(DirectionsTool, LeavesTheLayerAsSolveWould) {
+  town.MakeRoute({u"time_of_day=2030-01-07T08:00:00"});
+  town.Add(town.Points({"A", "D"}));
+  ASSERT_THAT(town.OnRoute(u"Solve"), Succeeds());
+  town.Add(town.WriteFeatures({{town.Near("B", 0), {{u"TimeWindowStart", *ParseIsoDate(u"2030-01-07T08:10:00")}}}}));
+  ASSERT_THAT(town.OnRoute(u"Directions"), Succeeds());
+  EXPECT_THAT(town.Numbers(u"Route/Routes", u"TotalWait_Minutes"), AreNear({7}, 1e-3));
+  EXPECT_THAT(town.Column(u"Route/Directions", u"Text"), HasSubstr("High Street"));
+}
+
 TEST_F(DirectionsTool, StartsFromItsLastSettings) {
   EXPECT_THAT(town.OnRoute(u"Directions", {u"report_units=feet", u"report_time=NO_REPORT_TIME", u"language=tlh",
                                            u"style_name=ZE Dededi"}),
@@ -113,6 +123,24 @@ TEST_F(DirectionsTool, FeaturesHaveARowForEachInstructionAndNote) {
   EXPECT_EQ(messages->Messages().at(0).code, message::kStyleNotOffered);
   EXPECT_EQ(ColumnText(*rows, u"DriveDistance", {.where = u"Shape IS NOT NULL"}), "50,200,100");
   EXPECT_EQ(ColumnText(*rows, u"Type", {.where = u"SubItemType = 2 AND ArriveTime IS NULL"}), "9");
+
+  for (const auto& [type, row_count, line_count] :
+       {std::tuple(u"completenoevents", 8, 3), {u"INSTRUCTIONSONLY", 7, 0}, {u"SUMMARYONLY", 0, 0}}) {
+    Must(rows->Truncate());
+    Must(WriteDirectionsFeatures(*context, *rows, nullptr, {.output_type = type}, nullptr, *messages));
+    std::pair<std::int32_t, std::int32_t> counts;
+    Must(rows->RowCount({}, &counts.first));
+    Must(rows->RowCount({.where = u"Shape IS NOT NULL"}, &counts.second));
+    EXPECT_EQ(counts, std::pair(row_count, line_count)) << ToUtf8(type);
+  }
+
+  fields.SetSpatialReference(Epsg(4326).Get());
+  Must(CreateRecordSet(fields, &rows));
+  Must(WriteDirectionsFeatures(*context, *rows, Epsg(4326).Get(), {.output_type = u"STANDARD"}, nullptr, *messages));
+  double longitude = 0;
+  Must(ForEachRow(*rows, {.where = u"Shape IS NOT NULL"},
+                  [&](const IRow& row) { return Return(&longitude, row.Geometry()->Coordinates().points[0].x); }));
+  EXPECT_NEAR(longitude, 9, 0.01);
 }
 
 }  // namespace

@@ -87,6 +87,71 @@ TEST(Solve, KeepsTheEarlierAnswerWheneverItIsCancelled) {
   EXPECT_GT(questions, 2);
 }
 
+TEST(Solve, StopsEveryKindOfAnalysisWhenCancelledEvenIfToldToContinue) {
+  RouteTown town;
+  town.options.overwrite = true;
+  const String places = town.Points({"A", "C"});
+  for (const auto& [kind, inputs, output] : std::vector<std::tuple<String, StringArray, String>>{
+           {u"ClosestFacility", {u"Facilities", u"Incidents"}, u"CFRoutes"},
+           {u"ODCostMatrix", {u"Origins", u"Destinations"}, u"ODLines"},
+           {u"ServiceArea", {u"Facilities"}, u"SAPolygons"},
+           {u"LocationAllocation", {u"Facilities", u"DemandPoints"}, u"LALines"},
+       }) {
+    town.MustRun(u"Make" + kind + u"AnalysisLayer",
+                 {u"network_data_source=" + town.NetworkPath(), u"layer_name=Route"});
+    for (const String& input : inputs) town.Add(places, {u"sub_layer=" + input});
+    const auto solve = [&](int questions) {
+      return town.OnRoute(u"Solve", {u"terminate_on_solve_error=CONTINUE"}, MakeObject<CancelAfter>(questions).Get());
+    };
+    int questions = 1;
+    for (ToolRun run; (run = solve(questions)).outcome == ToolOutcome::Cancelled; questions += 1 + questions / 4)
+      ASSERT_EQ(town.Column(u"Route/" + output, u"ObjectID"), "") << run;
+    EXPECT_GT(questions, 2);
+    EXPECT_NE(town.Column(u"Route/" + output, u"ObjectID"), "") << ToUtf8(kind);
+  }
+}
+
+TEST(Solve, FindsTheSameBestOrderEveryTime) {
+  RouteTown town;
+  town.MakeRoute({u"sequence=FIND_BEST_ORDER"});
+  // With stops that share their places, many orders are equally good.
+  std::vector<Town::Feature> stops;
+  for (const double share : {0.625, 0.125, 0.875, 0.375})
+    for (const char* street : {"CE", "AB", "AD", "BC"}) stops.push_back({town.Near(street, 0, share)});
+  stops.insert(stops.end(), {stops[3], stops[9], stops[3], stops[0]});
+  town.Add(town.WriteFeatures(stops));
+  ASSERT_THAT(town.OnRoute(u"Solve"), Succeeds());
+  const std::string order = town.Column(u"Route/Stops", u"Sequence");
+
+  auto sequence = static_cast<std::int32_t>(stops.size());
+  Must(ForEachRow(*town.OpenTable(u"Route/Stops"), {}, [&](IRow& row) {
+    RETURN_IF_FAILED(row.SetValue(row.Fields().Find(u"Sequence"), sequence--));
+    return row.Store();
+  }));
+  ASSERT_THAT(town.OnRoute(u"Solve"), Succeeds());
+  EXPECT_EQ(town.Column(u"Route/Stops", u"Sequence"), order);
+}
+
+TEST(Solve, HeedsBarriersOnlyOfTheTypesThatTheirClassHas) {
+  RouteTown town;
+  town.options.overwrite = true;
+  const Shape point = town.Near("AB", 0, 0.1);
+  const Shape line = LineShape({town.At("B"), town.At("C")});
+  for (const auto& [name, barrier, minutes, is_valid] : std::vector<std::tuple<String, Town::Feature, double, bool>>{
+           {u"Barriers", {point, {{u"BarrierType", 2}, {u"Attr_Minutes", 0.5}, {u"FullEdge", 1}}}, 1.75, true},
+           {u"Barriers", {point, {{u"BarrierType", 1}, {u"Attr_Minutes", 0.5}}}, 1.5, false},
+           {u"PolylineBarriers", {line, {{u"BarrierType", 1}, {u"Attr_Minutes", 0.5}}}, 1, true},
+           {u"PolylineBarriers", {line, {{u"BarrierType", 2}, {u"Attr_Minutes", 0.5}}}, 1.5, false},
+       }) {
+    town.MakeRoute();
+    town.Add(town.Points({"AB", "C"}));
+    town.Add(town.WriteFeatures({barrier}), {u"sub_layer=" + name});
+    const ToolRun run = town.OnRoute(u"Solve");
+    EXPECT_NE(testing::Value(run, Says(Severity::Warning, u"cannot be used")), is_valid) << run;
+    EXPECT_THAT(town.Numbers(u"Route/Routes", u"Total_Minutes"), AreNear({minutes}));
+  }
+}
+
 TEST(Solve, FailsWhenItsEditsCannotBeSavedAndPutsTheTimeBack) {
   RouteTown town;
   town.MakeRoute();

@@ -80,7 +80,7 @@ TEST_F(ServiceAreaObject, AppliesSearchQueriesAndTellsOfAFailedSolveInTheResult)
   EXPECT_FALSE(Succeeded());
   ComPtr<IGPMessages> messages;
   As<IGPTQSolverResult>(result_)->get_Messages(&messages);
-  EXPECT_THAT(ToUtf8(messages->Messages().at(0).text), testing::HasSubstr("Facilities has 0 usable rows"));
+  EXPECT_THAT(ToUtf8(messages->Messages().at(0).text), testing::HasSubstr("Facilities needs 1 or more usable rows"));
 
   Load(ServiceAreaInput::Facilities, "A");
   Must(Solve({1}, NetworkUnits::Minutes));
