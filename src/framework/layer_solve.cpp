@@ -44,12 +44,9 @@ class SolveEdits {
   EditSession session_;
 };
 
-/// Whoever cancels wants no further step to run.
-bool ContinuesAfter(HRESULT failure, const SolvePlan& plan) { return plan.continue_on_failure && failure != E_ABORT; }
-
 void ReportFailedSolve(GPTQFunctionBase& tool, HRESULT result, String reason, const SolvePlan& plan,
                        IGPMessages& messages) {
-  if (!ContinuesAfter(result, plan)) {
+  if (!plan.continue_on_failure) {
     tool.Fail(Failure(result, std::move(reason)), messages, MessageForFailedSolve(result, plan.failure_codes));
     return;
   }
@@ -151,7 +148,7 @@ HRESULT RunSolvePlan(GPTQFunctionBase& tool, IAnalysisContext& analysis, const S
     if (partial) messages.AddWarning(message::kPartialSolution);
   }
   if (result != E_ABORT) RETURN_IF_FAILED(RefreshOutput(tool, *context, output, messages));
-  if (FAILED(result) && (!ContinuesAfter(result, plan) || FAILED(saved))) return result;
+  if (FAILED(result) && (!plan.continue_on_failure || FAILED(saved))) return result;
   return FAILED(saved) ? saved : S_OK;
 }
 

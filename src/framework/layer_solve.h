@@ -34,7 +34,7 @@ message::Code MessageForFailedSolve(HRESULT result, std::span<const SolveFailure
 struct SolvePlan {
   /// Runs inside the edit session. `partial` tells that something had to be left out.
   std::function<HRESULT(bool* partial)> solve;
-  /// When set, a failed solve is told in warnings, and is no failure of the tool. A cancelled one still is.
+  /// When set, a failed solve is told in warnings, and is no failure of the tool.
   bool continue_on_failure = false;
   /// Beyond those that all tools tell apart.
   std::span<const SolveFailureCode> failure_codes = {};
