@@ -105,7 +105,8 @@ void PrintJson(const Json& json) { PrintLine(FromUtf8(json.dump(2))); }
 void PrintMessage(const ToolMessage& message) {
   if (message.severity == Severity::Info || message.severity == Severity::Abort) return PrintNotice(message.text);
   String heading(SeverityName(message.severity));
-  if (message.code != message::kNone) heading += u" " + ToString(std::int32_t{message.code});
+  // Some messages carry a result in place of a code, which tells the reader nothing.
+  if (std::int32_t{message.code} > S_FALSE) heading += u" " + ToString(std::int32_t{message.code});
   if (!message.parameter_name.empty()) heading += Concat(u" (", message.parameter_name, u")");
   PrintNotice(Concat(heading, u": ", message.text));
 }

@@ -1,5 +1,6 @@
 #include "host/network/classes.h"
 
+#include "host/network/edge_script.h"
 #include "host/network/network_dataset.h"
 #include "host/network/network_element.h"
 #include "host/network/travel_mode_object.h"
@@ -9,6 +10,7 @@
 namespace trellion {
 
 void RegisterNetworkClasses() {
+  RegisterHostClass<EdgeScript>(clsid::kEdgeScript);
   RegisterHostClass<DENetworkDataset>(clsid::kDENetworkDataset);
   RegisterHostClass<NetworkDatasetFilter>(clsid::kNetworkDatasetFilter);
   RegisterHostClass<NetworkFactory>(clsid::kNetworkFactory);

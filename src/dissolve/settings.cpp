@@ -36,11 +36,13 @@ double PositiveSetting(StringView name, double preset) {
 
 double GetRatioMultiplier() { return PositiveSetting(u"DissolveSummationToleranceAsRatio", 1.1); }
 
-std::optional<double> GetTolerance(NetworkUnits units) {
-  if (IsTime(units)) {
-    const double minutes = PositiveSetting(u"DissolveSummationTimeUnitsMaxErrorInMinutes", 0.25);
-    return ConvertUnits(minutes, NetworkUnits::Minutes, units);
-  }
+std::optional<double> GetTimeTolerance(NetworkUnits units) {
+  if (!IsTime(units)) return std::nullopt;
+  const double minutes = PositiveSetting(u"DissolveSummationTimeUnitsMaxErrorInMinutes", 0.25);
+  return ConvertUnits(minutes, NetworkUnits::Minutes, units);
+}
+
+std::optional<double> GetDistanceTolerance(NetworkUnits units) {
   for (const auto& [distance_units, per_kilometer] : kUnitsPerKilometer) {
     if (distance_units == units)
       return PositiveSetting(u"DissolveSummationDistanceUnitsMaxErrorInKilometers", 0.1) * per_kilometer;

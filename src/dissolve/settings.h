@@ -9,8 +9,9 @@ namespace trellion::dissolve {
 
 double GetRatioMultiplier();
 
-/// How far a cost in those units may stray along a merged edge; nothing where only the ratio can judge.
-std::optional<double> GetTolerance(NetworkUnits units);
+// How far a cost in those units may stray along a merged edge; nothing for units that the setting does not cover.
+std::optional<double> GetTimeTolerance(NetworkUnits units);
+std::optional<double> GetDistanceTolerance(NetworkUnits units);
 
 /// Empty when no log is wanted.
 String GetOverpassLogPath();

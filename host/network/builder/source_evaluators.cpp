@@ -8,16 +8,6 @@
 #include "platform/format.h"
 
 namespace trellion {
-namespace {
-
-script::Value ScriptValue(const Variant& value) {
-  if (value.IsText()) return value.Text();
-  if (value.Type() == VT_BOOL) return *value.ToBool();
-  const std::optional<double> number = value.ToDouble();
-  return number ? script::Value(*number) : script::Value();
-}
-
-}  // namespace
 
 HRESULT SourceEvaluators::Prepare(INetworkDataset& network, const FieldDefs& fields) {
   for (const NetworkAttribute& attribute : definition_.attributes) {
@@ -35,7 +25,7 @@ HRESULT SourceEvaluators::Prepare(INetworkDataset& network, const FieldDefs& fie
 HRESULT SourceEvaluators::Evaluate(IRow& feature, BuildLog& log) {
   features_.push_back(feature.Id());
   std::ranges::transform(script_fields_, script_inputs_.begin(),
-                         [&](std::int32_t field) { return ScriptValue(feature.Value(field)); });
+                         [&](std::int32_t field) { return script::ValueOf(feature.Value(field)); });
   for (Column& column : columns_) RETURN_IF_FAILED(Evaluate(column, feature, log));
   return S_OK;
 }
@@ -111,7 +101,7 @@ HRESULT SourceEvaluators::Evaluate(Column& column, IRow& feature, BuildLog& log)
     return Fail(column, {DescribeFailure(result)}, &feature);
   }
   try {
-    const script::Value value = column.script ? column.script->Run(script_inputs_) : ScriptValue(answer);
+    const script::Value value = column.script ? column.script->Run(script_inputs_) : script::ValueOf(answer);
     if (script::IsNull(value)) {
       column.values.push_back(ValueForNull(attribute, source_.Element()));
       if (column.values.back() != kImpassable) return S_OK;

@@ -2,6 +2,13 @@
 
 namespace trellion::script {
 
+Value ValueOf(const Variant& value) {
+  if (value.IsText()) return value.Text();
+  if (value.Type() == VT_BOOL) return *value.ToBool();
+  const std::optional<double> number = value.ToDouble();
+  return number ? Value(*number) : Value();
+}
+
 double ToNumber(const Value& value) {
   if (const auto* number = std::get_if<double>(&value)) return *number;
   if (const auto* flag = std::get_if<bool>(&value)) return *flag ? 1 : 0;

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "platform/text.h"
+#include "platform/variant.h"
 
 namespace trellion::script {
 
@@ -21,6 +22,9 @@ struct Error {
 };
 
 inline bool IsNull(const Value& value) { return std::holds_alternative<Null>(value); }
+
+/// What a script sees of a field. Whatever is no text, flag or number is Null.
+Value ValueOf(const Variant& value);
 
 /// True is 1. Throws `Error` for Null and for a text that is no number.
 double ToNumber(const Value& value);

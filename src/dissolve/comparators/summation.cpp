@@ -40,11 +40,11 @@ std::optional<Variant> SummationRule::Merge(const Stretch& first, const Stretch&
     if (merge_marked && first.value == second.value) return marker;
     return std::nullopt;
   }
-  if (ExceedsTolerance(first, second, deviation)) return std::nullopt;
+  if (ExceedsSummationTolerance(first, second, deviation)) return std::nullopt;
   return CombineSummationValues(first.value, second.value);
 }
 
-bool SummationRule::ExceedsTolerance(const Stretch& first, const Stretch& second, double& deviation) const {
+bool SummationRule::ExceedsSummationTolerance(const Stretch& first, const Stretch& second, double& deviation) const {
   if (first.value.IsNull() || second.value.IsNull()) return first.value.IsNull() != second.value.IsNull();
   if (first.length == 0 || second.length == 0) return true;
   if (!first.value.IsNumeric()) return !first.value.IsText();

@@ -33,7 +33,7 @@ struct SummationRule {
   std::optional<Variant> Merge(const Stretch& first, const Stretch& second, double& deviation) const;
 
  private:
-  bool ExceedsTolerance(const Stretch& first, const Stretch& second, double& deviation) const;
+  bool ExceedsSummationTolerance(const Stretch& first, const Stretch& second, double& deviation) const;
 };
 
 }  // namespace trellion::dissolve

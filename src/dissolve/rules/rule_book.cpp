@@ -19,7 +19,8 @@ void SetUpSummation(Summation& rule, NetworkUnits units) {
   rule.put_Option(true);
   // A ratio below 1 is refused, which leaves the comparator's own.
   rule.put_RatioMultiplier(GetRatioMultiplier());
-  if (const std::optional<double> tolerance = GetTolerance(units)) rule.put_Tolerance(*tolerance);
+  const std::optional<double> tolerance = IsTime(units) ? GetTimeTolerance(units) : GetDistanceTolerance(units);
+  if (tolerance) rule.put_Tolerance(*tolerance);
 }
 
 }  // namespace

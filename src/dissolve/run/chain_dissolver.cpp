@@ -18,16 +18,16 @@ constexpr double kCoincidenceFactor = 2.8284271;
 }  // namespace
 
 ChainDissolver::ChainDissolver(const ScratchCopy& scratch, DissolveNetworkEngine& engine,
-                               const LW::Bitmap& undissolvable_edges, ComparatorList& comparators, EdgeWriter& writer)
+                               const LW::Bitmap& undissolvable_edges, ComparatorList& comparators,
+                               AttributeCheck& attributes, EdgeWriter& writer)
     : scratch_(scratch),
       engine_(engine),
       undissolvable_edges_(undissolvable_edges),
-      comparators_(comparators),
       writer_(writer),
       rows_(scratch.Sources().edges->Fields()),
       reference_(scratch.Sources().edges->SpatialReference()),
-      coincidence_tolerance_(kCoincidenceFactor * (reference_ ? reference_->XYTolerance() : kToleranceOfUnknownUnits)) {
-}
+      rules_{comparators, attributes, scratch.Sources().edges->FindField(scratch.Sources().edges->LengthFieldName()),
+             kCoincidenceFactor * (reference_ ? reference_->XYTolerance() : kToleranceOfUnknownUnits)} {}
 
 HRESULT ChainDissolver::DissolveChains(RunProgress& progress) {
   const std::int32_t count = engine_.Chains().Count();
@@ -61,7 +61,7 @@ HRESULT ChainDissolver::DissolveChain(const Chain& chain) {
   for (const ChainLink& link : chain) {
     ChainEdge edge;
     RETURN_IF_FAILED(ReadEdge(link, &edge));
-    const HRESULT extended = merged && may_merge ? merged->Extend(edge, comparators_, coincidence_tolerance_) : S_FALSE;
+    const HRESULT extended = merged && may_merge ? merged->Extend(edge, rules_) : S_FALSE;
     RETURN_IF_FAILED(extended);
     if (extended == S_OK) continue;
     if (merged) RETURN_IF_FAILED(merged->WriteTo(writer_));

@@ -14,7 +14,7 @@ class ChainDissolver {
  public:
   /// A chain that holds one of `undissolvable_edges`, which are IDs of the input, is copied edge for edge.
   ChainDissolver(const ScratchCopy& scratch, DissolveNetworkEngine& engine, const LW::Bitmap& undissolvable_edges,
-                 ComparatorList& comparators, EdgeWriter& writer);
+                 ComparatorList& comparators, AttributeCheck& attributes, EdgeWriter& writer);
 
   HRESULT DissolveChains(RunProgress& progress);
 
@@ -26,11 +26,10 @@ class ChainDissolver {
   const ScratchCopy& scratch_;
   DissolveNetworkEngine& engine_;
   const LW::Bitmap& undissolvable_edges_;
-  ComparatorList& comparators_;
   EdgeWriter& writer_;
   RowValueTable rows_;
   ComPtr<ISpatialReference> reference_;
-  double coincidence_tolerance_;
+  MergeRules rules_;
 };
 
 }  // namespace trellion::dissolve

@@ -21,7 +21,7 @@ HRESULT ComparatorList::Entry::ReadFieldIndexes() {
   return S_OK;
 }
 
-HRESULT ComparatorList::Collect(IArray& comparators) {
+HRESULT ComparatorList::CollectComparators(IArray& comparators) {
   for (const ComPtr<IUnknown>& item : comparators.Items()) {
     entries_.push_back({As<IDissolveNetworkComparator>(item), As<IComparatorDissolveTolerance>(item)});
     if (!entries_.back().comparator) return E_INVALIDARG;
@@ -30,8 +30,8 @@ HRESULT ComparatorList::Collect(IArray& comparators) {
   return Failure(E_INVALIDARG, u"The network reads no field of its edges, so nothing says which of them may merge.");
 }
 
-HRESULT ComparatorList::CheckFields(const IFeatureClass& edges, IGPMessages& messages,
-                                    std::vector<std::int32_t>* owned) {
+HRESULT ComparatorList::CheckComparatorFields(const IFeatureClass& edges, IGPMessages& messages,
+                                              std::vector<std::int32_t>* owned) {
   const FieldDefs fields = edges.Fields();
   const std::int32_t shape = fields.Find(FieldType::Geometry);
   const std::int32_t length = fields.Find(edges.LengthFieldName());
@@ -80,7 +80,7 @@ HRESULT ComparatorList::StartMergedEdge() {
   return S_OK;
 }
 
-bool ComparatorList::AllAccept(const ComparedEdge& a, const ComparedEdge& b) {
+bool ComparatorList::CanDissolvePair(const ComparedEdge& a, const ComparedEdge& b) {
   // Asking first the comparator that refuses most settles most pairs with one call.
   if (++comparisons_ % kComparisonsPerSort == 0) std::ranges::sort(entries_, std::greater(), &Entry::refusals);
 

@@ -17,17 +17,17 @@ struct ComparedEdge {
 /// The comparators of one run.
 class ComparatorList {
  public:
-  HRESULT Collect(IArray& comparators);
+  HRESULT CollectComparators(IArray& comparators);
 
   /// Lists the positions of the fields that the comparators own, in ascending order. Drops the comparators of the shape
   /// and of its length, which the store keeps right by itself.
-  HRESULT CheckFields(const IFeatureClass& edges, IGPMessages& messages, std::vector<std::int32_t>* owned);
+  HRESULT CheckComparatorFields(const IFeatureClass& edges, IGPMessages& messages, std::vector<std::int32_t>* owned);
   HRESULT BindFields(const FieldDefs& fields);
 
   /// Forgets the deviations that the last merged edge built up.
   HRESULT StartMergedEdge();
   /// A comparator that fails counts as refusing.
-  bool AllAccept(const ComparedEdge& a, const ComparedEdge& b);
+  bool CanDissolvePair(const ComparedEdge& a, const ComparedEdge& b);
   /// Those of the pair that was last accepted.
   HRESULT WriteDissolvedValues(IRowBuffer& row) const;
 

@@ -16,13 +16,18 @@ namespace {
 /// Without the one that remaps references.
 constexpr std::int64_t kPhases = 8;
 
+HRESULT BuildGraphAndChains(const ScratchCopy& scratch, DissolveNetworkEngine& engine, RunProgress& progress) {
+  RETURN_IF_FAILED(progress.Phase(text::kCreatingGraph, [&] { return engine.Prepare(scratch.Sources()); }));
+  return progress.Phase(text::kCreatingChains, [&] { return engine.BuildChains(scratch.HighestId()); });
+}
+
 }  // namespace
 
 HRESULT DissolveRun::Execute(INetworkDataset& network, IArray& comparators) {
-  RETURN_IF_FAILED(comparators_.Collect(comparators));
+  RETURN_IF_FAILED(comparators_.CollectComparators(comparators));
   RETURN_IF_FAILED(CheckInputNetwork(network, workspace_, messages_, &input_));
   RETURN_IF_FAILED(CheckOutputWorkspace(input_, workspace_, messages_));
-  RETURN_IF_FAILED(BuildFieldSet());
+  RETURN_IF_FAILED(BuildFieldSets());
   RETURN_IF_FAILED(CreateOutputSchema(input_, dissolved_fields_, workspace_, messages_, &output_));
 
   const bool has_references = std::ranges::any_of(
@@ -31,15 +36,15 @@ HRESULT DissolveRun::Execute(INetworkDataset& network, IArray& comparators) {
   RETURN_IF_FAILED(DissolveEdges(progress));
   RETURN_IF_FAILED(CopyUnchangedTables());
   if (has_references) {
-    RETURN_IF_FAILED(
-        progress.Phase(text::kCopyingReferences, [&] { return RemapReferences(output_, highest_input_edge_); }));
+    RETURN_IF_FAILED(progress.Phase(text::kCopyingReferences,
+                                    [&] { return CopyTurnsSignpostsTraffic(output_, highest_input_edge_); }));
   }
   return progress.Phase(text::kCreatingOutputNetwork, [&] { return CreateOutputNetworkDataset(); });
 }
 
-HRESULT DissolveRun::BuildFieldSet() {
+HRESULT DissolveRun::BuildFieldSets() {
   std::vector<std::int32_t> owned;
-  RETURN_IF_FAILED(comparators_.CheckFields(*input_.edges, messages_, &owned));
+  RETURN_IF_FAILED(comparators_.CheckComparatorFields(*input_.edges, messages_, &owned));
   RETURN_IF_FAILED(BuildDissolvedFields(input_, owned, messages_, &dissolved_fields_));
   return comparators_.BindFields(dissolved_fields_);
 }
@@ -54,23 +59,28 @@ HRESULT DissolveRun::DissolveEdges(RunProgress& progress) {
 
   ScratchCopy scratch;
   DissolveNetworkEngine engine;
-  RETURN_IF_FAILED(progress.Phase(text::kCopyingToScratch,
-                                  [&] { return scratch.Make(input_, dissolved_fields_, fixed_junctions, cancel_); }));
-  RETURN_IF_FAILED(progress.Phase(text::kCreatingGraph, [&] { return engine.Prepare(scratch.Sources()); }));
-  RETURN_IF_FAILED(progress.Phase(text::kCreatingChains, [&] { return engine.BuildChains(scratch.HighestId()); }));
+  RETURN_IF_FAILED(progress.Phase(text::kCopyingToScratch, [&] {
+    return scratch.CopyEdgesToScratch(input_, dissolved_fields_, fixed_junctions, cancel_);
+  }));
+  RETURN_IF_FAILED(BuildGraphAndChains(scratch, engine, progress));
   highest_input_edge_ = scratch.LookupInputOID(scratch.HighestId());
 
+  AttributeCheck attributes;
+  RETURN_IF_FAILED(attributes.Open(input_.network->Definition(), *output_.edges));
   EdgeWriter writer(output_, engine.MarkedJunctions());
   RETURN_IF_FAILED(writer.Open(input_.network->Definition(), dissolved_fields_));
   RETURN_IF_FAILED(progress.Phase(text::kDissolvingChains, [&] {
-    return ChainDissolver(scratch, engine, fixed_edges, comparators_, writer).DissolveChains(progress);
+    return ChainDissolver(scratch, engine, fixed_edges, comparators_, attributes, writer).DissolveChains(progress);
   }));
-  RETURN_IF_FAILED(
-      progress.Phase(text::kCreatingSpatialIndex, [&] { return RefitSpatialIndex(*output_.edges, writer.Extents()); }));
-  return progress.Phase(text::kCreatingOverridePoints, [&] {
-    RETURN_IF_FAILED(engine.WriteMarkedElements(*output_.overrides));
-    return writer.ClearOverriddenElevations(input_.edge_source);
-  });
+  attributes.Report(messages_);
+  RETURN_IF_FAILED(progress.Phase(text::kCreatingSpatialIndex,
+                                  [&] { return CreateSpatialIndex(*output_.edges, writer.Extents()); }));
+  return progress.Phase(text::kCreatingOverridePoints, [&] { return CreateOverridePoints(engine, writer); });
+}
+
+HRESULT DissolveRun::CreateOverridePoints(const DissolveNetworkEngine& engine, EdgeWriter& writer) {
+  RETURN_IF_FAILED(engine.WriteMarkedElements(*output_.overrides));
+  return writer.ClearOverriddenElevations(input_.edge_source);
 }
 
 HRESULT DissolveRun::CopyUnchangedTables() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "src/dissolve/run/comparator_list.h"
+#include "src/dissolve/run/edge_writer.h"
 #include "src/dissolve/run/output_schema.h"
 #include "src/dissolve/run/run_progress.h"
 
@@ -15,8 +16,9 @@ class DissolveRun {
   HRESULT Execute(INetworkDataset& network, IArray& comparators);
 
  private:
-  HRESULT BuildFieldSet();
+  HRESULT BuildFieldSets();
   HRESULT DissolveEdges(RunProgress& progress);
+  HRESULT CreateOverridePoints(const DissolveNetworkEngine& engine, EdgeWriter& writer);
   HRESULT CopyUnchangedTables();
   HRESULT CreateOutputNetworkDataset();
 

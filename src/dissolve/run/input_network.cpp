@@ -67,6 +67,11 @@ HRESULT CheckInputNetwork(INetworkDataset& network, IWorkspace& output, IGPMessa
 }
 
 HRESULT CheckOutputWorkspace(const InputNetwork& input, IWorkspace& output, IGPMessages& messages) {
+  const String overrides = CompanionName(output, input.edge_source, text::kOverrideSuffix);
+  if (input.network->Definition().FindSource(overrides)) {
+    return Failure(E_INVALIDARG, Concat(u"The network already has a source ", overrides,
+                                        u", as a dissolved one does. Dissolve the original network instead."));
+  }
   if (input.network->Workspace()->CatalogPath() == output.CatalogPath())
     return Refuse(messages, text::kOutputIsInputWorkspace);
   return output.Kind() == WorkspaceType::FileSystem ? Refuse(messages, text::kOutputNotAGeodatabase) : S_OK;

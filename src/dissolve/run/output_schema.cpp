@@ -89,7 +89,8 @@ class SchemaWriter {
   }
 
   template <class Table>
-  HRESULT CopySchema(const ITable& source, const FieldDefs& fields, const StringArray& indexed, ComPtr<Table>* copy) {
+  HRESULT CopyTableSchema(const ITable& source, const FieldDefs& fields, const StringArray& indexed,
+                          ComPtr<Table>* copy) {
     RETURN_IF_FAILED(Create(source.Name(), fields, copy));
     RETURN_IF_FAILED(CopyAttributeIndexes(source, **copy, indexed));
     if (const String alias = source.Alias(); !alias.empty()) RETURN_IF_FAILED((*copy)->SetAlias(alias));
@@ -116,7 +117,7 @@ HRESULT CreateOutputSchema(const InputNetwork& input, const FieldDefs& dissolved
   const FieldDef& shape = dissolved_fields[dissolved_fields.Find(FieldType::Geometry)];
   SchemaWriter writer(workspace, *schema->home, messages, shape.geometry.grid_sizes);
   const auto companion = [&](Text suffix) { return CompanionName(workspace, input.edge_source, suffix); };
-  RETURN_IF_FAILED(writer.CopySchema(*input.edges, dissolved_fields, {}, &schema->edges));
+  RETURN_IF_FAILED(writer.CopyTableSchema(*input.edges, dissolved_fields, {}, &schema->edges));
   RETURN_IF_FAILED(
       writer.Create(companion(text::kOverrideSuffix), OverrideFields(dissolved_fields), &schema->overrides));
 
@@ -129,7 +130,7 @@ HRESULT CreateOutputSchema(const InputNetwork& input, const FieldDefs& dissolved
   for (const TablePlan& plan : PlanTables(input.network->Definition())) {
     CarriedTable& table = schema->carried.emplace_back(CarriedTable{.treatment = plan.treatment});
     RETURN_IF_FAILED(input.network->Workspace()->OpenTable(plan.name, &table.input));
-    RETURN_IF_FAILED(writer.CopySchema(*table.input, table.input->Fields(), plan.indexed, &table.output));
+    RETURN_IF_FAILED(writer.CopyTableSchema(*table.input, table.input->Fields(), plan.indexed, &table.output));
   }
   return S_OK;
 }

@@ -126,7 +126,7 @@ HRESULT RemapReferencingRows(const CarriedTable& table, std::int32_t edge_class,
 
 }  // namespace
 
-HRESULT RemapReferences(const OutputSchema& schema, ObjectId highest_input_edge) {
+HRESULT CopyTurnsSignpostsTraffic(const OutputSchema& schema, ObjectId highest_input_edge) {
   if (std::ranges::none_of(schema.carried, IsRemapped)) return S_FALSE;
   LW::Bitmap referenced;
   for (const CarriedTable& table : schema.carried) {

@@ -5,8 +5,8 @@
 
 namespace trellion::dissolve {
 
-HRESULT ScratchCopy::Make(const InputNetwork& input, const FieldDefs& dissolved_fields,
-                          const std::vector<ObjectId>& undissolvable_junctions, ITrackCancel* cancel) {
+HRESULT ScratchCopy::CopyEdgesToScratch(const InputNetwork& input, const FieldDefs& dissolved_fields,
+                                        const std::vector<ObjectId>& undissolvable_junctions, ITrackCancel* cancel) {
   sources_ = {.from_elevation_field = input.edge_source.from_elevation_field,
               .to_elevation_field = input.edge_source.to_elevation_field,
               .merge_field = input.name_field};

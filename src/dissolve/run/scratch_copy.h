@@ -15,8 +15,8 @@ namespace trellion::dissolve {
 /// goes with this object. The edges are numbered from 1 without gaps.
 class ScratchCopy {
  public:
-  HRESULT Make(const InputNetwork& input, const FieldDefs& dissolved_fields,
-               const std::vector<ObjectId>& undissolvable_junctions, ITrackCancel* cancel);
+  HRESULT CopyEdgesToScratch(const InputNetwork& input, const FieldDefs& dissolved_fields,
+                             const std::vector<ObjectId>& undissolvable_junctions, ITrackCancel* cancel);
 
   const ScratchSources& Sources() const { return sources_; }
   ObjectId HighestId() const { return static_cast<ObjectId>(input_ids_.Count()); }

@@ -61,7 +61,7 @@ HRESULT EnsureSpatialIndex(IFeatureClass& features, const std::vector<double>& g
   return AddSpatialIndex(features, u"SHAPE_IDX", own.empty() ? grid_sizes : own);
 }
 
-HRESULT RefitSpatialIndex(IFeatureClass& features, const ExtentHistogram& extents) {
+HRESULT CreateSpatialIndex(IFeatureClass& features, const ExtentHistogram& extents) {
   const std::optional<IndexDef> index = SpatialIndexOf(features);
   const std::vector<double> sizes = extents.ComputeGridSizes();
   if (!index || sizes.empty()) return S_FALSE;

@@ -27,6 +27,6 @@ class ExtentHistogram {
 HRESULT EnsureSpatialIndex(IFeatureClass& features, const std::vector<double>& grid_sizes);
 
 /// Replaces a class's spatial index by one that suits its shapes.
-HRESULT RefitSpatialIndex(IFeatureClass& features, const ExtentHistogram& extents);
+HRESULT CreateSpatialIndex(IFeatureClass& features, const ExtentHistogram& extents);
 
 }  // namespace trellion::dissolve

@@ -55,6 +55,14 @@ void AddAttribute(Town& town, AttributeUsage usage, AttributeDataType type, cons
                                           .evaluators = {{u"Streets", {}, FieldEvaluator{u"[" + field + u"]"}}}});
 }
 
+void AddDirectedRestriction(Town& town, const Evaluator& along, const Evaluator& against) {
+  town.Definition().attributes.push_back(
+      {.name = u"Extra",
+       .usage = AttributeUsage::Restriction,
+       .data_type = AttributeDataType::Boolean,
+       .evaluators = {{u"Streets", EdgeDirection::Along, along}, {u"Streets", EdgeDirection::Against, against}}});
+}
+
 void UseLevels(Town& town) {
   town.Set("ABCDE", u"From", 0).Set("ABCDE", u"To", 0).Set("CF", u"From", 0).Set("CF", u"To", 0);
   town.Definition().elevation_model = ElevationModel::Fields;
@@ -102,6 +110,12 @@ TEST(Dissolve, MergesOnlyWhatMayMerge) {
          town.Set("ABCDE", u"Toll", 1'000'000'000);
          AddAttribute(town, AttributeUsage::Cost, AttributeDataType::Double, u"Toll");
        }},
+      {"AB BC CDE CF",
+       [](Town& town) {
+         town.Set("ABC", u"Forward", u"yes");
+         AddDirectedRestriction(town, FieldEvaluator{u"[Forward] = \"back\""}, FieldEvaluator{u"[Forward] = \"yes\""});
+       }},
+      {"AB BC CD CF DE", [](Town& town) { AddDirectedRestriction(town, ConstantEvaluator{0}, ConstantEvaluator{1}); }},
       {"AB BC CD CF DE",
        [](Town& town) {
          town.Set("DE", u"Class", 5).Definition().directions->road_class_attribute = u"Extra";
@@ -117,6 +131,88 @@ TEST(Dissolve, MergesOnlyWhatMayMerge) {
     ASSERT_TRUE(run.Succeeded()) << run;
     EXPECT_EQ(Streets(town), test.expected);
   }
+}
+
+TEST(Dissolve, KeepsApartStreetsWhoseCostWouldChange) {
+  struct CostCase {
+    const char16_t* along;
+    const char16_t* against;
+    const char* expected;
+  };
+  constexpr const char* kApart = "AB BC CD DE";
+  const CostCase cases[] = {
+      {u"[Speed] * 2", u"[Speed] * 2", "ABCDE"},
+      {u"[Speed] * 2", u"[Speed] * 3", kApart},
+      {u"[Shape_Length] / 7", u"[Shape_Length] / 7", "ABCDE"},
+      {u"100 / [Speed]", u"100 / [Speed]", kApart},
+      {u"[Speed]", u"[Speed] + 0.1", kApart},
+      {u"1 / ([Speed] - 100)^2", u"1 / ([Speed] - 100)^2", kApart},
+      {u"[Toll]", u"[Toll]", "AB BC CDE"},
+  };
+  for (const auto& [along, against, expected] : cases) {
+    SCOPED_TRACE(ToUtf8(against));
+    DissolvedTown town("A---B---C---D---E");
+    town.Set("ABCDE", u"Name", u"Main").Set("ABCDE", u"Speed", 50.0).Set("ABC", u"Toll", 2).Set("CDE", u"Toll", 0);
+    // A restriction's field must be equal, and is then not added up.
+    if (StringView(along) == u"[Toll]")
+      AddAttribute(town, AttributeUsage::Restriction, AttributeDataType::Boolean, u"Toll");
+    town.Definition().attributes.push_back(
+        {.name = u"Price",
+         .evaluators = {{u"Streets", EdgeDirection::Along, FieldEvaluator{along}},
+                        {u"Streets", EdgeDirection::Against, FieldEvaluator{against}}}});
+    const ToolRun run = town.Dissolve();
+    ASSERT_TRUE(run.Succeeded()) << run;
+    EXPECT_EQ(Streets(town), expected);
+    EXPECT_EQ(Said(run).find("changed the attribute Price") == std::string::npos, std::string(expected) == "ABCDE");
+  }
+}
+
+// The turn enters and leaves both long streets in their middles.
+TEST(Dissolve, KeepsATurnOfThreeEdges) {
+  DissolvedTown town(R"(
+      A---B---C---D
+              |
+      E---F---G---H )");
+  town.Set("ABCD", u"Name", u"North").Set("EFGH", u"Name", u"South").BanTurn("BCGF");
+  ASSERT_TRUE(town.Dissolve().Succeeded());
+  EXPECT_EQ(Streets(town), "ABCD CG EFGH");
+
+  ComPtr<INetworkQuery> elements;
+  TurnElement turn;
+  Must(town.BuildOutput()->OpenQuery(&elements));
+  Must(elements->QueryTurn(1, &turn));
+  std::string path;
+  for (const EdgeElement& edge : turn.edges) {
+    JunctionElement junction;
+    for (const ElementId end : {edge.from_junction, edge.to_junction}) {
+      Must(elements->QueryJunction(end, &junction));
+      path += town.Junctions(PointShape(junction.point));
+    }
+  }
+  EXPECT_EQ(path, "ACCGGE");
+}
+
+TEST(Dissolve, KeepsTheObjectIdsOfTimeZones) {
+  DissolvedTown town("A---B---C---D");
+  town.Set("ABCD", u"Name", u"Main").Set("ABC", u"Zone", 7).Set("CD", u"Zone", 9);
+  AddAttribute(town, AttributeUsage::Descriptor, AttributeDataType::Integer, u"Zone");
+  town.Definition().time_zone = {.attribute = u"Extra", .table = u"Zones"};
+  ComPtr<ITable> zones;
+  ComPtr<IInsertCursor> cursor;
+  Must(town.Sources().Workspace()->CreateTable(u"Zones", {{u"ZoneName", FieldType::Text}}, &zones));
+  Must(zones->OpenInsertCursor(&cursor));
+  for (const auto& [id, name] : {std::pair(7, u"Europe/Berlin"), std::pair(9, u"Europe/London")}) {
+    const ComPtr<IRowBuffer> row = zones->CreateRowBuffer();
+    Must(row->SetValue(zones->FindField(u"ZoneName"), name));
+    Must(cursor->InsertWithId(*row, id));
+  }
+  Must(cursor->Flush());
+  cursor.Reset();
+
+  ASSERT_TRUE(town.Dissolve().Succeeded());
+  EXPECT_EQ(Streets(town), "ABC CD");
+  EXPECT_EQ(ColumnText(*town.OutputTable(u"Zones"), u"ObjectID"), "7,9");
+  EXPECT_EQ(town.BuildOutput()->Definition().time_zone, town.Definition().time_zone);
 }
 
 TEST(Dissolve, WritesTheMergedStreetItsOverridePointAndTheChangeLog) {
@@ -183,6 +279,8 @@ TEST(Dissolve, PointsSignpostsAndLandmarksAtTheMergedStreets) {
       town, u"SignStreets", {{u"SignpostID"}},
       {{1, 0.0, 1.0, 1}, {1, 0.75, 0.25, 1}, {1, -1.0, 0.5, 1}, {4, 0.25, 0.5, 1}, {2'000'000'000, 0.0, 1.0, 1}});
   WriteStretches(town, u"Splits", {{u"Branch0FCID"}, {u"Branch0FID"}}, {{2, 0.0, 1.0, 7, 4}, {2, 1.0, 0.0, 0, 4}});
+  WriteStretches(town, u"Sights", {}, {{1, 0.5, 0.5}});
+  town.Definition().sources[0].directions->landmarks = {{u"Sights", false}};
   town.Definition().directions->signpost_features = u"Signs";
   town.Definition().directions->signpost_streets_table = u"SignStreets";
   town.Definition().directions->road_splits_table = u"Splits";
@@ -194,6 +292,7 @@ TEST(Dissolve, PointsSignpostsAndLandmarksAtTheMergedStreets) {
   EXPECT_THAT(Rows(*town.OutputTable(u"SignStreets")),
               ElementsAre("1 1 0.75 1", "1 0.9375 0.8125 1", "1 0.875 -1 1", "2 0.25 0.5 1", "0 0 1 1"));
   EXPECT_THAT(Rows(*town.OutputTable(u"Splits")), ElementsAre("1 0.75 0.5 " + street_class + " 2", "1 0.5 0.75 0 4"));
+  EXPECT_THAT(Rows(*town.OutputTable(u"Sights")), ElementsAre("1 0.875 0.875"));
   EXPECT_EQ(town.OutputTable(u"SignStreets")->Indexes().size(), 3U);
 }
 
@@ -243,6 +342,11 @@ TEST(Dissolve, SaysWhyItRefusesAndLeavesTheOutputAsItWas) {
        [](Town& town) {
          town.WriteFeatures({{LineShape({town.At("A"), town.At("F")})}}, u"Paths");
          town.Definition().sources.push_back({.name = u"Paths"});
+       }},
+      {"Dissolve the original network",
+       [](Town& town) {
+         town.WriteFeatures({{PointShape(town.At("B"))}}, u"Streets_Override");
+         town.Definition().sources.push_back({.name = u"Streets_Override", .type = SourceType::Junction});
        }},
       {"system-managed",
        [](Town& town) { AddAttribute(town, AttributeUsage::Descriptor, AttributeDataType::Integer, u"ObjectID"); }},
