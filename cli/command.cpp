@@ -12,6 +12,7 @@
 #include "cli/tool_commands.h"
 #include "host/geoprocessing/suggestions.h"
 #include "host/host.h"
+#include "host/web/request_scope.h"
 #include "platform/scope_exit.h"
 
 namespace trellion::cli {
@@ -68,6 +69,7 @@ class CommandLine {
     const CommandContext context = MakeContext();
     CancelOnInterrupt(*context.cancel);
     const ScopeExit restore([] { std::signal(SIGINT, SIG_DFL); });
+    const RequestScope requests(context.cancel.Get());
     return Dispatch(context);
   }
 

@@ -61,6 +61,7 @@ int Describe(const CommandContext& context, StringView name) {
   Json description;
   HRESULT result = session.Open(context.options);
   if (SUCCEEDED(result)) result = DescribeByName(name, &description);
+  if (IsCancelled(context.cancel.Get())) result = E_ABORT;
   if (FAILED(result)) return ReportResult(context.json, result);
   context.json ? PrintJson(description) : PrintOutline(description);
   return kSuccess;

@@ -43,9 +43,11 @@ HRESULT ServiceJob::TakeState(const JsonValue& reply) {
 }
 
 HRESULT ServiceJob::Cancel() const {
+  // The user has cancelled already, which must not stop this request.
+  const ComPtr<ITrackCancel> uncancelled = MakeCancelTracker();
   JsonValue reply;
   return connection->Send(Format(u"%s/jobs/%s/cancel", task_url, id), RequestMode::Post,
-                          WebRequest().Add(u"f", u"json"), nullptr, &reply);
+                          WebRequest().Add(u"f", u"json"), uncancelled.Get(), &reply);
 }
 
 HRESULT ServiceJob::FetchOutput(StringView name, bool with_z_and_m, JsonValue* value) const {
@@ -61,6 +63,9 @@ HRESULT ServiceJob::FetchOutput(StringView name, bool with_z_and_m, JsonValue* v
 }
 
 String DistanceToJson(const Distance& distance) {
+  // A service has no word for typographic points.
+  if (distance.units == LinearUnits::Points)
+    return DistanceToJson({ConvertLength(distance.value, distance.units, LinearUnits::Meters), LinearUnits::Meters});
   const StringView units = kNetworkUnitsKeywords.TextOf(static_cast<NetworkUnits>(distance.units));
   return Format(u"{\n  \"distance\": %f,\n  \"units\": \"%s\"\n}", distance.value, units);
 }

@@ -101,8 +101,9 @@ class ToolRunner {
   HRESULT ValidateAndExecute() {
     const auto findings = MakeMessageList();
     const HRESULT validated = FillInParameters(*tool_, texts_, session_.Environment(), parameters_, *findings);
+    // What an interrupted validation found may be due to the interruption.
+    if (IsCancelled(request_.cancel.Get())) return Failure(E_ABORT, u"Cancelled.");
     for (const GPMessage& finding : findings->Messages()) messages_->Add(finding);
-    if (IsCancelled(request_.cancel.Get())) return E_ABORT;
     RETURN_IF_FAILED(validated);
     ClearErrorInfo();
     if (findings->HasError()) return E_INVALIDARG;
@@ -133,8 +134,9 @@ class ToolRunner {
 
   /// A solve that is told to continue after a failure answers S_OK even to a cancel.
   bool WasCancelled() const {
+    const bool fell_short = run_.result != S_OK || run_.Find(message::kSolveFailedButContinues);
     return run_.result == E_ABORT || run_.Find(message::kSolveCancelled) ||
-           (run_.result != S_OK && IsCancelled(request_.cancel.Get())) ||
+           (fell_short && IsCancelled(request_.cancel.Get())) ||
            std::ranges::count(run_.messages, Severity::Abort, &ToolMessage::severity);
   }
 

@@ -26,6 +26,12 @@ class Transfer {
     const CURLcode code = curl_easy_perform(handle_.get());
     if (code == CURLE_ABORTED_BY_CALLBACK) return E_ABORT;
     if (too_long_) return Failure(E_FAIL, Format(u"The server's answer is longer than %s bytes.", request_.most_bytes));
+    if (code == CURLE_OPERATION_TIMEDOUT) return ServerSilent();
+    if (code == CURLE_PEER_FAILED_VERIFICATION) {
+      return Failure(E_FAIL,
+                     u"The server's certificate is not trusted, or is for another address. To trust an authority of "
+                     u"your own, name its file in SSL_CERT_FILE.");
+    }
     if (code != CURLE_OK)
       return Failure(E_FAIL, Format(u"The request failed: %s.", FromUtf8(curl_easy_strerror(code))));
 
@@ -106,7 +112,7 @@ HRESULT Fetch(const HttpRequest& request, ITrackCancel* cancel, HttpResponse* re
   for (const std::string& header : request.headers)
     if (header.find_first_of("\r\n") != std::string::npos)
       return Failure(E_INVALIDARG, u"A key or token holds a line break.");
-  return Transfer(request, cancel).Run(response);
+  return IsCancelled(cancel) ? E_ABORT : Transfer(request, cancel).Run(response);
 }
 
 std::string PercentEncode(StringView text) {

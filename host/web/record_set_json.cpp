@@ -145,7 +145,8 @@ HRESULT EncodeRecordSet(ITable& records, JsonNode* document) {
   JsonNode described = JsonNode::array();
   std::vector<std::int32_t> columns;
   for (std::int32_t index = 0; index < fields.Count(); ++index) {
-    if (fields[index].type == FieldType::Blob) continue;
+    const bool is_measure = !fields[index].editable && fields[index].type != FieldType::ObjectId;
+    if (is_measure || fields[index].type == FieldType::Blob) continue;
     columns.push_back(index);
     described.push_back(EncodeField(fields[index]));
   }

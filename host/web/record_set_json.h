@@ -6,7 +6,7 @@
 // Record sets in the form that docs/routing-services.md gives.
 namespace trellion {
 
-/// Leaves blob fields out. Fails for a number that JSON cannot hold.
+/// Leaves out blobs, and the lengths and areas that a store works out. Fails for a number that JSON cannot hold.
 HRESULT EncodeRecordSet(ITable& records, JsonNode* document);
 
 HRESULT DecodeRecordSet(const JsonNode& document, ComPtr<ITable>* records);

@@ -3,6 +3,7 @@
 #include "host/web/http.h"
 #include "host/web/json_document.h"
 #include "host/web/portal_access.h"
+#include "host/web/request_scope.h"
 #include "platform/files.h"
 #include "platform/format.h"
 
@@ -32,7 +33,7 @@ HRESULT WebConnection::Send(StringView url, RequestMode mode, const WebRequest& 
   const HttpRequest http = mode == RequestMode::Post ? HttpRequest{.url = String(url), .form = Encode(request)}
                                                      : HttpRequest{.url = Concat(url, u"?", FromUtf8(Encode(request)))};
   HttpResponse response;
-  RETURN_IF_FAILED(Fetch(http, cancel, &response));
+  RETURN_IF_FAILED(cancel ? Fetch(http, cancel, &response) : RequestScope::FetchUntracked(http, &response));
 
   const JsonValue answer(MakeJsonValue(ParseJson(response.body)));
   if (const JsonValue error = answer[u"error"]; error.IsObject()) {

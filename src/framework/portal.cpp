@@ -51,14 +51,17 @@ bool UserHasPrivilege(const JsonValue& self, StringView privilege) {
                              [&](const JsonValue& held) { return EqualsIgnoringCase(held.Text(), privilege); });
 }
 
+HRESULT AsDenial(HRESULT result) {
+  return SUCCEEDED(result) || result == E_ABORT ? result : Failure(E_ACCESSDENIED, DescribeFailure(result));
+}
+
 HRESULT GetHelperServiceURL(StringView portal_url, StringView helper_service, StringView task, String* url,
                             String* token) {
   RETURN_IF_FAILED(Return(url, String()));
   if (portal_url.empty() || helper_service.empty()) return E_INVALIDARG;
   JsonValue self;
   String secret;
-  if (const HRESULT reached = GetPortalSelf(portal_url, &self, &secret); FAILED(reached))
-    return Failure(E_ACCESSDENIED, DescribeFailure(reached));
+  RETURN_IF_FAILED(AsDenial(GetPortalSelf(portal_url, &self, &secret)));
   if (!UserHasPrivilege(self, kAnalysisPrivilege))
     return Failure(E_ACCESSDENIED, u"Your account on the portal may not run network analyses.");
   const JsonValue services = self[u"helperServices"];

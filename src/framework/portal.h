@@ -20,6 +20,9 @@ HRESULT GetPortalSelf(StringView portal_url, JsonValue* self, String* token = nu
 
 bool UserHasPrivilege(const JsonValue& self, StringView privilege);
 
+/// Turns a failure into E_ACCESSDENIED with the same text. A cancel stays one.
+HRESULT AsDenial(HRESULT result);
+
 /// The address of a helper service or, when one is named, of its task. S_FALSE when the portal does not list it.
 HRESULT GetHelperServiceURL(StringView portal_url, StringView helper_service, StringView task, String* url,
                             String* token = nullptr);

@@ -27,8 +27,6 @@ HRESULT RequireHelperService(StringView portal_url, StringView name, String* url
   return listed == S_FALSE ? Failure(E_FAIL, Format(u"The portal does not list the service %s.", name)) : listed;
 }
 
-HRESULT Denied(HRESULT result) { return FAILED(result) ? Failure(E_ACCESSDENIED, DescribeFailure(result)) : S_OK; }
-
 HRESULT ReadTravelModes(const JsonValue& reply, NetworkDefinition& network) {
   const JsonValue default_id = reply[u"results"][1][u"value"];
   if (!default_id.IsText()) return Failure(E_FAIL, u"The service's list of travel modes is incomplete.");
@@ -130,10 +128,10 @@ HRESULT FetchServiceDescription(StringView portal_url, StringView service_name, 
   String utilities;
   String token;
   *last_url = portal_url;
-  RETURN_IF_FAILED(Denied(RequireHelperService(portal_url, u"routingUtilities", &utilities, &token)));
+  RETURN_IF_FAILED(AsDenial(RequireHelperService(portal_url, u"routingUtilities", &utilities, &token)));
   JsonValue travel_modes;
   *last_url = Format(u"%s/GetTravelModes/execute", utilities);
-  RETURN_IF_FAILED(Denied(GetFromService(*last_url, token, &travel_modes)));
+  RETURN_IF_FAILED(AsDenial(GetFromService(*last_url, token, &travel_modes)));
 
   JsonValue reply;
   *last_url = Format(u"%s/GetToolInfo/execute", utilities);

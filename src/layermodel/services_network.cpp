@@ -61,9 +61,10 @@ HRESULT DEServicesNetworkDataset::SetDefinition(NetworkDefinition definition) {
 }
 
 HRESULT DEServicesNetworkDataset::Assign(IClone* source) {
-  const auto other = As<IDENetworkDataset>(source);
-  if (!other || !As<IDEServicesNetworkDataset>(source)) return E_INVALIDARG;
-  Hold(other->Definition());
+  const auto* other = dynamic_cast<DEServicesNetworkDataset*>(As<IDEServicesNetworkDataset>(source).Get());
+  if (!other) return E_INVALIDARG;
+  Hold(other->definition_);
+  limits_ = other->limits_;
   return S_OK;
 }
 

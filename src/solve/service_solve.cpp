@@ -1,5 +1,6 @@
 #include "src/solve/service_solve.h"
 
+#include "platform/format.h"
 #include "src/resources/solve_texts.h"
 #include "src/solve/service/job_client.h"
 #include "src/solve/service/rest_job.h"
@@ -26,6 +27,19 @@ constexpr ServiceLimit kServiceLimits[] = {
     {AnalysisKind::LocationAllocation, u"maximumDemandPoints", analysis_class::kDemandPoints},
 };
 
+HRESULT CheckServiceLimit(IDEServicesNetworkDataset& service, const ServiceLimit& limit, INetworkContext& context,
+                          IGPMessages& messages) {
+  std::int32_t most = 0;
+  std::int32_t count = 0;
+  ComPtr<ITable> table;
+  RETURN_IF_FAILED(service.GetServiceLimit(limit.key, &most));
+  RETURN_IF_FAILED(context.OpenClass(limit.class_name, &table));
+  RETURN_IF_FAILED(table->RowCount({}, &count));
+  if (most == 0 || count <= most) return S_OK;
+  messages.AddError(message::kInputNotLoaded, {String(limit.class_name), ToString(most)});
+  return Failure(E_FAIL, Format(u"The routing service sets that limit, and the layer has %d. Load fewer.", count));
+}
+
 /// A job has no place for these two options of a solve.
 HRESULT WarnOfUnsentOptions(IAnalysisContext& analysis, IGPMessages& messages) {
   ComPtr<INetworkContext> context;
@@ -42,17 +56,9 @@ HRESULT WarnOfUnsentOptions(IAnalysisContext& analysis, IGPMessages& messages) {
 
 HRESULT CheckServiceLimits(INetworkContext& context, IGPMessages& messages) {
   const auto service = As<IDEServicesNetworkDataset>(context.NetworkElement());
-  for (const auto& [kind, key, class_name] : kServiceLimits) {
-    if (!service || kind != context.Solver()->Kind()) continue;
-    std::int32_t limit = 0;
-    std::int32_t count = 0;
-    ComPtr<ITable> table;
-    RETURN_IF_FAILED(service->GetServiceLimit(key, &limit));
-    RETURN_IF_FAILED(context.OpenClass(class_name, &table));
-    RETURN_IF_FAILED(table->RowCount({}, &count));
-    if (limit == 0 || count <= limit) continue;
-    messages.AddError(message::kInputNotLoaded, {String(class_name), ToString(limit)});
-    return E_FAIL;
+  for (const ServiceLimit& limit : kServiceLimits) {
+    if (service && limit.kind == context.Solver()->Kind())
+      RETURN_IF_FAILED(CheckServiceLimit(*service, limit, context, messages));
   }
   return S_OK;
 }

@@ -7,12 +7,15 @@
 #include "host/api/archive.h"
 #include "host/api/catalog.h"
 #include "host/api/json.h"
+#include "host/api/web.h"
 #include "host/geoprocessing/toolbox.h"
 #include "host/network/definition_check.h"
 #include "host/network/network_template.h"
 #include "host/network/script/script.h"
 #include "tests/robustness/fuzzer.h"
 #include "tests/support/town.h"
+#include "trellion/class_ids.h"
+#include "trellion/services_network.h"
 
 namespace trellion {
 namespace {
@@ -176,6 +179,51 @@ TEST(Fuzz, Json) {
          ComPtr<IPropertySet> members;
          return SUCCEEDED(reader->Parse(FromUtf8(input), &members)) && !reader->ToText(members.Get()).empty();
        });
+}
+
+/// Whatever is taken for a record set can be sent on, and is understood again.
+bool ReadsAsRecordSet(const JsonValue& value) {
+  ComPtr<ITable> records;
+  String text;
+  if (FAILED(value.ToRecordSet(&records))) return false;
+  EXPECT_EQ(RecordSetToJson(*records, &text), S_OK);
+  EXPECT_EQ(JsonValue::Parse(text).ToRecordSet(&records), S_OK) << ToUtf8(text);
+  return true;
+}
+
+TEST(Fuzz, ServiceAnswers) {
+  const TestHost host;
+  const auto element = Create<IDEServicesNetworkDataset>(clsid::kDEServicesNetworkDataset);
+  const std::string mode = ToUtf8(ReplaceAll(Create<ITravelMode>(clsid::kTravelMode)->ToText(), u"\"", u"\\\""));
+  const std::string description = R"({"serviceLimits":{"maximumStops":9},"networkAttributesAndParameterValues":{
+"networkAttributes":[{"name":"T","dataType":"Boolean","units":"Miles","usageType":"Restriction",
+"restrictionUsageParameterName":"U","parameterNames":[]}],"attributeParameterValues":[
+{"attributeName":"T","parameterName":"U","parameterType":"Double","value":"Avoid High"},
+{"attributeName":"T","parameterName":"V","parameterType":"Date","value":631269000000}]},
+"travelModes":{"results":[{"value":{"fields":[{"name":"N","type":"Text"},{"name":"I","type":"Text"},
+{"name":"M","type":"Text"}],"rows":[["Walk","w",")" +
+                                  mode + R"("]]}},{"value":"W"}]}})";
+  const std::string state = R"({"jobStatus":"vumoJobSucceeded","results":{"Lines":{"paramUrl":"results/Lines"}},
+"messages":[{"type":"vumoJobMessageTypeWarning","description":"Late."}]})";
+  const std::string areas = R"({"fields":[{"name":"O","type":"ObjectID"},{"name":"D","type":"Date"},
+{"name":"S","type":"Geometry","shape":"polygon","z":true,"m":true,"reference":"EPSG:4326"}],
+"rows":[[7,1709632800000,[{"points":[0,0,1,0,0,9,1,1,9,9,1,null,0,0,1,3]},{"hole":[1,2,0,0,2,3,0,0,1,3,0,0,1,2,0,0]}]]]})";
+  const std::string stops = R"({"fields":[{"name":"S","type":"Geometry","shape":"point","reference":"EPSG:3857"},
+{"name":"A","type":"Short"},{"name":"B","type":"Float"},{"name":"C","type":"Double"}],
+"rows":[[[{"points":[1,2]}],3,0.5,-2e3],[null,null,1,2]]})";
+
+  Fuzz({description, state, areas, stops}, [&](const std::string& input) {
+    const JsonValue answer = JsonValue::Parse(FromUtf8(input));
+    std::int32_t limit = 0;
+    const bool is_description = SUCCEEDED(element->LoadServiceInfo(answer)) && answer[u"travelModes"];
+    EXPECT_TRUE(element->GetServiceLimit(u"maximumStops", &limit) == S_OK && limit >= 0);
+
+    ServiceJob job;
+    const bool is_state = SUCCEEDED(job.TakeState(answer));
+    for (const JsonValue& message : job.messages.Items()) message[u"description"].Text();
+    job.results[u"Lines"][u"paramUrl"].Text();
+    return ReadsAsRecordSet(answer) || is_description || is_state;
+  });
 }
 
 TEST(Fuzz, ZipEntries) {

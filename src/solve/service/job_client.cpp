@@ -14,25 +14,43 @@ constexpr Keywords<Severity> kJobMessageTypes = {
     {u"vumoJobMessageTypeInformative", Severity::Info},
 };
 
+constexpr Keywords<AnalysisKind> kTaskNames = {
+    {u"FindRoutes", AnalysisKind::Route},
+    {u"GenerateServiceAreas", AnalysisKind::ServiceArea},
+    {u"FindClosestFacilities", AnalysisKind::ClosestFacility},
+    {u"GenerateOriginDestinationCostMatrix", AnalysisKind::CostMatrix},
+    {u"SolveLocationAllocation", AnalysisKind::LocationAllocation},
+};
+
+constexpr StringView kServices = u"/services/";
+
 /// Whether the address has the form ".../services/NAME/GPServer...".
 bool NamesGeoprocessingServer(StringView url) {
-  constexpr StringView kServices = u"/services/";
   const std::size_t services = url.find(kServices);
-  const std::size_t server = url.find(u"/GPServer");
+  const std::size_t server = url.find(kServerSuffix);
   return services != StringView::npos && server != StringView::npos && services + kServices.size() < server;
 }
 
 }  // namespace
 
+String NormalizeServiceUrl(StringView url) {
+  constexpr StringView kRestServices = u"/rest/services/";
+  const std::size_t at = url.find(kRestServices);
+  return at == StringView::npos ? String(url) : String(url).replace(at, kRestServices.size(), kServices);
+}
+
+StringView GetServiceTaskName(AnalysisKind kind) { return kTaskNames.TextOf(kind); }
+
 HRESULT OpenServiceConnection(IAnalysisContext& analysis, ITrackCancel* cancel, ServiceJob* job) {
   if (!analysis.Service()) return E_INVALIDARG;
   const RoutingService service = analysis.Service()->Value();
-  if (!NamesGeoprocessingServer(service.url))
+  if (!NamesGeoprocessingServer(NormalizeServiceUrl(service.url)))
     return Failure(E_INVALIDARG, Format(u"%s is not the address of a geoprocessing service.", service.url));
 
   // The layer may have come from anywhere, and must not choose who gets the token.
   String listed;
-  RETURN_IF_FAILED(GetHelperServiceURL(service.portal_url, service.helper_service, service.task, &listed));
+  RETURN_IF_FAILED(
+      GetHelperServiceURL(service.portal_url, service.helper_service, GetServiceTaskName(analysis.Kind()), &listed));
   if (listed != service.url)
     return Failure(E_FAIL, Format(u"The portal does not list %s any more. Make the layer again.", service.url));
 

@@ -10,6 +10,15 @@
 // What the two ways of running a job share.
 namespace trellion {
 
+/// Ends the address of a geoprocessing server. Its tasks lie below.
+inline constexpr StringView kServerSuffix = u"/GPServer";
+
+/// Replaces the first "/rest/services/" by "/services/", which leaves one form for the addresses of a service.
+String NormalizeServiceUrl(StringView url);
+
+/// Empty for a kind of analysis that no service solves.
+StringView GetServiceTaskName(AnalysisKind kind);
+
 /// A job, not yet submitted, of the layer's task. Fails unless the portal still lists that task.
 HRESULT OpenServiceConnection(IAnalysisContext& analysis, ITrackCancel* cancel, ServiceJob* job);
 

@@ -62,6 +62,17 @@ String TimeOfDayNumber(Date date) {
   return ToString(std::chrono::milliseconds(std::chrono::floor<std::chrono::seconds>(exact)).count());
 }
 
+/// A route's start time goes without a zone, and would be taken for a local one. One in UTC is the time of day too.
+TimeSettings TimeToSend(const ServiceLayer& layer) {
+  TimeSettings time = layer.Settings().time;
+  if (layer.Kind() != AnalysisKind::Route || time.usage != TimeOfDayUsage::NotUsed || !time.is_utc) return time;
+  if (const std::optional<Date>& start = layer.Own<RouteSettings>().start_time) {
+    time.time_of_day = *start;
+    time.usage = TimeOfDayUsage::StartTime;
+  }
+  return time;
+}
+
 HRESULT AddDirectionsParameters(const ServiceLayer& layer, WebRequest& request) {
   request.Add(u"populate_directions", true).Add(u"save_route_data", true);
   DirectionsTexts directions;
@@ -146,14 +157,18 @@ std::vector<ClassParameter> OwnClassParameters(const ServiceLayer& layer) {
   }
 }
 
-HRESULT AddClassRecordSetParameter(const ServiceLayer& layer, const ClassParameter& parameter, WebRequest& request) {
+/// S_FALSE for a class without rows.
+HRESULT MakeRecordSetJson(const ServiceLayer& layer, const ClassParameter& parameter, String* json) {
   ComPtr<ITable> records;
   RETURN_IF_FAILED(layer.ReadClass(parameter.class_name, parameter.renames, &records));
-  if (!records) return S_FALSE;
+  return records ? RecordSetToJson(*records, json) : S_FALSE;
+}
+
+HRESULT AddClassRecordSetParameter(const ServiceLayer& layer, const ClassParameter& parameter, WebRequest& request) {
   String json;
-  RETURN_IF_FAILED(RecordSetToJson(*records, &json));
-  request.Add(parameter.key, std::move(json));
-  return S_OK;
+  const HRESULT made = MakeRecordSetJson(layer, parameter, &json);
+  if (made == S_OK) request.Add(parameter.key, std::move(json));
+  return made;
 }
 
 }  // namespace
@@ -166,10 +181,10 @@ HRESULT AddJobSettingParameters(const ServiceLayer& layer, WebRequest& request) 
   request.Add(u"measurement_units", UnitsKeyword(units, IsDistance(units) ? u"Kilometers" : u"Minutes"));
 
   const SolverSettings& settings = layer.Settings();
-  if (settings.time.usage != TimeOfDayUsage::NotUsed) {
-    AddIfKnown(request, u"time_of_day_usage", kTimeUsages, settings.time.usage);
-    request.Add(u"time_of_day", TimeOfDayNumber(settings.time.time_of_day));
-    request.Add(u"time_zone_for_time_of_day", TimeZoneKeyword(settings.time));
+  if (const TimeSettings time = TimeToSend(layer); time.usage != TimeOfDayUsage::NotUsed) {
+    AddIfKnown(request, u"time_of_day_usage", kTimeUsages, time.usage);
+    request.Add(u"time_of_day", TimeOfDayNumber(time.time_of_day));
+    request.Add(u"time_zone_for_time_of_day", TimeZoneKeyword(time));
   }
   request.Add(u"use_hierarchy", settings.hierarchy.use).Add(u"uturn_at_junctions", UTurnKeyword(settings.u_turns));
 

@@ -76,8 +76,8 @@ class OutputWriter {
 
   void Refused(HRESULT result, FieldCopy& copy, IRowBuffer& row) {
     const String reason = DescribeFailure(result);
-    // The buffer serves every record, and still holds the last one's value.
-    row.SetValue(copy.to, Variant::Null());
+    // A row that is updated keeps its own value; the buffer for new rows still holds the last record's.
+    if (match_ == kNoField) row.SetValue(copy.to, Variant::Null());
     if (std::exchange(copy.was_refused, true)) return;
     messages_.AddText(Format(u"Values that the service sent for %s of %s were left out. %s", row.Fields()[copy.to].name,
                              output_.name, reason),

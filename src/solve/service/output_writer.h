@@ -15,7 +15,7 @@ struct OutputClass {
   ObjectIdMap* new_ids = nullptr;  ///< Receives the IDs that the records got.
 };
 
-/// A value that its field refuses is left null, with one warning for each such field.
+/// A value that its field refuses is left out, with one warning for each such field.
 HRESULT WriteOutputClass(ITable& records, const OutputClass& output, const ServiceLayer& layer, IGPMessages& messages);
 
 }  // namespace trellion

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/format.h"
+#include "src/framework/variant_text.h"
 #include "src/resources/solve_texts.h"
 #include "src/solve/service/job_client.h"
 #include "src/solve/service/output_writer.h"
@@ -36,7 +37,7 @@ class InputForm {
 
   void SetText(StringView name, StringView text) { Set<IGPString>(name, String(text)); }
 
-  void SetClass(StringView name, StringView class_name, const FieldRenameMap& renames = {}) {
+  void SetClassRecordSetValue(StringView name, StringView class_name, const FieldRenameMap& renames = {}) {
     ComPtr<ITable> records;
     if (SUCCEEDED(result_)) result_ = layer_.ReadClass(class_name, renames, &records);
     Set<IGPRecordSet>(name, records ? std::optional(records) : std::nullopt);
@@ -48,11 +49,17 @@ class InputForm {
   HRESULT result_ = S_OK;
 };
 
+String InvariantText(double number) {
+  Variant text;
+  ChangeVariantTypeLocalized(&text, number, Locale::English, VT_BSTR);
+  return text.Text();
+}
+
 HRESULT SetServiceAreaJobInputs(const ServiceLayer& layer, InputForm& form) {
   const auto& area = layer.Own<ServiceAreaSettings>();
   String breaks;
-  RETURN_IF_FAILED(BreaksText(area, ToString, &breaks));
-  form.SetClass(u"Facilities", named::kFacilities, {{layer.ImpedanceField(u"Breaks_"), u"Breaks"}});
+  RETURN_IF_FAILED(BreaksText(area, InvariantText, &breaks));
+  form.SetClassRecordSetValue(u"Facilities", named::kFacilities, {{layer.ImpedanceField(u"Breaks_"), u"Breaks"}});
   form.SetText(u"Break_Values", breaks);
   form.SetText(u"Break_Units", UnitsKeyword(layer.units.impedance, u"Minutes"));
   form.SetText(u"Travel_Direction", DirectionKeyword(area));
@@ -66,8 +73,8 @@ HRESULT SetServiceAreaJobInputs(const ServiceLayer& layer, InputForm& form) {
 
 HRESULT SetODCostMatrixJobInputs(const ServiceLayer& layer, InputForm& form) {
   const auto& matrix = layer.Own<CostMatrixSettings>();
-  form.SetClass(u"Origins", named::kOrigins, {{layer.ImpedanceField(u"Cutoff_"), u"Cutoff"}});
-  form.SetClass(u"Destinations", named::kDestinations);
+  form.SetClassRecordSetValue(u"Origins", named::kOrigins, {{layer.ImpedanceField(u"Cutoff_"), u"Cutoff"}});
+  form.SetClassRecordSetValue(u"Destinations", named::kDestinations);
   form.SetText(u"Time_Units", UnitsKeyword(layer.units.time, u"Minutes"));
   form.SetText(u"Distance_Units", UnitsKeyword(layer.units.distance, u"Kilometers"));
   form.Set<IGPLong>(u"Number_of_Destinations_to_Find", matrix.destination_count);
@@ -91,9 +98,11 @@ HRESULT BuildServerJobInputs(const ServiceLayer& layer, const std::vector<TaskIn
 
   const bool is_area = layer.Kind() == AnalysisKind::ServiceArea;
   const auto as = [&](StringView field) { return layer.RenameCost(u"Attr_", field, field); };
-  form.SetClass(u"Point_Barriers", named::kPointBarriers, is_area ? as(u"AdditionalCost") : layer.AddedCosts());
-  form.SetClass(u"Line_Barriers", named::kLineBarriers);
-  form.SetClass(u"Polygon_Barriers", named::kPolygonBarriers, is_area ? as(u"ScaledCostFactor") : layer.ScaledCosts());
+  form.SetClassRecordSetValue(u"Point_Barriers", named::kPointBarriers,
+                              is_area ? as(u"AdditionalCost") : layer.AddedCosts());
+  form.SetClassRecordSetValue(u"Line_Barriers", named::kLineBarriers);
+  form.SetClassRecordSetValue(u"Polygon_Barriers", named::kPolygonBarriers,
+                              is_area ? as(u"ScaledCostFactor") : layer.ScaledCosts());
   return is_area ? SetServiceAreaJobInputs(layer, form) : SetODCostMatrixJobInputs(layer, form);
 }
 
@@ -108,18 +117,23 @@ HRESULT AwaitServerJob(ServiceJob& job) {
   return OutcomeOf(job);
 }
 
+HRESULT WriteServerOutputClass(IGPServer& server, const ServiceJob& job, std::size_t position,
+                               const OutputClass& output, const ServiceLayer& layer, IGPMessages& messages) {
+  ComPtr<ITable> records;
+  RETURN_IF_FAILED(server.GetJobResult(job, position, &records));
+  return WriteOutputClass(*records, output, layer, messages);
+}
+
 HRESULT WriteServerJobResults(IGPServer& server, const ServiceJob& job, const ServiceLayer& layer,
                               IGPMessages& messages) {
-  const bool is_area = layer.Kind() == AnalysisKind::ServiceArea;
-  ComPtr<ITable> records;
-  RETURN_IF_FAILED(server.GetJobResult(job, is_area ? kServiceAreasOutput : kMatrixLinesOutput, &records));
-  if (is_area) return WriteOutputClass(*records, {named::kServiceAreaPolygons}, layer, messages);
+  if (layer.Kind() == AnalysisKind::ServiceArea)
+    return WriteServerOutputClass(server, job, kServiceAreasOutput, {named::kServiceAreaPolygons}, layer, messages);
 
   const FieldRenameMap renames = {{u"Total_Time", u"Total_" + layer.mode.time_attribute},
                                   {u"Total_Distance", u"Total_" + layer.mode.distance_attribute},
                                   {u"OriginOID", u"OriginID"},
                                   {u"DestinationOID", u"DestinationID"}};
-  return WriteOutputClass(*records, {named::kCostMatrixLines, renames}, layer, messages);
+  return WriteServerOutputClass(server, job, kMatrixLinesOutput, {named::kCostMatrixLines, renames}, layer, messages);
 }
 
 }  // namespace
@@ -131,6 +145,9 @@ HRESULT SolveThroughServerObject(IAnalysisContext& analysis, IGPMessages& messag
   ComPtr<IGPServer> server;
   std::vector<TaskInput> inputs;
   RETURN_IF_FAILED(OpenServiceConnection(analysis, cancel, &job));
+  // The server is asked for the task by name, whatever follows its own address in the portal's list.
+  job.task_url = Concat(job.task_url.substr(0, job.task_url.find(kServerSuffix)), kServerSuffix, u"/",
+                        GetServiceTaskName(analysis.Kind()));
   RETURN_IF_FAILED(layer.Open(analysis));
   RETURN_IF_FAILED(Create(clsid::kGPServer, &server));
   RETURN_IF_FAILED(server->DescribeTask(job, &inputs));

@@ -1,8 +1,10 @@
 #include "src/solve/service/service_values.h"
 
 #include <cmath>
+#include <limits>
 
 #include "host/api/catalog.h"
+#include "platform/registry.h"
 
 namespace trellion {
 namespace {
@@ -23,6 +25,22 @@ double DaysUntilWeekday(double day, double target) {
 }
 
 double TimeOfDay(Date date) { return date.days - std::floor(date.days); }
+
+std::int64_t MostRowsInMemory() {
+  const std::optional<String> setting =
+      registry::GetValue(registry::Root::CurrentUser, u"Software\\VUMO\\Trellion", u"MaxRecordSetRowsInMemory");
+  return ParseInteger(setting.value_or(String())).value_or(std::numeric_limits<std::int32_t>::max());
+}
+
+/// In memory or, for more rows than the user allows there, in a temporary geodatabase that goes with it.
+HRESULT CreateRecordSetFor(ITable& table, const FieldDefs& fields, ComPtr<ITable>* records) {
+  std::int32_t count = 0;
+  RETURN_IF_FAILED(table.RowCount({}, &count));
+  if (count <= MostRowsInMemory()) return CreateRecordSet(fields, records);
+  ComPtr<IWorkspace> scratch;
+  RETURN_IF_FAILED(CreateScratchWorkspace(&scratch));
+  return scratch->CreateTable(u"Records", fields, records);
+}
 
 }  // namespace
 
@@ -46,7 +64,7 @@ HRESULT MakeRecordSetFromClass(ITable& table, const FieldRenameMap& renames, Com
   }
 
   ComPtr<IInsertCursor> inserts;
-  RETURN_IF_FAILED(CreateRecordSet(fields, records));
+  RETURN_IF_FAILED(CreateRecordSetFor(table, fields, records));
   RETURN_IF_FAILED((*records)->OpenInsertCursor(&inserts));
   const ComPtr<IRowBuffer> buffer = (*records)->CreateRowBuffer();
   RETURN_IF_FAILED(ForEachRow(table, {}, [&](const IRow& row) {

@@ -15,7 +15,8 @@ using FieldRenameMap = std::map<String, String, LessIgnoringCase>;
 /// The name that `renames` gives a field, or else its own.
 const String& Renamed(const String& field, const FieldRenameMap& renames);
 
-/// A copy of a class, under its own object IDs and without the fields that the store works out.
+/// A copy of a class, under its own object IDs and without the values that the store works out. It lies on disk
+/// when it has more rows than the user's setting "MaxRecordSetRowsInMemory".
 HRESULT MakeRecordSetFromClass(ITable& table, const FieldRenameMap& renames, ComPtr<ITable>* records);
 
 // A service takes "on a Tuesday" as that day of the first week of 1990.

@@ -53,6 +53,7 @@ TEST_F(ServicesNetwork, KeepsSoundTravelModesThroughCopiesButNotThroughStreams) 
     for (const String& name : names) definition.travel_modes.emplace_back().name = name;
     return As<IDENetworkDataset>(element_)->SetDefinition(definition);
   };
+  Must(element_->LoadServiceInfo(JsonValue::Parse(uR"({"serviceLimits": {"maximumStops": 7}})")));
   EXPECT_EQ(set_modes({u"Walk", u"WALK"}), kDuplicateTravelMode);
   EXPECT_EQ(set_modes({u"Walk", u""}), kUnnamedTravelMode);
   Must(set_modes({u"Walk", u"Drive"}));
@@ -63,6 +64,9 @@ TEST_F(ServicesNetwork, KeepsSoundTravelModesThroughCopiesButNotThroughStreams) 
   Must(DeepCopy(As<IDENetworkDataset>(element_), &copy));
   EXPECT_EQ(copy->Definition().travel_modes.size(), 2U);
   EXPECT_EQ(copy->Definition().default_travel_mode, u"Walk");
+  std::int32_t limit = 0;
+  Must(As<IDEServicesNetworkDataset>(copy)->GetServiceLimit(u"maximumStops", &limit));
+  EXPECT_EQ(limit, 7);
 
   std::string bytes;
   ComPtr<IUnknown> loaded;

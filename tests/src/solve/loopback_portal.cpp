@@ -12,6 +12,11 @@ using nlohmann::json;
 
 constexpr std::string_view kRouteDataPath = "/files/_ksv_rd1.zip";
 
+std::unique_ptr<httplib::Server> MakeServer(const LoopbackCertificate* certificate) {
+  if (!certificate) return std::make_unique<httplib::Server>();
+  return std::make_unique<httplib::SSLServer>(certificate->File().c_str(), certificate->KeyFile().c_str());
+}
+
 WireRequest ReadRequest(const std::string& path, const std::string& form) {
   WireRequest request{path, {}};
   for (const String& pair : Split(FromUtf8(form), u'&')) {
@@ -87,7 +92,9 @@ std::string WireRequest::Keys() const {
   return keys;
 }
 
-LoopbackPortal::LoopbackPortal(Town& town) : town_(town), server_(std::make_unique<httplib::Server>()) {
+LoopbackPortal::LoopbackPortal(Town& town, const LoopbackCertificate* certificate)
+    : town_(town), server_(MakeServer(certificate)) {
+  setenv("no_proxy", "127.0.0.1", 1);
   town.Network();
   server_->new_task_queue = [] { return new httplib::ThreadPool(1); };
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
@@ -100,7 +107,7 @@ LoopbackPortal::LoopbackPortal(Town& town) : town_(town), server_(std::make_uniq
         Send(Serve(ReadRequest(request.path, form)), response);
       });
   listener_ = std::make_unique<LoopbackServer>(*server_);
-  url_ = listener_->Url() + u"/portal";
+  url_ = listener_->Url(certificate ? u"https" : u"http") + u"/portal";
   setenv("TRELLION_PORTAL_URL", ToUtf8(url_).c_str(), 1);
   setenv("TRELLION_PORTAL_TOKEN", kToken.data(), 1);
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/src/solve/loopback_certificate.h"
 #include "tests/support/town.h"
 
 namespace httplib {
@@ -42,7 +43,8 @@ class LoopbackPortal {
  public:
   static constexpr std::string_view kToken = "s3cret+token";
 
-  explicit LoopbackPortal(Town& town);
+  /// Speaks https when it has a certificate.
+  explicit LoopbackPortal(Town& town, const LoopbackCertificate* certificate = nullptr);
   ~LoopbackPortal();
 
   /// Without a closing slash.

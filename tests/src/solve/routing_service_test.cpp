@@ -5,7 +5,11 @@
 #include <future>
 #include <sstream>
 
+#include "host/web/request_scope.h"
+#include "platform/registry.h"
+#include "platform/scope_exit.h"
 #include "src/framework/portal.h"
+#include "src/solve/service/job_client.h"
 #include "src/solve/service/service_values.h"
 #include "tests/src/solve/loopback_portal.h"
 #include "tests/support/command_process.h"
@@ -38,6 +42,22 @@ struct StoppedClock final : Clock {
 
   std::vector<std::int64_t> sleeps;
 };
+
+/// A job's inputs after the travel mode, a line each. A record set shows as the field that was renamed for the service.
+std::string Inputs(const WireRequest& job) {
+  std::string lines;
+  for (auto [key, value] : std::span(job.parameters).subspan(3)) {
+    if (value.starts_with(R"({"fields")")) {
+      const json fields = json::parse(std::exchange(value, {}))["fields"];
+      for (const json& field : fields) {
+        const std::string name = field["name"];
+        if (name.starts_with("Additional") || name.ends_with("Cutoff") || name == "Breaks") value += name;
+      }
+    }
+    lines += key + "=" + value + "\n";
+  }
+  return lines;
+}
 
 void ExpectSameValue(const Variant& remote, const Variant& local, const std::string& where) {
   if (const ComPtr<IGeometry> wanted = GeometryOf(local); wanted && GeometryOf(remote)) {
@@ -234,8 +254,175 @@ TEST_F(RoutingServices, GetTheirKeysInOrderAndClockValuesAsUtc) {
   EXPECT_EQ(sent.parameters.at(5).second, "631269000000") << "08:30 on Tuesday, 2 January 1990";
   EXPECT_EQ(sent.Find("time_of_day"), "1709632800000");
   EXPECT_EQ(portal_.Requests("/jobs/j1").at(0).Keys(), "token returnMessages f");
+  EXPECT_EQ(portal_.Requests("/Output_Route_Data").at(0).Keys(), "token returnMessages f");
+  EXPECT_EQ(portal_.Requests("/GetToolInfo/execute").at(0).Keys(), "f token serviceName toolName");
   EXPECT_EQ(portal_.Requests("/Output_Routes").at(0).Keys(), "token returnMessages f returnZ returnM");
   EXPECT_FALSE(portal_.Requests(".zip").at(0).Find("token"));
+}
+
+TEST_F(RoutingServices, GetEachSettingInTheirOwnWords) {
+  struct Case {
+    StringView kind;
+    StringArray options;
+    StringArray classes;
+    std::string inputs;
+  };
+  const Case cases[] = {
+      {u"Route",
+       {u"sequence=PRESERVE_LAST", u"line_shape=STRAIGHT_LINES", u"time_of_day=2024-03-05T10:00:00", u"time_zone=UTC"},
+       {u"Stops", u"Barriers"},
+       R"(
+measurement_units=Minutes
+time_of_day_usage=Start Time
+time_of_day=1709632800000
+time_zone_for_time_of_day=UTC
+use_hierarchy=false
+uturn_at_junctions=Allowed
+reorder_stops_to_find_optimal_routes=true
+preserve_terminal_stops=Preserve Last
+time_of_day=1709632800000
+route_shape=Straight Line
+populate_directions=true
+save_route_data=true
+directions_language=en
+directions_distance_units=Kilometers
+directions_style_name=DE Radorad
+use_time_windows=false
+stops=AdditionalTime
+point_barriers=Additional_Time
+)"},
+      {u"ClosestFacility",
+       {u"travel_mode=Driving Distance", u"cutoff=250.5", u"time_of_day=2024-03-05T10:00:00",
+        u"time_of_day_usage=END_TIME"},
+       {u"Facilities", u"Incidents", u"Barriers"},
+       R"(
+measurement_units=Meters
+time_of_day_usage=End Time
+time_of_day=1709632800000
+time_zone_for_time_of_day=Geographically Local
+use_hierarchy=false
+uturn_at_junctions=Not Allowed
+number_of_facilities_to_find=1
+cutoff=250.5
+travel_direction=Incident to Facility
+route_shape=True Shape
+populate_directions=true
+save_route_data=true
+directions_language=en
+directions_distance_units=Kilometers
+directions_style_name=DE Radorad
+incidents=AdditionalDistance
+facilities=AdditionalDistance
+point_barriers=Additional_Distance
+)"},
+      {u"LocationAllocation",
+       {u"problem_type=TARGET_MARKET_SHARE", u"target_market_share=40", u"decay_function_type=POWER",
+        u"decay_function_parameter_value=2"},
+       {u"Facilities", u"DemandPoints"},
+       R"(
+measurement_units=Minutes
+use_hierarchy=false
+uturn_at_junctions=Allowed
+problem_type=Target Market Share
+target_market_share=40
+measurement_transformation_model=Power
+measurement_transformation_factor=2
+travel_direction=Facility to Demand
+allocation_line_shape=Straight Line
+facilities=
+demand_points=TimeCutoff
+)"},
+      {u"LocationAllocation",
+       {u"problem_type=MAXIMIZE_CAPACITATED_COVERAGE", u"capacity=7", u"cutoff=3", u"travel_direction=TO_FACILITIES",
+        u"line_shape=NO_LINES"},
+       {},
+       R"(
+measurement_units=Minutes
+use_hierarchy=false
+uturn_at_junctions=Allowed
+problem_type=Maximize Capacitated Coverage
+number_of_facilities_to_find=1
+default_measurement_cutoff=3
+default_capacity=7
+measurement_transformation_model=Linear
+travel_direction=Demand to Facility
+allocation_line_shape=None
+)"},
+      {u"ServiceArea",
+       {u"travel_mode=Hurry", u"cutoffs=0.30000000000000004;10", u"geometry_at_overlaps=DISSOLVE",
+        u"geometry_at_cutoffs=DISKS", u"polygon_detail=HIGH", u"time_of_day=1900-01-02T08:30:00"},
+       {u"Facilities", u"Barriers"},
+       R"(
+Time_Zone_for_Time_of_Day=Geographically Local
+UTurn_at_Junctions=Allowed
+Time_of_Day=631269000000
+Use_Hierarchy=false
+Point_Barriers=AdditionalCost
+Facilities=Breaks
+Break_Values=0.3 10
+Break_Units=Seconds
+Travel_Direction=Away From Facility
+Polygons_for_Multiple_Facilities=Merge by Break Value
+Polygon_Overlap_Type=Disks
+Detailed_Polygons=true
+Polygon_Trim_Distance={
+  "distance": 100.000000,
+  "units": "Meters"
+}
+)"},
+      {u"ODCostMatrix",
+       {u"number_of_destinations_to_find=3", u"line_shape=NO_LINES"},
+       {u"Origins", u"Destinations", u"Barriers"},
+       R"(
+UTurn_at_Junctions=Allowed
+Use_Hierarchy=false
+Point_Barriers=Additional_Time
+Origins=Cutoff
+Destinations=
+Time_Units=Minutes
+Distance_Units=Meters
+Origin_Destination_Line_Shape=None
+Number_of_Destinations_to_Find=3
+)"},
+  };
+  for (const auto& [kind, options, classes, inputs] : cases) {
+    Make(kind, options);
+    for (const String& sub_layer : classes) Add(sub_layer, town_.Points({"AD"}));
+    Solve();
+    EXPECT_EQ("\n" + Inputs(portal_.Requests("/submitJob").back()), inputs) << ToUtf8(kind);
+  }
+}
+
+TEST_F(RoutingServices, GetTheSameJobFromRecordSetsOnDisk) {
+  MakeRoute();
+  Add(u"PolygonBarriers", town_.WriteFeatures({AreaAround("GH", {})}));
+  const auto allow = [](StringView rows) {
+    registry::SetValue(registry::Root::CurrentUser, u"Software\\VUMO\\Trellion", u"MaxRecordSetRowsInMemory", rows);
+  };
+  const ScopeExit restore([&] { allow({}); });
+  for (const auto& [rows, on_disk] : {std::pair{u"2", false}, {u"1", true}, {u"0", true}}) {
+    allow(rows);
+    ComPtr<ITable> records;
+    Must(MakeRecordSetFromClass(*town_.OpenTable(u"Remote/Stops"), {}, &records));
+    EXPECT_EQ(IsFolder(ParentPath(records->CatalogPath())), on_disk) << ToUtf8(rows);
+    ASSERT_TRUE(Solve().Succeeded());
+  }
+  const std::vector<WireRequest> jobs = portal_.Requests("/submitJob");
+  EXPECT_EQ(jobs.at(0).Find("polygon_barriers").value(), jobs.at(2).Find("polygon_barriers"));
+  EXPECT_EQ(jobs.at(1).Find("stops").value(), jobs.at(2).Find("stops"));
+}
+
+TEST_F(RoutingServices, MustBeTasksOfAGeoprocessingServer) {
+  EXPECT_EQ(NormalizeServiceUrl(u"https://h/rest/services/a/rest/services/"), u"https://h/services/a/rest/services/");
+  EXPECT_EQ(NormalizeServiceUrl(u"https://h/services/a"), u"https://h/services/a");
+  for (const auto& [path, usable] :
+       {std::pair{"/services/a/b/GPServer/", true}, {"/rest/services/GPServer", false}, {"/a/GPServer", false}}) {
+    portal_.On("/self", [url = ToUtf8(portal_.Url()) + path](WireAnswer& answer) {
+      answer.json["helperServices"]["asyncODCostMatrix"]["url"] = url;
+    });
+    MakeMatrix();
+    EXPECT_THAT(Said(Solve()), HasSubstr(usable ? "Solved far away." : "not the address of a geoprocessing")) << path;
+  }
 }
 
 TEST_F(RoutingServices, LayersCanBeDescribedAndEditedButNotSolvedHere) {
@@ -268,6 +455,7 @@ TEST_F(RoutingServices, TakeWeekdaysAsDaysOfOneWeekIn1990) {
   }
   MakeRoute({u"time_of_day=1900-01-03T09:00:00"});
   ASSERT_TRUE(Solve().Succeeded());
+  EXPECT_FALSE(portal_.Requests("/submitJob").at(0).Find("time_of_day_usage")) << "a local start time goes alone";
   EXPECT_EQ(Column(u"Routes", u"StartTime"), "2030-01-09T09:00:00");
 }
 
@@ -360,6 +548,13 @@ TEST_F(RoutingServices, ValueThatIsRefusedDoesNotKeepThePreviousRows) {
   });
   EXPECT_THAT(Said(Solve()), HasSubstr("Rank of ODLines were left out"));
   EXPECT_THAT(NumbersOf(*town_.OpenTable(u"Remote/ODLines"), u"Rank"), ElementsAre(1, -1));
+
+  // Nor does it erase what the user loaded.
+  MakeRoute();
+  const std::string names = Column(u"Stops", u"Name");
+  portal_.On("/Output_Stops", [](WireAnswer& answer) { answer.json["value"]["rows"][0][2] = std::string(501, 'x'); });
+  EXPECT_THAT(Said(Solve()), HasSubstr("Name of Stops were left out"));
+  EXPECT_EQ(Column(u"Stops", u"Name"), names);
 }
 
 TEST_F(RoutingServices, GetNoJobThatIsTooBigOrLacksAClass) {
@@ -380,10 +575,13 @@ TEST_F(RoutingServices, GetNoJobThatIsTooBigOrLacksAClass) {
 }
 
 TEST_F(RoutingServices, HaveTheirJobCancelledOnCtrlC) {
-  for (const bool is_matrix : {false, true}) {
+  std::size_t cancels = 0;
+  for (const auto& [is_matrix, refuses] : {std::pair{false, false}, {true, false}, {true, true}}) {
     is_matrix ? MakeMatrix() : MakeRoute();
     std::promise<void> polled;
-    portal_.On("/jobs/j1", [&polled, first = true](WireAnswer& answer) mutable {
+    portal_.On({}, [&polled, refuses, first = true](WireAnswer& answer) mutable {
+      if (!answer.json.contains("jobStatus")) return;
+      answer.hang_up = refuses && answer.json["jobStatus"] == "vumoJobCancelling";
       answer.json = {{"jobStatus", "vumoJobExecuting"}};
       if (std::exchange(first, false)) polled.set_value();
     });
@@ -394,8 +592,51 @@ TEST_F(RoutingServices, HaveTheirJobCancelledOnCtrlC) {
     solve.Signal(SIGINT);
     const CommandResult result = solve.Wait();
     EXPECT_EQ(result.status, 130) << result;
-    EXPECT_EQ(portal_.Requests("/jobs/j1/cancel").size(), is_matrix ? 2U : 1U);
+    EXPECT_EQ(portal_.Requests("/jobs/j1/cancel").size(), ++cancels);
+    EXPECT_EQ(result.err.find("could not be cancelled") != std::string::npos, refuses) << result;
   }
+}
+
+TEST_F(RoutingServices, ThatStaySilentYieldToCtrlC) {
+  MakeRoute();
+  const StringArray solve = {u"run", u"Solve", u"in_network_analysis_layer=Remote",
+                             u"terminate_on_solve_error=CONTINUE"};
+  const std::pair<std::string, StringArray> cases[] = {
+      {"/self", {u"run", u"MakeRouteAnalysisLayer", u"layer_name=Other", u"network_data_source=" + portal_.Url()}},
+      {"/GetToolInfo/execute", {u"describe", u"Remote"}},
+      {"/GetTravelModes/execute", solve},
+      {"/submitJob", solve},
+  };
+  for (const auto& [path_end, arguments] : cases) {
+    std::promise<void> asked, ended;
+    portal_.On(path_end, [&, end = ended.get_future().share(), first = true](WireAnswer&) mutable {
+      if (!std::exchange(first, false)) return;
+      asked.set_value();
+      EXPECT_EQ(end.wait_for(std::chrono::minutes(1)), std::future_status::ready) << "the command went on waiting";
+    });
+    CommandProcess command(town_, arguments);
+    ASSERT_EQ(asked.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    command.Signal(SIGINT);
+    const CommandResult result = command.Wait();
+    ended.set_value();
+    portal_.On({}, nullptr);
+    EXPECT_EQ(result.status, 130) << path_end << result;
+    EXPECT_THAT(result.err, testing::AllOf(HasSubstr("ancelled"), Not(HasSubstr("cannot be used")))) << path_end;
+  }
+}
+
+TEST_F(RoutingServices, ThatStaySilentAreWaitedForOnlyOnce) {
+  std::promise<void> ended;
+  portal_.On("/self", [end = ended.get_future().share()](WireAnswer&) { end.wait(); });
+  {
+    const RequestScope scope(nullptr, std::chrono::seconds(1));
+    EXPECT_THAT(Said(TryMake(u"Route", u"Remote", portal_.Url())), HasSubstr("did not answer in time"));
+  }
+  ended.set_value();
+  // Requests are served in turn, so none is still waiting once this one has been answered.
+  JsonValue self;
+  Must(GetPortalSelf(portal_.Url(), &self));
+  EXPECT_EQ(portal_.Requests("/self").size(), 2U);
 }
 
 TEST_F(RoutingServices, AreFoundThroughTheActivePortalOrAnotherLayer) {
@@ -486,6 +727,53 @@ TEST_F(RoutingServices, AloneGetTheToken) {
   EXPECT_EQ(NormalizePortalScheme(secure), secure);
   setenv("TRELLION_PORTAL_URL", ToUtf8(secure).c_str(), 1);
   EXPECT_EQ(NormalizePortalScheme(portal_.Url()), secure);
+}
+
+TEST_F(RoutingServices, OverHttpsNeedATrustedCertificateAndNeverFallBack) {
+  const ScopeExit restore([usual = ToUtf8(EnvironmentVariable("SSL_CERT_FILE"))] {
+    usual.empty() ? unsetenv("SSL_CERT_FILE") : setenv("SSL_CERT_FILE", usual.c_str(), 1);
+  });
+  const LoopbackCertificate certificate, for_another("127.0.0.2");
+  const auto expect_refusal = [&](const LoopbackCertificate& shown) {
+    const LoopbackPortal portal(town_, &shown);
+    EXPECT_THAT(Said(TryMake(u"Route", u"Remote", portal.Url())), HasSubstr("certificate is not trusted"));
+    EXPECT_TRUE(portal.Requests().empty());
+  };
+  unsetenv("SSL_CERT_FILE");
+  expect_refusal(certificate);
+  setenv("SSL_CERT_FILE", for_another.File().c_str(), 1);
+  expect_refusal(certificate);
+  expect_refusal(for_another);
+
+  // Named with http, the portal is still reached over https.
+  setenv("SSL_CERT_FILE", certificate.File().c_str(), 1);
+  LoopbackPortal secure(town_, &certificate);
+  const ToolRun made = TryMake(u"Route", u"Remote", ReplaceAll(secure.Url(), u"https:", u"http:"));
+  ASSERT_TRUE(made.Succeeded()) << made;
+  Add(u"Stops", town_.Points({"AD", "CF"}));
+  const ToolRun solved = Solve();
+  ASSERT_TRUE(solved.Succeeded()) << solved;
+  EXPECT_NE(Column(u"DirectionPoints", u"RouteID"), "");
+
+  const std::string plain = ToUtf8(portal_.Url()) + "/rest/services/a/GPServer";
+  for (const std::string& target : {plain, ToUtf8(secure.Url()) + "/moved"}) {
+    for (const char* path_end : {"/self", "/submitJob", "/jobs/j1"}) {
+      secure.On(path_end, [&](WireAnswer& answer) { answer.redirect = target; });
+      EXPECT_THAT(Said(Solve()), HasSubstr("redirects")) << path_end;
+    }
+  }
+  EXPECT_TRUE(secure.Requests("/moved").empty());
+  secure.On(".zip", [&](WireAnswer& answer) { answer.redirect = plain; });
+  EXPECT_THAT(Said(Solve()), HasSubstr("route data cannot be read"));
+  for (const char* service : {"routingUtilities", "asyncRoute"}) {
+    secure.On("/self", [&](WireAnswer& answer) { answer.json["helperServices"][service]["url"] = plain; });
+    EXPECT_THAT(Said(Solve()), HasSubstr("without https")) << service;
+  }
+  // Nor is a portal that speaks only http reached when it is named with https.
+  const String misnamed = ReplaceAll(portal_.Url(), u"http:", u"https:");
+  setenv("TRELLION_PORTAL_URL", ToUtf8(misnamed).c_str(), 1);
+  EXPECT_FALSE(TryMake(u"Route", u"Other", misnamed).Succeeded());
+  EXPECT_TRUE(portal_.Requests().empty());
 }
 
 }  // namespace
