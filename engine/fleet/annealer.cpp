@@ -40,24 +40,26 @@ Annealer::Annealer(const Model& model, std::uint64_t seed)
       leaving_(model.problem.orders.size()) {}
 
 Solution Annealer::Run(const std::stop_token& stop) {
-  Construct();
+  Construct(stop);
   Solution best = solution_;
   const auto count = static_cast<double>(servable_.size());
   const double most_steps = kStepsPerOrder * count, most_work = std::min(kMostWork, kBaseWork + kWorkPerOrder * count);
   for (double step = 0; step < most_steps && !stop.stop_requested(); ++step) {
-    const double progress = std::max(step / most_steps, static_cast<double>(Work()) / most_work);
+    const double progress =
+        std::max(step / most_steps, static_cast<double>(Work()) / most_work) / model_.problem.effort;
     if (progress >= 1) break;
     Step(model_.UsualPrice() * kFirstTemperature * std::pow(kLastTemperature / kFirstTemperature, progress));
     if (IsBetter(solution_, best)) best = solution_;
   }
   // An order is reported as unserved only when there really is no place for it.
   for (const Stop request : servable_)
-    if (best.VehicleOf(request) == Solution::kUnserved) inserter_.Insert(best, request, Inserter::Effort::Thorough);
+    if (best.VehicleOf(request) == Solution::kUnserved && !stop.stop_requested())
+      inserter_.Insert(best, request, Inserter::Effort::Thorough);
   return best;
 }
 
-void Annealer::Construct() {
-  for (Stop order = 0; order < std::ssize(model_.problem.orders); ++order) {
+void Annealer::Construct(const std::stop_token& stop) {
+  for (Stop order = 0; order < std::ssize(model_.problem.orders) && !stop.stop_requested(); ++order) {
     solution_.Mark();
     if (RequestOf(order) == order && inserter_.Insert(solution_, order, Inserter::Effort::Thorough))
       servable_.push_back(order);

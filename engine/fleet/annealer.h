@@ -16,7 +16,7 @@ class Annealer {
   Solution Run(const std::stop_token& stop);
 
  private:
-  void Construct();
+  void Construct(const std::stop_token& stop);
   void Step(double temperature);
 
   void RemoveStrings();

@@ -46,6 +46,7 @@ Plan PlanRoutes(const Problem& problem, const CancelCheck& cancelled) {
   Inserter inserter(model, scheduler, random);
   for (Stop order = 0; order < std::ssize(problem.orders); ++order) {
     if (solution.VehicleOf(order) != Solution::kUnserved) continue;
+    ThrowIfCancelled(cancelled);
     const Model::OrderFacts& facts = model.Facts(order);
     plan.unserved.push_back(
         {static_cast<std::size_t>(order), inserter.Obstacles(solution, facts.is_second ? facts.partner : order)});

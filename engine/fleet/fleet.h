@@ -78,7 +78,8 @@ struct OrderPair {
 };
 
 /// Taken, on the road or at a stop but never during a visit, if the route is under way when its window closes (or
-/// opens, if it never closes). One that fits into a wait is taken there.
+/// opens, if it never closes). One that fits into a wait is taken there, and one that may be late gives way to a
+/// visit that it would make too late.
 struct Break {
   Window window;
   double duration = 0;
@@ -128,6 +129,8 @@ struct Problem {
   /// What a unit of lateness, and of a pair's ride beyond the direct one, counts for in units of driving time.
   double lateness_factor = 1;
   double excess_ride_factor = 1;
+  /// The share of the usual search that is spent on it.
+  double effort = 1;
 };
 
 struct Visit {

@@ -46,13 +46,23 @@ Constraints Inserter::Obstacles(const Solution& solution, Stop request) {
   Constraints obstacles = 0;
   for (std::uint32_t vehicle = 0; vehicle < solution.Tours().size(); ++vehicle) {
     const Tour& tour = solution.Tours()[vehicle];
-    if (const Constraints ruled_out = RuleOut(model_.problem.vehicles[vehicle], tour, request)) {
+    const Vehicle& van = model_.problem.vehicles[vehicle];
+    if (const Constraints ruled_out = HasWay(van, request) ? RuleOut(van, tour, request) : kNoWay) {
       obstacles |= ruled_out;
       continue;
     }
     for (std::uint32_t gap = 0; gap < tour.gaps.size(); ++gap) obstacles |= Try(tour, request, {0, vehicle, gap, gap});
   }
   return obstacles ? obstacles : kNoVehicle;
+}
+
+bool Inserter::HasWay(const Vehicle& vehicle, Stop request) const {
+  const Stop partner = model_.Facts(request).partner;
+  const Place first = model_.CallOf(vehicle, request).place;
+  const Place last = partner == kNoOrder ? first : model_.CallOf(vehicle, partner).place;
+  const double ride = partner == kNoOrder ? 0 : model_.Between(first, last).time;
+  return model_.Between(vehicle.start.place, first).time + ride + model_.Between(last, vehicle.end.place).time <
+         kUnreachable;
 }
 
 /// What keeps the request off this tour wherever it is put.

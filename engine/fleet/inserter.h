@@ -44,6 +44,7 @@ class Inserter {
     Stops stops;
   };
 
+  bool HasWay(const Vehicle& vehicle, Stop request) const;
   Constraints RuleOut(const Vehicle& vehicle, const Tour& tour, Stop request) const;
   void FindOpenings(const Vehicle& vehicle, const Tour& tour, Stop order, std::vector<Opening>& openings);
   void AddCandidates(std::uint32_t index, const Tour& tour, Stop request, Effort effort);

@@ -111,11 +111,25 @@ double Scheduler::Spread(const Vehicle& vehicle, std::span<const Stop> stops) co
 }
 
 Scheduler::Run Scheduler::DriveFromBestStart(const Vehicle& vehicle, std::span<const Stop> stops) {
-  const Run early = Drive(vehicle, stops, EarliestStart(vehicle));
+  const Run run = DriveWithLeastWaiting(vehicle, stops, EarliestStart(vehicle));
+  // A break must not call a route out early: it may begin when the breaks before its first stop are over.
+  const double latest = std::min(vehicle.start.window.closes, model_.CallOf(vehicle, stops.front()).window.opens);
+  double afterwards = run.start;
+  for (const Break& rest : vehicle.breaks)
+    if (rest.window.closes <= latest) afterwards = std::max(afterwards, rest.window.closes);
+  return afterwards > run.start ? Better(run, DriveWithLeastWaiting(vehicle, stops, afterwards)) : run;
+}
+
+Scheduler::Run Scheduler::DriveWithLeastWaiting(const Vehicle& vehicle, std::span<const Stop> stops,
+                                                double earliest_start) {
+  const Run early = Drive(vehicle, stops, earliest_start);
   const double delay = std::min(early.slack, early.waited);
   if ((early.broken & ~kDependsOnWaiting) || delay <= 0) return early;
   // Starting later moves the breaks, so it has to be tried.
-  const Run late = Drive(vehicle, stops, early.start + delay);
+  return Better(early, Drive(vehicle, stops, early.start + delay));
+}
+
+Scheduler::Run Scheduler::Better(const Run& early, const Run& late) const {
   return !late.broken && (early.broken || PriceOf(late) <= PriceOf(early)) ? late : early;
 }
 
@@ -160,8 +174,10 @@ void Scheduler::TakeBreaks(Run& run, Leg& leg, const Call& next, bool is_last) c
     const Break& rest = run.vehicle->breaks[run.next_break];
     const double arrival = run.clock + leg.time;
     const double free_again = std::max(arrival, next.window.opens) + next.duration;
-    const bool fits_wait = !is_last && std::max(arrival, rest.window.opens) + rest.duration <= next.window.opens;
-    if (rest.DueTime() >= free_again && !fits_wait) return;
+    const double rested = std::max(arrival, rest.window.opens) + rest.duration;
+    const bool fits_wait = !is_last && rested <= next.window.opens;
+    const bool gives_way = !is_last && Exceeds(rested, next.window.Deadline()) && free_again <= rest.window.Deadline();
+    if ((rest.DueTime() >= free_again && !fits_wait) || gives_way) return;
 
     // At the stop if that is soon enough, otherwise on the road as soon as the window opens.
     const double driving =

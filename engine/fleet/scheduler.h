@@ -49,6 +49,8 @@ class Scheduler {
   void NoteDepotLoads(std::vector<Visit>& visits) const;
 
   Run DriveFromBestStart(const Vehicle& vehicle, std::span<const Stop> stops);
+  Run DriveWithLeastWaiting(const Vehicle& vehicle, std::span<const Stop> stops, double earliest_start);
+  Run Better(const Run& early, const Run& late) const;
   Run Drive(const Vehicle& vehicle, std::span<const Stop> stops, double start, std::vector<Visit>* visits = nullptr);
   void GoTo(Run& run, const Call& call, Visit::Kind kind, std::size_t index) const;
   void TakeBreaks(Run& run, Leg& leg, const Call& next, bool is_last) const;

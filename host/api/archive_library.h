@@ -8,8 +8,8 @@
 #include "platform/text.h"
 #include "platform/variant.h"
 
-// What the archive library, which is loaded at run time, and its callers say to each other. It writes new archives of
-// one volume and without passwords.
+// What the archive library, which is loaded at run time, and its callers say to each other. Ours writes new archives of
+// one volume and without passwords, and refuses a caller that wants more.
 namespace trellion {
 
 inline constexpr StringView kArchiveLibraryName = u"libtrellion_archive.so";
@@ -47,10 +47,25 @@ struct IArchiveUpdateCallback2 : IUnknown {
   virtual HRESULT SetTotal(std::uint64_t total) = 0;
   virtual HRESULT SetCompleted(std::uint64_t completed) = 0;
 
+  /// Whether an item's contents and properties are new, or else those of an entry of an older archive. Any may be null.
+  virtual HRESULT GetUpdateItemInfo(std::uint32_t index, bool* new_data, bool* new_properties,
+                                    std::uint32_t* index_in_archive) = 0;
   /// An empty value for a property that the item lacks.
   virtual HRESULT GetProperty(std::uint32_t index, std::uint32_t property, Variant* value) = 0;
   /// No stream for a folder. S_FALSE leaves the item out.
   virtual HRESULT GetStream(std::uint32_t index, ComPtr<ISequentialInStream>* stream) = 0;
+  /// After each item; 0 when it was written.
+  virtual HRESULT SetOperationResult(std::int32_t result) = 0;
+
+  /// S_FALSE when the archive is not to be split.
+  virtual HRESULT GetVolumeSize(std::uint32_t index, std::uint64_t* size) = 0;
+  virtual HRESULT GetVolumeStream(std::uint32_t index, ComPtr<ISequentialOutStream>* stream) = 0;
+};
+
+struct ICryptoGetTextPassword2 : IUnknown {
+  static constexpr Guid kIid = "23170F69-40C1-278A-0000-000500110000"_guid;
+
+  virtual HRESULT CryptoGetTextPassword2(bool* is_defined, String* password) = 0;
 };
 
 struct IOutArchive : IUnknown {

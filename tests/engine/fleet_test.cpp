@@ -54,7 +54,7 @@ Problem RandomProblem(Random& random) {
                     up_to(50),
                     up_to(2),
                     up_to(1)};
-    vehicle.breaks = {{{60, 90}, 10}, {{150, 160}, 5}};
+    vehicle.breaks = {{{60, 90, i * 10.0}, 10}, {{150, 160}, 5}};
     if (i > 0) vehicle.renewals = {{0, {0, 200}, 4}};
     for (std::size_t order = 0; order < problem.orders.size(); ++order)
       vehicle.bars.push_back(up_to(6) == 0 ? kZone : Constraints{});
@@ -171,7 +171,7 @@ TEST(Fleet, SaysWhatStoppedAnOrder) {
       {kDuration, [](Problem& p) { p.vehicles[0].max_duration = 19; }},
       {kDistance, [](Problem& p) { p.vehicles[0].max_distance = 39; }},
       {kSpecialty, [](Problem& p) { p.vehicles[0].bars = {kSpecialty}; }},
-      {kNoWay, [](Problem& p) { p.times[2] = p.distances[2] = kUnreachable; }},
+      {kNoWay, [](Problem& p) { p.times[2] = p.distances[2] = kUnreachable, p.orders[0].delivery = {1}; }},
       {kNoVehicle, [](Problem& p) { p.vehicles.clear(); }},
   };
   for (const auto& [constraint, change] : cases) {
@@ -193,6 +193,30 @@ TEST(Fleet, WeighsLatenessAgainstDriving) {
   EXPECT_EQ(Orders(PlanRoutes(problem).routes[0]), (std::vector<std::size_t>{0, 1}));
   problem.lateness_factor = 10;
   EXPECT_EQ(Orders(PlanRoutes(problem).routes[0]), (std::vector<std::size_t>{1, 0}));
+}
+
+TEST(Fleet, LetsNoBreakStopAnOrderThatItNeedNot) {
+  const struct {
+    const char* why;
+    Window start;
+    Window rest;
+    double leaves;
+    Visit::Kind second;
+  } cases[] = {
+      {"The break may be late.", {90, 90}, {100, 110, kUnreachable}, 90, Visit::Kind::Order},
+      {"The route may begin after the break.", {0, 500}, {10, 20}, 90, Visit::Kind::Order},
+      {"The break fits into the wait.", {60, 60}, {60, 200}, 60, Visit::Kind::Break},
+  };
+  for (const auto& [why, start, rest, leaves, second] : cases) {
+    Problem problem = OnPoints({{0, 0}, {10, 0}});
+    problem.orders[0].call = {1, {100, 100}, 30};
+    problem.vehicles = {{.start = {0, start}, .end = {0}, .max_duration = 80, .breaks = {{rest, 15}}}};
+    const Route route = PlanRoutes(problem).routes[0];
+    ASSERT_EQ(Orders(route).size(), 1u) << why;
+    CheckTimes(problem, problem.vehicles[0], route);
+    EXPECT_EQ(route.visits[0].arrival, leaves) << why;
+    EXPECT_EQ(route.visits[1].kind, second) << why;
+  }
 }
 
 TEST(Fleet, LeavesLateRatherThanWaitAndTakesTheVehicleThatIsCheapestInAll) {

@@ -68,7 +68,8 @@ class RouteNarrator {
     const auto local = [&](std::optional<Date> utc) {
       return utc ? std::optional(network_.Zones().ToLocal(*utc, visit.site.location)) : std::nullopt;
     };
-    if (visit.window.start || visit.window.end)
+    // A window without width at the first stop only says when the route begins.
+    if (index == 0 ? visit.window.start != visit.window.end : visit.window.start || visit.window.end)
       item.notes.push_back({TextType::TimeWindow, WindowText(local(visit.window.start), local(visit.window.end))});
     for (const auto& [type, minutes] : {std::pair{TextType::Wait, visit.wait_minutes},
                                         {TextType::Lateness, visit.late_minutes},

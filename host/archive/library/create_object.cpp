@@ -21,6 +21,15 @@ ArchiveEntry EntryOf(IArchiveUpdateCallback2& items, std::uint32_t index) {
           .modified = property(kpidMTime).ToDate().value_or(UtcNow())};
 }
 
+bool WantsVolumesOrPassword(IArchiveUpdateCallback2& items) {
+  std::uint64_t size = 0;
+  bool encrypted = false;
+  String password;
+  const auto secrets = As<ICryptoGetTextPassword2>(&items);
+  return items.GetVolumeSize(0, &size) != S_FALSE ||
+         (secrets && (FAILED(secrets->CryptoGetTextPassword2(&encrypted, &password)) || encrypted));
+}
+
 class OutArchive final : public ComObject<IOutArchive, ISetProperties> {
  public:
   explicit OutArchive(ArchiveFormat format) : format_(format) {}
@@ -38,6 +47,7 @@ class OutArchive final : public ComObject<IOutArchive, ISetProperties> {
   }
 
   HRESULT UpdateItems(ISequentialOutStream& output, std::uint32_t count, IArchiveUpdateCallback2& items) override {
+    if (WantsVolumesOrPassword(items)) return E_NOTIMPL;
     std::vector<ArchiveEntry> entries;
     std::uint64_t total = 0;
     for (std::uint32_t index = 0; index < count; ++index)
@@ -56,6 +66,7 @@ class OutArchive final : public ComObject<IOutArchive, ISetProperties> {
         RETURN_IF_FAILED(stream ? stream->Read(buffer, read) : Return(read, std::size_t{0}));
         return items.SetCompleted(completed += *read);
       }));
+      RETURN_IF_FAILED(items.SetOperationResult(0));
     }
     return writer.Close();
   }

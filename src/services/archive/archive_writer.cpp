@@ -11,6 +11,7 @@
 #include "platform/activation.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "src/services/archive/out_file_stream.h"
 
 namespace trellion::vumoSevenZip {
 namespace {
@@ -20,39 +21,22 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kMaximumLevel = 9;
 constexpr std::uint32_t kDictionaryBits = 22;
 
-StringArray LibraryFolders() {
-  const String installation(ParentPath(ParentPath(LibraryFolder())));
-  const String common = JoinPath(installation, u"Common Files");
-  StringArray folders = {LibraryFolder(),
-                         JoinPath(IsFolder(common) ? JoinPath(common, u"Mapvale") : installation, u"ThirdParty/bin")};
-  for (const registry::Root root : {registry::Root::CurrentUser, registry::Root::LocalMachine}) {
-    if (const std::optional<String> folder = registry::GetValue(root, u"SOFTWARE\\Vumo\\Quillmap", u"InstallDir"))
-      folders.push_back(JoinPath(*folder, u"bin"));
-  }
-  return folders;
+/// Empty when the setting is absent.
+String ReadInstallDirLibraryPath(registry::Root root) {
+  const std::optional<String> folder = registry::GetValue(root, u"SOFTWARE\\Vumo\\Quillmap", u"InstallDir");
+  return folder ? JoinPath(JoinPath(*folder, u"bin"), kArchiveLibraryName) : String();
 }
 
-HRESULT CannotWrite(StringView path) { return Failure(E_FAIL, Concat(path, u" cannot be written.")); }
+StringArray LibraryPaths() {
+  const String installation(ParentPath(ParentPath(LibraryFolder())));
+  const String common = JoinPath(installation, u"Common Files");
+  const String shared = JoinPath(IsFolder(common) ? JoinPath(common, u"Mapvale") : installation, u"ThirdParty/bin");
+  return {JoinPath(LibraryFolder(), kArchiveLibraryName), JoinPath(shared, kArchiveLibraryName),
+          ReadInstallDirLibraryPath(registry::Root::CurrentUser),
+          ReadInstallDirLibraryPath(registry::Root::LocalMachine)};
+}
+
 HRESULT CannotRead(StringView path) { return Failure(E_FAIL, Concat(path, u" cannot be read.")); }
-
-class OutFileStream final : public ComObject<ISequentialOutStream> {
- public:
-  /// Makes no file where there is none.
-  explicit OutFileStream(StringView path) : path_(path), file_(ToUtf8(path), std::ios::binary | std::ios::in) {}
-
-  HRESULT Write(std::span<const char> bytes) override {
-    return file_.write(bytes.data(), std::ssize(bytes)) ? S_OK : CannotWrite(path_);
-  }
-
-  HRESULT Close() {
-    file_.close();
-    return file_ ? S_OK : CannotWrite(path_);
-  }
-
- private:
-  String path_;
-  std::ofstream file_;
-};
 
 std::optional<CDirItem> LookUp(const String& path, StringView base_path) {
   std::error_code error;
@@ -90,9 +74,8 @@ HRESULT CollectFolderFiles(StringView folder, StringArray& files) {
 }  // namespace
 
 String FindSevenZipLibrary() {
-  for (const String& folder : LibraryFolders()) {
+  for (const String& path : LibraryPaths()) {
     // Whoever can write to the working folder must not get to run code by that.
-    const String path = JoinPath(folder, kArchiveLibraryName);
     if (path.starts_with(u'/') && PathExists(path)) return path;
   }
   return {};

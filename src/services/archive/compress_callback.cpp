@@ -1,6 +1,11 @@
 #include "src/services/archive/compress_callback.h"
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
+
+#include "platform/files.h"
+#include "src/services/archive/out_file_stream.h"
 
 namespace trellion::vumoSevenZip {
 namespace {
@@ -55,6 +60,14 @@ HRESULT CArchiveCompressCallback::SetCompleted(std::uint64_t completed) {
   return go_on ? S_OK : E_ABORT;
 }
 
+HRESULT CArchiveCompressCallback::GetUpdateItemInfo(std::uint32_t, bool* new_data, bool* new_properties,
+                                                    std::uint32_t* index_in_archive) {
+  if (new_data) *new_data = true;
+  if (new_properties) *new_properties = true;
+  if (index_in_archive) *index_in_archive = std::numeric_limits<std::uint32_t>::max();
+  return S_OK;
+}
+
 HRESULT CArchiveCompressCallback::GetProperty(std::uint32_t index, std::uint32_t property, Variant* value) {
   return index < items_.size() ? Return(value, PropertyOf(items_[index], property)) : E_INVALIDARG;
 }
@@ -68,6 +81,24 @@ HRESULT CArchiveCompressCallback::GetStream(std::uint32_t index, ComPtr<ISequent
   if (file->IsOpen()) return Return(stream, file);
   failed_files_.push_back(items_[index].full_path);
   return S_FALSE;
+}
+
+HRESULT CArchiveCompressCallback::GetVolumeSize(std::uint32_t index, std::uint64_t* size) {
+  if (volume_sizes.empty()) return S_FALSE;
+  return Return(size, volume_sizes[std::min<std::size_t>(index, volume_sizes.size() - 1)]);
+}
+
+HRESULT CArchiveCompressCallback::GetVolumeStream(std::uint32_t index, ComPtr<ISequentialOutStream>* stream) {
+  const String number = ToString(std::int64_t{index} + 1);
+  const String path = Concat(volume_name, number.size() < 2 ? u".0" : u".", number, volume_extension);
+  if (PathExists(path) || !std::ofstream(ToUtf8(path))) return CannotWrite(path);
+  return Return(stream, MakeObject<OutFileStream>(path));
+}
+
+HRESULT CArchiveCompressCallback::CryptoGetTextPassword2(bool* is_defined, String* text) {
+  if (!password && ask_password) return E_ABORT;
+  RETURN_IF_FAILED(Return(is_defined, password.has_value()));
+  return Return(text, password.value_or(String()));
 }
 
 }  // namespace trellion::vumoSevenZip

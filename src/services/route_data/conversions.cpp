@@ -25,16 +25,16 @@ Conversion Constant(Variant value) {
   return [value = std::move(value)](const IRow&) { return value; };
 }
 
-Conversion Conversions::Copy(StringView field) const {
+Conversion Conversions::CopyFieldValue(StringView field) const {
   return
       [index = fields_.Find(field)](const IRow& row) { return row.IsNull(index) ? Variant::Null() : row.Value(index); };
 }
 
-Conversion Conversions::AsMinutes(StringView prefix) const {
+Conversion Conversions::CopyAsMinutes(StringView prefix) const {
   return InUnits(Concat(prefix, attributes_.time), attributes_.time_units, NetworkUnits::Minutes);
 }
 
-Conversion Conversions::AsMeters(StringView prefix) const {
+Conversion Conversions::CopyAsMeters(StringView prefix) const {
   return InUnits(Concat(prefix, attributes_.distance), attributes_.distance_units, NetworkUnits::Meters);
 }
 
@@ -44,20 +44,24 @@ Conversion Conversions::InUnits(StringView field, NetworkUnits from, NetworkUnit
   return [=](const IRow& row) { return Variant(ConvertUnits(row.Number(index).value_or(0), from, to)); };
 }
 
-Conversion Conversions::CostsAsJson(StringView prefix) const {
+std::vector<std::pair<String, std::int32_t>> Conversions::FindCostFields(StringView prefix) const {
   std::vector<std::pair<String, std::int32_t>> costs;
   for (const String& name : attributes_.all) {
     if (const std::int32_t index = fields_.Find(Concat(prefix, name)); index != kNoField)
       costs.emplace_back(name, index);
   }
-  return [costs, json = Create<IJSONObjectRead>(clsid::kJSONObject)](const IRow& row) {
+  return costs;
+}
+
+Conversion Conversions::CopyCostsAsJson(StringView prefix) const {
+  return [costs = FindCostFields(prefix), json = Create<IJSONObjectRead>(clsid::kJSONObject)](const IRow& row) {
     const ComPtr<IPropertySet> members = MakePropertySet();
     for (const auto& [name, index] : costs) members->SetProperty(name, row.Number(index).value_or(0));
     return Variant(json->ToText(members.Get()));
   };
 }
 
-Conversion Conversions::UtcOffsetOf(StringView local_time) const {
+Conversion Conversions::CopyUtcOffsetMinutes(StringView local_time) const {
   const std::int32_t local = fields_.Find(local_time);
   const std::int32_t utc = fields_.Find(Concat(local_time, u"UTC"));
   if (local == kNoField || utc == kNoField) return Constant(Variant::Null());
@@ -67,7 +71,7 @@ Conversion Conversions::UtcOffsetOf(StringView local_time) const {
   };
 }
 
-Conversion Conversions::ShiftedToUtc(StringView time, StringView reference) const {
+Conversion Conversions::CopyShiftedToUtc(StringView time, StringView reference) const {
   return [index = fields_.Find(time), local = fields_.Find(reference),
           utc = fields_.Find(Concat(reference, u"UTC"))](const IRow& row) {
     const std::optional<double> shift = MinutesBetween(row.Value(local), row.Value(utc));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "host/api/network_units.h"
 #include "host/api/tables.h"
@@ -29,22 +31,24 @@ class Conversions {
   Conversions(const ITable& source, const CostAttributes& attributes)
       : fields_(source.Fields()), attributes_(attributes) {}
 
-  Conversion Copy(StringView field) const;
+  Conversion CopyFieldValue(StringView field) const;
 
   // Each of these reads the fields that are named by a prefix and an attribute, in which null counts as 0.
-  Conversion AsMinutes(StringView prefix) const;
-  Conversion AsMeters(StringView prefix) const;
+  Conversion CopyAsMinutes(StringView prefix) const;
+  Conversion CopyAsMeters(StringView prefix) const;
   /// A JSON object with a member for each cost attribute that has such a field.
-  Conversion CostsAsJson(StringView prefix) const;
+  Conversion CopyCostsAsJson(StringView prefix) const;
 
   // A local time has its twin in a field whose name adds "UTC".
   /// In minutes; 0 unless both are dates.
-  Conversion UtcOffsetOf(StringView local_time) const;
+  Conversion CopyUtcOffsetMinutes(StringView local_time) const;
   /// A local time of the place at which `reference` was read.
-  Conversion ShiftedToUtc(StringView time, StringView reference) const;
+  Conversion CopyShiftedToUtc(StringView time, StringView reference) const;
 
  private:
   Conversion InUnits(StringView field, NetworkUnits from, NetworkUnits to) const;
+  /// The attributes that have a field, with its position.
+  std::vector<std::pair<String, std::int32_t>> FindCostFields(StringView prefix) const;
 
   FieldDefs fields_;
   const CostAttributes& attributes_;

@@ -6,13 +6,16 @@
 namespace trellion {
 namespace {
 
+HRESULT CreateRouteDataGeodatabase(const String& path, IGPMessages& messages, ComPtr<IWorkspace>* workspace) {
+  const HRESULT created = CreateGeodatabase(path, workspace);
+  if (FAILED(created)) messages.AddError(message::kCannotCreateOutput, {path});
+  return created;
+}
+
 /// Lets go of the geodatabase at its end, so that its files are complete.
 HRESULT BuildGeodatabase(const String& path, const FillGeodatabase& fill, IGPMessages& messages) {
   ComPtr<IWorkspace> workspace;
-  if (const HRESULT created = CreateGeodatabase(path, &workspace); FAILED(created)) {
-    messages.AddError(message::kCannotCreateOutput, {path});
-    return created;
-  }
+  RETURN_IF_FAILED(CreateRouteDataGeodatabase(path, messages, &workspace));
   EditSession edits;
   RETURN_IF_FAILED(edits.Start(*workspace));
   RETURN_IF_FAILED(fill(*workspace));

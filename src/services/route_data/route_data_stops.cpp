@@ -16,13 +16,13 @@ constexpr StringView kStopsTable = u"Stops";
 /// What a stop takes from the row of its place, in any kind of analysis.
 TableWriter::Columns PlaceColumns(const TableWriter& table, const Conversions& from) {
   return table.Map({
-      {u"Shape", from.Copy(u"Shape")},
-      {u"Name", from.Copy(u"Name")},
-      {u"Status", from.Copy(u"Status")},
-      {u"CurbApproach", from.Copy(u"CurbApproach")},
-      {u"ServiceMinutes", from.AsMinutes(u"Attr_")},
-      {u"ServiceMeters", from.AsMeters(u"Attr_")},
-      {u"ServiceCosts", from.CostsAsJson(u"Attr_")},
+      {u"Shape", from.CopyFieldValue(u"Shape")},
+      {u"Name", from.CopyFieldValue(u"Name")},
+      {u"Status", from.CopyFieldValue(u"Status")},
+      {u"CurbApproach", from.CopyFieldValue(u"CurbApproach")},
+      {u"ServiceMinutes", from.CopyAsMinutes(u"Attr_")},
+      {u"ServiceMeters", from.CopyAsMeters(u"Attr_")},
+      {u"ServiceCosts", from.CopyCostsAsJson(u"Attr_")},
   });
 }
 
@@ -66,19 +66,19 @@ class RouteEnd {
     RETURN_IF_FAILED(
         context.OpenClass(is_facility ? analysis_class::kFacilities : analysis_class::kIncidents, &places));
     const Conversions place(*places, attributes);
-    place_id_ = route.Copy(is_facility ? u"FacilityID" : u"IncidentID");
-    service_minutes_ = place.AsMinutes(u"Attr_");
+    place_id_ = route.CopyFieldValue(is_facility ? u"FacilityID" : u"IncidentID");
+    service_minutes_ = place.CopyAsMinutes(u"Attr_");
 
     from_place_ = PlaceColumns(table_, place);
-    Add(from_place_, {{u"FacilityOID", is_facility ? place.Copy(u"FacilityOID") : null_},
-                      {u"IncidentOID", is_facility ? null_ : place.Copy(u"IncidentOID")}});
-    const Conversion offset = route.UtcOffsetOf(side_ == Side::Start ? u"StartTime" : u"EndTime");
-    Add(from_route_, {{u"RouteName", route.Copy(u"Name")},
+    Add(from_place_, {{u"FacilityOID", is_facility ? place.CopyFieldValue(u"FacilityOID") : null_},
+                      {u"IncidentOID", is_facility ? null_ : place.CopyFieldValue(u"IncidentOID")}});
+    const Conversion offset = route.CopyUtcOffsetMinutes(side_ == Side::Start ? u"StartTime" : u"EndTime");
+    Add(from_route_, {{u"RouteName", route.CopyFieldValue(u"Name")},
                       {u"RouteID", [](const IRow& row) { return Variant(row.Id()); }},
                       {u"LocationType", Constant(static_cast<std::int32_t>(StopKind::Stop))},
                       {u"ArrivalUTCOffset", offset},
                       {u"DepartureUTCOffset", offset}});
-    const Conversion curb = route.Copy(is_facility ? u"FacilityCurbApproach" : u"IncidentCurbApproach");
+    const Conversion curb = route.CopyFieldValue(is_facility ? u"FacilityCurbApproach" : u"IncidentCurbApproach");
     side_ == Side::Start ? MapStart(place, route, curb) : MapEnd(route, curb);
     return places_.Read(*places);
   }
@@ -95,10 +95,10 @@ class RouteEnd {
 
  private:
   void MapStart(const Conversions& place, const Conversions& route, const Conversion& curb) {
-    const Conversion start = route.Copy(u"StartTimeUTC");
+    const Conversion start = route.CopyFieldValue(u"StartTimeUTC");
     Add(from_place_, {{u"CumulativeMinutes", service_minutes_},
-                      {u"CumulativeMeters", place.AsMeters(u"Attr_")},
-                      {u"CumulativeCosts", place.CostsAsJson(u"Attr_")}});
+                      {u"CumulativeMeters", place.CopyAsMeters(u"Attr_")},
+                      {u"CumulativeCosts", place.CopyCostsAsJson(u"Attr_")}});
     Add(from_route_,
         {{u"Sequence", Constant(1)},
          {u"ArrivalCurbApproach", null_},
@@ -108,14 +108,14 @@ class RouteEnd {
   }
 
   void MapEnd(const Conversions& route, const Conversion& curb) {
-    const Conversion end = route.Copy(u"EndTimeUTC");
+    const Conversion end = route.CopyFieldValue(u"EndTimeUTC");
     Add(from_route_,
         {{u"Sequence", Constant(2)},
          {u"ArrivalCurbApproach", curb},
          {u"DepartureCurbApproach", null_},
-         {u"CumulativeMinutes", route.AsMinutes(u"Total_")},
-         {u"CumulativeMeters", route.AsMeters(u"Total_")},
-         {u"CumulativeCosts", route.CostsAsJson(u"Total_")},
+         {u"CumulativeMinutes", route.CopyAsMinutes(u"Total_")},
+         {u"CumulativeMeters", route.CopyAsMeters(u"Total_")},
+         {u"CumulativeCosts", route.CopyCostsAsJson(u"Total_")},
          {u"ArrivalTime", [=, this](const IRow& row) { return AddMinutesToDate(end(row), -minutes_here_); }},
          {u"DepartureTime", end}});
   }
@@ -141,12 +141,12 @@ class RouteEnd {
 HRESULT RouteDataWriter::WriteStops() {
   ComPtr<ITable> stops;
   TableWriter table;
-  RETURN_IF_FAILED(StartTable(*route_context_, analysis_class::kStops, kStopsTable, StopsFields(), &stops, &table));
+  RETURN_IF_FAILED(StartTable(*route_context_, analysis_class::kStops, kStopsTable, MakeStopsFields(), &stops, &table));
   const Conversions from(*stops, attributes_);
 
   // The solver makes up a name for the stops that have none.
   const Variant only_route = route_ids_.size() == 1 ? route_ids_.begin()->first : Variant::Null();
-  const auto route_name = [&, given = from.Copy(u"RouteName")](const IRow& stop) {
+  const auto route_name = [&, given = from.CopyFieldValue(u"RouteName")](const IRow& stop) {
     const Variant name = given(stop);
     return name.IsText() ? name : only_route;
   };
@@ -156,31 +156,31 @@ HRESULT RouteDataWriter::WriteStops() {
   };
   const bool windows_are_utc = route_context_->Solver()->Settings().time.fields_are_utc;
   const auto in_utc = [&](StringView field) {
-    return windows_are_utc ? from.Copy(field) : from.ShiftedToUtc(field, u"ArriveTime");
+    return windows_are_utc ? from.CopyFieldValue(field) : from.CopyShiftedToUtc(field, u"ArriveTime");
   };
 
   const TableWriter::Columns columns = table.Map(
       {
           {u"RouteName", route_name},
           {u"RouteID", route_id},
-          {u"Sequence", from.Copy(u"Sequence")},
-          {u"LocationType", from.Copy(u"LocationType")},
-          {u"ArrivalCurbApproach", from.Copy(u"ArriveCurbApproach")},
-          {u"DepartureCurbApproach", from.Copy(u"DepartCurbApproach")},
+          {u"Sequence", from.CopyFieldValue(u"Sequence")},
+          {u"LocationType", from.CopyFieldValue(u"LocationType")},
+          {u"ArrivalCurbApproach", from.CopyFieldValue(u"ArriveCurbApproach")},
+          {u"DepartureCurbApproach", from.CopyFieldValue(u"DepartCurbApproach")},
           {u"TimeWindowStart", in_utc(u"TimeWindowStart")},
-          {u"TimeWindowStartUTCOffset", from.UtcOffsetOf(u"ArriveTime")},
+          {u"TimeWindowStartUTCOffset", from.CopyUtcOffsetMinutes(u"ArriveTime")},
           {u"TimeWindowEnd", in_utc(u"TimeWindowEnd")},
-          {u"TimeWindowEndUTCOffset", from.UtcOffsetOf(u"ArriveTime")},
-          {u"CumulativeMinutes", from.AsMinutes(u"Cumul_")},
-          {u"CumulativeMeters", from.AsMeters(u"Cumul_")},
-          {u"CumulativeCosts", from.CostsAsJson(u"Cumul_")},
-          {u"LateMinutes", from.AsMinutes(u"Violation_")},
-          {u"WaitMinutes", from.AsMinutes(u"Wait_")},
-          {u"ArrivalTime", from.Copy(u"ArriveTimeUTC")},
-          {u"ArrivalUTCOffset", from.UtcOffsetOf(u"ArriveTime")},
-          {u"DepartureTime", from.Copy(u"DepartTimeUTC")},
-          {u"DepartureUTCOffset", from.UtcOffsetOf(u"DepartTime")},
-          {u"StopOID", from.Copy(u"StopOID")},
+          {u"TimeWindowEndUTCOffset", from.CopyUtcOffsetMinutes(u"ArriveTime")},
+          {u"CumulativeMinutes", from.CopyAsMinutes(u"Cumul_")},
+          {u"CumulativeMeters", from.CopyAsMeters(u"Cumul_")},
+          {u"CumulativeCosts", from.CopyCostsAsJson(u"Cumul_")},
+          {u"LateMinutes", from.CopyAsMinutes(u"Violation_")},
+          {u"WaitMinutes", from.CopyAsMinutes(u"Wait_")},
+          {u"ArrivalTime", from.CopyFieldValue(u"ArriveTimeUTC")},
+          {u"ArrivalUTCOffset", from.CopyUtcOffsetMinutes(u"ArriveTime")},
+          {u"DepartureTime", from.CopyFieldValue(u"DepartTimeUTC")},
+          {u"DepartureUTCOffset", from.CopyUtcOffsetMinutes(u"DepartTime")},
+          {u"StopOID", from.CopyFieldValue(u"StopOID")},
       },
       PlaceColumns(table, from));
   return table.WriteAll(*stops, columns, TableWriter::Ids::Kept);
@@ -189,7 +189,8 @@ HRESULT RouteDataWriter::WriteStops() {
 HRESULT RouteDataWriter::WriteClosestFacilityStops() {
   ComPtr<ITable> incidents, routes;
   TableWriter table;
-  RETURN_IF_FAILED(StartTable(context_, analysis_class::kIncidents, kStopsTable, StopsFields(), &incidents, &table));
+  RETURN_IF_FAILED(
+      StartTable(context_, analysis_class::kIncidents, kStopsTable, MakeStopsFields(), &incidents, &table));
   RETURN_IF_FAILED(context_.OpenClass(analysis_class::kClosestFacilityRoutes, &routes));
 
   using enum RouteEnd::Role;

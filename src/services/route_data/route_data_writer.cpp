@@ -37,13 +37,13 @@ HRESULT RouteDataWriter::Write(bool populate_directions, ITrackCancel* cancel, I
   }
   route_context_ = EffectiveContext(context_);
   if (!route_context_) return Failure(E_UNEXPECTED, u"The analysis has not been solved.");
-  RETURN_IF_FAILED(LoadRouteClasses());
+  RETURN_IF_FAILED(CopyDomains());
 
   RETURN_IF_FAILED(WriteRouteInfo());
   RETURN_IF_FAILED(kind == ClosestFacility ? WriteClosestFacilityStops() : WriteStops());
   RETURN_IF_FAILED(WriteBarriers());
-  RETURN_IF_FAILED(WriteRangeBarriers(analysis_class::kLineBarriers));
-  RETURN_IF_FAILED(WriteRangeBarriers(analysis_class::kPolygonBarriers));
+  RETURN_IF_FAILED(WritePolylineBarriers());
+  RETURN_IF_FAILED(WritePolygonBarriers());
   return populate_directions ? WriteDirections(cancel, directions_source) : S_OK;
 }
 
@@ -69,7 +69,7 @@ HRESULT RouteDataWriter::LoadTravelModeAttributes() {
   return S_OK;
 }
 
-HRESULT RouteDataWriter::LoadRouteClasses() {
+HRESULT RouteDataWriter::CopyDomains() {
   ComPtr<INetworkSolver> solver;
   RETURN_IF_FAILED(Create(clsid::kRouteSolver, &solver));
   ComPtr<INetworkContext> scratch;
@@ -94,22 +94,22 @@ HRESULT RouteDataWriter::WriteRouteInfo() {
   TableWriter table;
   RETURN_IF_FAILED(StartTable(*route_context_,
                               to_facilities ? analysis_class::kClosestFacilityRoutes : analysis_class::kRoutes,
-                              u"RouteInfo", RouteInfoFields(), &routes, &table));
+                              u"RouteInfo", MakeRouteInfoFields(), &routes, &table));
   const Conversions from(*routes, attributes_);
-  const Conversion name = from.Copy(u"Name");
+  const Conversion name = from.CopyFieldValue(u"Name");
   const String settings = MakeAnalysisSettings(*travel_mode_, *solver_, route_context_->DirectionsAgent().Get());
   const TableWriter::Columns columns = table.Map({
-      {u"Shape", from.Copy(u"Shape")},
+      {u"Shape", from.CopyFieldValue(u"Shape")},
       {u"RouteName", name},
-      {u"TotalMinutes", from.AsMinutes(u"Total_")},
-      {u"TotalMeters", from.AsMeters(u"Total_")},
-      {u"TotalLateMinutes", from.AsMinutes(u"TotalViolation_")},
-      {u"TotalWaitMinutes", from.AsMinutes(u"TotalWait_")},
-      {u"TotalCosts", from.CostsAsJson(u"Total_")},
-      {u"StartTime", from.Copy(u"StartTimeUTC")},
-      {u"StartUTCOffset", from.UtcOffsetOf(u"StartTime")},
-      {u"EndTime", from.Copy(u"EndTimeUTC")},
-      {u"EndUTCOffset", from.UtcOffsetOf(u"EndTime")},
+      {u"TotalMinutes", from.CopyAsMinutes(u"Total_")},
+      {u"TotalMeters", from.CopyAsMeters(u"Total_")},
+      {u"TotalLateMinutes", from.CopyAsMinutes(u"TotalViolation_")},
+      {u"TotalWaitMinutes", from.CopyAsMinutes(u"TotalWait_")},
+      {u"TotalCosts", from.CopyCostsAsJson(u"Total_")},
+      {u"StartTime", from.CopyFieldValue(u"StartTimeUTC")},
+      {u"StartUTCOffset", from.CopyUtcOffsetMinutes(u"StartTime")},
+      {u"EndTime", from.CopyFieldValue(u"EndTimeUTC")},
+      {u"EndUTCOffset", from.CopyUtcOffsetMinutes(u"EndTime")},
       {u"Messages", Constant(u"[]")},
       {u"AnalysisSettings", Constant(settings)},
       {u"Version", Constant(kFormatVersion)},
@@ -126,17 +126,17 @@ HRESULT RouteDataWriter::WriteBarriers() {
   constexpr StringView kClass = analysis_class::kPointBarriers;
   ComPtr<ITable> barriers;
   TableWriter table;
-  RETURN_IF_FAILED(StartTable(context_, kClass, kClass, BarriersFields(), &barriers, &table));
+  RETURN_IF_FAILED(StartTable(context_, kClass, kClass, MakeBarriersFields(), &barriers, &table));
   const Conversions from(*barriers, attributes_);
   const TableWriter::Columns columns = table.Map({
-      {u"Shape", from.Copy(u"Shape")},
-      {u"Name", from.Copy(u"Name")},
-      {u"Status", from.Copy(u"Status")},
-      {u"CurbApproach", from.Copy(u"CurbApproach")},
-      {u"BarrierType", from.Copy(u"BarrierType")},
-      {u"FullEdge", from.Copy(u"FullEdge")},
-      {u"AddedCost", from.Copy(u"Attr_" + attributes_.impedance)},
-      {u"Costs", from.CostsAsJson(u"Attr_")},
+      {u"Shape", from.CopyFieldValue(u"Shape")},
+      {u"Name", from.CopyFieldValue(u"Name")},
+      {u"Status", from.CopyFieldValue(u"Status")},
+      {u"CurbApproach", from.CopyFieldValue(u"CurbApproach")},
+      {u"BarrierType", from.CopyFieldValue(u"BarrierType")},
+      {u"FullEdge", from.CopyFieldValue(u"FullEdge")},
+      {u"AddedCost", from.CopyFieldValue(u"Attr_" + attributes_.impedance)},
+      {u"Costs", from.CopyCostsAsJson(u"Attr_")},
   });
   return table.WriteAll(*barriers, columns, TableWriter::Ids::New);
 }
@@ -144,14 +144,14 @@ HRESULT RouteDataWriter::WriteBarriers() {
 HRESULT RouteDataWriter::WriteRangeBarriers(StringView class_name) {
   ComPtr<ITable> barriers;
   TableWriter table;
-  RETURN_IF_FAILED(StartTable(context_, class_name, class_name, LineBarriersFields(), &barriers, &table));
+  RETURN_IF_FAILED(StartTable(context_, class_name, class_name, MakeLineBarriersFields(), &barriers, &table));
   const Conversions from(*barriers, attributes_);
   const TableWriter::Columns columns = table.Map({
-      {u"Shape", from.Copy(u"Shape")},
-      {u"Name", from.Copy(u"Name")},
-      {u"BarrierType", from.Copy(u"BarrierType")},
-      {u"ScaleFactor", from.Copy(u"Attr_" + attributes_.impedance)},
-      {u"Costs", from.CostsAsJson(u"Attr_")},
+      {u"Shape", from.CopyFieldValue(u"Shape")},
+      {u"Name", from.CopyFieldValue(u"Name")},
+      {u"BarrierType", from.CopyFieldValue(u"BarrierType")},
+      {u"ScaleFactor", from.CopyFieldValue(u"Attr_" + attributes_.impedance)},
+      {u"Costs", from.CopyCostsAsJson(u"Attr_")},
   });
   return table.WriteAll(*barriers, columns, TableWriter::Ids::New);
 }

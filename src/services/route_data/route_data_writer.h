@@ -34,7 +34,7 @@ class RouteDataWriter {
 
   HRESULT LoadTravelModeAttributes();
   /// Takes the classes of a route analysis, whose domains the tables share.
-  HRESULT LoadRouteClasses();
+  HRESULT CopyDomains();
   /// Opens a class of the analysis, and makes a table with shapes of its kind.
   HRESULT StartTable(INetworkContext& context, StringView class_name, StringView table_name,
                      std::span<const route_data::FieldRow> fields, ComPtr<ITable>* source,
@@ -44,6 +44,8 @@ class RouteDataWriter {
   HRESULT WriteStops();
   HRESULT WriteClosestFacilityStops();
   HRESULT WriteBarriers();
+  HRESULT WritePolylineBarriers() { return WriteRangeBarriers(analysis_class::kLineBarriers); }
+  HRESULT WritePolygonBarriers() { return WriteRangeBarriers(analysis_class::kPolygonBarriers); }
   HRESULT WriteRangeBarriers(StringView class_name);
   HRESULT WriteDirections(ITrackCancel* cancel, IAnalysisContext* source);
 

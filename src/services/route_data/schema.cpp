@@ -88,10 +88,25 @@ constexpr FieldRow kLineBarriers[] = {
     kCosts,
 };
 
-std::optional<FieldDomain> FindDomain(const DomainSource& source, const std::vector<ClassDefinition>& classes) {
+std::optional<FieldDomain> CopyClassFieldDomain(const DomainSource& source,
+                                                const std::vector<ClassDefinition>& classes) {
   const auto owner = std::ranges::find(classes, source.class_name, &ClassDefinition::name);
   const std::int32_t index = owner == classes.end() ? kNoField : owner->fields.Find(source.field);
   return index == kNoField ? std::nullopt : owner->fields[index].domain;
+}
+
+FieldDef MakeFieldDef(const FieldRow& row, const std::vector<ClassDefinition>& route_classes) {
+  return {.name = String(row.name),
+          .type = row.type,
+          .length = row.length,
+          .alias = Concat(row.alias, row.name.ends_with(kOffsetSuffix) ? u": Offset from UTC in Minutes" : u""),
+          .domain = CopyClassFieldDomain(row.domain, route_classes)};
+}
+
+FieldDef MakeShapeFieldDef(GeometryDef geometry) {
+  FieldDef field = ShapeField(std::move(geometry));
+  field.alias = field.name;
+  return field;
 }
 
 void PutDirectionsSettings(const DirectionsSettings& settings, IPropertySet& members) {
@@ -103,25 +118,19 @@ void PutDirectionsSettings(const DirectionsSettings& settings, IPropertySet& mem
 
 }  // namespace
 
-std::span<const FieldRow> StopsFields() { return kStops; }
-std::span<const FieldRow> RouteInfoFields() { return kRouteInfo; }
-std::span<const FieldRow> BarriersFields() { return kBarriers; }
-std::span<const FieldRow> LineBarriersFields() { return kLineBarriers; }
+std::span<const FieldRow> MakeStopsFields() { return kStops; }
+std::span<const FieldRow> MakeRouteInfoFields() { return kRouteInfo; }
+std::span<const FieldRow> MakeBarriersFields() { return kBarriers; }
+std::span<const FieldRow> MakeLineBarriersFields() { return kLineBarriers; }
 
 FieldDefs MakeFields(std::span<const FieldRow> rows, GeometryDef geometry,
                      const std::vector<ClassDefinition>& route_classes) {
   FieldDefs fields;
-  for (FieldDef field : {ObjectIdField(), ShapeField(std::move(geometry))}) {
-    field.alias = field.name;
-    fields.Add(std::move(field));
-  }
-  for (const FieldRow& row : rows) {
-    fields.Add({.name = String(row.name),
-                .type = row.type,
-                .length = row.length,
-                .alias = Concat(row.alias, row.name.ends_with(kOffsetSuffix) ? u": Offset from UTC in Minutes" : u""),
-                .domain = FindDomain(row.domain, route_classes)});
-  }
+  FieldDef id = ObjectIdField();
+  id.alias = id.name;
+  fields.Add(std::move(id));
+  fields.Add(MakeShapeFieldDef(std::move(geometry)));
+  for (const FieldRow& row : rows) fields.Add(MakeFieldDef(row, route_classes));
   return fields;
 }
 

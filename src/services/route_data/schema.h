@@ -25,11 +25,11 @@ struct FieldRow {
 };
 
 /// Each table has these after its object ID and its shape.
-std::span<const FieldRow> StopsFields();
-std::span<const FieldRow> RouteInfoFields();
-std::span<const FieldRow> BarriersFields();
+std::span<const FieldRow> MakeStopsFields();
+std::span<const FieldRow> MakeRouteInfoFields();
+std::span<const FieldRow> MakeBarriersFields();
 /// For polygon barriers too.
-std::span<const FieldRow> LineBarriersFields();
+std::span<const FieldRow> MakeLineBarriersFields();
 
 /// `route_classes` are the classes of a route analysis. A field whose domain they lack gets none.
 FieldDefs MakeFields(std::span<const FieldRow> rows, GeometryDef geometry,

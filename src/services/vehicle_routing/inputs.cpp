@@ -16,20 +16,26 @@ namespace {
 constexpr double kFirstSearchMeters = 50;
 constexpr double kDefaultBearingTolerance = 30;
 
+/// Lets an input field give a barrier's amount of an attribute.
+void AddAttributeFieldMapping(const ClassDefinition& target, const FieldDefs& input, StringView attribute,
+                              StringView input_field, std::vector<FieldMapping>& mappings) {
+  const String field = Concat(u"Attr_", attribute);
+  if (target.fields.Find(field) != kNoField && input.Find(input_field) != kNoField)
+    mappings.push_back({field, String(input_field)});
+}
+
 std::vector<FieldMapping> MapFields(const ClassDefinition& target, const FieldDefs& input,
                                     const SolverSettings& settings) {
   std::vector<FieldMapping> mappings;
-  const auto map = [&](const String& field, StringView input_field) {
-    if (target.fields.Find(field) != kNoField && input.Find(input_field) != kNoField)
-      mappings.push_back({field, String(input_field)});
-  };
   for (const FieldDef& field : target.fields) {
-    if (target.IsMappable(field.name)) map(field.name, field.name);
+    if (target.IsMappable(field.name) && input.Find(field.name) != kNoField)
+      mappings.push_back({field.name, field.name});
   }
   for (const auto& [class_name, time, distance] : kBarrierCostFields) {
     if (target.name != class_name) continue;
-    map(u"Attr_" + settings.impedance, time);
-    if (!settings.accumulators.empty()) map(u"Attr_" + settings.accumulators.front(), distance);
+    AddAttributeFieldMapping(target, input, settings.impedance, time, mappings);
+    if (!settings.accumulators.empty())
+      AddAttributeFieldMapping(target, input, settings.accumulators.front(), distance, mappings);
   }
   return mappings;
 }

@@ -85,6 +85,31 @@ bool IsServed(const IRow& order) {
          ValueOf(order, u"AssignmentRule").ToInt32() != static_cast<std::int32_t>(AssignmentRule::Excluded);
 }
 
+HRESULT WriteOrderStops(INetworkContext& context, ITable& output) {
+  const RowCopy copy{.class_name = analysis_class::kOrders,
+                     .takes = IsServed,
+                     .fixed_values = {OfType(StopType::Order)},
+                     .zero_for_null = true};
+  return CopyRows(context, copy, output);
+}
+
+HRESULT WriteDepotVisitStops(INetworkContext& context, ITable& output) {
+  const RowCopy copy{.class_name = analysis_class::kDepotVisits,
+                     .fixed_values = {OfType(StopType::Depot)},
+                     .other_sources = {{u"Name", u"DepotName"},
+                                       {u"PickupQuantities", u"TotalLoadedQuantities"},
+                                       {u"DeliveryQuantities", u"TotalUnloadedQuantities"}},
+                     .zero_for_null = true};
+  return CopyRows(context, copy, output);
+}
+
+HRESULT WriteBreakStops(INetworkContext& context, ITable& output) {
+  const RowCopy copy{.class_name = analysis_class::kBreaks,
+                     .fixed_values = {OfType(StopType::Break), {u"Name", LoadText(text::kBreakName)}},
+                     .zero_for_null = true};
+  return CopyRows(context, copy, output);
+}
+
 }  // namespace
 
 HRESULT WriteUnassignedStops(INetworkContext& context, bool solved, ITable& output) {
@@ -95,21 +120,9 @@ HRESULT WriteUnassignedStops(INetworkContext& context, bool solved, ITable& outp
 }
 
 HRESULT WriteStops(INetworkContext& context, ITable& output) {
-  RowCopy copies[] = {
-      {.class_name = analysis_class::kOrders, .takes = IsServed, .fixed_values = {OfType(StopType::Order)}},
-      {.class_name = analysis_class::kDepotVisits,
-       .fixed_values = {OfType(StopType::Depot)},
-       .other_sources = {{u"Name", u"DepotName"},
-                         {u"PickupQuantities", u"TotalLoadedQuantities"},
-                         {u"DeliveryQuantities", u"TotalUnloadedQuantities"}}},
-      {.class_name = analysis_class::kBreaks,
-       .fixed_values = {OfType(StopType::Break), {u"Name", LoadText(text::kBreakName)}}},
-  };
-  for (RowCopy& copy : copies) {
-    copy.zero_for_null = true;
-    RETURN_IF_FAILED(CopyRows(context, copy, output));
-  }
-  return S_OK;
+  RETURN_IF_FAILED(WriteOrderStops(context, output));
+  RETURN_IF_FAILED(WriteDepotVisitStops(context, output));
+  return WriteBreakStops(context, output);
 }
 
 HRESULT WriteRoutes(INetworkContext& context, bool with_lines, ITable& output) {

@@ -32,6 +32,9 @@ enum LogCode : std::int32_t {
   kRouteDataWritten = kDirectionsWritten,
 };
 
+/// The tool makes no layer, even when it is asked to save one.
+void ClearOutputLayer(GPParameters& parameters) { parameters[kOutLayer].value->Empty(); }
+
 }  // namespace
 
 Run::Run(const Call& call, ComPtr<IServerLogger> log, ComPtr<ITimerService> timer_service)
@@ -82,7 +85,7 @@ HRESULT Run::ForceHierarchyIfSpread() {
   if (limits_.hierarchy_distance <= 0 || uses_hierarchy ||
       !GetNetworkHierarchyState(context_->Network()->Definition()).present)
     return S_OK;
-  const NetworkUnits units = SettingsOf<VehicleRoutingSettings>(*solver_)->distance_units;
+  const NetworkUnits units = DistanceUnitsFromKeyword(parameters_[kDistanceUnits].Text());
   RETURN_IF_FAILED(
       SpreadsBeyond(*context_, ConvertUnits(limits_.hierarchy_distance, units, NetworkUnits::Meters), &uses_hierarchy));
   if (uses_hierarchy) messages_.AddWarning(message::kHierarchyForced);
@@ -118,8 +121,7 @@ HRESULT Run::Solve() {
 
 HRESULT Run::WriteOutputs() {
   INetworkContext& context = *context_;
-  // The tool makes no layer, even when it is asked to save one.
-  parameters_[kOutLayer].value->Empty();
+  ClearOutputLayer(parameters_);
 
   RETURN_IF_FAILED(
       WriteOutput(kOutUnassignedStops, [&](ITable& table) { return WriteUnassignedStops(context, solved_, table); }));

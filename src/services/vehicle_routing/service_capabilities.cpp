@@ -37,11 +37,13 @@ struct CapabilityRow {
   const Constraint* constraint = nullptr;
 };
 
+void AddServiceCapabilityRow(IGPValueTable& table, StringView name) { table.AddRow({String(name), String()}); }
+
 }  // namespace
 
 void AddDefaultServiceCapabilities(IGPValueTable& table) {
   for (const Constraint& constraint : kConstraints) {
-    if (constraint.is_offered) table.AddRow({String(constraint.name), String()});
+    if (constraint.is_offered) AddServiceCapabilityRow(table, constraint.name);
   }
 }
 

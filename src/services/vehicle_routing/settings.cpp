@@ -100,6 +100,10 @@ HRESULT ApplySolverParameters(const Call& call, INetworkContext& context) {
   return S_OK;
 }
 
+NetworkUnits DistanceUnitsFromKeyword(StringView keyword) {
+  return kDistanceUnitKeywords.Find(keyword).value_or(NetworkUnits::Unknown);
+}
+
 TravelMode CreateCustomTravelMode(const SolverSettings& settings) {
   TravelMode mode = settings.CurrentTravelMode();
   mode.name = kCustomTravelMode;

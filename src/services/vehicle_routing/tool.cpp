@@ -31,13 +31,16 @@ HRESULT GPTQVehicleRoutingProblem::Execute(GPParameters& parameters, ITrackCance
 }
 
 HRESULT GPTQVehicleRoutingProblem::RefreshInputSchemas(GPParameters& parameters) {
-  for (const auto& [parameter, class_name] : kInputs) {
-    if (!parameters[parameter].IsEmpty()) continue;
-    ClassDefinition definition;
-    RETURN_IF_FAILED(FindPlainClass(class_name, &definition));
-    RETURN_IF_FAILED(SetInputRecordSetSchema(definition, *parameters[parameter].value));
-  }
+  for (const auto& [parameter, class_name] : kInputs)
+    RETURN_IF_FAILED(RefreshInputSchema(parameters[parameter], class_name));
   return S_OK;
+}
+
+HRESULT GPTQVehicleRoutingProblem::RefreshInputSchema(GPParameter& input, StringView class_name) {
+  if (!input.IsEmpty()) return S_OK;
+  ClassDefinition definition;
+  RETURN_IF_FAILED(FindPlainClass(class_name, &definition));
+  return SetInputRecordSetSchema(definition, *input.value);
 }
 
 HRESULT GPTQVehicleRoutingProblem::DescribeOutputs(GPParameters& parameters) {

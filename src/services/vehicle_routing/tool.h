@@ -21,8 +21,9 @@ class GPTQVehicleRoutingProblem final : public GPTQFunctionBase {
                   IGPMessages& messages) override;
 
  private:
-  /// Gives each input that is empty a table without rows, which shows the fields that it may have.
   HRESULT RefreshInputSchemas(GPParameters& parameters);
+  /// Gives an input that is empty a table without rows, which shows the fields that it may have.
+  HRESULT RefreshInputSchema(GPParameter& input, StringView class_name);
   HRESULT DescribeOutputs(GPParameters& parameters);
   /// A class as it is before there is a network.
   HRESULT FindPlainClass(StringView name, ClassDefinition* definition);

@@ -37,14 +37,18 @@ void TolerateUnknownRestrictions(IGPMessages& messages) {
   messages.Replace(kRestrictions, std::move(finding));
 }
 
+/// Only warns. `CheckOutputNames` makes an error of what may not be overwritten.
+void CheckOutputExists(GPTQFunctionBase& tool, const GPParameters& parameters, const Output& output,
+                       IGPMessages& messages) {
+  const GPParameter& table = parameters[output.parameter];
+  if (tool.GPUtilities().Exists(*table.value))
+    messages.SetWarningParameter(output.name, message::kOutputExists, {table.Text()});
+}
+
 void CheckOutputs(GPTQFunctionBase& tool, const GPParameters& parameters, bool overwrite, IGPMessages& messages) {
   if (parameters[kOutputWorkspace].Is(kMemoryWorkspace)) messages.ClearParameterMessage(kOutputWorkspace);
   if (messages.Message(kOutputWorkspace).IsError()) return;
-  for (const Output& output : kOutputs) {
-    const GPParameter& table = parameters[output.parameter];
-    if (tool.GPUtilities().Exists(*table.value))
-      messages.SetWarningParameter(output.name, message::kOutputExists, {table.Text()});
-  }
+  for (const Output& output : kOutputs) CheckOutputExists(tool, parameters, output, messages);
   CheckOutputNames(tool, parameters, overwrite, messages);
 }
 

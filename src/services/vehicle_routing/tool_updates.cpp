@@ -94,13 +94,15 @@ HRESULT PlaceOutputs(GPParameters& parameters) {
   return S_OK;
 }
 
+String RemoveDashes(StringView text) { return ReplaceAll(text, u"-", u""); }
+
 /// Empty without a scratch workspace on disk.
 String MakeDefaultRouteDataPath(IGPEnvironmentManager& environment) {
   const String scratch = environment.GetScratchWorkspace();
   if (scratch.empty() || scratch == kMemoryWorkspace) return {};
   const bool is_geodatabase = ToLower(scratch).find(u".gdb") != String::npos;
-  String digits = ToLower(ToString(NewGuid()));
-  std::erase_if(digits, [](char16_t c) { return c == u'-' || c == u'{' || c == u'}'; });
+  String digits = RemoveDashes(ToLower(ToString(NewGuid())));
+  std::erase_if(digits, [](char16_t c) { return c == u'{' || c == u'}'; });
   // The last number would tell the network, but data elements carry none.
   return JoinPath(is_geodatabase ? ParentPath(scratch) : scratch, Concat(u"_ksv_rd", digits, u"_0.zip"));
 }

@@ -104,6 +104,15 @@ TEST_F(Fleet, KeepsToSpecialtiesZonesRulesAndPairsAndSaysWhyAnOrderIsLeft) {
               ElementsAre(0, 0, 0, engine::fleet::kSpecialty | engine::fleet::kZone, 0, 4096));
 }
 
+TEST_F(Fleet, PlansForTheWayRoundWhereItMayNotTurn) {
+  // Turning at the order would make it 3 minutes; going on to C and back makes it 4.
+  AddRoute(u"Hasty", {{u"MaxDuration", 3.5}});
+  AddRoute(u"Dear", {{u"UseCost", 100.0}});
+  fleet_.Add(named::kOrders, "BC", {{u"CurbApproach", static_cast<std::int32_t>(CurbApproach::NoUTurn)}});
+  Must(fleet_.Solve());
+  EXPECT_THAT(fleet_.Numbers(named::kRoutes, u"TotalTime"), ElementsAre(0, 4));
+}
+
 TEST_F(Fleet, SeedPointsDrawOrdersToTheirRoutes) {
   for (const auto& [name, place] : {std::pair{u"East", "E"}, {u"West", "B"}}) {
     AddRoute(name, {{u"MaxOrderCount", 1}});

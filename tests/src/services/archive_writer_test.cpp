@@ -85,5 +85,15 @@ TEST_F(ArchiveWriter, FailsWhenStoppedOrAFileCannotBeOpened) {
   EXPECT_FALSE(stopping.succeeded || losing.succeeded);
 }
 
+TEST_F(ArchiveWriter, NumbersVolumesAndReplacesNone) {
+  const auto callback = MakeObject<CArchiveCompressCallback>(std::span<const CDirItem>(), nullptr);
+  callback->volume_name = host_.Path(u"x");
+  callback->volume_extension = u".zip";
+  ComPtr<ISequentialOutStream> volume;
+  Must(callback->GetVolumeStream(0, &volume));
+  EXPECT_TRUE(PathExists(host_.Path(u"x.01.zip")));
+  EXPECT_EQ(callback->GetVolumeStream(0, &volume), E_FAIL);
+}
+
 }  // namespace
 }  // namespace trellion::vumoSevenZip

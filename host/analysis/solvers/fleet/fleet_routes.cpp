@@ -64,11 +64,8 @@ class PlanDriver {
       if (stops_[vehicle].empty()) continue;
       if (route == solved->Routes().end() || route->name != rows_.routes[vehicle].name ||
           route->visits.size() != stops_[vehicle].size())
-        return Failure(
-            solve_error::kNoSolution,
-            Format(
-                u"The route \"%s\" cannot be driven without turning at one of its stops. Relax their curb approaches.",
-                rows_.routes[vehicle].name));
+        return Failure(solve_error::kNoSolution,
+                       Format(u"The route \"%s\" cannot be driven as it was planned.", rows_.routes[vehicle].name));
       result = {ReadVisits(stops_[vehicle], *route), RouteLine(solved->Network(), *route, line_shape)};
       ++route;
     }
@@ -155,15 +152,28 @@ class PlanDriver {
       }
       if ((time -= step_time) <= 0) break;
     }
+    return RestingPlaceAtEndOf(reached);
+  }
+
+  InnerStop RestingPlaceAtEndOf(const engine::Stretch& stretch) const {
     const engine::Graph& graph = space_.Model().Network();
-    const engine::EdgeId edge = engine::EdgeOf(reached.arc);
-    const engine::Vertex vertex = engine::PointOnEdge(graph, edge, reached.to);
+    const engine::EdgeId edge = engine::EdgeOf(stretch.arc);
     // With the curb on its right the vehicle has to go on the way it came.
+    constexpr CurbApproach kCurb = CurbApproach::OnTheRight;
+    const SideOfEdge side = engine::IsAlong(stretch.arc) ? SideOfEdge::Right : SideOfEdge::Left;
+
+    // A position along a feature can be read back a hair further on, or on its next edge: past a stop or a turning.
+    constexpr double kAlmostAll = 1 - 1e-9;
+    NetworkLocation location = LocationOn(graph, edge, stretch.to, side);
+    const std::optional<engine::Location> read = ToGraphLocation(graph, location, kCurb);
+    if (!read || read->edge != edge || read->fraction != stretch.to)
+      location = LocationOn(graph, edge, std::lerp(stretch.from, stretch.to, kAlmostAll), side);
+
+    const engine::Vertex vertex = engine::PointOnEdge(graph, edge, stretch.to);
     return {.name = u"Resting place",
             .kind = StopKind::Waypoint,
-            .location = LocationOn(graph, edge, reached.to,
-                                   engine::IsAlong(reached.arc) ? SideOfEdge::Right : SideOfEdge::Left),
-            .curb = CurbApproach::OnTheRight,
+            .location = location,
+            .curb = kCurb,
             .point = Coordinate{vertex.x, vertex.y, vertex.z}};
   }
 

@@ -2,6 +2,7 @@
 #include <map>
 
 #include "host/analysis/solvers/cancellable.h"
+#include "host/analysis/solvers/fleet/fleet_headings.h"
 #include "host/analysis/solvers/fleet/fleet_routes.h"
 #include "host/analysis/solvers/solve.h"
 #include "host/api/solvers.h"
@@ -18,6 +19,7 @@ using Kind = fleet::Visit::Kind;
 /// Beside the planner's constraints: the other order of its pair is excluded or cannot be used.
 constexpr fleet::Constraints kPartnerLeftOut = 4096;
 constexpr std::size_t kMostOrdersWarnedOf = 10;
+constexpr double kRoughEffort = 0.2;
 
 constexpr struct {
   fleet::Constraints constraint;
@@ -116,6 +118,12 @@ class FleetSolve {
   HRESULT Plan(const engine::CancelCheck& cancelled) {
     const ProgressScope progress(request_.cancel, u"Planning routes", 0);
     const engine::SearchSpace space(network_->Model());
+    if (HasOpenHeadings(rows_)) {
+      FleetProblem rough;
+      RETURN_IF_FAILED(MakeFleetProblem(rows_, settings_, *network_, space, cancelled, &rough));
+      rough.problem.effort = kRoughEffort;
+      SettleHeadings(space, rough, fleet::PlanRoutes(rough.problem, cancelled), cancelled, rows_);
+    }
     RETURN_IF_FAILED(MakeFleetProblem(rows_, settings_, *network_, space, cancelled, &problem_));
     plan_ = fleet::PlanRoutes(problem_.problem, cancelled);
     if (plan_.unserved.size() < problem_.order_rows.size())
