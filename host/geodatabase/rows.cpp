@@ -6,7 +6,7 @@ namespace trellion::gdb {
 namespace {
 
 const Variant& ValueAt(const std::vector<Variant>& values, std::int32_t index) {
-  static const Variant kNone;
+  static const Variant kNone{};
   return index >= 0 && index < std::ssize(values) ? values[index] : kNone;
 }
 

@@ -88,6 +88,13 @@ struct ParameterRow {
   FixedList<FieldType, 9> field_types{};
   bool geodatabase_only = false;
 
+  template <class Member, class Value>
+  constexpr ParameterRow With(Member ParameterRow::*member, const Value& value) const {
+    ParameterRow row = *this;
+    row.*member = Member(value);
+    return row;
+  }
+
   constexpr ParameterRow Named(StringView text) const { return With(&ParameterRow::name, text); }
   constexpr ParameterRow Titled(Text text) const { return With(&ParameterRow::display_name, text); }
   constexpr ParameterRow AsRequired() const { return With(&ParameterRow::kind, ParameterKind::Required); }
@@ -124,14 +131,6 @@ struct ParameterRow {
     return With(&ParameterRow::field_types, list);
   }
   constexpr ParameterRow GeodatabaseOnly() const { return With(&ParameterRow::geodatabase_only, true); }
-
- private:
-  template <class Member, class Value>
-  constexpr ParameterRow With(Member ParameterRow::*member, const Value& value) const {
-    ParameterRow row = *this;
-    row.*member = Member(value);
-    return row;
-  }
 };
 
 constexpr ParameterRow Required(StringView name, Text display_name, Type type) { return {name, display_name, type}; }

@@ -12,7 +12,7 @@ HRESULT TempRowBuffer::InitializeFields(const FieldDefs* fields) {
 }
 
 const Variant& TempRowBuffer::Value(std::int32_t index) const {
-  static const Variant kEmpty;
+  static const Variant kEmpty{};
   return Has(index) ? values_[static_cast<std::size_t>(index)] : kEmpty;
 }
 
