@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,11 @@ class CommandLine {
 
 }  // namespace
 
-int RunCommand(int argc, const char* const* argv) { return CommandLine().Run(argc, argv); }
+int RunCommand(int argc, const char* const* argv) {
+  const int status = CommandLine().Run(argc, argv);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  PrintNotice(u"error: The result cannot be written to standard output. Is the disk full?");
+  return status == kSuccess ? kFailure : status;
+}
 
 }  // namespace trellion::cli

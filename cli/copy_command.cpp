@@ -36,10 +36,10 @@ class CopyRun {
 
   /// Through the folder's workspace, which knows what a dBASE table can hold.
   HRESULT ToFolder(StringView path) {
-    if (EqualsIgnoringCase(FileExtension(path), u"shp") && source_.Type() != DatasetType::FeatureClass) {
+    if (HasExtension(path, u"shp") && source_.Type() != DatasetType::FeatureClass) {
       return Failure(E_INVALIDARG, Format(u"\"%s\" has no shapes. Copy it to a .dbf file.", source_.Name()));
     }
-    keeps_shapes_ = !EqualsIgnoringCase(FileExtension(path), u"dbf");
+    keeps_shapes_ = !HasExtension(path, u"dbf");
     ComPtr<IWorkspace> folder;
     RETURN_IF_FAILED(CreateFolders(ParentPath(path)));
     RETURN_IF_FAILED(OpenDataset(ParentPath(path), &folder));

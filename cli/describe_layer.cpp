@@ -7,6 +7,7 @@
 #include "host/api/gp_utilities.h"
 #include "host/api/travel_mode.h"
 #include "platform/collections.h"
+#include "platform/variant_json.h"
 
 namespace trellion::cli {
 namespace {
@@ -43,24 +44,12 @@ constexpr Shown kParameterMembers[] = {
 constexpr Shown kLocatorMembers[] = {{u"Source", "name"}, {u"SnapType", "snap_type"}, {u"SearchQuery", "query"}};
 
 /// Null for an empty text, which is how a layer says "none".
-Json ToJson(const Variant& property) {
-  if (const auto properties = property.Object<IPropertySet>()) {
-    Json members = Json::object();
-    for (const auto& [name, value] : properties->Properties()) members[ToUtf8(name)] = ToJson(value);
-    return members;
-  }
-  if (const auto list = property.Object<IVariantArray>()) {
-    Json items = Json::array();
-    for (const Variant& item : list->Items()) items.push_back(ToJson(item));
-    return items;
-  }
+Json ShownText(const Variant& property) {
   if (const auto value = property.Object<IGPValue>()) return ToUtf8(value->GetAsText());
-  if (property.Type() == VT_BOOL) return *property.ToBool();
-  if (property.IsInteger()) return *property.ToInt64();
-  if (property.IsReal()) return *property.ToDouble();
-  const String text = property.ToText();
-  return text.empty() ? Json() : Json(ToUtf8(text));
+  return property.ToText().empty() ? Json() : TextAsJson(property);
 }
+
+Json ToJson(const Variant& property) { return VariantAsJson(property, ShownText); }
 
 /// Shows a list that a layer gives as numbered properties: "Source0", "SnapType0", "Source1" and so on.
 HRESULT DescribeRecords(IGPDescribe& value, Shown list, std::span<const Shown> members, Json* description) {

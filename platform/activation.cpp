@@ -83,12 +83,6 @@ HRESULT ProgIDFromCLSID(const Guid& clsid, String* prog_id) {
   return found ? Return(prog_id, *found) : REGDB_E_CLASSNOTREG;
 }
 
-HRESULT CLSIDFromProgID(StringView prog_id, Guid* clsid) {
-  const String text = registry::GetValue(Root::Classes, Concat(prog_id, u"\\CLSID")).value_or(u"");
-  const std::optional<Guid> found = ParseGuid(StringView(text));
-  return found ? Return(clsid, *found) : REGDB_E_CLASSNOTREG;
-}
-
 std::vector<Guid> RegisteredClasses() {
   std::vector<Guid> classes;
   for (const String& key : registry::SubKeys(Root::Classes, u"CLSID"))

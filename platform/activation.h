@@ -38,7 +38,6 @@ void RegisterHostClass(const Guid& clsid) {
 }
 
 HRESULT ProgIDFromCLSID(const Guid& clsid, String* prog_id);
-HRESULT CLSIDFromProgID(StringView prog_id, Guid* clsid);
 
 /// The classes that the registry lists.
 std::vector<Guid> RegisteredClasses();

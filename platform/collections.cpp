@@ -93,10 +93,6 @@ class PropertySet final : public Collection<PropertySet, IPropertySet, Property,
     items_[IndexOf(name)].value = std::move(value);
   }
 
-  void RemoveProperty(StringView name) override {
-    if (Has(name)) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(IndexOf(name)));
-  }
-
  private:
   std::size_t IndexOf(StringView name) const {
     std::size_t index = 0;

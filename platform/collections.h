@@ -52,7 +52,6 @@ struct IPropertySet : IUnknown {
   /// VT_EMPTY for a name that is not there.
   virtual Variant GetProperty(StringView name) const = 0;
   virtual void SetProperty(StringView name, Variant value) = 0;
-  virtual void RemoveProperty(StringView name) = 0;
 };
 
 namespace clsid {

@@ -64,6 +64,8 @@ StringView FileExtension(StringView path) {
   return at == StringView::npos ? StringView() : name.substr(at + 1);
 }
 
+bool HasExtension(StringView path, StringView extension) { return EqualsIgnoringCase(FileExtension(path), extension); }
+
 StringView WithoutExtension(StringView path) {
   const StringView extension = FileExtension(path);
   return extension.empty() ? path : path.substr(0, path.size() - extension.size() - 1);

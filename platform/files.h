@@ -16,6 +16,8 @@ StringView ParentPath(StringView path);
 StringView FileName(StringView path);
 /// Without its point; empty when there is none.
 StringView FileExtension(StringView path);
+/// `extension` is given without its point, and compared without regard to case.
+bool HasExtension(StringView path, StringView extension);
 StringView WithoutExtension(StringView path);
 /// Absolute, with "/" for separators and no "." or ".." left.
 String AbsolutePath(StringView path);

@@ -164,4 +164,6 @@ std::optional<double> ParseDouble(StringView text) {
 
 std::optional<std::int64_t> ParseInteger(StringView text) { return ParseWhole<std::int64_t>(text); }
 
+std::optional<std::int32_t> ParseInt32(StringView text) { return ParseWhole<std::int32_t>(text); }
+
 }  // namespace trellion

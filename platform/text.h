@@ -62,5 +62,6 @@ String ToString(Integer number) {
 /// The whole text, blanks around it aside, must be one finite number.
 std::optional<double> ParseDouble(StringView text);
 std::optional<std::int64_t> ParseInteger(StringView text);
+std::optional<std::int32_t> ParseInt32(StringView text);
 
 }  // namespace trellion

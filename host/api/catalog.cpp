@@ -32,6 +32,8 @@ StringView DatasetTypeName(DatasetType type) {
 
 HRESULT OpenDataset(StringView path, ComPtr<IDataset>* dataset) { return CallCatalog(&ICatalog::Open, path, dataset); }
 
+HRESULT NotFound(StringView path) { return Failure(data_error::kNotFound, Concat(u"\"", path, u"\" does not exist.")); }
+
 HRESULT WrongKindOfDataset(const IDataset& dataset) {
   return Failure(E_NOINTERFACE, Concat(u"\"", dataset.CatalogPath(), u"\" is a ", DatasetTypeName(dataset.Type()),
                                        u", which cannot be used here."));

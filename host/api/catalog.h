@@ -39,6 +39,8 @@ StringView DatasetTypeName(DatasetType type);
 /// `data_error::kNotFound` when nothing is there.
 HRESULT OpenDataset(StringView path, ComPtr<IDataset>* dataset);
 
+/// The failure for a dataset that is not, or no longer, there.
+HRESULT NotFound(StringView path);
 /// The failure for a dataset of another kind than the caller needs.
 HRESULT WrongKindOfDataset(const IDataset& dataset);
 

@@ -22,10 +22,6 @@ namespace trellion {
 
 struct INetworkContext;
 
-/// The two names under which a route or closest-facility context keeps its directions agent.
-inline constexpr StringView kStreetDirectionsAgentName = u"StreetDirectionsAgent";
-inline constexpr StringView kCompactDirectionsAgentName = u"CompactStreetDirectionsAgent";
-
 inline constexpr StringView kPrintedStyle = u"DE Radorad";
 /// For being read out: without compass points and clock times.
 inline constexpr StringView kNavigationStyle = u"ZE Dadadizuzi";

@@ -24,6 +24,12 @@ struct IGPLayer : IUnknown {
   virtual void SetElement(ComPtr<IDataElement> element) = 0;
 };
 
+/// The data element that a value is, or that a layer value shows. Null for any other value; nothing is looked up.
+inline ComPtr<IDataElement> OwnElement(IGPValue& value) {
+  const auto layer = As<IGPLayer>(&value);
+  return layer ? layer->Element() : As<IDataElement>(&value);
+}
+
 /// Marks a layer value that shows a network dataset.
 struct IGPNetworkDatasetLayer : IUnknown {
   static constexpr Guid kIid = "2409CB4B-A88B-4D2B-9A10-52F49FDFEE21"_guid;

@@ -38,8 +38,7 @@ GPMessage CheckExtension(const GPDomain& domain, IGPValue& value) {
 
 /// A table without shapes passes: where that will not do, the parameter's type refuses it.
 GPMessage CheckShapes(const GPDomain& domain, IGPValue& value) {
-  const auto layer = As<IGPLayer>(&value);
-  const auto table = layer ? As<IDETable>(layer->Element()) : As<IDETable>(&value);
+  const auto table = As<IDETable>(OwnElement(value));
   const GeometryType type = table ? table->Geometry().type : GeometryType::None;
   if (domain.geometry_types.empty() || type == GeometryType::None || std::ranges::count(domain.geometry_types, type))
     return {};

@@ -125,7 +125,6 @@ struct IGPMultiValue : IUnknown {
 
   virtual void SetMemberDataType(ComPtr<IGPDataType> type) = 0;
   virtual const std::vector<ComPtr<IGPValue>>& Values() const = 0;
-  virtual void AddValue(ComPtr<IGPValue> value) = 0;
 };
 
 struct IGPMultiValueType : IUnknown {

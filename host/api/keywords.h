@@ -65,4 +65,6 @@ class Keywords : public FixedList<Keyword<T>, kMaxKeywords> {
   }
 };
 
+inline constexpr Keywords<bool> kFlagKeywords = {{u"true", true}, {u"false", false}};
+
 }  // namespace trellion

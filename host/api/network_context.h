@@ -42,7 +42,7 @@ struct INetworkContext : IUnknown {
 
   /// Changed in place, and saved with the layer.
   virtual LocatorSettings& Locator() = 0;
-  /// The one agent, under both its names; its settings are saved with the layer. Null unless the analysis finds routes.
+  /// Its settings are saved with the layer. Null unless the analysis finds routes.
   virtual ComPtr<IDirectionsAgent> DirectionsAgent() = 0;
 
   /// Null before the first solve in this process.

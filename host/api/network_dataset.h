@@ -60,9 +60,6 @@ struct INetworkQuery : IUnknown {
   /// along `arriving`, when that is given, is left out.
   virtual HRESULT QueryAdjacentEdges(ElementId junction, const EdgeElement* arriving,
                                      std::vector<EdgeElement>* edges) const = 0;
-  /// The turns that pass from their first edge to their second at the junction.
-  virtual HRESULT QueryTurnsAt(ElementId junction, std::vector<ElementId>* turns) const = 0;
-  virtual HRESULT QueryTurnsUsing(ElementId edge, std::vector<ElementId>* turns) const = 0;
 
   /// In the attribute's data type, or null, with its parameters at their defaults.
   virtual HRESULT AttributeValue(const EdgeElement& edge, std::int32_t attribute_id, Variant* value) = 0;

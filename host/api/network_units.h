@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "host/api/keywords.h"
 #include "host/api/linear_units.h"
@@ -49,6 +51,19 @@ inline constexpr Keywords<NetworkUnits> kNetworkUnitsKeywords = {
     {u"MilesPerHour", NetworkUnits::MilesPerHour},
     {u"KilometersPerHour", NetworkUnits::KilometersPerHour},
 };
+
+/// The keywords of some of the units, in the order given.
+constexpr Keywords<NetworkUnits> UnitKeywords(std::initializer_list<NetworkUnits> offered) {
+  Keywords<NetworkUnits> keywords;
+  for (const NetworkUnits units : offered) keywords.Add({kNetworkUnitsKeywords.TextOf(units), units});
+  return keywords;
+}
+
+/// A length in the units that networks know. They have no points, so those become meters.
+constexpr std::pair<double, NetworkUnits> InNetworkUnits(double length, LinearUnits units) {
+  const LinearUnits known = units == LinearUnits::Points ? LinearUnits::Meters : units;
+  return {ConvertLength(length, units, known), static_cast<NetworkUnits>(known)};
+}
 
 constexpr bool IsDistance(NetworkUnits units) {
   return units >= NetworkUnits::Inches && units <= NetworkUnits::Decimeters;

@@ -81,18 +81,20 @@ double LengthOf(const Shape& shape) {
   return ForEachSegment(shape, [](const Segment&) {});
 }
 
+double SignedArea(std::span<const Coordinate> ring) {
+  double twice = 0;
+  for (std::size_t i = 2; i < ring.size(); ++i) {
+    twice +=
+        (ring[i - 1].x - ring[0].x) * (ring[i].y - ring[0].y) - (ring[i].x - ring[0].x) * (ring[i - 1].y - ring[0].y);
+  }
+  return twice / 2;
+}
+
 double AreaOf(const Shape& polygon) {
   if (polygon.type != GeometryType::Polygon) return 0;
   double area = 0;
-  for (std::size_t part = 0; part < polygon.PartCount(); ++part) {
-    const std::span<const Coordinate> ring = polygon.Part(part);
-    double twice = 0;
-    for (std::size_t i = 2; i < ring.size(); ++i) {
-      twice +=
-          (ring[i - 1].x - ring[0].x) * (ring[i].y - ring[0].y) - (ring[i].x - ring[0].x) * (ring[i - 1].y - ring[0].y);
-    }
-    area += (polygon.IsHole(part) ? -0.5 : 0.5) * std::abs(twice);
-  }
+  for (std::size_t part = 0; part < polygon.PartCount(); ++part)
+    area += (polygon.IsHole(part) ? -1 : 1) * std::abs(SignedArea(polygon.Part(part)));
   return area;
 }
 

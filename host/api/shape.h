@@ -79,6 +79,8 @@ Envelope EnvelopeOf(const Shape& shape);
 /// The planar length of a line, or of a polygon's rings, in the units of its coordinates.
 double LengthOf(const Shape& shape);
 
+/// The planar area inside a ring: positive when it runs anticlockwise.
+double SignedArea(std::span<const Coordinate> ring);
 /// The planar area of a polygon, less its holes.
 double AreaOf(const Shape& polygon);
 

@@ -27,8 +27,8 @@ TravelMode SolverSettings::CurrentTravelMode() const {
   mode.use_hierarchy = hierarchy.use;
   mode.simplification_tolerance.reset();
   if (simplification_tolerance) {
-    mode.simplification_tolerance = simplification_tolerance->value;
-    mode.simplification_units = static_cast<NetworkUnits>(simplification_tolerance->units);
+    std::tie(mode.simplification_tolerance, mode.simplification_units) =
+        InNetworkUnits(simplification_tolerance->value, simplification_tolerance->units);
   }
   return mode;
 }

@@ -164,9 +164,8 @@ struct IFeatureClass : Extends<ITable> {
   static constexpr Guid kIid = "D4803EE6-79F4-11D0-97FC-0080C7F79481"_guid;
 
   virtual FieldDef ShapeFieldDef() const = 0;
-  /// The fields in which a geodatabase keeps each shape's planar length and area; empty where there is none.
+  /// The field in which a geodatabase keeps each shape's planar length; empty where there is none.
   virtual String LengthFieldName() const = 0;
-  virtual String AreaFieldName() const = 0;
 
   String ShapeFieldName() const { return ShapeFieldDef().name; }
   GeometryType ShapeType() const { return ShapeFieldDef().geometry.type; }

@@ -74,7 +74,6 @@ inline constexpr Guid kTravelMode = "9471AAB6-678E-43E4-A026-E6DD2FCA2BBA"_guid;
 }
 
 /// Failures of a list of travel modes.
-inline constexpr HRESULT kNotATravelMode = ResultCode(0x800422ED);
 inline constexpr HRESULT kUnnamedTravelMode = ResultCode(0x800422EE);
 inline constexpr HRESULT kDuplicateTravelMode = ResultCode(0x800422EF);
 

@@ -56,7 +56,6 @@ class TurnDescription {
   bool IsTurnClass() const { return !edges_.empty(); }
   /// 0 unless `IsTurnClass`.
   std::int32_t MaxEdges() const { return static_cast<std::int32_t>(edges_.size()); }
-  std::int32_t EndField() const { return end_field_; }
   const std::vector<EdgeFields>& Edges() const { return edges_; }
   /// The positions of the fields that are neither the turn's own nor filled by the store.
   const std::vector<std::int32_t>& AttributeFields() const { return attribute_fields_; }

@@ -63,11 +63,8 @@ HRESULT ServiceJob::FetchOutput(StringView name, bool with_z_and_m, JsonValue* v
 }
 
 String DistanceToJson(const Distance& distance) {
-  // A service has no word for typographic points.
-  if (distance.units == LinearUnits::Points)
-    return DistanceToJson({ConvertLength(distance.value, distance.units, LinearUnits::Meters), LinearUnits::Meters});
-  const StringView units = kNetworkUnitsKeywords.TextOf(static_cast<NetworkUnits>(distance.units));
-  return Format(u"{\n  \"distance\": %f,\n  \"units\": \"%s\"\n}", distance.value, units);
+  const auto [length, units] = InNetworkUnits(distance.value, distance.units);
+  return Format(u"{\n  \"distance\": %f,\n  \"units\": \"%s\"\n}", length, kNetworkUnitsKeywords.TextOf(units));
 }
 
 }  // namespace trellion

@@ -98,8 +98,6 @@ struct IWorkspace : Extends<IDatasetContainer> {
   virtual HRESULT OpenFeatureDataset(StringView name, ComPtr<IFeatureDataset>* dataset) = 0;
   virtual HRESULT CreateFeatureDataset(StringView name, ISpatialReference* reference,
                                        ComPtr<IFeatureDataset>* dataset) = 0;
-  /// `data_error::kNotFound` when no table has that class ID.
-  virtual HRESULT OpenTableById(std::int32_t class_id, ComPtr<ITable>* table) = 0;
   /// Whether any dataset, at any level, has the name.
   virtual bool IsNameTaken(StringView name) const = 0;
 
@@ -114,8 +112,7 @@ struct IWorkspace : Extends<IDatasetContainer> {
   virtual HRESULT StopEditing(bool save) = 0;
   virtual bool IsBeingEdited() const = 0;
 
-  /// Replaces a domain of the same name. The domains of new fields are added by themselves.
-  virtual HRESULT AddDomain(const FieldDomain& domain) = 0;
+  /// Those of all the fields that were ever made here.
   virtual std::vector<FieldDomain> Domains() const = 0;
 
   /// Documents are named runs of bytes, such as saved layers, kept under the same transactions as the tables. Their

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/api/catalog.h"
 #include "host/geodatabase/dataset_base.h"
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geodatabase/open_stores.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/api/catalog.h"
 #include "host/geodatabase/field_values.h"
 #include "host/geodatabase/geopackage.h"
 #include "host/geodatabase/names.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/api/catalog.h"
 #include "host/geodatabase/geopackage.h"
 #include "platform/format.h"
 #include "platform/scope_exit.h"
@@ -41,8 +42,6 @@ bool IsSound(const Item& item, const Definition& definition) {
 }
 
 }  // namespace
-
-HRESULT NotFound(StringView path) { return Failure(data_error::kNotFound, Format(u"\"%s\" does not exist.", path)); }
 
 HRESULT Store::CreateDatabase(StringView folder) {
   Connection database;

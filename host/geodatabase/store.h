@@ -123,7 +123,4 @@ class Store : public std::enable_shared_from_this<Store> {
   std::map<std::int32_t, std::shared_ptr<StoredTable>> tables_;
 };
 
-/// The failure for a dataset that is not, or no longer, there.
-HRESULT NotFound(StringView path);
-
 }  // namespace trellion::gdb

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "host/api/catalog.h"
 #include "host/geodatabase/dataset_base.h"
 #include "platform/format.h"
 

@@ -30,7 +30,6 @@ class StoredTable {
   std::int32_t IdField() const { return id_field_; }
   std::int32_t GeometryField() const { return geometry_field_; }
   std::int32_t LengthField() const { return length_field_; }
-  std::int32_t AreaField() const { return area_field_; }
 
   const std::string& TableSql() const { return table_sql_; }
   const std::string& IdSql() const { return id_sql_; }

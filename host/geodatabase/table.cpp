@@ -59,7 +59,6 @@ class Table final : public Implements<DatasetBase<IFeatureClass>, ISpatialGrid> 
 
   FieldDef ShapeFieldDef() const override { return Fields()[Current().GeometryField()]; }
   String LengthFieldName() const override { return FieldName(Current().LengthField()); }
-  String AreaFieldName() const override { return FieldName(Current().AreaField()); }
 
   std::int64_t ChangeStamp() const override {
     std::int64_t stamp = 0;

@@ -1,4 +1,5 @@
 #include "host/geodatabase/table_handle.h"
+#include "host/api/catalog.h"
 
 namespace trellion::gdb {
 

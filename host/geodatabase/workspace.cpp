@@ -1,6 +1,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/api/catalog.h"
 #include "host/geodatabase/dataset_base.h"
 #include "host/geodatabase/feature_dataset.h"
 #include "host/geodatabase/geopackage.h"
@@ -75,15 +76,6 @@ class WorkspaceObject final : public ComObject<IWorkspace, IWorkspaceTransaction
     return Return(dataset, MakeFeatureDataset(*store_, item, reference));
   }
 
-  HRESULT OpenTableById(std::int32_t class_id, ComPtr<ITable>* table) override {
-    std::vector<Item> items;
-    RETURN_IF_FAILED(store_->List(&items));
-    for (const Item& item : items) {
-      if (item.id == class_id && item.IsTable() && !store_->MirrorsFiles()) return OpenTableItem(*store_, item, table);
-    }
-    return Failure(data_error::kNotFound, Format(u"No table in \"%s\" has the class ID %d.", store_->Path(), class_id));
-  }
-
   bool IsNameTaken(StringView name) const override {
     Item item;
     return store_->Find(name, true, &item) == S_OK || store_->Find(name, false, &item) == S_OK;
@@ -112,10 +104,6 @@ class WorkspaceObject final : public ComObject<IWorkspace, IWorkspaceTransaction
   HRESULT BeginTransaction() override { return store_->Begin(); }
   HRESULT CommitTransaction() override { return store_->Commit(); }
   HRESULT AbortTransaction() override { return store_->Abort(); }
-
-  HRESULT AddDomain(const FieldDomain& domain) override {
-    return store_->Atomically([&] { return geopackage::WriteDomain(store_->Database(), domain); });
-  }
 
   std::vector<FieldDomain> Domains() const override {
     std::vector<FieldDomain> domains;

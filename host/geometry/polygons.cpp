@@ -76,14 +76,6 @@ class Geos {
   std::string error_;
 };
 
-/// Positive for a ring that runs anticlockwise.
-double SignedArea(std::span<const Coordinate> ring) {
-  double twice = 0;
-  for (std::size_t i = 1; i < ring.size(); ++i)
-    twice += (ring[i - 1].x - ring[i].x) * (ring[i - 1].y + ring[i].y - 2 * ring[0].y);
-  return twice / 2;
-}
-
 struct Ring {
   Shape outline;
   double area = 0;

@@ -13,8 +13,6 @@ namespace {
 
 bool IsFileOrFolder(IGPValue& value) { return As<IDEFile>(&value) || As<IDEFolder>(&value); }
 
-HRESULT NotFound(StringView name) { return Failure(data_error::kNotFound, Concat(u"\"", name, u"\" does not exist.")); }
-
 /// Where a dataset of that name is: as the path stands, or else in the current workspace.
 std::optional<String> Locate(StringView path) {
   if (path.empty() || PathIsURL(path)) return std::nullopt;

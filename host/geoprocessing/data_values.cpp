@@ -26,8 +26,7 @@ void RegisterMarked() {
 class WorkspaceElement : public Faces<DataElement, IDEWorkspace> {
  public:
   WorkspaceType Kind() const override {
-    const bool is_database =
-        EqualsIgnoringCase(FileExtension(CatalogPath()), u"gdb") || EqualsIgnoringCase(CatalogPath(), kMemoryWorkspace);
+    const bool is_database = HasExtension(CatalogPath(), u"gdb") || EqualsIgnoringCase(CatalogPath(), kMemoryWorkspace);
     return is_database ? WorkspaceType::LocalDatabase : WorkspaceType::FileSystem;
   }
 };

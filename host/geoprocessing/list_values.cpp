@@ -70,7 +70,6 @@ class MultiValue final : public ComObject<Collection, IGPMultiValue> {
 
   void SetMemberDataType(ComPtr<IGPDataType> type) override { types_ = {std::move(type)}; }
   const std::vector<ComPtr<IGPValue>>& Values() const override { return values_; }
-  void AddValue(ComPtr<IGPValue> value) override { values_.push_back(std::move(value)); }
 
   bool IsEmpty() const override { return values_.empty(); }
   void Empty() override { values_.clear(); }

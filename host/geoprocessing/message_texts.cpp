@@ -1,6 +1,7 @@
 #include "host/geoprocessing/message_texts.h"
 
 #include <algorithm>
+#include <functional>
 #include <span>
 
 namespace trellion {
@@ -17,15 +18,12 @@ using namespace message;
 // clang-format off
 constexpr Entry kTexts[] = {
     {kFieldExists, u"The field %1 already exists."},
-    {kTableIsJoined, u"A field cannot be added to a joined table."},
     {kEmptyOutput, u"The output %1 has no rows."},
     {kMustBePositive, u"The value must be greater than zero."},
     {kCannotCreateOutput, u"Cannot create the output %1. Check that its folder exists and can be written to."},
     {kCannotOpen, u"Cannot open \"%1\"."},
     {kOutputExists, u"The output %1 already exists. Choose another name, or allow overwriting with --overwrite."},
-    {kCannotReadParameter, u"A parameter value cannot be read."},
     {kWrongFieldType, u"The field does not have a type that this parameter accepts."},
-    {kCannotDelete, u"Cannot delete %1. Check that no other program is using it."},
     {kCannotLockSchema, u"Cannot get exclusive use of the data. Wait until other commands have finished with it."},
     {kFieldNotFound, u"The field %1 does not exist in the table."},
     {kDoesNotExist, u"%1: \"%2\" does not exist or is not supported."},
@@ -72,7 +70,7 @@ constexpr Entry kTexts[] = {
     {kCutoffsNotAscending, u"The first hierarchy cutoff must be less than the second."},
     {kNotANetworkDataset, u"The value is not a usable network dataset. Give a path such as city.gdb/Transport/Roads."},
     {kUnknownListItem, u"\"%1\" is not one of the names that this network offers here."},
-    {kLayerExists, u"A layer of that name exists already. Choose another name, or replace it with --overwrite."},
+    {kLayerExists, u"The layer \"%1\" exists already. Choose another name, or replace it with --overwrite."},
     {kCutoffMissing, u"Give two hierarchy cutoffs, such as \"1 2\"."},
     {kCutoffNotANumber, u"The hierarchy cutoffs must be two whole numbers, such as \"1 2\"."},
     {kCutoffNegative, u"A hierarchy cutoff cannot be negative."},
@@ -98,9 +96,9 @@ constexpr Entry kTexts[] = {
     {kCannotListSources, u"The sources of the network cannot be listed."},
     {kNegativeSearchTolerance, u"The search tolerance cannot be negative."},
     {kObjectIdAsLocationField, u"The object ID field cannot hold a location. Name another field."},
+    {kValueNotOfType, u"\"%1\" is not a value of this parameter, whose type is %2. The usage of a restriction may also be a keyword, such as PROHIBITED or AVOID_LOW."},
     {kBadMaximumEdges, u"The maximum number of edges must be from %1 to %2."},
     {kTurnsAtMostEdges, u"The turn feature class already has fields for 50 edges, and no turn can have more."},
-    {kValueNotOfType, u"\"%1\" is not a value of this parameter, whose type is %2. The usage of a restriction may also be a keyword, such as PROHIBITED or AVOID_LOW."},
     {kNotAGeodatabaseNetwork, u"This works only for a network dataset in a geodatabase."},
     {kSolverRefusedValue, u"The value cannot be given to the solver."},
     {kDatasetExists, u"%1 already exists. It is replaced only with --overwrite, and never when it is an input."},
@@ -110,11 +108,11 @@ constexpr Entry kTexts[] = {
     {kDecayParameterIsZero, u"The parameter of a power or exponential function cannot be zero."},
     {kBadMarketShare, u"The target market share must be a percentage above 0 and at most 100."},
     {kTurnsNeedZ, u"The network connects its streets by Z values, so its turns need them too. Set has_z to ENABLED."},
+    {kNeedsOneEdgeSource, u"Only a network with exactly one edge source can be dissolved."},
     {kShapefileCannotHoldRanges, u"A shapefile cannot hold the locations of lines or polygons. Copy it into a geodatabase first."},
     {kRangesFieldForPoints, u"Locations is for line and polygon barriers. For points, map only SourceID, SourceOID, PosAlong and SideOfEdge."},
-    {kTurnFieldNotCopied, u"The field %1 belongs to the layout of a turn table, and is not copied."},
-    {kNeedsOneEdgeSource, u"Only a network with exactly one edge source can be dissolved."},
     {kCannotDissolve, u"The network was not dissolved, and the output workspace is as it was."},
+    {kTurnFieldNotCopied, u"The field %1 belongs to the layout of a turn table, and is not copied."},
     {kNetworkTooNewToUpgrade, u"The network is of a later generation than this program's, and cannot be upgraded."},
     {kSolveFailedButContinues, u"The solve failed. The tool goes on without a solution."},
     {kTooFewLocations, u"There are too few valid locations."},
@@ -198,7 +196,6 @@ constexpr Entry kTexts[] = {
     {kNameTakenInWorkspace, u"The name \"%1\" is taken by a dataset elsewhere in the workspace. Choose another."},
     {kServiceDecidesOnInvalids, u"HALT is not passed on: the routing service decides what to do with invalid locations."},
     {kReadOnlyInput, u"Fields cannot be added to %1, which is only read. Copy it into a geodatabase or a shapefile first."},
-    {kTableNotWritable, u"The table %1 cannot be changed."},
 };
 
 constexpr Entry kWarningTexts[] = {
@@ -206,6 +203,9 @@ constexpr Entry kWarningTexts[] = {
     {kLayerExists, u"The layer \"%1\" exists already, and is replaced."},
 };
 // clang-format on
+
+static_assert(std::ranges::adjacent_find(kTexts, std::greater_equal(), &Entry::code) == std::end(kTexts),
+              "Each code has one text, and the texts are sorted by code.");
 
 StringView FindPattern(std::span<const Entry> entries, message::Code code) {
   const auto found = std::ranges::find(entries, code, &Entry::code);

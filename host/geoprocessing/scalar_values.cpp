@@ -69,20 +69,13 @@ class Password final : public Scalar<IGPPassword> {
   String StoredText() const override { return {}; }
 };
 
-std::optional<std::int32_t> ParseLong(StringView text) {
-  const std::optional<std::int64_t> number = ParseInteger(text);
-  return number && std::in_range<std::int32_t>(*number) ? std::optional<std::int32_t>(*number) : std::nullopt;
-}
-
 template <class Number>
 String PrintNumber(const Number& number) {
   return ToString(number);
 }
 
-constexpr Keywords<bool> kBooleanWords = {{u"true", true}, {u"false", false}};
-
-std::optional<bool> ParseBoolean(StringView text) { return kBooleanWords.Find(Trim(text)); }
-String PrintBoolean(const bool& flag) { return String(kBooleanWords.TextOf(flag)); }
+std::optional<bool> ParseBoolean(StringView text) { return kFlagKeywords.Find(Trim(text)); }
+String PrintBoolean(const bool& flag) { return String(kFlagKeywords.TextOf(flag)); }
 
 std::optional<Date> ParseDateText(StringView text) { return ParseDate(Trim(text), Locale::UserDefault); }
 String PrintDate(const Date& date) { return ToIsoText(date); }
@@ -190,7 +183,7 @@ void RegisterScalarValues() {
   using namespace clsid;
   Register<IGPString>(kGPString, kGPStringType, {ParseText, PrintText});
   Register<IGPField>(kGPField, kGPFieldType, {ParseText, PrintText});
-  Register<IGPLong>(kGPLong, kGPLongType, {ParseLong, PrintNumber});
+  Register<IGPLong>(kGPLong, kGPLongType, {ParseInt32, PrintNumber});
   Register<IGPDouble>(kGPDouble, kGPDoubleType, {ParseDouble, PrintNumber});
   Register<IGPBoolean>(kGPBoolean, kGPBooleanType, {ParseBoolean, PrintBoolean});
   Register<IGPDate>(kGPDate, kGPDateType, {ParseDateText, PrintDate});

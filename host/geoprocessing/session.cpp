@@ -13,7 +13,7 @@ namespace {
 
 std::vector<Session*> live_sessions;
 
-bool IsGeodatabasePath(StringView path) { return EqualsIgnoringCase(FileExtension(path), u"gdb"); }
+bool IsGeodatabasePath(StringView path) { return HasExtension(path, u"gdb"); }
 
 ComPtr<IGPValue> PathValue(const Guid& value_class, StringView path) {
   auto value = Create<IGPValue>(value_class);

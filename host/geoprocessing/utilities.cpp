@@ -11,11 +11,6 @@ namespace {
 
 LayerMap& Map() { return Session::Current().Map(); }
 
-ComPtr<IDataElement> OwnElement(IGPValue& value) {
-  const auto layer = As<IGPLayer>(&value);
-  return layer ? layer->Element() : As<IDataElement>(&value);
-}
-
 class GPUtilities final : public ComObject<IGPUtilities, IGPMessageReporter> {
  public:
   HRESULT ReportError(HRESULT result, IGPMessages& messages, bool with_error_info) override {

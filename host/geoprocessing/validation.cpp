@@ -16,8 +16,7 @@ GPMessage CheckPresence(const GPParameter& parameter) {
 GPMessage CheckField(const GPParameters& parameters, const GPParameter& field) {
   const GPParameter* owner = field.dependencies.empty() ? nullptr : FindParameter(parameters, field.dependencies[0]);
   if (!owner) return {};
-  const auto layer = As<IGPLayer>(owner->value);
-  const auto table = layer ? As<IDETable>(layer->Element()) : As<IDETable>(owner->value);
+  const auto table = As<IDETable>(OwnElement(*owner->value));
   if (!table) return {};
 
   const std::int32_t index = table->Fields().Find(field.Text());

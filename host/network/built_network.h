@@ -32,7 +32,6 @@ class BuiltNetwork {
 
   const NetworkDefinition& Definition() const { return definition_; }
   const engine::Graph& Graph() const { return *graph_; }
-  const std::shared_ptr<const engine::Graph>& SharedGraph() const { return graph_; }
 
   /// Copies nothing unless the attribute has a function evaluator. Parameters that `parameter_values` does not list,
   /// or lists without a value, have their defaults. Fails for an unknown attribute or a value that cannot be used.

@@ -21,12 +21,6 @@ engine::Arc ArcOf(ElementId edge, EdgeDirection direction) {
   return direction == EdgeDirection::Against ? Against(id) : Along(id);
 }
 
-std::vector<ElementId> ElementIdsOf(const std::vector<engine::TurnId>& turns) {
-  std::vector<ElementId> ids;
-  for (const engine::TurnId turn : turns) ids.push_back(ElementIdOf(turn));
-  return ids;
-}
-
 Variant Typed(AttributeDataType type, double value) {
   if (std::isnan(value)) return Variant::Null();
   switch (type) {
@@ -86,16 +80,6 @@ class NetworkQuery final : public ComObject<INetworkQuery> {
       if (link.arc != way_back) edges->push_back(ElementOf(link.arc));
     }
     return S_OK;
-  }
-
-  HRESULT QueryTurnsAt(ElementId junction, std::vector<ElementId>* turns) const override {
-    if (!Has(ElementType::Junction, junction)) return E_INVALIDARG;
-    return Return(turns, ElementIdsOf(Graph().TurnsAt(static_cast<engine::JunctionId>(junction - 1))));
-  }
-
-  HRESULT QueryTurnsUsing(ElementId edge, std::vector<ElementId>* turns) const override {
-    if (!Has(ElementType::Edge, edge)) return E_INVALIDARG;
-    return Return(turns, ElementIdsOf(Graph().TurnsUsing(static_cast<engine::EdgeId>(edge - 1))));
   }
 
   HRESULT AttributeValue(const EdgeElement& edge, std::int32_t attribute_id, Variant* value) override {

@@ -6,8 +6,6 @@
 namespace trellion {
 namespace {
 
-constexpr Keywords<bool> kFlagKeywords = {{u"true", true}, {u"false", false}};
-
 [[noreturn]] void FailAt(const xml::Element& element, StringView problem) {
   throw TemplateError{Format(u"Line %d, <%s>: %s.", element.line, element.name, problem)};
 }
@@ -75,9 +73,9 @@ bool TemplateForm::Parse(const String& text, bool& flag) {
 }
 
 bool TemplateForm::Parse(const String& text, std::int32_t& number) {
-  const std::optional<std::int64_t> wide = ParseInteger(text);
-  number = static_cast<std::int32_t>(wide.value_or(0));
-  return wide == number;
+  const std::optional<std::int32_t> found = ParseInt32(text);
+  number = found.value_or(0);
+  return found.has_value();
 }
 
 bool TemplateForm::Parse(const String& text, double& number) {

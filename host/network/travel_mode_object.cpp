@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/format.h"
+#include "platform/variant_json.h"
 
 namespace trellion {
 namespace {
@@ -22,18 +23,6 @@ constexpr std::pair<const char*, String TravelMode::*> kTextMembers[] = {
     {"timeAttribute", &TravelMode::time_attribute},
     {"distanceAttribute", &TravelMode::distance_attribute},
 };
-
-Json ToJson(const Variant& value) {
-  if (const SafeArray* array = value.Array()) {
-    Json items = Json::array();
-    for (const Variant& item : array->items) items.push_back(ToJson(item));
-    return items;
-  }
-  if (value.Type() == VT_BOOL) return *value.ToBool();
-  if (value.IsInteger()) return *value.ToInt64();
-  if (value.IsReal()) return *value.ToDouble();
-  return value.HasValue() ? Json(ToUtf8(value.ToText())) : Json();
-}
 
 // The readers throw for a value of the wrong kind.
 
@@ -100,11 +89,11 @@ String TravelModeObject::ToText() const {
   json["parameterValues"] = Json::array();
   for (const auto& [attribute, parameter, value] : mode_.parameter_values) {
     json["parameterValues"].push_back(
-        {{"attribute", ToUtf8(attribute)}, {"parameter", ToUtf8(parameter)}, {"value", ToJson(value)}});
+        {{"attribute", ToUtf8(attribute)}, {"parameter", ToUtf8(parameter)}, {"value", VariantAsJson(value)}});
   }
   json["uTurns"] = ToUtf8(kUTurnKeywords.TextOf(mode_.u_turns));
   json["useHierarchy"] = mode_.use_hierarchy;
-  json["simplificationTolerance"] = ToJson(mode_.simplification_tolerance);
+  json["simplificationTolerance"] = VariantAsJson(mode_.simplification_tolerance);
   json["simplificationUnits"] = ToUtf8(kNetworkUnitsKeywords.TextOf(mode_.simplification_units));
   return FromUtf8(json.dump());
 }

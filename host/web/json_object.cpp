@@ -2,6 +2,7 @@
 
 #include "host/web/json_document.h"
 #include "host/web/record_set_json.h"
+#include "platform/variant_json.h"
 
 namespace trellion {
 namespace {
@@ -20,23 +21,6 @@ Variant ToVariant(const JsonNode& value) {
   return ScalarOf(value);
 }
 
-JsonNode ToJson(const Variant& value) {
-  if (const auto members = value.Object<IPropertySet>()) {
-    JsonNode object = JsonNode::object();
-    for (const auto& [name, member] : members->Properties()) object[ToUtf8(name)] = ToJson(member);
-    return object;
-  }
-  if (const auto items = value.Object<IVariantArray>()) {
-    JsonNode array = JsonNode::array();
-    for (const Variant& item : items->Items()) array.push_back(ToJson(item));
-    return array;
-  }
-  if (value.Type() == VT_BOOL) return *value.ToBool();
-  if (value.IsInteger()) return *value.ToInt64();
-  if (value.IsReal()) return *value.ToDouble();
-  return value.HasValue() ? JsonNode(ToUtf8(value.ToText())) : JsonNode();
-}
-
 }  // namespace
 
 HRESULT JSONObject::Parse(StringView text, ComPtr<IPropertySet>* members) {
@@ -46,7 +30,7 @@ HRESULT JSONObject::Parse(StringView text, ComPtr<IPropertySet>* members) {
 }
 
 String JSONObject::ToText(IPropertySet* members) {
-  return members ? FromUtf8(ToJson(ComPtr<IPropertySet>(members)).dump()) : u"{}";
+  return members ? FromUtf8(VariantAsJson(ComPtr<IPropertySet>(members)).dump()) : u"{}";
 }
 
 HRESULT JSONObject::ParseValue(StringView text, ComPtr<IJSONValue>* value) {

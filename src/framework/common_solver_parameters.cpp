@@ -27,6 +27,15 @@ HRESULT ApplyHierarchySettings(const GPParameter& parameter, IDENetworkDataset& 
   return cutoffs->get_Cutoff(2, &hierarchy.level_maxima[1]);
 }
 
+void ApplyRestrictions(const GPParameters& parameters, const CommonSolverParameters& positions,
+                       const NetworkDefinition& network, SolverSettings& settings, IGPMessages& messages) {
+  settings.restrictions = parameters[positions.restrictions].Items();
+  GPMessage dropped;
+  if (positions.drop_unknown_restrictions &&
+      RemoveUnknownRestrictions(settings.restrictions, network, &dropped) == S_FALSE)
+    messages.Replace(positions.restrictions, dropped);
+}
+
 }  // namespace
 
 HRESULT ApplyCommonSolverParameters(const GPParameters& parameters, const CommonSolverParameters& positions,
@@ -47,13 +56,7 @@ HRESULT ApplyCommonSolverParameters(const GPParameters& parameters, const Common
   if (given(positions.u_turns) &&
       FAILED(ApplyKeyword(parameters, positions.u_turns, kUTurnKeywords, settings.u_turns, messages)))
     return E_UNEXPECTED;
-  if (const GPParameter* restrictions = given(positions.restrictions)) {
-    settings.restrictions = restrictions->Items();
-    GPMessage dropped;
-    if (positions.drop_unknown_restrictions &&
-        RemoveUnknownRestrictions(settings.restrictions, network, &dropped) == S_FALSE)
-      messages.Replace(positions.restrictions, dropped);
-  }
+  if (given(positions.restrictions)) ApplyRestrictions(parameters, positions, network, settings, messages);
   if (const GPParameter* accumulators = given(positions.accumulators)) settings.accumulators = accumulators->Items();
   if (const GPParameter* hierarchy = given(positions.hierarchy)) {
     settings.hierarchy.attribute = Join(GetNetworkAttributeNameList(network, AttributeUsage::Hierarchy), u",");

@@ -8,14 +8,9 @@
 // The settings of a directions agent as tools show and take them.
 namespace trellion {
 
-inline constexpr Keywords<NetworkUnits> kLengthUnitsKeywords = {
-    {u"Feet", NetworkUnits::Feet},
-    {u"Yards", NetworkUnits::Yards},
-    {u"Miles", NetworkUnits::Miles},
-    {u"Meters", NetworkUnits::Meters},
-    {u"Kilometers", NetworkUnits::Kilometers},
-    {u"NauticalMiles", NetworkUnits::NauticalMiles},
-};
+inline constexpr Keywords<NetworkUnits> kLengthUnitsKeywords =
+    UnitKeywords({NetworkUnits::Feet, NetworkUnits::Yards, NetworkUnits::Miles, NetworkUnits::Meters,
+                  NetworkUnits::Kilometers, NetworkUnits::NauticalMiles});
 
 inline constexpr Keywords<DirectionsOutputType> kDirectionsOutputTypeKeywords = {
     {u"STANDARD", DirectionsOutputType::Standard},

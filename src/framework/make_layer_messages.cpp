@@ -29,7 +29,7 @@ HRESULT MakeLayerTool::LegacyMakeLayerUpdateMessages(const GPParameters& paramet
     ComPtr<IDENetworkDataset> network;
     message::Code reason = message::kNone;
     if (FAILED(Utilities()->GetNetworkDatasetFromValue(source.Get(), &network, &reason))) {
-      if (reason != message::kNone) messages.SetBadParameter(kDataSource, reason);
+      if (reason != message::kNone) messages.SetBadParameter(kDataSource, reason, {source->GetAsText()});
       return S_FALSE;
     }
     const bool is_service = network->Definition().type == NetworkType::Service;

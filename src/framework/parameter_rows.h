@@ -98,7 +98,6 @@ struct ParameterRow {
   constexpr ParameterRow Named(StringView text) const { return With(&ParameterRow::name, text); }
   constexpr ParameterRow Titled(Text text) const { return With(&ParameterRow::display_name, text); }
   constexpr ParameterRow AsRequired() const { return With(&ParameterRow::kind, ParameterKind::Required); }
-  constexpr ParameterRow AsOptional() const { return With(&ParameterRow::kind, ParameterKind::Optional); }
   /// An output that the user names.
   constexpr ParameterRow Output() const { return With(&ParameterRow::direction, ParameterDirection::Output); }
   /// In the value's text form.

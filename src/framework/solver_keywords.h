@@ -127,25 +127,13 @@ inline constexpr Keywords<DecayFunction> kDecayKeywords = {
     {u"EXPONENTIAL", DecayFunction::Exponential},
 };
 
-inline constexpr Keywords<NetworkUnits> kTimeUnitKeywords = {
-    {u"Minutes", NetworkUnits::Minutes},
-    {u"Seconds", NetworkUnits::Seconds},
-    {u"Hours", NetworkUnits::Hours},
-    {u"Days", NetworkUnits::Days},
-};
+inline constexpr Keywords<NetworkUnits> kTimeUnitKeywords =
+    UnitKeywords({NetworkUnits::Minutes, NetworkUnits::Seconds, NetworkUnits::Hours, NetworkUnits::Days});
 
-inline constexpr Keywords<NetworkUnits> kDistanceUnitKeywords = {
-    {u"Miles", NetworkUnits::Miles},
-    {u"Kilometers", NetworkUnits::Kilometers},
-    {u"Feet", NetworkUnits::Feet},
-    {u"Yards", NetworkUnits::Yards},
-    {u"Meters", NetworkUnits::Meters},
-    {u"Inches", NetworkUnits::Inches},
-    {u"Centimeters", NetworkUnits::Centimeters},
-    {u"Millimeters", NetworkUnits::Millimeters},
-    {u"Decimeters", NetworkUnits::Decimeters},
-    {u"NauticalMiles", NetworkUnits::NauticalMiles},
-};
+inline constexpr Keywords<NetworkUnits> kDistanceUnitKeywords =
+    UnitKeywords({NetworkUnits::Miles, NetworkUnits::Kilometers, NetworkUnits::Feet, NetworkUnits::Yards,
+                  NetworkUnits::Meters, NetworkUnits::Inches, NetworkUnits::Centimeters, NetworkUnits::Millimeters,
+                  NetworkUnits::Decimeters, NetworkUnits::NauticalMiles});
 
 /// The weight of a penalty.
 inline constexpr Keywords<double> kImportanceKeywords = {{u"High", 10}, {u"Medium", 1}, {u"Low", 0}};

@@ -44,6 +44,12 @@ bool GPTQFunctionBase::TestInputParameter(const GPParameters& parameters, std::i
   return !problem.IsError();
 }
 
+ComPtr<IDETable> GPTQFunctionBase::DescribeTable(const GPParameter& parameter) {
+  ComPtr<IDataElement> element;
+  if (!parameter.IsEmpty()) GPUtilities().DecodeDataElement(*parameter.value, &element);
+  return As<IDETable>(element);
+}
+
 HRESULT GPTQFunctionBase::DeriveOutputFromInput(GPParameter& output, const GPParameter& input,
                                                 const IGPMessages& messages) {
   return messages.HasError() ? S_OK : UpdateOutputAsInputValue(output, input);

@@ -50,6 +50,8 @@ class GPTQFunctionBase : public Implements<Unknown, GPFunctionBase> {
                         IGPMessages& messages);
   /// The framework's checks of one input. Answers whether it is usable, and marks the parameter when it is not.
   bool TestInputParameter(const GPParameters& parameters, std::int32_t index, IGPMessages& messages);
+  /// The fields and shapes of a parameter's data. Null for an empty value, and for one that is no table.
+  ComPtr<IDETable> DescribeTable(const GPParameter& parameter);
   /// Makes the output a copy of the input, unless `messages` hold an error.
   static HRESULT DeriveOutputFromInput(GPParameter& output, const GPParameter& input, const IGPMessages& messages);
 

@@ -179,7 +179,7 @@ HRESULT GPTQAddFieldToAnalysisLayer::AddFieldToTable(ITable& table, const FieldD
     messages.AddWarning(message::kFieldExists, {field.name});
     return S_OK;
   }
-  if (!table.IsWritable()) return Fail(E_FAIL, messages, message::kTableNotWritable, {table.Name()});
+  if (!table.IsWritable()) return Fail(E_FAIL, messages, message::kReadOnlyInput, {table.Name()});
   messages.AddText(Format(text::kAddingField, field.name));
   if (IsCancelled(cancel)) return ReportCancelled(messages);
 

@@ -25,7 +25,7 @@ constexpr ParameterRow kParameters[] = {
 };
 
 HRESULT ReadTemplateFile(const String& path, std::string* xml) {
-  const bool qualifies = EqualsIgnoringCase(FileExtension(path), u"xml") && PathExists(path) && !IsFolder(path);
+  const bool qualifies = HasExtension(path, u"xml") && PathExists(path) && !IsFolder(path);
   return qualifies ? ReadFile(path, xml) : E_INVALIDARG;
 }
 

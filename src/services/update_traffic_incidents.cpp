@@ -68,7 +68,7 @@ HRESULT GPTQUpdateTrafficIncidents::UpdateMessages(GPParameters& parameters, IGP
   RETURN_IF_FAILED(TrafficTool::UpdateMessages(parameters, environment, messages));
   if (IsPlainFolder(parameters[kLocation])) messages.SetBadParameter(kLocation, message::kWrongWorkspaceType);
 
-  const ComPtr<IDETable> boundaries = DescribeBoundaries(parameters);
+  const ComPtr<IDETable> boundaries = DescribeTable(parameters[kBoundaries]);
   if (!boundaries || parameters[kZoneField].IsEmpty()) return S_OK;
   const std::optional<FieldType> type = FindTimeZoneField(*boundaries, parameters[kZoneField].Text());
   if (!type) {
@@ -79,16 +79,10 @@ HRESULT GPTQUpdateTrafficIncidents::UpdateMessages(GPParameters& parameters, IGP
   return S_OK;
 }
 
-ComPtr<IDETable> GPTQUpdateTrafficIncidents::DescribeBoundaries(const GPParameters& parameters) {
-  ComPtr<IDataElement> element;
-  if (!parameters[kBoundaries].IsEmpty()) GPUtilities().DecodeDataElement(*parameters[kBoundaries].value, &element);
-  return As<IDETable>(element);
-}
-
 void GPTQUpdateTrafficIncidents::ClearStaleTimeZoneField(GPParameters& parameters) {
   GPParameter& field = parameters[kZoneField];
   if (field.IsEmpty() || parameters[kBoundaries].validated || !parameters[kProvider].validated) return;
-  const ComPtr<IDETable> boundaries = DescribeBoundaries(parameters);
+  const ComPtr<IDETable> boundaries = DescribeTable(parameters[kBoundaries]);
   if (!boundaries || FindTimeZoneField(*boundaries, field.Text()) != FieldType::Text) field.value->Empty();
 }
 

@@ -20,8 +20,6 @@ class GPTQUpdateTrafficIncidents final : public TrafficTool {
   HRESULT RunUpdate(const TrafficRequest& request, GPParameters& parameters, ITrackCancel* cancel,
                     IGPMessages& messages) override;
 
-  /// Null when no boundaries are given, or they cannot be opened.
-  ComPtr<IDETable> DescribeBoundaries(const GPParameters& parameters);
   void ClearStaleTimeZoneField(GPParameters& parameters);
   HRESULT MakeIncidentsOutputValue(StringView path, const TrafficProviderID& provider, ComPtr<IGPValue>* value);
   HRESULT OpenOrCreateIncidentsClass(IDatasetContainer& location, const GPParameters& parameters,

@@ -73,7 +73,7 @@ LocatedInput KindOfInput(const ComPtr<IDataElement>& element) {
   const auto table = As<IDETable>(element);
   if (!table) return {};
   return {.is_point = table->Geometry().type == GeometryType::Point,
-          .is_shapefile = EqualsIgnoringCase(FileExtension(element->CatalogPath()), u"shp")};
+          .is_shapefile = HasExtension(element->CatalogPath(), u"shp")};
 }
 
 /// The output is the input with the location fields.

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 
 #include "tests/support/command_process.h"
 
@@ -91,6 +93,12 @@ TEST_F(Command, AnInterruptCancelsTheRun) {
   EXPECT_EQ(result.status, 130);
   EXPECT_EQ(result.Json()["succeeded"], false) << result;
   EXPECT_EQ(result.Json()["messages"].back()["text"], "Cancelled function");
+}
+
+TEST_F(Command, AResultThatCannotBeWrittenIsAFailure) {
+  const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
+  const int status = std::system(("'" + command.string() + "' list >/dev/full 2>&1").c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 }  // namespace

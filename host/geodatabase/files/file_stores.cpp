@@ -98,7 +98,7 @@ class FolderStore final : public MirrorStore {
   static constexpr StringView kShapefile = u".shp";
   static constexpr StringView kDbaseTable = u".dbf";
 
-  static bool IsTurnTable(StringView name) { return EqualsIgnoringCase(FileExtension(name), kTurnTableExtension); }
+  static bool IsTurnTable(StringView name) { return HasExtension(name, kTurnTableExtension); }
 
   /// A turn table keeps its extension, since a shapefile of the same name may lie beside it.
   static String TableName(StringView name) {

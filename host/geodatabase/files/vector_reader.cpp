@@ -34,7 +34,7 @@ class Source {
 
   HRESULT Open(StringView file) {
     std::string path = ToUtf8(file);
-    if (EqualsIgnoringCase(FileExtension(file), kTurnTableExtension)) {
+    if (HasExtension(file, kTurnTableExtension)) {
       // The dBASE driver goes by the extension alone.
       RETURN_IF_FAILED(ReadFile(file, &turn_table_));
       path = kTurnTableAlias;
@@ -44,7 +44,7 @@ class Source {
     const char* const csv_options[] = {"AUTODETECT_TYPE=YES", "AUTODETECT_SIZE_LIMIT=0", "KEEP_GEOM_COLUMNS=NO",
                                        nullptr};
     dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr,
-                                     EqualsIgnoringCase(FileExtension(file), u"csv") ? csv_options : nullptr));
+                                     HasExtension(file, u"csv") ? csv_options : nullptr));
     return dataset_ ? S_OK : GdalFailure(u"open", file);
   }
 
@@ -246,7 +246,7 @@ HRESULT ReadLayerRows(StringView file, StringView layer_name, const FieldDefs& f
   RETURN_IF_FAILED(source.OpenLayer(file, layer_name, &layer));
 
   // Where a format has no IDs of its own, those that GDAL makes up may start anywhere.
-  const bool has_ids = IsFolderTable(file) || EqualsIgnoringCase(FileExtension(file), u"gpkg");
+  const bool has_ids = IsFolderTable(file) || HasExtension(file, u"gpkg");
   const ComPtr<IRowBuffer> row = MakeRowBuffer(fields);
   std::int64_t count = 0;
   return ForEachFeature(*layer, file, [&](OGRFeature& feature) {

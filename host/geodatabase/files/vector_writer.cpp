@@ -21,8 +21,6 @@ namespace {
 constexpr StringView kShapefileCompanions[] = {u"shx", u"dbf", u"prj", u"cpg", u"qix", u"sbn", u"sbx"};
 constexpr std::size_t kLongestDbaseText = 254;
 
-bool HasExtension(StringView path, StringView extension) { return EqualsIgnoringCase(FileExtension(path), extension); }
-
 /// The names of the files that make up the one at `path`, whether or not they are there.
 StringArray MemberFiles(StringView path) {
   StringArray names = {String(FileName(path))};

@@ -145,6 +145,47 @@ String AlternateIdText(const Variant& value) {
   return value.HasValue() && SUCCEEDED(VariantToDisplayString(&text, value)) ? text.Text() : u"<null>";
 }
 
+std::optional<Variant> KeyOf(const AlternateIdRun& run, const IRow& turn, const EdgeSlot& edge) {
+  return AsKey(turn.Value(edge.alternate_id_field), run.field.type);
+}
+
+HRESULT CollectAlternateIds(const AlternateIdRun& run, VariantIDEdgeCache& cache) {
+  return ForEachTurn(run, u"Reading turns", [&](IRow& turn, std::span<const EdgeSlot> edges) {
+    for (const EdgeSlot& edge : edges)
+      if (const std::optional<Variant> key = KeyOf(run, turn, edge)) RETURN_IF_FAILED(cache.Add(edge.class_id, *key));
+    return S_OK;
+  });
+}
+
+/// Of several edges with one alternate ID, the last wins.
+HRESULT ResolveAlternateIds(const AlternateIdRun& run, VariantIDEdgeCache& cache) {
+  for (const ComPtr<IFeatureClass>& edges : run.edge_sources) {
+    const auto resolve = [&, class_id = edges->ClassId()](ObjectId id, const Variant& alternate) {
+      if (const std::optional<Variant> key = AsKey(alternate, run.field.type)) cache.Resolve(class_id, *key, id);
+    };
+    RETURN_IF_FAILED(ForEachEdge(run, *edges, {}, resolve));
+  }
+  return S_OK;
+}
+
+HRESULT WriteEdgeIds(const AlternateIdRun& run, VariantIDEdgeCache& cache) {
+  TurnFailureLog log(u"UpdateByAltIDFields", text::kTurnsNotUpdated, run.messages);
+  return ForEachTurn(run, u"Writing turns", [&](IRow& turn, std::span<const EdgeSlot> edges) {
+    for (const EdgeSlot& edge : edges) {
+      const std::optional<Variant> key = KeyOf(run, turn, edge);
+      const std::optional<ObjectId> id = key ? cache.ValueOf(edge.class_id, *key) : std::nullopt;
+      if (!id) {
+        // The turn is not stored, so it keeps all its old edges.
+        log.WriteTurnFailureLogLine(turn.Id(), FormatMessage(text::kNoLineWithAlternateId, edge.class_id,
+                                                             AlternateIdText(turn.Value(edge.alternate_id_field))));
+        return S_OK;
+      }
+      RETURN_IF_FAILED(turn.SetValue(edge.object_id_field, *id));
+    }
+    return turn.Store();
+  });
+}
+
 }  // namespace
 
 AlternateIdTool::AlternateIdTool(IUnknown* outer, const ClassIdentity& identity, StringView tool_name)
@@ -207,38 +248,10 @@ HRESULT GPTQPopulateAlternateIDFields::Run(const AlternateIdRun& run) {
 HRESULT GPTQUpdateByAlternateIDFields::Run(const AlternateIdRun& run) {
   EditSession edits;
   RETURN_IF_FAILED(edits.Start(*run.turn_sources.front()));
-  const auto key_of = [&](const IRow& turn, const EdgeSlot& edge) {
-    return AsKey(turn.Value(edge.alternate_id_field), run.field.type);
-  };
   VariantIDEdgeCache cache;
-  RETURN_IF_FAILED(ForEachTurn(run, u"Reading turns", [&](IRow& turn, std::span<const EdgeSlot> edges) {
-    for (const EdgeSlot& edge : edges)
-      if (const std::optional<Variant> key = key_of(turn, edge)) RETURN_IF_FAILED(cache.Add(edge.class_id, *key));
-    return S_OK;
-  }));
-  // Of several edges with one alternate ID, the last wins.
-  for (const ComPtr<IFeatureClass>& edges : run.edge_sources) {
-    RETURN_IF_FAILED(
-        ForEachEdge(run, *edges, {}, [&, class_id = edges->ClassId()](ObjectId id, const Variant& alternate) {
-          if (const std::optional<Variant> key = AsKey(alternate, run.field.type)) cache.Resolve(class_id, *key, id);
-        }));
-  }
-
-  TurnFailureLog log(u"UpdateByAltIDFields", text::kTurnsNotUpdated, run.messages);
-  RETURN_IF_FAILED(ForEachTurn(run, u"Writing turns", [&](IRow& turn, std::span<const EdgeSlot> edges) {
-    for (const EdgeSlot& edge : edges) {
-      const std::optional<Variant> key = key_of(turn, edge);
-      const std::optional<ObjectId> id = key ? cache.ValueOf(edge.class_id, *key) : std::nullopt;
-      if (!id) {
-        // The turn is not stored, so it keeps all its old edges.
-        log.WriteTurnFailureLogLine(turn.Id(), FormatMessage(text::kNoLineWithAlternateId, edge.class_id,
-                                                             AlternateIdText(turn.Value(edge.alternate_id_field))));
-        return S_OK;
-      }
-      RETURN_IF_FAILED(turn.SetValue(edge.object_id_field, *id));
-    }
-    return turn.Store();
-  }));
+  RETURN_IF_FAILED(CollectAlternateIds(run, cache));
+  RETURN_IF_FAILED(ResolveAlternateIds(run, cache));
+  RETURN_IF_FAILED(WriteEdgeIds(run, cache));
   return edits.Save();
 }
 

@@ -23,7 +23,6 @@ constexpr ParameterRow kParameters[] = {
     turn_parameter::kNewOutput,
 };
 
-bool HasExtension(StringView path, StringView extension) { return EqualsIgnoringCase(FileExtension(path), extension); }
 bool IsDbase(StringView path) { return HasExtension(path, u"dbf") || HasExtension(path, u"shp"); }
 
 /// No class can be made beside such lines, and one in their folder would number them differently.
@@ -69,7 +68,7 @@ HRESULT GPTQTurnTableToTurnFeatureClass::Validate(GPParameters& parameters, bool
 }
 
 void GPTQTurnTableToTurnFeatureClass::CheckTurnTable(GPParameters& parameters, IGPMessages& messages) {
-  const ComPtr<IDETable> table = Describe(parameters[kTable]);
+  const ComPtr<IDETable> table = DescribeTable(parameters[kTable]);
   if (!table) return;
   const String path = PathOf(parameters[kTable]);
   bool is_turn_table = false;

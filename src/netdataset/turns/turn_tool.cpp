@@ -16,7 +16,7 @@ std::int32_t TurnTool::CheckTurnClass(const GPParameters& parameters, std::int32
   if (parameters[index].IsEmpty() || messages.Message(index).code == message::kDoesNotExist) return 0;
   bool is_turn_class = false;
   std::int32_t max_edges = 0;
-  dataset_utilities_->IsTurnFeatureClass(Describe(parameters[index]).Get(), &is_turn_class, &max_edges);
+  dataset_utilities_->IsTurnFeatureClass(DescribeTable(parameters[index]).Get(), &is_turn_class, &max_edges);
   if (!is_turn_class) messages.BadParameter(index, LoadText(text::kInputTurnClass), LoadText(text::kAValidTurnClass));
   return max_edges;
 }
@@ -42,12 +42,6 @@ TurnClassRequest TurnTool::ReadRequest(const GPParameter& output, const GPParame
   request.max_edges = max_edges.Long().value_or(request.max_edges);
   for (double& size : request.spatial_grids) size = grids++->Double().value_or(0);
   return request;
-}
-
-ComPtr<IDETable> TurnTool::Describe(const GPParameter& parameter) {
-  ComPtr<IDataElement> element;
-  if (!parameter.IsEmpty()) GPUtilities().DecodeDataElement(*parameter.value, &element);
-  return As<IDETable>(element);
 }
 
 }  // namespace trellion

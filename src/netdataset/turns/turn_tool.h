@@ -52,8 +52,6 @@ class TurnTool : public GPTQFunctionBase {
   static TurnClassRequest ReadRequest(const GPParameter& output, const GPParameter& max_edges,
                                       const GPParameter* grids);
 
-  /// Null for an empty value, and for one that is no table or feature class.
-  ComPtr<IDETable> Describe(const GPParameter& parameter);
   template <class Face>
   HRESULT Open(const GPParameter& parameter, ComPtr<Face>* table) {
     const HRESULT result = GPUtilities().Open(*parameter.value, table);

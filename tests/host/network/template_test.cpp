@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/api/data_elements.h"
+#include "host/api/solver_settings.h"
 #include "host/api/xml_serialize.h"
 #include "platform/activation.h"
 #include "platform/clone.h"
@@ -166,6 +167,14 @@ TEST(TravelModeText, HoldsTheWholeMode) {
     EXPECT_EQ(copy->FromText(bad), E_INVALIDARG) << ToUtf8(bad);
     EXPECT_TRUE(copy->Mode() == van);
   }
+}
+
+TEST(TravelModeText, GivesAToleranceInPointsAsMeters) {
+  const SolverSettings settings{.simplification_tolerance = Distance{144, LinearUnits::Points}};
+  const ComPtr<ITravelMode> copy = MakeTravelMode({});
+  ASSERT_EQ(copy->FromText(MakeTravelMode(settings.CurrentTravelMode())->ToText()), S_OK);
+  EXPECT_DOUBLE_EQ(copy->Mode().simplification_tolerance.value(), 0.0508);
+  EXPECT_EQ(copy->Mode().simplification_units, NetworkUnits::Meters);
 }
 
 }  // namespace

@@ -320,5 +320,20 @@ TEST_F(MakeLayer, ExecuteNeedsAnUpdateThatAppliedEverySetting) {
   }
 }
 
+TEST_F(MakeLayer, NamesANetworkThatHasNoCoordinateSystem) {
+  ComPtr<IFeatureDataset> nowhere;
+  ComPtr<ITable> lines;
+  ComPtr<INetworkDataset> network;
+  Must(town_.Network().Workspace()->CreateFeatureDataset(u"Nowhere", nullptr, &nowhere));
+  Must(nowhere->CreateTable(u"Lines", {ShapeField({GeometryType::Polyline})}, &lines));
+  Must(CreateNetworkDataset(*nowhere, u"Lost", {.sources = {{u"Lines"}}}, &network));
+
+  const ToolRun run =
+      town_.Run(u"MakeRouteLayer", {u"in_network_dataset=Nowhere/Lost", u"out_network_analysis_layer=L"});
+  const ToolMessage* error = run.Find(message::kUnknownSpatialReference);
+  ASSERT_TRUE(error) << run;
+  EXPECT_THAT(ToUtf8(error->text), testing::HasSubstr("Nowhere/Lost"));
+}
+
 }  // namespace
 }  // namespace trellion
