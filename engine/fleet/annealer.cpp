@@ -9,9 +9,9 @@ namespace {
 
 // The search ends with whichever bound it meets first. Neither is a time, so every machine finds the same plan.
 constexpr double kStepsPerOrder = 2500;
-constexpr double kBaseWork = 3e8;
-constexpr double kWorkPerOrder = 8e5;
-constexpr double kMostWork = 2e9;
+constexpr double kBaseWork = 3.55e8;
+constexpr double kWorkPerOrder = 2.5e5;
+constexpr double kMostWork = 1e9;
 
 // In units of the usual price of a short leg.
 constexpr double kFirstTemperature = 3;

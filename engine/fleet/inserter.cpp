@@ -6,6 +6,8 @@ namespace trellion::engine::fleet {
 namespace {
 
 constexpr std::size_t kOverlookOneIn = 100;
+constexpr std::size_t kLookAfarOneIn = 10;
+constexpr std::size_t kNeighboursPerWork = 4;
 /// How many candidates a quick insertion tries before it has found a place, and any insertion after that.
 constexpr std::size_t kQuickTries = 40;
 constexpr std::size_t kFurtherTries = 8;
@@ -15,6 +17,23 @@ constexpr std::size_t kQuickPairOpenings = 8;
 }  // namespace
 
 bool Inserter::Insert(Solution& solution, Stop request, Effort effort) {
+  // In a large problem a quick insertion mostly begins with the tours that serve a neighbour.
+  const std::span<const Stop> neighbours = model_.Neighbours(request);
+  if (effort == Effort::Quick && neighbours.size() < model_.problem.orders.size() &&
+      random_.Below(kLookAfarOneIn) != 0) {
+    chosen_.assign(solution.Tours().size(), false);
+    for (const Stop neighbour : neighbours)
+      if (const std::size_t vehicle = solution.VehicleOf(neighbour); vehicle != Solution::kUnserved)
+        chosen_[vehicle] = true;
+    work_ += neighbours.size() / kNeighboursPerWork;
+    if (InsertIntoChosen(solution, request, effort)) return true;
+  }
+  chosen_.assign(solution.Tours().size(), true);
+  return InsertIntoChosen(solution, request, effort);
+}
+
+/// Vehicles that are still at home always count as chosen.
+bool Inserter::InsertIntoChosen(Solution& solution, Stop request, Effort effort) {
   const std::vector<Tour>& tours = solution.Tours();
   candidates_.clear();
   kind_offered_.assign(tours.size(), false);
@@ -22,6 +41,8 @@ bool Inserter::Insert(Solution& solution, Stop request, Effort effort) {
     if (tours[vehicle].stops.empty()) {
       if (kind_offered_[model_.Kind(vehicle)]) continue;
       kind_offered_[model_.Kind(vehicle)] = true;
+    } else if (!chosen_[vehicle]) {
+      continue;
     }
     AddCandidates(vehicle, tours[vehicle], request, effort);
   }

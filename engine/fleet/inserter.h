@@ -44,6 +44,7 @@ class Inserter {
     Stops stops;
   };
 
+  bool InsertIntoChosen(Solution& solution, Stop request, Effort effort);
   bool HasWay(const Vehicle& vehicle, Stop request) const;
   Constraints RuleOut(const Vehicle& vehicle, const Tour& tour, Stop request) const;
   void FindOpenings(const Vehicle& vehicle, const Tour& tour, Stop order, std::vector<Opening>& openings);
@@ -61,6 +62,7 @@ class Inserter {
   std::vector<Opening> second_openings_;
   std::vector<Candidate> candidates_;
   std::vector<bool> kind_offered_;
+  std::vector<bool> chosen_;  ///< By vehicle.
   Stops trial_;
   Insertion best_;
 };
