@@ -60,7 +60,7 @@ class Bench:
     def build(self, places, tails, heads, minutes):
         xy = [f"{x} {y}" for x, y in (CORNER + BLOCK * places).tolist()]
         streets = self.write("streets", ["Name", "Oneway", "Meters", "Minutes"],
-                             [[f"LINESTRING({xy[a]},{xy[b]})", "Street", "-", float(BLOCK), cost]
+                             [[f"LINESTRING({xy[a]},{xy[b]})", "Street", "B", float(BLOCK), cost]
                               for a, b, cost in zip(tails.tolist(), heads.tolist(), minutes.tolist())])
         self.seconds(self.program, "copy", streets, "grid.gdb/Transport/Streets")
         self.tool("CreateNetworkDatasetFromTemplate", network_dataset_template=TEMPLATE, output_feature_dataset="grid.gdb/Transport")
