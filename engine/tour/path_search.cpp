@@ -1,6 +1,7 @@
 #include "engine/tour/path_search.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 #include "engine/random.h"
@@ -10,10 +11,13 @@ namespace {
 
 using Node = std::size_t;
 
-constexpr std::size_t kNeighbours = 10;
-constexpr std::size_t kKicksPerNode = 300;
+/// The nearest few are always tried. The others serve the long legs, which must see beyond their own cluster of nodes.
+constexpr std::size_t kNearNeighbours = 6;
+constexpr std::size_t kNeighbours = 200;
+constexpr std::size_t kKicksPerNode = 200;
 /// A kick takes time in proportion to the number of nodes; this bounds the product.
-constexpr std::size_t kMostWork = 150'000'000;
+constexpr std::size_t kMostWork = 80'000'000;
+constexpr std::size_t kKicksPerFarKick = 8;
 constexpr std::size_t kLongestKickedSegment = 30;
 /// The first temperature, as a share of a usual leg.
 constexpr double kWarmth = 0.3;
@@ -36,7 +40,7 @@ class PathSearch {
     const std::size_t kicks = std::min(kKicksPerNode * count_, kMostWork / count_);
     for (std::size_t kick = 0; kick < kicks; ++kick) {
       ThrowIfCancelled(cancelled);
-      Kick();
+      if (kick % kKicksPerFarKick != 0 || !KickFar()) KickNear();
       Descend();
       const double cooling = 1 - static_cast<double>(kick) / static_cast<double>(kicks);
       if (Total() > current_weight + random_.Tolerance(first_temperature * cooling * cooling)) {
@@ -153,7 +157,9 @@ class PathSearch {
 
   bool Improve(Node node) {
     const std::size_t i = position_[node];
-    for (const Node neighbour : neighbours_[node]) {
+    const double longer_leg = std::max(i > 0 ? Leg(i - 1, i) : 0, i + 1 < count_ ? Leg(i, i + 1) : 0);
+    for (std::size_t tried = 0; const Node neighbour : neighbours_[node]) {
+      if (++tried > kNearNeighbours && Weight(node, neighbour) >= longer_leg) break;
       const std::size_t j = position_[neighbour], low = std::min(i, j), high = std::max(i, j);
       if (TryReversal(low, high) || (low > 0 && TryReversal(low - 1, high - 1))) return true;
       const double gain = i + 1 < count_ ? Leg(i, i + 1) - Leg(i, j) : 0;
@@ -172,7 +178,7 @@ class PathSearch {
   }
 
   /// Two overlapping exchanges, as one alone is just what the descent would undo.
-  void Kick() {
+  void KickNear() {
     const std::size_t i = random_.Below(count_ - 3);
     const auto later = [&](std::size_t from, std::size_t last) {
       return from + 1 + random_.Below(std::min(kLongestKickedSegment, last - from));
@@ -181,6 +187,22 @@ class PathSearch {
       const std::size_t j = later(i, count_ - 3);
       Exchange(i, j, later(j, count_ - 2));
     }
+  }
+
+  /// Turns the order of three segments round. Legs are cut the more often the longer they are, so that whole clusters
+  /// of nodes change places. Fails when a leg is drawn twice.
+  bool KickFar() {
+    std::array<std::size_t, 4> cuts{};
+    for (std::size_t& cut : cuts) {
+      const auto leg_end = std::upper_bound(ahead_.begin() + 1, ahead_.end() - 1, random_.Fraction() * Total());
+      cut = static_cast<std::size_t>(leg_end - ahead_.begin()) - 1;
+    }
+    std::ranges::sort(cuts);
+    if (std::ranges::adjacent_find(cuts) != cuts.end()) return false;
+    const auto [i, j, k, l] = cuts;
+    Exchange(i, j, l);
+    Exchange(i, i + k - j, i + l - j);
+    return true;
   }
 
   const std::size_t count_;

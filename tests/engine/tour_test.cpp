@@ -53,16 +53,34 @@ TEST(Tour, SmallOneWayProblemsEqualBruteForce) {
   }
 }
 
-TEST(Tour, WalksAShuffledLatticeInSingleSteps) {
-  std::vector<std::pair<int, int>> points;
-  for (int i = 0; i < 144; ++i) points.emplace_back(i % 12, i / 12);
-  Random(1).Shuffle(points);
+using Points = std::vector<std::pair<int, int>>;
+
+/// From the first point back to it, as the crow flies.
+TourProblem RoundTrip(Points points) {
   points.push_back(points.front());
   TourProblem problem{.count = points.size(), .keep_first = true, .keep_last = true};
   for (const auto& [x, y] : points)
     for (const auto& [to_x, to_y] : points) problem.weights.push_back(std::hypot(x - to_x, y - to_y));
-  EXPECT_EQ(std::get<2>(Judge(problem, FindBestOrder(problem))), 144);
+  return problem;
+}
+
+double LightestWeight(const TourProblem& problem) { return std::get<2>(Judge(problem, FindBestOrder(problem))); }
+
+TEST(Tour, WalksAShuffledLatticeInSingleSteps) {
+  Points points;
+  for (int i = 0; i < 144; ++i) points.emplace_back(i % 12, i / 12);
+  Random(1).Shuffle(points);
+  const TourProblem problem = RoundTrip(points);
+  EXPECT_EQ(LightestWeight(problem), 144);
   EXPECT_THROW(FindBestOrder(problem, [] { return true; }), Cancelled);
+}
+
+TEST(Tour, VisitsCrowdsOfStopsInTheBestOrderOfTheirPlaces) {
+  Random random(1);
+  Points places, stops;
+  for (int i = 0; i < 9; ++i) places.emplace_back(random.Below(1000), random.Below(1000));
+  for (const auto& place : places) stops.insert(stops.end(), 13, place);
+  EXPECT_NEAR(LightestWeight(RoundTrip(stops)), LightestWeight(RoundTrip(places)), 1e-6);
 }
 
 }  // namespace
