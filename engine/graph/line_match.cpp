@@ -37,7 +37,7 @@ class LineMatcher {
   LineMatch Match(std::span<const Point> line) const {
     std::vector<Chain> chains;
     for (std::size_t vertex = 0; vertex < line.size(); ++vertex) {
-      const std::vector<Run> places = PlacesOf(line[vertex]);
+      const std::vector<Run> places = PlacesOf(line[vertex], Slack(line, vertex));
       if (places.empty()) return {{}, LineMatch::Problem::OffTheNetwork, vertex};
       std::vector<Chain> longer;
       for (const Run& place : places) {
@@ -56,12 +56,21 @@ class LineMatcher {
   }
 
  private:
+  /// How much further off than the nearest edge another may be. The ends of a line tell its first and last edge, so
+  /// they are never taken for the vertex next to them, however short the step is.
+  double Slack(std::span<const Point> line, std::size_t vertex) const {
+    const double usual = kNearlyAsNear * radius_;
+    if (line.size() < 2 || (vertex > 0 && vertex + 1 < line.size())) return usual;
+    const double step = GroundDistance(graph_, line[vertex], line[vertex == 0 ? 1 : vertex - 1]);
+    return step > 0 ? std::min(usual, step / 10) : usual;
+  }
+
   /// Runs of no length: the point on each of the nearest edges, in both directions.
-  std::vector<Run> PlacesOf(Point point) const {
+  std::vector<Run> PlacesOf(Point point, double slack) const {
     const std::optional<EdgeHit> nearest = queries_.NearestEdge({point, radius_});
     if (!nearest) return {};
     std::vector<EdgeHit> hits;
-    queries_.NearestEdge({point, nearest->distance + kNearlyAsNear * radius_}, [&](const EdgeHit& hit) {
+    queries_.NearestEdge({point, nearest->distance + slack}, [&](const EdgeHit& hit) {
       hits.push_back(hit);
       return false;
     });
