@@ -6,6 +6,7 @@
 #include "host/api/data_elements.h"
 #include "host/api/solver_settings.h"
 #include "host/api/xml_serialize.h"
+#include "host/host.h"
 #include "platform/activation.h"
 #include "platform/clone.h"
 #include "platform/stream.h"
@@ -170,6 +171,7 @@ TEST(TravelModeText, HoldsTheWholeMode) {
 }
 
 TEST(TravelModeText, GivesAToleranceInPointsAsMeters) {
+  Must(StartHost());
   const SolverSettings settings{.simplification_tolerance = Distance{144, LinearUnits::Points}};
   const ComPtr<ITravelMode> copy = MakeTravelMode({});
   ASSERT_EQ(copy->FromText(MakeTravelMode(settings.CurrentTravelMode())->ToText()), S_OK);
