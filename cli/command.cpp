@@ -14,6 +14,7 @@
 #include "host/geoprocessing/suggestions.h"
 #include "host/host.h"
 #include "host/web/request_scope.h"
+#include "platform/guarded.h"
 #include "platform/scope_exit.h"
 
 namespace trellion::cli {
@@ -71,7 +72,12 @@ class CommandLine {
     CancelOnInterrupt(*context.cancel);
     const ScopeExit restore([] { std::signal(SIGINT, SIG_DFL); });
     const RequestScope requests(context.cancel.Get());
-    return Dispatch(context);
+    int status = kFailure;
+    const HRESULT finished = Guarded([&] {
+      status = Dispatch(context);
+      return S_OK;
+    });
+    return FAILED(finished) ? ReportResult(json_, finished) : status;
   }
 
  private:

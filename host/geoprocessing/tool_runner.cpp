@@ -1,8 +1,6 @@
 #include "host/geoprocessing/tool_runner.h"
 
 #include <algorithm>
-#include <exception>
-#include <new>
 #include <set>
 
 #include "host/api/catalog.h"
@@ -12,6 +10,7 @@
 #include "host/geoprocessing/tool_dialog.h"
 #include "host/geoprocessing/toolbox.h"
 #include "platform/files.h"
+#include "platform/guarded.h"
 
 namespace trellion {
 namespace {
@@ -77,17 +76,6 @@ class ToolRunner {
   }
 
  private:
-  template <class Work>
-  static HRESULT Guarded(Work work) {
-    try {
-      return work();
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (const std::exception& error) {
-      return Failure(E_FAIL, FromUtf8(error.what()));
-    }
-  }
-
   HRESULT Prepare() {
     RETURN_IF_FAILED(CreateTool(request_.tool, &tool_));
     run_.tool = tool_->Name();
