@@ -29,12 +29,14 @@ class Bench:
         self.peak_megabytes = 0
 
     def seconds(self, *command):
+        log = self.folder / "messages.txt"
         start = time.perf_counter()
-        process = subprocess.Popen(command, cwd=self.folder, stdout=subprocess.DEVNULL,
-                                   env=dict(os.environ, TRELLION_HOME=str(self.folder), TRELLION_WORKSPACE="grid.gdb"))
+        with open(log, "w") as messages:
+            process = subprocess.Popen(command, cwd=self.folder, stdout=subprocess.DEVNULL, stderr=messages,
+                                       env=dict(os.environ, TRELLION_HOME=str(self.folder), TRELLION_WORKSPACE="grid.gdb"))
         _, status, usage = os.wait4(process.pid, 0)
         if status:
-            raise SystemExit(f"{' '.join(command)} failed")
+            raise SystemExit(f"{' '.join(command)} failed:\n{log.read_text()}")
         if command[0] == self.program:
             self.peak_megabytes = max(self.peak_megabytes, usage.ru_maxrss // 1024)
         return time.perf_counter() - start

@@ -51,7 +51,8 @@ class ServiceAreaSolve {
     RETURN_IF_FAILED(SolveNetwork::Open(request_, Timing::Untimed, &facilities_.network));
     RETURN_IF_FAILED(ReadFacilities());
     if (!has_polygons_ && !has_lines_)
-      request_.messages.AddText(u"The analysis asks for neither polygons nor lines, so it has no output.", Severity::Warning);
+      request_.messages.AddText(u"The analysis asks for neither polygons nor lines, so it has no output.",
+                                Severity::Warning);
     if (has_polygons_) RETURN_IF_FAILED(PreparePolygons());
     try {
       RETURN_IF_FAILED(RunCancellable(request_.cancel, [this](const auto& cancelled) { return FindAreas(cancelled); }));
