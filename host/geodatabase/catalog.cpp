@@ -1,5 +1,6 @@
 #include "host/geodatabase/catalog.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -99,10 +100,15 @@ std::optional<DatabasePath> SplitDatabasePath(StringView path) {
   if (StartsWithIgnoringCase(path, kMemoryWorkspace) && EqualsIgnoringCase(steps[0], kMemoryWorkspace)) {
     return DatabasePath{String(kMemoryWorkspace), {steps.begin() + 1, steps.end()}};
   }
-  DatabasePath parts{AbsolutePath(path), {}};
-  for (; !FileName(parts.workspace).empty(); parts.workspace = String(ParentPath(parts.workspace))) {
-    if (EndsWithIgnoringCase(parts.workspace, kGeodatabaseEnding)) return parts;
-    parts.names.emplace(parts.names.begin(), FileName(parts.workspace));
+  // Walked from the end with views, so that a path of many steps costs its length and not its square.
+  const String absolute = AbsolutePath(path);
+  StringArray names;
+  for (StringView workspace = absolute; !FileName(workspace).empty(); workspace = ParentPath(workspace)) {
+    if (EndsWithIgnoringCase(workspace, kGeodatabaseEnding)) {
+      std::reverse(names.begin(), names.end());
+      return DatabasePath{String(workspace), std::move(names)};
+    }
+    names.emplace_back(FileName(workspace));
   }
   return std::nullopt;
 }
