@@ -111,6 +111,38 @@ TEST(Solve, StopsEveryKindOfAnalysisWhenCancelledEvenIfToldToContinue) {
   }
 }
 
+TEST(Solve, GivesEachAnalysisTheSameAnswerThroughItsNewerAndItsOlderTool) {
+  RouteTown town;
+  town.options.overwrite = true;
+  town.OneWay("CB");
+  const String facilities = town.Points({"AB", "E"});
+  const String others = town.Points({"C", "DE", "BC"});
+  const std::tuple<String, StringArray, String, String> cases[] = {
+      {u"ClosestFacility", {u"Facilities", u"Incidents"}, u"CFRoutes", u"Total_Minutes"},
+      {u"ODCostMatrix", {u"Origins", u"Destinations"}, u"ODLines", u"Total_Minutes"},
+      {u"ServiceArea", {u"Facilities"}, u"SAPolygons", u"UpperCutoff"},
+      {u"LocationAllocation", {u"Facilities", u"DemandPoints"}, u"LALines", u"Total_Minutes"},
+  };
+  for (const auto& [kind, inputs, output, figure] : cases) {
+    std::vector<std::vector<double>> answers;
+    for (const bool is_newer : {true, false}) {
+      if (is_newer) {
+        town.MustRun(u"Make" + kind + u"AnalysisLayer",
+                     {u"network_data_source=" + town.NetworkPath(), u"layer_name=Route"});
+      } else {
+        town.MustRun(u"Make" + kind + u"Layer", {u"in_network_dataset=" + town.NetworkPath(),
+                                                 u"out_network_analysis_layer=Route", u"impedance_attribute=Minutes"});
+      }
+      town.Add(facilities, {u"sub_layer=" + inputs[0]});
+      if (inputs.size() > 1) town.Add(others, {u"sub_layer=" + inputs[1]});
+      ASSERT_THAT(town.OnRoute(u"Solve"), Succeeds()) << ToUtf8(kind);
+      answers.push_back(town.Numbers(u"Route/" + output, figure));
+    }
+    EXPECT_FALSE(answers[0].empty()) << ToUtf8(kind);
+    EXPECT_THAT(answers[1], testing::Pointwise(testing::DoubleNear(1e-9), answers[0])) << ToUtf8(kind);
+  }
+}
+
 TEST(Solve, FindsTheSameBestOrderEveryTime) {
   RouteTown town;
   town.MakeRoute({u"sequence=FIND_BEST_ORDER"});
