@@ -9,6 +9,7 @@
 #include "cli/terminal.h"
 #include "host/api/catalog.h"
 #include "host/api/gp_utilities.h"
+#include "host/geoprocessing/messages.h"
 #include "platform/files.h"
 
 namespace trellion::cli {
@@ -74,10 +75,14 @@ int Copy(const CommandContext& context, StringView source, StringView target, bo
 
   ToolRun run{.outcome = ToolOutcome::Succeeded,
               .outputs = {{u"target", report.target}, {u"rows", ToString(report.rows)}}};
-  for (const String& warning : report.warnings) {
+  for (const String& warning : report.warnings)
     run.messages.push_back({{.severity = Severity::Warning, .text = warning}});
-    PrintMessage(run.messages.back());
+  // A copy into memory is gone as soon as the command ends.
+  if (EqualsIgnoringCase(ParentPath(report.target), kMemoryWorkspace)) {
+    ToolMessage& gone = run.messages.emplace_back(GPMessage::Warning(message::kOutputInMemory, {report.target}));
+    gone.text = MessageText(gone.code, gone.inserts, gone.severity);
   }
+  for (const ToolMessage& message : run.messages) PrintMessage(message);
   return ReportRun(context.json, run);
 }
 
