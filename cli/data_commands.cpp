@@ -36,8 +36,7 @@ HRESULT DescribeByName(StringView name, Json* description) {
 String TargetPath(StringView target, bool append, const String& workspace) {
   if (ComPtr<ITable> table; append && SUCCEEDED(Utilities()->Open(target, &table))) return table->CatalogPath();
   ClearErrorInfo();
-  const bool stands_alone = target.starts_with(u'/') || target.find(u'.') != StringView::npos ||
-                            EqualsIgnoringCase(ParentPath(target), kMemoryWorkspace);
+  const bool stands_alone = target.starts_with(u'/') || target.find(u'.') != StringView::npos || IsInMemory(target);
   return stands_alone || workspace.empty() ? String(target) : JoinPath(workspace, target);
 }
 
@@ -78,7 +77,7 @@ int Copy(const CommandContext& context, StringView source, StringView target, bo
   for (const String& warning : report.warnings)
     run.messages.push_back({{.severity = Severity::Warning, .text = warning}});
   // A copy into memory is gone as soon as the command ends.
-  if (EqualsIgnoringCase(ParentPath(report.target), kMemoryWorkspace)) {
+  if (IsInMemory(report.target)) {
     ToolMessage& gone = run.messages.emplace_back(GPMessage::Warning(message::kOutputInMemory, {report.target}));
     gone.text = MessageText(gone.code, gone.inserts, gone.severity);
   }

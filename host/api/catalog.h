@@ -14,6 +14,11 @@ namespace trellion {
 /// The workspace that lasts as long as the process.
 inline constexpr StringView kMemoryWorkspace = u"in_memory";
 
+/// Whether a catalog path lies in the workspace that lasts as long as the process.
+inline bool IsInMemory(StringView path) {
+  return EqualsIgnoringCase(path.substr(0, path.find_first_of(u"/\\")), kMemoryWorkspace);
+}
+
 /// Opens data by its catalog path, and makes workspaces. The functions below are the handy way to call it.
 ///
 /// A path takes "/" or "\" and is absolute or relative to the working folder: "city.gdb/Transport/Streets",

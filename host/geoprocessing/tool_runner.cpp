@@ -116,8 +116,7 @@ class ToolRunner {
   }
 
   bool IsGoneAfterwards(StringView output) {
-    return EqualsIgnoringCase(output.substr(0, output.find_first_of(u"/\\")), kMemoryWorkspace) ||
-           (!session_.Map().IsLasting() && session_.Map().Has(output));
+    return IsInMemory(output) || (!session_.Map().IsLasting() && session_.Map().Has(output));
   }
 
   /// A solve that is told to continue after a failure answers S_OK even to a cancel.

@@ -76,10 +76,10 @@ TEST_F(Command, CopyAndDescribeTakeLayersAndNamesInTheWorkspace) {
   ASSERT_EQ(Run({u"copy", u"mill.geojson", u"Town/Mills", u"--output-coordinate-system=32632"}).status, 0);
   ASSERT_EQ(Run({u"run", u"PlanGPSTrip", u"vehicle=CAR", u"places=Town/Mills", u"layer=Sights"}).status, 0);
   EXPECT_EQ(Run({u"copy", u"mill.geojson", u"Sights", u"--append"}).status, 0);
-  const CommandResult in_memory = Run({u"copy", u"mill.geojson", u"in_memory/Mills", u"--json"});
+  const CommandResult in_memory = Run({u"copy", u"mill.geojson", u"in_memory/Town/Mills", u"--json"});
   EXPECT_EQ(in_memory.status, 0);
   EXPECT_EQ(in_memory.Json()["messages"][0]["code"], 846) << in_memory;
-  EXPECT_EQ(in_memory.Json()["messages"][0]["inserts"], json::array({"in_memory/Mills"}));
+  EXPECT_EQ(in_memory.Json()["messages"][0]["inserts"], json::array({"in_memory/Town/Mills"}));
 
   const std::string layer = Run({u"describe", u"Sights"}).out;
   for (const char* fact : {"name: Sights", "test.gdb/Town/Mills", "32632", "rows: 2"})
