@@ -129,7 +129,7 @@ class RandomTown : public DissolvedTown {
     for (int road = 0; road < 7; ++road) AddRoad(road);
     std::ranges::shuffle(lines, random_);
     Definition() = DefinitionFrom(kTemplate);
-    WriteFeatures(lines, u"Lines");
+    WriteLinesWithGaps();
     WriteFeatures({{PointShape(Anywhere())}, {PointShape(Anywhere())}}, u"Gates");
     BanSomeTurns();
   }
@@ -171,6 +171,27 @@ class RandomTown : public DissolvedTown {
                         {back ? u"ToLevel" : u"FromLevel", start_level},
                         {back ? u"FromLevel" : u"ToLevel", level}}});
     }
+  }
+
+  /// The scratch copy numbers the edges afresh, so the input's object IDs have gaps that it must not close.
+  void WriteLinesWithGaps() {
+    std::vector<Feature> written;
+    std::vector<ObjectId> gaps;
+    for (const Feature& line : lines) {
+      if (OneIn(3)) {
+        written.push_back(line);
+        gaps.push_back(static_cast<ObjectId>(written.size()));
+      }
+      written.push_back(line);
+    }
+    WriteFeatures(written, u"Lines");
+
+    ComPtr<ITable> table;
+    EditSession edits;
+    Must(Sources().OpenTable(u"Lines", &table));
+    Must(edits.Start(*table));
+    Must(table->DeleteRows({.object_ids = gaps}));
+    Must(edits.Save());
   }
 
   /// A line that is one edge is also named by its very ends.
@@ -231,8 +252,16 @@ TEST(Dissolve, GivesTheSameCostsOnRandomNetworks) {
       dissolved.insert(after.back().line);
       return S_OK;
     }));
+    std::set<ObjectId> inputs;
+    ComPtr<ITable> lines;
+    Must(town.Sources().OpenTable(u"Lines", &lines));
+    Must(ForEachRow(*lines, {}, [&](const IRow& row) {
+      inputs.insert(row.Id());
+      return S_OK;
+    }));
+    ASSERT_EQ(inputs.size(), town.lines.size());
     ASSERT_EQ(before.size(), town.lines.size());
-    ASSERT_EQ(originals.size(), town.lines.size());
+    ASSERT_EQ(originals, inputs);
     lines_saved += static_cast<std::int32_t>(originals.size() - dissolved.size());
 
     Oracle input(town.Network());
