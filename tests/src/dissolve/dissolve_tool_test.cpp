@@ -241,17 +241,22 @@ TEST(Dissolve, WritesTheMergedStreetItsOverridePointAndTheChangeLog) {
   EXPECT_FALSE(town.BuildOutput()->Definition().FindSource(u"Streets_Override")->default_locatable);
 }
 
-TEST(Dissolve, KeepsLinesWithoutLength) {
-  DissolvedTown town("A---B");
+// A line in two parts would need a made-up piece to join it to its neighbour.
+TEST(Dissolve, KeepsLinesWithoutLengthOrInParts) {
+  DissolvedTown town("A---B---C");
   const Town::Values values = {{u"Name", u"Main"}, {u"Oneway", u""}, {u"Minutes", 1.0}, {u"Meters", 100.0}};
+  Shape in_parts = LineShape({town.At("B"), town.At("C")});
+  const Coordinate aside = town.At("B");
+  in_parts.AddPart(std::vector{Coordinate{aside.x, aside.y + 50}, Coordinate{aside.x + 50, aside.y + 50}});
   town.WriteFeatures({{LineShape({town.At("A"), town.At("A")}), values},
                       {Shape(), values},
-                      {LineShape({town.At("A"), town.At("B")}), values}},
+                      {LineShape({town.At("A"), town.At("B")}), values},
+                      {in_parts, values}},
                      u"Lines");
   town.Definition().RenameSource(u"Streets", u"Lines");
   const ToolRun run = town.Dissolve();
   ASSERT_TRUE(run.Succeeded()) << run;
-  EXPECT_EQ(ColumnText(*town.OutputTable(u"Lines_ChangeLog"), u"OriginalOID"), "3,1,2");
+  EXPECT_THAT(Rows(*town.OutputTable(u"Lines_ChangeLog")), ElementsAre("4 1 0 1", "3 2 0 1", "1 3 0 1", "2 4 0 1"));
 }
 
 TEST(Dissolve, HeedsTheUsersSettings) {
