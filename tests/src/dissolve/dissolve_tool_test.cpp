@@ -259,6 +259,22 @@ TEST(Dissolve, KeepsLinesWithoutLengthOrInParts) {
   EXPECT_THAT(Rows(*town.OutputTable(u"Lines_ChangeLog")), ElementsAre("4 1 0 1", "3 2 0 1", "1 3 0 1", "2 4 0 1"));
 }
 
+// Junction points at B and C cut the first line, so a walk round the loop from A comes back to it at D.
+TEST(Dissolve, TakesALineIntoItsChainOnce) {
+  DissolvedTown town("A---B---C---D");
+  const Town::Values values = {{u"Name", u"Main"}, {u"Oneway", u""}, {u"Minutes", 1.0}, {u"Meters", 100.0}};
+  const auto below = [&](std::string_view place) { return Coordinate{town.At(place).x, town.At(place).y - 100}; };
+  town.WriteFeatures({{LineShape({town.At("A"), town.At("B"), town.At("C"), town.At("D")}), values},
+                      {LineShape({town.At("D"), below("D"), below("A"), town.At("A")}), values}},
+                     u"Lines");
+  town.WriteFeatures({{PointShape(town.At("B"))}, {PointShape(town.At("C"))}}, u"Gates");
+  town.Definition().RenameSource(u"Streets", u"Lines");
+  town.Definition().sources.push_back({.name = u"Gates", .type = SourceType::Junction});
+  const ToolRun run = town.Dissolve();
+  ASSERT_TRUE(run.Succeeded()) << run;
+  EXPECT_THAT(Rows(*town.OutputTable(u"Lines_ChangeLog")), ElementsAre("1 1 0 1", "2 2 0 1"));
+}
+
 TEST(Dissolve, HeedsTheUsersSettings) {
   DissolvedTown town(kMainStreet);
   UseLevels(town);
