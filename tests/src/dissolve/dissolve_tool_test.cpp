@@ -358,6 +358,12 @@ TEST(Dissolve, SaysWhyItRefusesAndLeavesTheOutputAsItWas) {
   const Case cases[] = {
       {"The feature class \"Streets\" already exists", occupy(u"Streets")},
       {"The table \"Streets_ChangeLog\" already exists", occupy(u"Streets_ChangeLog")},
+      {"The table \"Notes\" already exists",
+       [&](DissolvedTown& town) {
+         ComPtr<ITable> table;
+         Must(town.Sources().Workspace()->CreateTable(u"Notes", {{u"Text", FieldType::Text}}, &table));
+         occupy(u"Notes")(town);
+       }},
       {"any vertex", [](Town& town) { town.Definition().sources[0].edge_connectivity = EdgeConnectivity::AnyVertex; }},
       {"exactly one edge source",
        [](Town& town) {
