@@ -83,6 +83,20 @@ void WriteStretches(Town& town, StringView name, FieldDefs more, std::vector<std
   Must(InsertRows(*table, rows));
 }
 
+/// The names of what a workspace holds, each table with its fields.
+std::string Holdings(IWorkspace& workspace) {
+  std::string held;
+  for (const DatasetEntry& entry : workspace.Contents()) {
+    held += ToUtf8(entry.name);
+    ComPtr<ITable> table;
+    if (entry.type == DatasetType::Table && SUCCEEDED(workspace.OpenTable(entry.name, &table))) {
+      for (const FieldDef& field : table->Fields()) held += " " + ToUtf8(field.name);
+    }
+    held += "\n";
+  }
+  return held;
+}
+
 struct Case {
   const char* expected;
   std::function<void(DissolvedTown&)> change;
@@ -390,11 +404,11 @@ TEST(Dissolve, SaysWhyItRefusesAndLeavesTheOutputAsItWas) {
   for (const Case& test : cases) {
     DissolvedTown town(kMainStreet);
     test.change(town);
-    const std::size_t datasets = town.Output().Contents().size();
+    const std::string held = Holdings(town.Output());
     const ToolRun run = town.Dissolve();
     EXPECT_FALSE(run.Succeeded());
     EXPECT_THAT(Said(run), HasSubstr(test.expected));
-    EXPECT_EQ(town.Output().Contents().size(), datasets) << test.expected;
+    EXPECT_EQ(Holdings(town.Output()), held) << test.expected;
   }
 }
 
