@@ -393,6 +393,17 @@ TEST(Dissolve, SaysWhyItRefusesAndLeavesTheOutputAsItWas) {
        [](Town& town) { AddAttribute(town, AttributeUsage::Descriptor, AttributeDataType::Integer, u"ObjectID"); }},
       {"elevation field To",
        [](Town& town) { UseLevels(town), town.Definition().sources[0].directions->admin_area_field = u"From"; }},
+      // The copy of the join table gets its unique index, which the rows of the merged street cannot both pass.
+      {"UNIQUE constraint failed: Speeds.EdgeFID",
+       [](Town& town) {
+         town.Set("ABCDE", u"Name", u"Main");
+         WriteStretches(town, u"Profiles", {}, {{9, 0.0, 1.0}});
+         WriteStretches(town, u"Speeds", {{u"Monday"}}, {{1, 0.0, 1.0, 7}, {2, 0.0, 1.0, 8}});
+         ComPtr<ITable> speeds;
+         Must(town.Sources().Workspace()->OpenTable(u"Speeds", &speeds));
+         Must(speeds->AddIndex({.name = u"OnePerEdge", .fields = {u"EdgeFID"}, .unique = true}));
+         town.Definition().traffic = {HistoricalTraffic{u"Profiles", u"Speeds", u"", u"", {u"Monday"}}};
+       }},
       {"Sights has no field EdgeFID",
        [](Town& town) {
          WriteStretches(town, u"Codes", {}, {{1, 0.0, 1.0}});
