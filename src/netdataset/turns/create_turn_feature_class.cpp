@@ -71,6 +71,8 @@ HRESULT GPTQCreateTurnFeatureClass::Validate(GPParameters& parameters, bool upda
   }
   const bool is_folder = location->Workspace()->Kind() == WorkspaceType::FileSystem;
   PlaceOutput(location->CatalogPath(), is_folder, parameters, kName, kOutput, environment, messages);
+  if (ReplacesAnInput(parameters, kOutput, {kTemplate}))
+    messages.SetBadParameter(kName, message::kDatasetExists, {parameters[kOutput].Text()});
   return S_OK;
 }
 
@@ -124,6 +126,9 @@ HRESULT GPTQCreateTurnFeatureClass::Execute(GPParameters& parameters, ITrackCanc
   WorkspaceTransactionScope transaction(location->Workspace().Get());
   RETURN_IF_FAILED(ReportError(transaction.Status(), messages));
   const String path = parameters[kOutput].Text();
+  // The template's fields are read already, but its rows would be lost.
+  if (ReplacesAnInput(parameters, kOutput, {kTemplate}))
+    return Fail(E_FAIL, messages, message::kCannotReplaceTurnClass, {path});
   if (const HRESULT result = GPUtilities().DeleteOutput(*request.output, environment.GetOverwriteOutputs());
       FAILED(result))
     return Fail(result, messages, message::kCannotReplaceTurnClass, {path});

@@ -82,17 +82,8 @@ void GPTQTurnTableToTurnFeatureClass::CheckTurnTable(GPParameters& parameters, I
   if (!is_turn_table) messages.BadParameter(kTable, LoadText(text::kInputTurnTable), LoadText(text::kAValidTurnTable));
 }
 
-String GPTQTurnTableToTurnFeatureClass::PathOf(const GPParameter& parameter) {
-  return parameter.IsEmpty() ? String() : GPUtilities().GetCatalogPath(*parameter.value);
-}
-
-/// A shapefile owns the dBASE table of its name, so extensions make no difference.
 bool GPTQTurnTableToTurnFeatureClass::WouldReplaceAnInput(const GPParameters& parameters) {
-  const String output = parameters[kOutput].Text();
-  for (const Parameter input : {kTable, kLines, kNodes})
-    if (!output.empty() && EqualsIgnoringCase(WithoutExtension(PathOf(parameters[input])), WithoutExtension(output)))
-      return true;
-  return false;
+  return ReplacesAnInput(parameters, kOutput, {kTable, kLines, kNodes});
 }
 
 HRESULT GPTQTurnTableToTurnFeatureClass::Execute(GPParameters& parameters, ITrackCancel* cancel,

@@ -17,7 +17,6 @@ class GPTQTurnTableToTurnFeatureClass final : public TurnTool {
 
  private:
   void CheckTurnTable(GPParameters& parameters, IGPMessages& messages);
-  String PathOf(const GPParameter& parameter);
   bool WouldReplaceAnInput(const GPParameters& parameters);
   HRESULT Convert(GPParameters& parameters, ITrackCancel* cancel, bool overwrite, IGPMessages& messages);
 };

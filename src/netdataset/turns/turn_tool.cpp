@@ -36,6 +36,19 @@ void TurnTool::PlaceOutput(StringView location, bool is_shapefile, GPParameters&
       name, {environment.GetOverwriteOutputs() ? Severity::Warning : Severity::Error, message::kDatasetExists, {path}});
 }
 
+// A shapefile owns the dBASE table of its name, so extensions make no difference.
+bool TurnTool::ReplacesAnInput(const GPParameters& parameters, std::int32_t output,
+                               std::initializer_list<std::int32_t> inputs) {
+  const String path(WithoutExtension(parameters[output].Text()));
+  for (const std::int32_t input : inputs)
+    if (!path.empty() && EqualsIgnoringCase(WithoutExtension(PathOf(parameters[input])), path)) return true;
+  return false;
+}
+
+String TurnTool::PathOf(const GPParameter& parameter) {
+  return parameter.IsEmpty() ? String() : GPUtilities().GetCatalogPath(*parameter.value);
+}
+
 TurnClassRequest TurnTool::ReadRequest(const GPParameter& output, const GPParameter& max_edges,
                                        const GPParameter* grids) {
   TurnClassRequest request{.output = output.value};

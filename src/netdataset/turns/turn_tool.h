@@ -48,6 +48,10 @@ class TurnTool : public GPTQFunctionBase {
   /// name could lead elsewhere or is taken.
   void PlaceOutput(StringView location, bool is_shapefile, GPParameters& parameters, std::int32_t name,
                    std::int32_t output, IGPEnvironmentManager& environment, IGPMessages& messages);
+  /// Whether the output would take the place of one of the inputs, which it never may.
+  bool ReplacesAnInput(const GPParameters& parameters, std::int32_t output, std::initializer_list<std::int32_t> inputs);
+  /// The catalog path of a value; empty when there is none.
+  String PathOf(const GPParameter& parameter);
   /// What both creating tools ask for alike.
   static TurnClassRequest ReadRequest(const GPParameter& output, const GPParameter& max_edges,
                                       const GPParameter* grids);

@@ -247,8 +247,8 @@ TEST_F(TownTurns, CountsNamesAndClassesAreChecked) {
   for (const auto& [run, code] : cases) EXPECT_TRUE(!run.Succeeded() && run.Find(code)) << run;
 }
 
-TEST_F(TownTurns, OverwritingSparesNetworksAndFeatureDatasets) {
-  town_.Network();
+TEST_F(TownTurns, OverwritingSparesNetworksFeatureDatasetsAndTheTemplate) {
+  town_.BanTurn("ABE").Network();
   town_.options.overwrite = true;
   EXPECT_TRUE(CreateTurns(FileName(town_.NetworkPath())).Find(message::kCannotReplaceTurnClass));
   EXPECT_TRUE(
@@ -256,6 +256,10 @@ TEST_F(TownTurns, OverwritingSparesNetworksAndFeatureDatasets) {
           .Run(u"CreateTurnFeatureClass", {u"out_location=" + town_.InWorkspace(), u"out_feature_class_name=Transport"})
           .Find(message::kCannotReplaceTurnClass));
   EXPECT_EQ(DatasetTypeAt(town_.NetworkPath()), DatasetType::NetworkDataset);
+
+  const ToolRun own_template = CreateTurns(u"TURNS", {u"in_template_feature_class=Transport/Turns"});
+  EXPECT_TRUE(!own_template.Succeeded() && own_template.Find(message::kDatasetExists)) << own_template;
+  EXPECT_THAT(TurnsIn(*Source(u"Turns")), ElementsAre(Turn('Y', {"AB", "BE"})));
 }
 
 TEST_F(TownTurns, AlternateIdFieldsHoldTheLongestTextOfAnySource) {
