@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 #include "host/api/catalog.h"
 #include "host/api/turn_description.h"
 #include "src/netdataset/turns/enum_bstr.h"
@@ -45,6 +47,8 @@ std::string LogOf(const ToolRun& run) {
   if (warnings.size() == 2) Must(ReadFile(Split(warnings[1], u'"')[1], &log));
   return log;
 }
+
+std::string Printed(const ToolRun& run) { return (std::ostringstream() << run).str(); }
 
 /// Each turn as "Y 1 2": its end flag and its edges' object IDs.
 std::vector<std::string> TurnsIn(ITable& turns) {
@@ -149,9 +153,12 @@ TEST_F(TurnTable, ACancelAtAnyPointKeepsTheOutputThatItWouldHaveReplaced) {
   WriteTable(host_.Folder(), u"turns", {ShapeField({GeometryType::Point}), {u"Delay"}}, {});
   host_.options.overwrite = true;
   const auto cancel = MakeObject<Countdown>();
-  for (const int polls : {1, 2, 5, 18}) {
+  // A cancel before the work is a failure of its own; one during the work is told apart.
+  for (const auto& [polls, result] : {std::pair(1, E_ABORT), {2, S_FALSE}, {5, S_FALSE}, {18, S_FALSE}}) {
     cancel->polls_left = polls;
-    EXPECT_FALSE(Convert(u"turns", u"table.dbf", cancel.Get()).Succeeded()) << polls;
+    const ToolRun run = Convert(u"turns", u"table.dbf", cancel.Get());
+    EXPECT_EQ(run.result, result) << polls << run;
+    EXPECT_EQ(result == S_FALSE, Printed(run).find("Cancelled function") != std::string::npos) << polls;
     EXPECT_EQ(host_.OpenTable(host_.Path(u"turns.shp"))->FindField(u"Edge1End"), kNoField) << polls;
   }
 }
