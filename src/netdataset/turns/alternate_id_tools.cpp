@@ -206,6 +206,7 @@ HRESULT AlternateIdTool::Validate(GPParameters& parameters, bool update_values, 
 
 HRESULT AlternateIdTool::Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEnvironmentManager&,
                                  IGPMessages& messages) {
+  RETURN_IF_FAILED(ReportError(CheckTrackCancel(cancel), messages));
   ComPtr<INetworkDataset> network;
   RETURN_IF_FAILED(ReportError(
       GetNetworkDatasetFromValue(Context(), parameters[kNetwork].value.Get(), &messages, &network), messages));

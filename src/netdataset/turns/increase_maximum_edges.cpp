@@ -37,8 +37,9 @@ HRESULT GPTQIncreaseMaximumEdges::Validate(GPParameters& parameters, bool update
   return S_OK;
 }
 
-HRESULT GPTQIncreaseMaximumEdges::Execute(GPParameters& parameters, ITrackCancel*, IGPEnvironmentManager&,
+HRESULT GPTQIncreaseMaximumEdges::Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEnvironmentManager&,
                                           IGPMessages& messages) {
+  RETURN_IF_FAILED(ReportError(CheckTrackCancel(cancel), messages));
   ComPtr<IFeatureClass> turns;
   RETURN_IF_FAILED(Open(parameters[kInput], &turns));
   if (turns->Workspace()->IsBeingEdited()) {

@@ -48,6 +48,7 @@ HRESULT GPTQUpdateByGeometry::Validate(GPParameters& parameters, bool update_val
 
 HRESULT GPTQUpdateByGeometry::Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEnvironmentManager&,
                                       IGPMessages& messages) {
+  RETURN_IF_FAILED(ReportError(CheckTrackCancel(cancel), messages));
   ComPtr<IFeatureClass> turns;
   RETURN_IF_FAILED(Open(parameters[kInput], &turns));
   return Conclude(MatchTurns(*turns, cancel, messages), messages);

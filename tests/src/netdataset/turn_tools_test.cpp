@@ -63,6 +63,14 @@ std::vector<std::string> TurnsIn(ITable& turns) {
   return texts;
 }
 
+/// Lets the work go on for a number of polls.
+struct Countdown final : ComObject<ITrackCancel> {
+  bool Continue() override { return polls_left-- > 0; }
+  void Cancel() override { polls_left = 0; }
+  ComPtr<IStepProgressor> Progressor() override { return nullptr; }
+  int polls_left = 0;
+};
+
 /// In a folder: streets 1 to 3 meet at (100, 0), 4 lies apart, and 5 is a ring.
 class TurnTable : public testing::Test {
  protected:
@@ -144,12 +152,6 @@ TEST_F(TurnTable, NeverReplacesAnInputOrLeavesItsFolderAndLeavesNothingAfterAFai
 }
 
 TEST_F(TurnTable, ACancelAtAnyPointKeepsTheOutputThatItWouldHaveReplaced) {
-  struct Countdown final : ComObject<ITrackCancel> {
-    bool Continue() override { return polls_left-- > 0; }
-    void Cancel() override { polls_left = 0; }
-    ComPtr<IStepProgressor> Progressor() override { return nullptr; }
-    int polls_left = 0;
-  };
   WriteTable(host_.Folder(), u"turns", {ShapeField({GeometryType::Point}), {u"Delay"}}, {});
   host_.options.overwrite = true;
   const auto cancel = MakeObject<Countdown>();
@@ -290,6 +292,11 @@ TEST_F(TownTurns, AlternateIdsFindTheStreetsAgainAndANullMatchesNothing) {
   EXPECT_TRUE(town_.Run(u"UpdateByAlternateIDFields", arguments).Find(message::kTurnFieldMissing));
   EXPECT_TRUE(town_.Run(u"PopulateAlternateIDFields", {arguments[0], u"alternate_ID_field_name=Nothing"})
                   .Find(message::kNoAlternateIdField));
+  // Cancelled once the tool is under way, but before it has begun its work.
+  const auto cancelled = MakeObject<Countdown>();
+  cancelled->polls_left = 1;
+  EXPECT_FALSE(town_.Run(u"PopulateAlternateIDFields", arguments, cancelled.Get()).Succeeded());
+  EXPECT_EQ(Source(u"Turns")->FindField(u"AltID1"), kNoField);
   town_.MustRun(u"PopulateAlternateIDFields", arguments);
   // Texts that are no numbers match nothing in a field of numbers.
   EXPECT_THAT(LogOf(town_.MustRun(u"UpdateByAlternateIDFields", {arguments[0], u"alternate_ID_field_name=Minutes"})),
