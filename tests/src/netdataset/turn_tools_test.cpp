@@ -312,13 +312,15 @@ TEST_F(TownTurns, AlternateIdsFindTheStreetsAgainAndANullMatchesNothing) {
     const std::int32_t key = streets->FindField(u"Key");
     Must(ForEachRow(*copy, {}, [&](IRow& row) {
       if (!row.IsNull(key)) Must(row.SetValue(key, ToUpper(row.Text(key))));
+      // Of two streets with one key, the one read last is taken.
+      if (row.Text(key) == u"AB") Must(cursor->InsertWithId(row, row.Id() + 200));
       return cursor->InsertWithId(row, row.Id() + 100);
     }));
   }
   EXPECT_THAT(LogOf(town_.MustRun(u"UpdateByAlternateIDFields", arguments)),
               testing::MatchesRegex("2 Could not .* AltID = <null>.\n"));
   const std::string moved =
-      "Y " + std::to_string(town_.StreetId("AB") + 100) + " " + std::to_string(town_.StreetId("BE") + 100);
+      "Y " + std::to_string(town_.StreetId("AB") + 200) + " " + std::to_string(town_.StreetId("BE") + 100);
   EXPECT_THAT(TurnsIn(*Source(u"Turns")), ElementsAre(moved, Turn('Y', {"BC", "CD"})));
 }
 
