@@ -213,6 +213,9 @@ class TurnConverter {
     };
     NodePair first_nodes, second_nodes;
     RETURN_IF_FAILED(read(first, &first_nodes));
+    // The first edge alone may rule the turn out, and then the row of the second is not needed.
+    if (const Meeting alone = MeetAtNode(node, first_nodes, first_nodes, false); alone.problem)
+      return Return(meeting, alone);
     RETURN_IF_FAILED(read(second, &second_nodes));
     return Return(meeting, MeetAtNode(node, first_nodes, second_nodes, true));
   }

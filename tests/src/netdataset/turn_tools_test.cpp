@@ -71,7 +71,7 @@ struct Countdown final : ComObject<ITrackCancel> {
   int polls_left = 0;
 };
 
-/// In a folder: streets 1 to 3 meet at (100, 0), 4 lies apart, and 5 is a ring.
+/// In a folder: streets 1 to 3 meet at (100, 0), 4 lies apart, 5 is a ring, and 6 and 7 meet at both their ends.
 class TurnTable : public testing::Test {
  protected:
   TurnTable() {
@@ -83,7 +83,9 @@ class TurnTable : public testing::Test {
                 {line({{100, 0}, {100, 100}}), 2, 3},
                 {line({{200, 0}, {100, 0}}), 4, 2},
                 {line({{0, 50}, {0, 90}}), 5, 6},
-                {line({{0, 0}, {-9, 0}, {-9, 9}, {0, 0}}), 1, 1}});
+                {line({{0, 0}, {-9, 0}, {-9, 9}, {0, 0}}), 1, 1},
+                {line({{300, 0}, {400, 0}}), 8, 9},
+                {line({{400, 0}, {350, 50}, {300, 0}}), 9, 8}});
     WriteTable(host_.Folder(), u"table", {{u"JUNCTION"}, {u"F_EDGE"}, {u"T_EDGE"}, {u"Angle"}, {u"Delay"}},
                {{2, 1, 2, 0, 10},
                 {2, 2, 3, 0, 20},
@@ -124,9 +126,12 @@ TEST_F(TurnTable, ConvertsGoodRowsAndLogsTheOthers) {
 
 TEST_F(TurnTable, PlacesUTurnsByTheNodesTableOrTheCoverageFields) {
   Must(CreateFolders(host_.Path(u"streets.nws")));
-  WriteTable(host_.Path(u"streets.nws"), u"nodes", {{u"A"}, {u"B"}}, {{1, 2}, {2, 3}});
+  // The row of street 7 is missing, and is not needed where street 6 already rules the turn out.
+  WriteTable(host_.Path(u"streets.nws"), u"nodes", {{u"A"}, {u"B"}}, {{1, 2}, {2, 3}, {4, 2}, {5, 6}, {1, 1}, {8, 9}});
   EXPECT_THAT(LogOf(Convert(u"by_table")), HasSubstr("6 Invalid junction reference"));
   EXPECT_THAT(TurnsIn(*host_.OpenTable(host_.Path(u"by_table.shp"))), ElementsAre("Y 0 1", "N 1 2", "N 0 0"));
+  WriteTable(host_.Folder(), u"pair", {{u"JUNCTION"}, {u"F_EDGE"}, {u"T_EDGE"}}, {{5, 6, 7}});
+  EXPECT_EQ(LogOf(Convert(u"by_first", u"pair.dbf")), "0 Invalid junction reference in the turn.\n");
 
   WriteTable(host_.Folder(), u"old", {{u"NODE_"}, {u"ARC1_"}, {u"ARC2_"}}, {{2, 1, 1}});
   std::string bytes;
