@@ -73,13 +73,15 @@ HRESULT CollectFolderFiles(StringView folder, StringArray& files) {
 
 }  // namespace
 
-String FindSevenZipLibrary() {
-  for (const String& path : LibraryPaths()) {
+String FindSevenZipLibrary(const StringArray& candidates) {
+  for (const String& path : candidates) {
     // Whoever can write to the working folder must not get to run code by that.
     if (path.starts_with(u'/') && PathExists(path)) return path;
   }
   return {};
 }
+
+String FindSevenZipLibrary() { return FindSevenZipLibrary(LibraryPaths()); }
 
 HRESULT C7ZipBase::LoadLibrary(I7ZipProgressSink* sink) {
   if (!create_object_) {

@@ -4,7 +4,9 @@
 
 namespace trellion::vumoSevenZip {
 
-/// The first of the library's places at which there is a file; empty when there is none. Never a relative path.
+/// The first of the paths at which there is a file, relative paths aside; empty when there is none.
+String FindSevenZipLibrary(const StringArray& candidates);
+/// The same, of the library's places in their order.
 String FindSevenZipLibrary();
 
 class C7ZipBase {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "host/api/archive.h"
+#include "platform/scope_exit.h"
 #include "tests/support/town.h"
 
 namespace trellion::vumoSevenZip {
@@ -93,6 +94,16 @@ TEST_F(ArchiveWriter, NumbersVolumesAndReplacesNone) {
   Must(callback->GetVolumeStream(0, &volume));
   EXPECT_TRUE(PathExists(host_.Path(u"x.01.zip")));
   EXPECT_EQ(callback->GetVolumeStream(0, &volume), E_FAIL);
+}
+
+TEST(SevenZipLibrary, IsNeverTakenFromTheWorkingFolder) {
+  const TestHost host;
+  Must(CreateFolders(host.Path(u"bin")));
+  const String library = host.Write(u"bin/lib.so", "code");
+  const ScopeExit go_back([was = std::filesystem::current_path()] { std::filesystem::current_path(was); });
+  std::filesystem::current_path(ToUtf8(host.Folder()));
+  EXPECT_EQ(FindSevenZipLibrary({u"bin/lib.so", u"./bin/lib.so", library}), library);
+  EXPECT_EQ(FindSevenZipLibrary({u"bin/lib.so", host.Path(u"none.so")}), u"");
 }
 
 }  // namespace
