@@ -7,6 +7,7 @@ import argparse
 import csv
 import os
 import pathlib
+import re
 import subprocess
 import tempfile
 import time
@@ -44,17 +45,20 @@ class Bench:
     def tool(self, name, *options, **parameters):
         return self.seconds(self.program, "run", name, *options, *(f"{key}={value}" for key, value in parameters.items()))
 
-    def write(self, name, header, rows):
+    def write(self, name, header, rows, reference="EPSG:32632"):
         """Rows that begin with a shape's well-known text become a GeoPackage."""
         with open(self.folder / f"{name}.csv", "w", newline="") as file:
             csv.writer(file).writerows([["WKT", *header], *rows])
-        self.seconds("ogr2ogr", f"{name}.gpkg", f"{name}.csv", "-a_srs", "EPSG:32632", "-nlt", rows[0][0].split("(")[0],
+        self.seconds("ogr2ogr", f"{name}.gpkg", f"{name}.csv", "-a_srs", reference, "-nlt", rows[0][0].split("(")[0],
                      "-oo", "AUTODETECT_TYPE=YES", "-oo", "KEEP_GEOM_COLUMNS=NO")
         return f"{name}.gpkg"
 
     def points(self, name, places, **fields):
+        return self.coordinates(name, CORNER + BLOCK * numpy.array(places), **fields)
+
+    def coordinates(self, name, xy, reference="EPSG:32632", **fields):
         return self.write(name, ["Name", *fields], [[f"POINT({x} {y})", f"P{i}", *fields.values()]
-                                                    for i, (x, y) in enumerate(CORNER + BLOCK * numpy.array(places))])
+                                                    for i, (x, y) in enumerate(xy)], reference)
 
     def plain_copy(self, file):
         return self.seconds("ogr2ogr", f"copy-of-{file}", file)
@@ -122,20 +126,43 @@ def chain(bench, edges):
     return {"DissolveNetwork of one long chain, to a copy of it": (bench.dissolve(), copying)}
 
 
-def deliveries(bench):
-    """A thousand orders for fifty vans, on a grid of 10,000 edges."""
-    orders = bench.points("orders", numpy.random.default_rng(7).uniform(0, 70, (1000, 2)), DeliveryQuantities=1, VisitDuration=4)
+def deliveries(bench, orders, depot):
+    """A thousand orders for fifty vans. Orders that no street reaches are left out."""
     with open(bench.folder / "vans.csv", "w") as file:
         print("Name,FromDepot,ToDepot,Capacities,MaxDuration", *(f"Van {i},P0,P0,25,240" for i in range(50)), sep="\n", file=file)
-    return bench.tool("SolveVehicleRoutingProblem", orders=orders, depots=bench.points("depot", [[35, 35]]), routes="vans.csv",
+    return bench.tool("SolveVehicleRoutingProblem", orders=orders, depots=depot, routes="vans.csv",
                       network_dataset=bench.network, output_workspace_location="grid.gdb", time_units="Minutes",
-                      distance_units="Kilometers")
+                      distance_units="Kilometers", ignore_invalid_order_locations="SKIP")
+
+
+def grid_deliveries(bench):
+    """On the grid of 10,000 edges."""
+    orders = bench.points("orders", numpy.random.default_rng(7).uniform(0, 70, (1000, 2)), DeliveryQuantities=1, VisitDuration=4)
+    return deliveries(bench, orders, bench.points("depot", [[35, 35]]))
+
+
+def street_deliveries(bench, streets):
+    """On streets of one's own that have the fields of the example town, with orders anywhere in their extent."""
+    bench.seconds(bench.program, "copy", streets, "grid.gdb/Transport/Streets")
+    bench.tool("CreateNetworkDatasetFromTemplate", network_dataset_template=TEMPLATE, output_feature_dataset="grid.gdb/Transport")
+    bench.tool("BuildNetwork", in_network_dataset=bench.network)
+    summary = subprocess.run(["ogrinfo", "-ro", "-so", "-al", streets], capture_output=True, text=True, check=True).stdout
+    number = r"\(([-\d.]+), ([-\d.]+)\)"
+    low_x, low_y, high_x, high_y = map(float, re.search(rf"Extent: {number} - {number}", summary).groups())
+    reference = subprocess.run(["gdalsrsinfo", "-o", "wkt1", streets], capture_output=True, text=True, check=True).stdout.strip()
+    xy = numpy.random.default_rng(7).uniform([low_x, low_y], [high_x, high_y], (1000, 2))
+    orders = bench.coordinates("orders", xy, reference, DeliveryQuantities=1, VisitDuration=4)
+    depot = bench.coordinates("depot", [[(low_x + high_x) / 2, (low_y + high_y) / 2]], reference)
+    return deliveries(bench, orders, depot)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("program", type=os.path.abspath, help="the trellion executable")
-    parser.add_argument("--edges", type=int, nargs="+", default=[10_000, 100_000, 1_000_000])
+    parser.add_argument("--edges", type=int, nargs="*", default=[10_000, 100_000, 1_000_000],
+                        help="the sizes of the grids; none for none")
+    parser.add_argument("--streets", type=os.path.abspath,
+                        help="also plan the deliveries on these streets, which have the fields of the example town")
     options = parser.parse_args()
 
     table, fleet_seconds = {}, None
@@ -147,16 +174,21 @@ def main():
                 for what, (seconds, yardstick) in scenario(bench, edges).items():
                     table.setdefault(what, []).append(f"{seconds:.2f} s" + (f" ({seconds / yardstick:.2f})" if yardstick else ""))
                 if scenario is grid and edges == 10_000:
-                    fleet_seconds = deliveries(bench)
+                    fleet_seconds = grid_deliveries(bench)
                 peak = max(peak, bench.peak_megabytes)
         table.setdefault("Peak memory", []).append(f"{peak} MB")
 
-    print("| Command, and its ratio |", *(f"{edges:,} edges |" for edges in options.edges))
-    print("|---" * (1 + len(options.edges)) + "|")
-    for what, cells in table.items():
-        print(f"| {what} |", *(f"{cell} |" for cell in cells))
+    if table:
+        print("| Command, and its ratio |", *(f"{edges:,} edges |" for edges in options.edges))
+        print("|---" * (1 + len(options.edges)) + "|")
+        for what, cells in table.items():
+            print(f"| {what} |", *(f"{cell} |" for cell in cells))
     if fleet_seconds:
         print(f"\nSolveVehicleRoutingProblem plans 1,000 orders for 50 vans in {fleet_seconds:.0f} s.")
+    if options.streets:
+        with tempfile.TemporaryDirectory() as folder:
+            seconds = street_deliveries(Bench(options.program, folder), options.streets)
+        print(f"\nOn {pathlib.Path(options.streets).name} it plans 1,000 orders for 50 vans in {seconds:.0f} s.")
 
 
 if __name__ == "__main__":
