@@ -22,8 +22,9 @@ GPMessage CheckField(const GPParameters& parameters, const GPParameter& field) {
   const std::int32_t index = table->Fields().Find(field.Text());
   if (index == kNoField) return GPMessage::Error(message::kFieldNotFound, {field.Text()});
   const std::vector<FieldType>& types = field.domain.field_types;
-  if (types.empty() || std::ranges::count(types, table->Fields()[index].type)) return {};
-  return GPMessage::Error(message::kWrongFieldType);
+  const FieldType type = table->Fields()[index].type;
+  if (types.empty() || std::ranges::count(types, type)) return {};
+  return GPMessage::Error(message::kWrongFieldType, {field.Text(), String(FieldTypeName(type))});
 }
 
 GPMessage CheckOutput(const GPParameter& output, bool overwrite) {

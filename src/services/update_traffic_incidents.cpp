@@ -74,7 +74,8 @@ HRESULT GPTQUpdateTrafficIncidents::UpdateMessages(GPParameters& parameters, IGP
   if (!type) {
     messages.SetBadParameter(kZoneField, message::kFieldNotFound, {parameters[kZoneField].Text()});
   } else if (type != FieldType::Text) {
-    messages.SetBadParameter(kZoneField, message::kWrongFieldType);
+    messages.SetBadParameter(kZoneField, message::kWrongFieldType,
+                             {parameters[kZoneField].Text(), String(FieldTypeName(*type))});
   }
   return S_OK;
 }

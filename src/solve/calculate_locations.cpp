@@ -96,7 +96,8 @@ GPMessage CheckField(const GPParameter& parameter, const FieldDefs& fields) {
   if (type == FieldType::ObjectId) return GPMessage::Error(message::kObjectIdAsLocationField);
   const auto takes = [&](FieldType one) { return std::ranges::count(parameter.domain.field_types, one) > 0; };
   const bool suits = takes(type) || (takes(FieldType::Long) && type == FieldType::Double);
-  return suits ? GPMessage() : GPMessage::Error(message::kWrongFieldType);
+  return suits ? GPMessage()
+               : GPMessage::Error(message::kWrongFieldType, {fields[index].name, String(FieldTypeName(type))});
 }
 
 /// Replaces the framework's findings, which would object to the fields that are yet to be added.

@@ -72,7 +72,7 @@ TEST_F(SampleToolRun, ABadValueIsNamedAndNothingIsExecuted) {
       {{u"vehicle=CAR", u"places=" + host_.InWorkspace()}, u"places", message::kWrongValueType, "Feature Layer"},
       {{u"vehicle=CAR", u"places=" + Lines()}, u"places", message::kWrongShapeType, "point"},
       {{u"vehicle=CAR", places, u"label_field=Title"}, u"label_field", message::kFieldNotFound, "Title"},
-      {{u"vehicle=CAR", places, u"label_field=size"}, u"label_field", message::kWrongFieldType, "type"},
+      {{u"vehicle=CAR", places, u"label_field=size"}, u"label_field", message::kWrongFieldType, "size is of type Long"},
       {{u"vehicle=CAR", u"report=" + host_.Write(u"old.txt", "")}, u"report", message::kOutputExists, "--overwrite"},
   };
   for (const Case& c : cases) {
