@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "host/geoprocessing/toolbox.h"
 #include "tests/support/test_host.h"
@@ -68,6 +69,24 @@ TEST_F(Documents, EveryToolHasAnExample) {
     commands += CommandsIn(document);
   for (const ComPtr<IGPFunction2>& tool : CreateAllTools())
     EXPECT_NE(commands.find("trellion run " + ToUtf8(tool->Name()) + ' '), std::string::npos) << ToUtf8(tool->Name());
+}
+
+TEST_F(Documents, EveryLinkPointsToAFile) {
+  std::vector<std::filesystem::path> documents = {kSources / "README.md"};
+  for (const auto& entry : std::filesystem::directory_iterator(kSources / "docs")) {
+    if (entry.path().extension() == ".md") documents.push_back(entry.path());
+  }
+  const std::regex link(R"(\]\(([^)#\s]+)[^)]*\))");
+  for (const std::filesystem::path& document : documents) {
+    std::string text = Contents(document);
+    for (std::size_t block; (block = text.find("```")) != std::string::npos;)
+      text.erase(block, text.find("```", block + 3) + 3 - block);
+    for (std::sregex_iterator found(text.begin(), text.end(), link), end; found != end; ++found) {
+      const std::string target = (*found)[1];
+      if (target.find("://") != std::string::npos) continue;
+      EXPECT_TRUE(std::filesystem::exists(document.parent_path() / target)) << document << " links to " << target;
+    }
+  }
 }
 
 TEST_F(Documents, TheToolReferenceIsUpToDate) {
