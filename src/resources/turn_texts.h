@@ -33,7 +33,7 @@ inline constexpr Text kTurnsNotUpdated{4100, u"\"%s\" contains the full list of 
 inline constexpr Text kNoLineWithAlternateId{4104,
                                              u"Could not locate referenced line feature.  FCID = %1!d!, AltID = %2."};
 inline constexpr Text kInTheOutputLocation{4106, u"in the Output Location"};
-inline constexpr Text kCannotOpenTurnInput{4107, u"Cannot open %s. Check that it exists and can be read."};
+inline constexpr Text kCannotOpenTurnInput{4107, u"Cannot open %s."};
 inline constexpr Text kUnknownTurnError{4110, u"Unknown error"};
 inline constexpr Text kTemplateFeatureClass{4125, u"Template Feature Class"};
 inline constexpr Text kBelowTheMaximum{4255, u"currently already below the maximum of %d."};
