@@ -317,7 +317,9 @@ void Store::SweepFiles() {
     std::erase(files, definition.file);
   }
   for (const String& file : files) {
-    if (FileExtension(file) == kGraphExtension) RemovePath(JoinPath(FileFolder(), file));
+    // A build that was killed leaves its draft behind, named after the graph file it was to become.
+    const StringView graph = FileExtension(file) == u"partial" ? WithoutExtension(file) : StringView(file);
+    if (FileExtension(graph) == kGraphExtension) RemovePath(JoinPath(FileFolder(), file));
   }
 }
 

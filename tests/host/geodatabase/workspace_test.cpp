@@ -90,8 +90,11 @@ TEST_F(WorkspaceTest, AGraphFileGoesWithItsTransaction) {
   const String first = build(true);
   EXPECT_FALSE(PathExists(build(false)));
   EXPECT_TRUE(network->GraphFile() == first && PathExists(first));
+  // What a build that was killed while writing leaves.
+  const String draft = PathTo(u"city.gdb/network-9-0123456789abcdef.graph.partial");
+  ASSERT_TRUE(Succeeded(WriteFile(draft, "half a graph")));
   const String second = build(true);
-  EXPECT_TRUE(PathExists(second) && !PathExists(first));
+  EXPECT_TRUE(PathExists(second) && !PathExists(first) && !PathExists(draft));
   ASSERT_TRUE(Succeeded(dataset->Delete()));
   EXPECT_FALSE(PathExists(second));
 }
