@@ -11,6 +11,7 @@
 #include "host/api/gp_utilities.h"
 #include "host/geoprocessing/messages.h"
 #include "platform/files.h"
+#include "platform/format.h"
 
 namespace trellion::cli {
 namespace {
@@ -40,12 +41,22 @@ String TargetPath(StringView target, bool append, const String& workspace) {
   return stands_alone || workspace.empty() ? String(target) : JoinPath(workspace, target);
 }
 
+/// Only tables and feature classes have rows of their own.
+HRESULT OpenRows(StringView source, ComPtr<ITable>* table) {
+  ComPtr<IUnknown> opened;
+  RETURN_IF_FAILED(Utilities()->OpenPath(source, &opened));
+  if ((*table = As<ITable>(opened))) return S_OK;
+  return Failure(E_NOINTERFACE, Format(u"\"%s\" has no rows of its own to copy. Give a table, a feature class or a "
+                                       u"sub-layer such as Route/Stops; the rows of a network are in its sources.",
+                                       source));
+}
+
 HRESULT CopyByName(const CommandContext& context, StringView source, StringView target, bool append,
                    CopyReport* report) {
   Session session;
   RETURN_IF_FAILED(session.Open(context.options));
   ComPtr<ITable> table;
-  RETURN_IF_FAILED(Utilities()->Open(source, &table));
+  RETURN_IF_FAILED(OpenRows(source, &table));
   const auto reference =
       As<IGPSpatialReference>(session.Environment().FindEnvironment(environment::kOutputCoordinateSystem));
   const CopyOptions options{append, context.options.overwrite, reference ? reference->Value() : nullptr,

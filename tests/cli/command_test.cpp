@@ -76,6 +76,9 @@ TEST_F(Command, CopyAndDescribeTakeLayersAndNamesInTheWorkspace) {
   ASSERT_EQ(Run({u"copy", u"mill.geojson", u"Town/Mills", u"--output-coordinate-system=32632"}).status, 0);
   ASSERT_EQ(Run({u"run", u"PlanGPSTrip", u"vehicle=CAR", u"places=Town/Mills", u"layer=Sights"}).status, 0);
   EXPECT_EQ(Run({u"copy", u"mill.geojson", u"Sights", u"--append"}).status, 0);
+  const CommandResult no_rows = Run({u"copy", u"test.gdb/Town", u"town.csv"});
+  EXPECT_EQ(no_rows.status, 1);
+  EXPECT_THAT(no_rows.err, HasSubstr("\"test.gdb/Town\" has no rows of its own to copy."));
   const CommandResult in_memory = Run({u"copy", u"mill.geojson", u"in_memory/Town/Mills", u"--json"});
   EXPECT_EQ(in_memory.status, 0);
   EXPECT_EQ(in_memory.Json()["messages"][0]["code"], 846) << in_memory;
