@@ -30,12 +30,35 @@ void NumberSources(NetworkDefinition& definition) {
   }
 }
 
-HRESULT CreateSystemJunctionClass(IFeatureDataset& home, const NetworkDefinition& definition) {
+FieldDefs SystemJunctionFields(IFeatureDataset& home, const NetworkDefinition& definition) {
   const GeometryDef points{.type = GeometryType::Point,
                            .spatial_reference = home.SpatialReference(),
                            .has_z = definition.elevation_model == ElevationModel::ZCoordinates};
+  return {ObjectIdField(), ShapeField(points)};
+}
+
+HRESULT CreateSystemJunctionClass(IFeatureDataset& home, const NetworkDefinition& definition) {
   ComPtr<ITable> table;
-  return home.CreateTable(definition.SystemJunctionSource()->name, {ObjectIdField(), ShapeField(points)}, &table);
+  return home.CreateTable(definition.SystemJunctionSource()->name, SystemJunctionFields(home, definition), &table);
+}
+
+/// A build writes every row of its system junctions, so a class that was copied over them is made anew.
+HRESULT RenewSystemJunctionClass(IFeatureDataset& home, const NetworkDefinition& definition) {
+  const String& name = definition.SystemJunctionSource()->name;
+  const bool has_z = definition.elevation_model == ElevationModel::ZCoordinates;
+  ComPtr<IFeatureClass> junctions;
+  const HRESULT opened = home.OpenFeatureClass(name, &junctions);
+  if (opened == data_error::kNotFound) {
+    ClearErrorInfo();
+    return CreateSystemJunctionClass(home, definition);
+  }
+  if (SUCCEEDED(opened) && junctions->ShapeType() == GeometryType::Point &&
+      junctions->ShapeFieldDef().geometry.has_z == has_z) {
+    return S_OK;
+  }
+  ClearErrorInfo();
+  ComPtr<ITable> table;
+  return home.ReplaceTable(name, SystemJunctionFields(home, definition), &table);
 }
 
 }  // namespace
@@ -135,6 +158,7 @@ HRESULT NetworkDataset::Build(INetworkBuildProgress* progress) {
     NetworkBuilder builder(*this, record.definition, progress);
     String graph_file;
     RETURN_IF_FAILED(WriteFile(BuildErrorsPath(), {}));
+    RETURN_IF_FAILED(RenewSystemJunctionClass(*FeatureDataset(), record.definition));
     RETURN_IF_FAILED(builder.Prepare());
     RETURN_IF_FAILED(entry_->ReplaceGraphFile(&graph_file));
     RETURN_IF_FAILED(builder.Build(graph_file));

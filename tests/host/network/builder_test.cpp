@@ -375,6 +375,31 @@ TEST(Build, LeavesTheOldGraphUnlessItFinishes) {
   EXPECT_NE(network.BuildHash(), first_build);
 }
 
+TEST(Build, MakesItsJunctionsAnewWhereOtherDataTookTheirPlace) {
+  Town town(kSquare);
+  town.Definition().attributes[0].evaluators[0].evaluator = FieldEvaluator{u"x", u"x = 100 / [Meters]"};
+  INetworkDataset& network = town.Network();
+  const auto junctions = [&] {
+    ComPtr<IFeatureClass> features;
+    Must(network.OpenSource(u"Roads_Junctions", &features));
+    std::int32_t rows = 0;
+    Must(features->RowCount({}, &rows));
+    return std::pair(features->ShapeType(), rows);
+  };
+  ComPtr<ITable> lines;
+  EditSession edits;
+  Must(edits.Start(town.Sources()));
+  Must(town.Sources().ReplaceTable(u"Roads_Junctions", {ShapeField({.type = GeometryType::Polyline})}, &lines));
+  Must(edits.Save());
+
+  town.Set("BE", u"Meters", 0.0).Sources();
+  EXPECT_THAT(ToUtf8(DescribeFailure(network.Build(nullptr))), HasSubstr("division by zero"));
+  EXPECT_EQ(junctions(), std::pair(GeometryType::Polyline, 0));
+  town.Set("BE", u"Meters", 100.0).Sources();
+  Must(network.Build(nullptr));
+  EXPECT_EQ(junctions(), std::pair(GeometryType::Point, 6));
+}
+
 TEST(Build, IsNeededAtFirstAndAfterASourceIsAdded) {
   Town town(kSquare);
   ComPtr<INetworkDataset> network, other;
