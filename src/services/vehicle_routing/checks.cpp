@@ -1,5 +1,7 @@
 #include "src/services/vehicle_routing/checks.h"
 
+#include <algorithm>
+
 #include "host/api/catalog.h"
 #include "platform/files.h"
 #include "src/framework/common_solver_parameters.h"
@@ -14,6 +16,19 @@ namespace {
 bool IsNameOfOtherData(const IWorkspace& workspace, const String& name) {
   const std::optional<DatasetType> type = DatasetTypeAt(JoinPath(workspace.CatalogPath(), name));
   return workspace.IsNameTaken(name) && type != DatasetType::Table && type != DatasetType::FeatureClass;
+}
+
+/// An output never replaces an input of the same run, whether overwriting is allowed or not.
+bool IsInput(GPTQFunctionBase& tool, const GPParameters& parameters, StringView path) {
+  const auto names = [&](Parameter index) {
+    const String source = parameters[index].Text();
+    ComPtr<IUnknown> object;
+    if (source.empty() || FAILED(tool.GPUtilities().OpenPath(source, &object))) return ClearErrorInfo(), false;
+    const auto dataset = As<IDataset>(object);
+    return dataset && EqualsIgnoringCase(dataset->CatalogPath(), path);
+  };
+  return names(kAttributeParameters) ||
+         std::ranges::any_of(kInputs, [&](const Input& input) { return names(input.parameter); });
 }
 
 }  // namespace
@@ -53,7 +68,8 @@ HRESULT CheckOutputNames(GPTQFunctionBase& tool, const GPParameters& parameters,
     const String path = parameters[output.parameter].Text();
     if (!IsPlainName(name) || workspace->ValidTableName(name) != name) {
       refuse(output.name, message::kInvalidOutputName, GetItemName(parameters, output.name));
-    } else if (ContainsIgnoringCase(earlier_names, name) || IsNameOfOtherData(*workspace, name)) {
+    } else if (ContainsIgnoringCase(earlier_names, name) || IsNameOfOtherData(*workspace, name) ||
+               (workspace->IsNameTaken(name) && IsInput(tool, parameters, path))) {
       refuse(output.name, message::kOutputExists, path,
              name + u" is the name of another output, or of data that an output must not replace. Choose another.");
     } else if (!overwrite && workspace->IsNameTaken(name)) {

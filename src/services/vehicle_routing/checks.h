@@ -14,7 +14,7 @@ HRESULT ChooseTravelMode(const GPParameters& parameters, const NetworkDefinition
                          std::optional<TravelMode>* mode);
 
 /// E_FAIL unless each output has a name of its own, directly in the workspace, that is free or that of a table which
-/// may be overwritten.
+/// may be overwritten and is none of the inputs.
 HRESULT CheckOutputNames(GPTQFunctionBase& tool, const GPParameters& parameters, bool overwrite, IGPMessages& messages);
 
 }  // namespace trellion::vehicle_routing

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <map>
 
+#include "host/api/catalog.h"
 #include "tests/support/sample_tables.h"
 #include "tests/support/town.h"
 
@@ -193,6 +195,34 @@ TEST_F(VehicleRouting, RefusesBadInputAndWritesNothing) {
   ASSERT_TRUE(Run().Succeeded());
   town_.options.overwrite = false;
   EXPECT_FALSE(Run().Succeeded());
+}
+
+TEST_F(VehicleRouting, NeverReplacesAnInputWithAnOutput) {
+  town_.options.overwrite = true;
+  // The vans lie in the output workspace itself, where an output of theirs could take their place.
+  ComPtr<IDatasetContainer> workspace;
+  Must(OpenDataset(town_.InWorkspace(), &workspace));
+  ComPtr<ITable> vans;
+  Must(workspace->CreateTable(
+      u"Vans", {{u"Name", FieldType::Text}, {u"FromDepot", FieldType::Text}, {u"ToDepot", FieldType::Text}}, &vans));
+  ComPtr<IInsertCursor> cursor;
+  Must(vans->OpenInsertCursor(&cursor));
+  const ComPtr<IRowBuffer> van = vans->CreateRowBuffer();
+  for (const StringView field : {u"FromDepot", u"ToDepot"}) Must(van->SetValue(vans->FindField(field), u"A"));
+  Must(van->SetValue(vans->FindField(u"Name"), u"Van"));
+  Must(cursor->Insert(*van));
+  Must(cursor->Flush());
+  const String routes = town_.InWorkspace(u"Vans");
+
+  ASSERT_TRUE(Run({{u"routes", routes}}).Succeeded());
+  for (const char16_t* output : {u"output_routes_name", u"output_unassigned_stops_name", u"output_stops_name"}) {
+    const ToolRun run = Run({{u"routes", routes}, {output, u"vans"}});
+    EXPECT_FALSE(run.Succeeded()) << ToUtf8(output) << run;
+    EXPECT_TRUE(std::ranges::any_of(run.messages, [](const ToolMessage& message) {
+      return message.code == message::kOutputExists && message.IsError();
+    })) << ToUtf8(output);
+    EXPECT_EQ(Column(u"Vans", u"FromDepot"), "A") << ToUtf8(output);
+  }
 }
 
 TEST_F(VehicleRouting, ForcesTheHierarchyOnlyBeyondTheServicesDistance) {
