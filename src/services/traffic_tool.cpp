@@ -100,6 +100,8 @@ HRESULT TrafficTool::Execute(GPParameters& parameters, ITrackCancel* cancel, IGP
                                                              : message::kTrafficDownloadFailed);
     return S_OK;
   }
+  // A cancel leaves the earlier data as it was, and is no fault of the provider or the output.
+  if (result == E_ABORT) return ReportCancelled(messages);
   if (result != E_FAIL) return Fail(result, messages, constants_.failure);
   if (const String reason = TakeErrorInfo(result); !reason.empty()) messages.AddText(reason, Severity::Warning);
   messages.AddError(constants_.failure);

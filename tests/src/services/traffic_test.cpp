@@ -161,6 +161,40 @@ TEST_F(Traffic, AFailedDownloadKeepsTheEarlierDataAndThePasswordStaysSecret) {
   EXPECT_EQ(Column(u"ObjectID"), rows);
 }
 
+/// Lets the work go on for a number of polls.
+struct Countdown final : ComObject<ITrackCancel> {
+  bool Continue() override { return polls_left-- > 0; }
+  void Cancel() override { polls_left = 0; }
+  ComPtr<IStepProgressor> Progressor() override { return nullptr; }
+  int polls_left = 0;
+};
+
+TEST_F(Traffic, ACancelAtAnyPointIsToldApartFromAFailureAndKeepsTheEarlierData) {
+  StoppedClock clock;
+  host_.MustRun(u"UpdateTrafficData", Data(login_));
+  host_.MustRun(u"UpdateTrafficIncidents", Incidents(login_));
+  const auto files = Files();
+  const auto rows = Column(u"ObjectID");
+
+  clock.now = u"2030-07-01T09:40:00";
+  const auto cancel = MakeObject<Countdown>();
+  for (const bool incidents : {false, true}) {
+    int polls = 0;
+    for (;; ++polls) {
+      cancel->polls_left = polls;
+      const ToolRun run = incidents ? host_.Run(u"UpdateTrafficIncidents", Incidents(login_), cancel.Get())
+                                    : host_.Run(u"UpdateTrafficData", Data(login_), cancel.Get());
+      if (run.Succeeded() || polls == 100) break;
+      EXPECT_FALSE(run.Find(message::kTrafficDataNotUpdated) || run.Find(message::kTrafficIncidentsNotUpdated))
+          << polls << run;
+      EXPECT_EQ(incidents ? Column(u"ObjectID") : rows, rows) << polls;
+      EXPECT_EQ(incidents ? files : Files(), files) << polls;
+    }
+    EXPECT_GT(polls, 1) << incidents;
+    EXPECT_LT(polls, 100) << incidents;
+  }
+}
+
 TEST(TrafficCatalogue, ItsAbsenceIsExplained) {
   TestHost host;
   for (const char16_t* tool : {u"UpdateTrafficData", u"UpdateTrafficIncidents"})
