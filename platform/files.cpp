@@ -35,6 +35,21 @@ HRESULT LastFailure(StringView action, StringView path) {
 
 String RandomTag() { return Format(u"%08lx", NewGuid().data1); }
 
+// The longest name, in bytes, that a folder takes.
+constexpr std::size_t kLongestFileName = 255;
+
+// `prefix`, shortened at a whole character where needed, so that a name of it and `room` more bytes fits a folder.
+String FittingPrefix(StringView prefix, std::size_t room) {
+  const auto is_lead = [](char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; };
+  // Each unit takes a byte at least, so a longer prefix never fits.
+  String fitting(prefix.substr(0, kLongestFileName));
+  while (!fitting.empty() && ToUtf8(fitting).size() + room > kLongestFileName) {
+    fitting.pop_back();
+    if (!fitting.empty() && is_lead(fitting.back())) fitting.pop_back();
+  }
+  return fitting;
+}
+
 bool WriteAll(int file, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(file, bytes.data(), bytes.size());
@@ -170,7 +185,8 @@ String GetTempName(StringView prefix, StringView extension) {
   if (folder.empty()) return {};
   String path;
   do {
-    path = JoinPath(folder, Concat(FileName(prefix), u"_", RandomTag(), extension.empty() ? u"" : u".", extension));
+    const String suffix = Concat(u"_", RandomTag(), extension.empty() ? u"" : u".", extension);
+    path = JoinPath(folder, Concat(FittingPrefix(FileName(prefix), ToUtf8(suffix).size()), suffix));
   } while (PathExists(path));
   return path;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "platform/activation.h"
 #include "platform/localized_texts.h"
 #include "platform/registry.h"
@@ -14,6 +16,21 @@ TEST(Files, PlainNamesCannotLeaveTheirFolder) {
   EXPECT_TRUE(IsPlainName(u"stops.shp"));
   for (const char16_t* name : {u"", u".", u"..", u"a/b", u"a\\b", u"a..b"}) EXPECT_FALSE(IsPlainName(name));
   EXPECT_EQ(ParentPath(GetTempName(u"../../x", u"fid")), TempFolder());
+}
+
+TEST(Files, ATemporaryNameFitsItsFolderWhateverItsPrefix) {
+  // Two bytes a letter, and a letter of four bytes at the place where a cut would split it.
+  for (const String& prefix : {String(300, u'\u00e9'), String(121, u'\u00e9') + u"\U0001F6A6" + String(50, u'x')}) {
+    const String path = GetTempName(prefix, u"fid");
+    const std::string name = ToUtf8(FileName(path));
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(FromUtf8(name), FileName(path));  // nothing was cut in two
+    EXPECT_EQ(name.substr(0, 4), ToUtf8(prefix.substr(0, 2)));
+    std::FILE* file = std::fopen(ToUtf8(path).c_str(), "wx");
+    ASSERT_NE(file, nullptr) << name;
+    std::fclose(file);
+    std::remove(ToUtf8(path).c_str());
+  }
 }
 
 TEST(Files, TheTemporaryFolderIsPrivate) {
