@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "host/api/catalog.h"
@@ -168,6 +169,21 @@ TEST_F(TurnTable, ACancelAtAnyPointKeepsTheOutputThatItWouldHaveReplaced) {
     EXPECT_EQ(result == S_FALSE, Printed(run).find("Cancelled function") != std::string::npos) << polls;
     EXPECT_EQ(host_.OpenTable(host_.Path(u"turns.shp"))->FindField(u"Edge1End"), kNoField) << polls;
   }
+}
+
+TEST_F(TurnTable, SaysSoWhenTheListOfFailedTurnsCannotBeWritten) {
+  const char* usual = std::getenv("TMPDIR");
+  const std::string kept = usual ? usual : "";
+  setenv("TMPDIR", ToUtf8(host_.Path(u"nowhere")).c_str(), 1);
+  const ToolRun run = Convert(u"turns");
+  kept.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", kept.c_str(), 1);
+  ASSERT_TRUE(run.Succeeded()) << run;
+  EXPECT_THAT(TurnsIn(*host_.OpenTable(host_.Path(u"turns.shp"))), ElementsAre("Y 0 1", "N 1 2"));
+  std::vector<String> warnings;
+  for (const ToolMessage& message : run.messages)
+    if (message.severity == Severity::Warning) warnings.push_back(message.text);
+  ASSERT_EQ(warnings.size(), 3u) << run;
+  EXPECT_EQ(warnings[2], u"There is no temporary folder for the list of turns.");
 }
 
 TEST_F(TurnTable, RefusesLinesThatNoClassCanBeMadeBeside) {
