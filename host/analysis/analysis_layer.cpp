@@ -14,11 +14,25 @@ constexpr std::int16_t kLayerFormat = 1;
 constexpr std::size_t kLongestHomeName = 100;
 constexpr StringView kInsideWorkspace = u"./";
 
-/// The layer's name made valid, and numbered when it or the name of one of the classes is taken.
+/// Whether the workspace would cut the name of the feature dataset, or of one of the classes in it, short.
+bool IsTooLong(StringView name, const std::vector<ClassDefinition>& classes, const IWorkspace& workspace) {
+  const auto is_cut = [&](StringView each) { return workspace.ValidTableName(each).size() < each.size(); };
+  return is_cut(name) || std::ranges::any_of(classes, [&](const ClassDefinition& each) {
+           return is_cut(StoredClassName(name, each.name));
+         });
+}
+
+/// The layer's name made valid, cut where the names of its classes would not fit otherwise, and numbered when it or
+/// the name of one of the classes is taken. A name in letters of several bytes each may have to be cut.
 String ChooseHomeName(StringView layer_name, const std::vector<ClassDefinition>& classes, const IWorkspace& workspace) {
-  const String base = workspace.ValidTableName(layer_name);
+  String base = workspace.ValidTableName(layer_name);
   for (int number = 1;; ++number) {
-    const String name = number == 1 ? base : base + ToString(number);
+    const String suffix = number == 1 ? String() : ToString(number);
+    while (base.size() > 1 && IsTooLong(base + suffix, classes, workspace)) {
+      base.pop_back();
+      if ((base.back() & 0xFC00) == 0xD800) base.pop_back();
+    }
+    const String name = base + suffix;
     const auto is_taken = [&](const ClassDefinition& each) {
       return workspace.IsNameTaken(StoredClassName(name, each.name));
     };

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "host/api/catalog.h"
@@ -58,6 +59,21 @@ TEST_F(AnalysisLayers, WhoseNamesComeOutAlikeShareNoTables) {
   Must(town_.Utilities()->RemoveMapLayer(u"My trip"));
   EXPECT_FALSE(DatasetTypeAt(first));
   EXPECT_TRUE(DatasetTypeAt(town_.InWorkspace(u"Transport/Streets")));
+}
+
+TEST_F(AnalysisLayers, WithTheLongestNamesInLettersOfSeveralBytesHaveTablesOfTheirOwn) {
+  String faces;
+  for (int i = 0; i < 50; ++i) faces += u"\U0001F600";
+  const String accents(100, u'\u00E9');
+  const StringArray names = {accents, accents.substr(0, 99) + u"e", faces};
+  StringArray paths;
+  for (const String& name : names) {
+    MakeRoute(name);
+    for (const StringView sub_layer : {u"Stops", u"PolylineBarriers", u"DirectionPoints"})
+      paths.push_back(town_.OpenTable(Concat(name, u"/", sub_layer))->CatalogPath());
+  }
+  std::ranges::sort(paths);
+  EXPECT_EQ(std::ranges::adjacent_find(paths), paths.end());
 }
 
 TEST_F(AnalysisLayers, GainTheFieldsThatNewSettingsCallForAndKeepThoseOfTheUser) {
