@@ -39,11 +39,12 @@ HRESULT MakeLayerTool::MakeLayerExecute(GPParameters& parameters, IGPEnvironment
   LayerSource source;
   RETURN_IF_FAILED(OpenLayerSource(parameters[kDataSource], messages, &source));
   const String name = LayerName(parameters);
-  const bool replaces = GPUtilities().HasMapLayer(name);
-  if (replaces && !environment.GetOverwriteOutputs()) {
+  const auto refuses_existing = [&] {
+    if (environment.GetOverwriteOutputs() || !GPUtilities().HasMapLayer(name)) return false;
     messages.AddError(message::kOutputExists, {name});
-    return E_FAIL;
-  }
+    return true;
+  };
+  if (refuses_existing()) return E_FAIL;
   ComPtr<IWorkspace> workspace;
   if (FAILED(OpenOutputWorkspace(environment, messages, &workspace))) {
     messages.AddError(message::kNoOutputWorkspace);
@@ -55,6 +56,9 @@ HRESULT MakeLayerTool::MakeLayerExecute(GPParameters& parameters, IGPEnvironment
   EditSession edits;
   if (const HRESULT started = edits.Start(*workspace); FAILED(started))
     return Fail(started, messages, message::kCannotStartEditing);
+  // Another command may have made a layer of that name while this one waited to write.
+  if (refuses_existing()) return E_FAIL;
+  const bool replaces = GPUtilities().HasMapLayer(name);
   if (const HRESULT removed = replaces ? GPUtilities().RemoveMapLayer(name) : S_OK; FAILED(removed))
     return Fail(removed, messages, message::kOutputExists, {name});
   ComPtr<IAnalysisContext> layer;

@@ -1,7 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "host/api/catalog.h"
 #include "host/api/gp_function.h"
+#include "tests/support/command_process.h"
 #include "tests/support/sample_tables.h"
 #include "tests/support/stored_layer.h"
 #include "trellion/class_ids.h"
@@ -288,6 +293,26 @@ TEST_F(MakeLayer, NamesLayersAndReplacesThemOnlyWhenAllowed) {
   town_.options.overwrite = true;
   Make<CostMatrixSettings>(u"ODCostMatrixAnalysis");
   EXPECT_FALSE(DatasetTypeAt(town_.InWorkspace(u"L/L_Stops")));
+}
+
+TEST_F(MakeLayer, OfTwoCommandsThatMakeANewNameAtOnceOnlyOneSucceeds) {
+  const StringArray make = {u"run", u"MakeRouteAnalysisLayer", u"network_data_source=" + town_.NetworkPath(),
+                            u"layer_name=Twin"};
+  // While the workspace is held, both commands are validated and find the name free.
+  ComPtr<IWorkspace> workspace;
+  Must(OpenDataset(town_.InWorkspace(), &workspace));
+  EditSession held;
+  Must(held.Start(*workspace));
+  CommandProcess first(town_, make), second(town_, make);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  Must(held.Discard());
+
+  const CommandResult results[] = {first.Wait(), second.Wait()};
+  EXPECT_EQ(results[0].status + results[1].status, 1) << results[0] << results[1];
+  StringArray homes;
+  for (const DatasetEntry& entry : As<IDatasetContainer>(workspace)->Contents())
+    if (entry.name.starts_with(u"Twin")) homes.push_back(entry.name);
+  EXPECT_THAT(homes, ElementsAre(u"Twin"));
 }
 
 TEST_F(MakeLayer, RefusesCostAttributesThatFieldsCannotBeNamedAfter) {
