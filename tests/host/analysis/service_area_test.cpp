@@ -57,6 +57,8 @@ TEST(ServiceAreaSolver, NestsSplitsAndMergesPolygons) {
     Must(analysis.Solve());
     EXPECT_EQ(analysis.NamesAt(town.At("AB")), near_a);
     EXPECT_EQ(analysis.NamesAt(town.At("C")), near_c);
+    // An analysis that can draw no polygon says why.
+    EXPECT_EQ(analysis.Messages().Messages().size(), near_a.empty() ? 1U : 0U);
   }
 }
 

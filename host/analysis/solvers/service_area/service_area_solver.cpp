@@ -106,6 +106,12 @@ class ServiceAreaSolve {
         return Failure(solve_error::kInvalidInput, Concat(u"The network has no source \"", name, u"\" to exclude."));
       excluded.push_back(source->id);
     }
+    const auto is_drawn = [&](const NetworkSource& source) {
+      return source.type == SourceType::Edge && std::ranges::count(excluded, source.id) == 0;
+    };
+    if (std::ranges::none_of(Network().Definition().sources, is_drawn))
+      request_.messages.AddText(u"Every source of edges is excluded from the polygons, so there are none.",
+                                Severity::Warning);
     maker_.emplace(facilities_, settings_, std::move(excluded));
     return S_OK;
   }
