@@ -1,5 +1,6 @@
 #include "src/solve/directions.h"
 
+#include <filesystem>
 #include <string>
 
 #include "host/api/xsl_transformer.h"
@@ -136,6 +137,15 @@ String StylesheetPath(const GPParameters& parameters) {
   return installed.empty() ? String() : JoinPath(LibraryFolder(), installed);
 }
 
+/// A stylesheet of the user's is an input, never to be replaced by the file that it makes.
+bool WritesOverStylesheet(const GPParameters& parameters) {
+  if (parameters[kStylesheet].IsEmpty() || parameters[kFile].IsEmpty()) return false;
+  const String stylesheet = AbsolutePath(parameters[kStylesheet].Text());
+  const String file = AbsolutePath(parameters[kFile].Text());
+  std::error_code error;
+  return stylesheet == file || std::filesystem::equivalent(ToUtf8(stylesheet), ToUtf8(file), error);
+}
+
 HRESULT Transform(const std::string& xml, StringView stylesheet, StringView path) {
   const auto transformer = Create<IXslTransformer>(clsid::kXslTransformer);
   return transformer ? transformer->Transform(xml, stylesheet, path) : E_FAIL;
@@ -166,6 +176,8 @@ HRESULT GPTQDirections::Validate(GPParameters& parameters, bool update_values, I
   RETURN_IF_FAILED(
       ReportError(UpdateSettings(parameters, analysis.context.Get(), network->Definition(), is_new_layer), messages));
   InternalValidate(parameters, update_values, environment, messages);
+  if (WritesOverStylesheet(parameters))
+    messages.SetBadParameter(kFile, message::kDatasetExists, {parameters[kFile].Text()});
   return S_OK;
 }
 

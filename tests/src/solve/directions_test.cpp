@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "host/api/catalog.h"
 #include "src/framework/directions_features.h"
 #include "tests/src/solve/route_town.h"
@@ -80,6 +82,15 @@ TEST_F(DirectionsTool, RefusesWhatItCannotDo) {
            {u"out_directions_file=" + town.Path(u"nowhere/trip.xml"), message::kCannotSaveDirections},
        })
     EXPECT_THAT(town.OnRoute(u"Directions", {argument}), FailsWith(code));
+
+  // Even with overwriting allowed, a stylesheet is not replaced by what it makes, under any of its names.
+  const String style = town.Write(u"own.xsl", R"x(<xsl:stylesheet version="1.0"
+      xmlns:xsl="http://www.w3.org/1999/XSL/Transform"><xsl:template match="/">made</xsl:template></xsl:stylesheet>)x");
+  std::filesystem::create_symlink(ToUtf8(style), ToUtf8(town.Path(u"link.xsl")));
+  for (const String& file : {style, town.Path(u"./own.xsl"), town.Path(u"link.xsl")})
+    EXPECT_THAT(town.OnRoute(u"Directions", {u"stylesheet=" + style, u"out_directions_file=" + file}),
+                FailsWith(message::kDatasetExists));
+  EXPECT_THAT(Written(u"own.xsl"), HasSubstr("xsl:template"));
 }
 
 TEST_F(DirectionsTool, ServesAFleet) {
