@@ -100,10 +100,19 @@ GPMessage CheckField(const GPParameter& parameter, const FieldDefs& fields) {
                : GPMessage::Error(message::kWrongFieldType, {fields[index].name, String(FieldTypeName(type))});
 }
 
-/// Replaces the framework's findings, which would object to the fields that are yet to be added.
+/// Replaces the framework's findings, which would object to the fields that are yet to be added. A field holds one
+/// part of a location only, or the parts would overwrite one another.
 void CheckFieldNames(const GPParameters& parameters, const IDETable* table, IGPMessages& messages) {
-  for (std::int32_t index = kFirstLocationFieldParameter; index < kExcludeRestricted; ++index)
-    messages.Replace(index, table ? CheckField(parameters[index], table->Fields()) : GPMessage());
+  StringArray taken;
+  for (std::int32_t index = kFirstLocationFieldParameter; index < kExcludeRestricted; ++index) {
+    const GPParameter& parameter = parameters[index];
+    const String name(Trim(parameter.Text()));
+    GPMessage finding = table ? CheckField(parameter, table->Fields()) : GPMessage();
+    if (parameter.enabled && !name.empty() && !finding.IsError() && ContainsIgnoringCase(taken, name))
+      finding = GPMessage::Error(message::kOutputNameUsedTwice, {name});
+    if (parameter.enabled && !name.empty()) taken.push_back(name);
+    messages.Replace(index, finding);
+  }
 }
 
 void CheckTolerance(GPParameter& tolerance, bool is_point, IGPMessages& messages) {

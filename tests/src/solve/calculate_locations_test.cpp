@@ -117,6 +117,7 @@ TEST(CalculateLocations, RefusesBadInput) {
            {points, u"side_field=objectid", message::kObjectIdAsLocationField},
            {points, u"search_criteria=Streets NONE", message::kNothingToSnapTo},
            {points, u"source_ID_field=Name", message::kWrongFieldType},
+           {points, u"snap_Y_field=snapx", message::kOutputNameUsedTwice},
            {points, u"travel_mode=Flying", message::kNotInDomain},
            {AsShapefile(town, lines, u"lines"), u"match_type=#", message::kShapefileCannotHoldRanges},
            {read_only, u"match_type=#", message::kReadOnlyInput},
