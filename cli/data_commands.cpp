@@ -7,6 +7,7 @@
 #include "cli/describe_layer.h"
 #include "cli/output.h"
 #include "cli/terminal.h"
+#include "host/api/analysis_layer.h"
 #include "host/api/catalog.h"
 #include "host/api/gp_utilities.h"
 #include "host/geoprocessing/messages.h"
@@ -51,6 +52,21 @@ HRESULT OpenRows(StringView source, ComPtr<ITable>* table) {
                                        source));
 }
 
+/// The layer whose feature dataset would hold `path`; empty when there is none.
+String AnalysisHoldingPath(StringView path) {
+  const ComPtr<IGPUtilities> utilities = Utilities();
+  const String folder = AbsolutePath(ParentPath(path));
+  for (const String& name : utilities->MapLayerNames()) {
+    ComPtr<IMapLayer> layer;
+    ComPtr<IFeatureDataset> home;
+    const auto analysis = SUCCEEDED(utilities->FindMapLayer(name, &layer)) ? As<IAnalysisContext>(layer) : nullptr;
+    if (analysis && SUCCEEDED(analysis->OpenHome(&home)) && EqualsIgnoringCase(home->CatalogPath(), folder))
+      return name;
+  }
+  ClearErrorInfo();
+  return {};
+}
+
 HRESULT CopyByName(const CommandContext& context, StringView source, StringView target, bool append,
                    CopyReport* report) {
   Session session;
@@ -61,8 +77,15 @@ HRESULT CopyByName(const CommandContext& context, StringView source, StringView 
       As<IGPSpatialReference>(session.Environment().FindEnvironment(environment::kOutputCoordinateSystem));
   const CopyOptions options{append, context.options.overwrite, reference ? reference->Value() : nullptr,
                             context.cancel.Get()};
-  return CopyTable(*table, {}, TargetPath(target, append, session.Environment().GetCurrentWorkspace()), options,
-                   report);
+  const String path = TargetPath(target, append, session.Environment().GetCurrentWorkspace());
+  // An analysis keeps its classes, and nothing else, in its feature dataset: a class made or replaced there would
+  // be lost to it or break it.
+  if (const String layer = append ? String() : AnalysisHoldingPath(path); !layer.empty()) {
+    return Failure(E_INVALIDARG, Format(u"\"%s\" lies among the classes of the layer %s. Add rows to one of its "
+                                        u"sub-layers with --append, or copy to another place.",
+                                        path, layer));
+  }
+  return CopyTable(*table, {}, path, options, report);
 }
 
 }  // namespace

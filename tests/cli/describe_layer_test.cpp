@@ -36,5 +36,21 @@ TEST(MakeLayerAgain, AdvisesOverwritingOnlyWhenThatIsOff) {
   }
 }
 
+TEST(CopyToALayer, OnlyAddsRowsToItsClasses) {
+  Town town("A---B");
+  town.MustRun(u"MakeRouteAnalysisLayer", {u"network_data_source=" + town.NetworkPath(), u"layer_name=Trip"});
+  const String stops = town.Write(u"stop.geojson", R"({"type": "Point", "coordinates": [9, 50]})");
+  for (const String target : {u"Trip/Trip_Stops", u"Trip/Stops", u"trip/More"}) {
+    const CommandResult refused = RunTrellion(town, {u"copy", stops, target, u"--overwrite"});
+    EXPECT_EQ(refused.status, 1) << refused;
+    EXPECT_NE(refused.err.find("--append"), std::string::npos) << refused;
+  }
+  const CommandResult added = RunTrellion(town, {u"copy", stops, u"Trip/Stops", u"--append"});
+  EXPECT_EQ(added.status, 0) << added;
+  const nlohmann::json layer = RunTrellion(town, {u"describe", u"Trip", u"--json"}).Json();
+  EXPECT_EQ(layer["sub_layers"][0]["rows"], 1) << layer;
+  EXPECT_EQ(RunTrellion(town, {u"describe", u"Trip/More"}).status, 1);
+}
+
 }  // namespace
 }  // namespace trellion
