@@ -140,6 +140,7 @@ HRESULT GPTQCopyTraversedSourceFeatures::UpdateMessages(GPParameters& parameters
     messages.SetBadParameter(index, code);
     return S_OK;
   };
+  if (!TestInputParameter(parameters, kLayer, messages)) return S_OK;
   const ComPtr<IGPTQLayer2> layer = DecodeLayer(parameters, messages);
   if (!layer) return S_OK;
   if (IsRoutingService(NetworkOf(*layer).Get())) return refuse(kLayer, message::kNotOnRoutingService);

@@ -84,6 +84,7 @@ TEST_F(CopyTraversed, RefusesBeforeItMakesAnything) {
            {u"output_location=nowhere.gdb", message::kDoesNotExist},
        })
     EXPECT_THAT(Copy({argument}), FailsWith(code));
+  EXPECT_THAT(Copy({}, u"Nowhere"), FailsWith(message::kDoesNotExist));
 
   for (const auto& [location, input] : {std::pair(u"Transport", u"streets"), {u"Route", u"Route_Stops"}})
     EXPECT_THAT(Copy({Concat(u"output_location=", location), Concat(u"edge_feature_class_name=", input)}),
