@@ -25,8 +25,13 @@ HRESULT RowLocator::Search(IRowBuffer& row, std::optional<Bearing> bearing) {
 
 HRESULT RowLocator::Place(IRowBuffer& row, const NetworkLocation& location) {
   const std::optional<Coordinate> point = locator_.PointAt(location, 0);
-  if (!point)
-    return Write(row, {location}, location.IsLocated() ? LocationStatus::ElementMissing : LocationStatus::NotLocated);
+  if (!point) {
+    const bool is_on_feature = 0 <= location.position && location.position <= 1;
+    const LocationStatus status = !location.IsLocated() ? LocationStatus::NotLocated
+                                  : is_on_feature       ? LocationStatus::ElementMissing
+                                                        : LocationStatus::InvalidValues;
+    return Write(row, {location}, status);
+  }
 
   const ComPtr<IGeometry> shape = row.Geometry();
   if (!shape || shape->Coordinates().IsEmpty()) RETURN_IF_FAILED(row.SetShape(PointShape(*point, geometry_.has_z)));

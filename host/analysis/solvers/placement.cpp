@@ -20,6 +20,8 @@ Placement PlacementReader::Read(const IRowBuffer& row) const {
   if (!stored || !stored->IsLocated()) return {LocationStatus::NotLocated};
   const auto curb = static_cast<CurbApproach>(row.Integer(curb_).value_or(0));
   if (curb < CurbApproach::Either || curb > CurbApproach::NoUTurn) return {LocationStatus::InvalidValues};
+  // A share of a feature's length beyond its ends is a wrong value, whether or not the feature is there.
+  if (!(0 <= stored->position && stored->position <= 1)) return {LocationStatus::InvalidValues};
   const std::optional<engine::Location> location = ToGraphLocation(network_.Graph(), *stored, curb);
   if (!location) return {LocationStatus::ElementMissing};
 

@@ -139,6 +139,34 @@ TEST(AddLocations, LosesNothingWhenCancelledOrLoadedFromItself) {
   EXPECT_EQ(town.Column(u"Route/Stops", u"Name"), "A,C");
 }
 
+TEST(AddLocations, TellsAPositionOffItsStreetFromAStreetThatIsGone) {
+  RouteTown town;
+  town.MakeRoute();
+  ASSERT_THAT(town.Add(town.Points({"AB"})), Succeeds());
+  const auto source = static_cast<std::int32_t>(town.Numbers(u"Route/Stops", u"SourceID")[0]);
+  const auto street = static_cast<std::int32_t>(town.Numbers(u"Route/Stops", u"SourceOID")[0]);
+  const auto place = [&](std::int32_t oid, double position) {
+    return Town::Feature{town.Near("A", 0),
+                         {{u"SourceID", source}, {u"SourceOID", oid}, {u"PosAlong", position}, {u"SideOfEdge", 1}}};
+  };
+  const String stops =
+      town.WriteFeatures({place(street, 1.5), place(street + 999, 0.5), place(street, 0.5), place(street, 0.75)});
+  EXPECT_THAT(town.Add(stops, {u"append=CLEAR",
+                               u"field_mappings=SourceID SourceID;SourceOID SourceOID;"
+                               u"PosAlong PosAlong;SideOfEdge SideOfEdge"}),
+              Says(Severity::Warning, u"2 features located out of 4."));
+  EXPECT_EQ(town.Column(u"Route/Stops", u"Status"), "4,2,0,0");
+
+  // Stored positions are read again when the layer is solved.
+  Must(ForEachRow(*town.OpenTable(u"Route/Stops"), {}, [](IRow& row) {
+    RETURN_IF_FAILED(row.SetValue(row.Fields().Find(u"Status"), Variant(0)));
+    return row.Store();
+  }));
+  const ToolRun solved = town.OnRoute(u"Solve");
+  EXPECT_THAT(solved, Says(Severity::Warning, u"Row 1 of Stops has a field whose value cannot be used."));
+  EXPECT_EQ(town.Column(u"Route/Stops", u"Status"), "4,2,0,0");
+}
+
 TEST(SearchTolerance, ComesFromTheUsersSettingsWhenTheyMakeSense) {
   TestHost host;
   for (const auto& [setting, first_try, maximum] : {std::tuple(u"2000", 2.0, 2.0),
