@@ -87,10 +87,12 @@ std::vector<engine::Arc> ManeuverFinder::OtherWays(engine::Arc from, engine::Arc
   return ways;
 }
 
-std::optional<Maneuver> ManeuverFinder::ManeuverBetween(engine::Arc from, engine::Arc onto) const {
+/// `street` is the one that the driver was last told of, which a stretch without a name does not change.
+std::optional<Maneuver> ManeuverFinder::ManeuverBetween(engine::Arc from, engine::Arc onto,
+                                                        const String& street) const {
   if (onto == engine::Reverse(from)) return Maneuver::UTurn;
   if (IsRoundabout(onto)) return Maneuver::Roundabout;
-  const bool renamed = StreetOf(from).name != StreetOf(onto).name;
+  const bool renamed = street != StreetOf(onto).name;
   const std::vector<engine::Arc> others = OtherWays(from, onto);
   if (others.empty() && !renamed) return std::nullopt;
 
@@ -117,8 +119,9 @@ void ManeuverFinder::Enter(engine::Arc arc, std::vector<Run>& runs) const {
     const auto leaves = [this](engine::Arc way) { return !IsRoundabout(way); };
     if (leaves(arc) || std::ranges::any_of(OtherWays(from, arc), leaves)) ++run.exit;
     if (leaves(arc)) run.street = street.name;
-  } else if (const std::optional<Maneuver> maneuver = ManeuverBetween(from, arc)) {
-    runs.push_back({*maneuver, street.name, street.name == StreetOf(from).name});
+  } else if (const std::optional<Maneuver> maneuver = ManeuverBetween(from, arc, run.street)) {
+    const bool same_street = street.name == run.street;
+    runs.push_back({*maneuver, street.name, same_street});
   }
   if (!street.area.empty() && street.area != StreetOf(from).area)
     runs.back().borders.push_back({street.area, runs.back().minutes});

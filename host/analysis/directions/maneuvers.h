@@ -43,7 +43,7 @@ class ManeuverFinder {
   bool IsRoundabout(engine::Arc arc) const;
   double TurnAngle(engine::Arc from, engine::Arc onto) const;
   std::vector<engine::Arc> OtherWays(engine::Arc from, engine::Arc onto) const;
-  std::optional<Maneuver> ManeuverBetween(engine::Arc from, engine::Arc onto) const;
+  std::optional<Maneuver> ManeuverBetween(engine::Arc from, engine::Arc onto, const String& street) const;
   void Enter(engine::Arc arc, std::vector<Run>& runs) const;
 
   const SolveNetwork& network_;

@@ -49,6 +49,19 @@ TEST(Directions, SpeakOnlyWhereADriverMustAct) {
   EXPECT_THAT(Instructions(town, {"A", "E"}), testing::Contains("Make a U-turn and go back along High Street"));
 }
 
+TEST(Directions, PassAStretchWithoutANameInSilence) {
+  Town town(R"(
+      A---B---C---D---E
+          |       |
+          F       G )");
+  town.Set("ABCDE", u"Name", u"High Street").Set("BC", u"Name", u"").Set("DG", u"Name", u"Mill Lane");
+  EXPECT_THAT(Instructions(town, {"A", "E"}), ElementsAre("Go east on High Street"));
+  EXPECT_THAT(Instructions(town, {"A", "G"}), ElementsAre("Go east on High Street", "Turn right onto Mill Lane"));
+  town.Set("CD", u"Name", u"Low Street");
+  EXPECT_THAT(Instructions(town, {"A", "E"}),
+              ElementsAre("Go east on High Street", "Continue onto Low Street", "Continue onto High Street"));
+}
+
 TEST(Directions, CountTheExitsOfARoundabout) {
   Town town(R"(
       A---B---C---D
