@@ -123,6 +123,43 @@ TEST_F(Fleet, SeedPointsDrawOrdersToTheirRoutes) {
   EXPECT_THAT(Texts(named::kOrders, u"RouteName"), ElementsAre("West", "East"));
 }
 
+TEST_F(Fleet, PlansTheSameOnEveryDate) {
+  // The van may leave at any time, so it sets out at the midnight before the earliest time of the problem.
+  const auto plan = [&](const std::string& day, const char* default_date) {
+    const auto on_day = [&](const char* time) { return At(FromUtf8(day + "T" + time)); };
+    TownAnalysis fleet{town_, clsid::kVehicleRoutingProblemSolver};
+    fleet.Own<VehicleRoutingSettings>().default_date = *default_date ? At(FromUtf8(default_date)) : Date{};
+    fleet.Add(named::kDepots, "A");
+    fleet.Add(named::kRoutes, Town::Feature{{}, {{u"Name", u"Van"}, {u"FromDepot", u"A"}, {u"ToDepot", u"A"}}});
+    fleet.Add(named::kOrders, "D", {{u"TimeWindowEnd", on_day("09:00")}, {u"MaxLateness", 0.0}});
+    fleet.Add(named::kOrders, "E", {{u"TimeWindowEnd", on_day("08:30")}, {u"MaxLateness", 0.0}});
+    Must(fleet.Solve());
+
+    // Everything the plan says, with its day left out.
+    std::vector<std::string> said;
+    const auto note = [&](StringView class_name, std::initializer_list<StringView> fields) {
+      for (const StringView field : fields)
+        for (const Variant& value : fleet.Column(class_name, field)) {
+          std::string text = ToUtf8(value.ToText());
+          if (text.starts_with(day)) text.replace(0, day.size(), "day");
+          said.push_back(ToUtf8(field) + " " + text);
+        }
+    };
+    note(named::kOrders, {u"RouteName", u"Sequence", u"ArriveTime", u"DepartTime"});
+    note(named::kRoutes, {u"StartTime", u"EndTime", u"TotalTime", u"TotalWaitTime", u"TotalCost"});
+    return said;
+  };
+
+  const std::vector<std::string> planned = plan("2030-01-07", "2030-01-07");
+  EXPECT_THAT(planned, testing::IsSupersetOf({"Sequence 2", "Sequence 3"}));
+  const struct {
+    const char* day;
+    const char* default_date;  ///< Today where empty.
+  } cases[] = {{"2029-01-01", "2029-01-01"}, {"2030-01-07", "2029-01-01"}, {"2030-01-07", ""}};
+  for (const auto& [day, default_date] : cases)
+    EXPECT_EQ(plan(day, default_date), planned) << day << " planned with " << default_date;
+}
+
 TEST_F(Fleet, NamesTheRowThatMakesNoSense) {
   fleet_.Add(named::kOrders, "B");
   AddRoute(u"Van", {{u"ToDepot", u"Moon"}});

@@ -1,6 +1,7 @@
 #include "host/analysis/solvers/fleet/fleet_problem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/search/matrix.h"
@@ -51,18 +52,35 @@ class ProblemMaker {
     const Site& depot = rows_.depot_sites[rows_.depot_sites.Usable().front()];
     day_ = Midnight(HasRealDay(settings_.default_date) ? settings_.default_date
                                                        : network_.Zones().ToLocal(UtcNow(), depot.location));
-
-    Date first = day_;
-    const auto include = [&](const TimeWindow& window) {
-      for (const std::optional<Date>& bound : {window.start, window.end})
-        if (bound && HasRealDay(*bound)) first = std::min(first, Midnight(*bound));
-    };
-    for (const FleetRows::Order& order : rows_.orders) include(order.window);
-    for (const FleetRows::Place& place : rows_.depots) include(place.window);
-    made_.scales.epoch = ToUtc(first, depot);
+    made_.scales.epoch = ToUtc(Midnight(EarliestTime().value_or(day_)), depot);
 
     const ISpatialReference* reference = network_.SpatialReference();
     if (reference && reference->IsGeographic()) x_scale_ = std::cos(depot.point.y * reference->RadiansPerUnit());
+  }
+
+  /// The earliest local time of the problem, on the day it falls on. Counting from the midnight before it, rather than
+  /// from the default day or today, keeps the planner's figures the same whatever the date.
+  std::optional<Date> EarliestTime() const {
+    std::optional<Date> first;
+    const auto include = [&](const TimeWindow& stated, Date day) {
+      for (const std::optional<Date>& bound : StatedBounds(stated, day))
+        if (bound && (!first || *bound < *first)) first = bound;
+    };
+    for (const FleetRows::Order& order : rows_.orders) include(order.window, day_);
+    for (const FleetRows::Route& route : rows_.routes) {
+      include(route.leaving, day_);
+      const Date day = DayOf(route);
+      for (const std::optional<std::size_t>& depot : {route.from_depot, route.to_depot})
+        if (depot) include(rows_.depots[*depot].window, day);
+      for (const FleetRows::Renewal& renewal : route.renewals) include(rows_.depots[renewal.depot].window, day);
+      for (const FleetRows::Break& rest : route.breaks) include(rest.window, day);
+    }
+    return first;
+  }
+
+  /// The day of a route's depots and breaks where they state no day.
+  Date DayOf(const FleetRows::Route& route) const {
+    return Midnight(OnRealDay(route.leaving.start.value_or(day_), day_));
   }
 
   Date ToUtc(Date stated, const Site& site) const {
@@ -71,15 +89,24 @@ class ProblemMaker {
 
   fleet::Point Position(const Coordinate& point) const { return {point.x * x_scale_, point.y}; }
 
-  fleet::Window WindowAt(const TimeWindow& stated, const Site& site, Date day, double max_lateness = 0) const {
-    fleet::Window window{.max_lateness = max_lateness};
+  /// The local times at which a window opens and closes, on `day` where they state none.
+  std::array<std::optional<Date>, 2> StatedBounds(const TimeWindow& stated, Date day) const {
     const Date start = OnRealDay(stated.start.value_or(day), day);
-    if (stated.start) window.opens = made_.scales.TimeAt(ToUtc(start, site));
+    std::array<std::optional<Date>, 2> bounds;
+    if (stated.start) bounds[0] = start;
     if (stated.end) {
       const Date end = OnRealDay(*stated.end, start);
       const bool past_midnight = stated.start && end < start && !HasRealDay(*stated.end);
-      window.closes = made_.scales.TimeAt(ToUtc(past_midnight ? AddMinutes(end, kMinutesPerDay) : end, site));
+      bounds[1] = past_midnight ? AddMinutes(end, kMinutesPerDay) : end;
     }
+    return bounds;
+  }
+
+  fleet::Window WindowAt(const TimeWindow& stated, const Site& site, Date day, double max_lateness = 0) const {
+    fleet::Window window{.max_lateness = max_lateness};
+    const auto [opens, closes] = StatedBounds(stated, day);
+    if (opens) window.opens = made_.scales.TimeAt(ToUtc(*opens, site));
+    if (closes) window.closes = made_.scales.TimeAt(ToUtc(*closes, site));
     return window;
   }
 
@@ -122,7 +149,7 @@ class ProblemMaker {
 
   void AddVehicle(const FleetRows::Route& route) {
     const Site& home = rows_.depot_sites[route.from_depot ? *route.from_depot : *route.to_depot];
-    const Date day = Midnight(OnRealDay(route.leaving.start.value_or(day_), day_));
+    const Date day = DayOf(route);
     fleet::Vehicle vehicle = route.vehicle;
     vehicle.start = DepotCall(route.from_depot, day, vehicle.start.duration);
     vehicle.end = DepotCall(route.to_depot, day, vehicle.end.duration);
