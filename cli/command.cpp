@@ -122,6 +122,8 @@ class CommandLine {
 }  // namespace
 
 int RunCommand(int argc, const char* const* argv) {
+  // A file that would pass the size limit then fails to write, as on a full disk, and the command cleans up after it.
+  std::signal(SIGXFSZ, SIG_IGN);
   const int status = CommandLine().Run(argc, argv);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
   PrintNotice(u"error: The result cannot be written to standard output. Is the disk full?");

@@ -55,8 +55,12 @@ class CopyRun {
     if (exists) RETURN_IF_FAILED(MayWriteOver(path));
     RETURN_IF_FAILED(CreateFolders(ParentPath(path)));
     report_.target = path;
-    return gdb::WriteVectorFile(
-        source_, path, {filter_, exists && options_.append, options_.reference, options_.cancel}, &report_.rows);
+    StringArray left_out;
+    RETURN_IF_FAILED(gdb::WriteVectorFile(source_, path,
+                                          {filter_, exists && options_.append, options_.reference, options_.cancel},
+                                          &report_.rows, &left_out));
+    WarnOfLeftOut(left_out);
+    return S_OK;
   }
 
  private:
@@ -130,10 +134,14 @@ class CopyRun {
       if (match == kNoField) left_out.push_back(from[i].name);
       if (match != kNoField) pairs.emplace_back(i, match);
     }
+    WarnOfLeftOut(left_out);
+    return pairs;
+  }
+
+  void WarnOfLeftOut(const StringArray& left_out) {
     if (!left_out.empty()) {
       report_.warnings.push_back(Format(u"The target has no field for %s, which was left out.", Join(left_out, u", ")));
     }
-    return pairs;
   }
 
   HRESULT CopyRows(ITable& target, const std::vector<FieldPair>& pairs) {

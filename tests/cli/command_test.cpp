@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -100,6 +101,33 @@ TEST_F(Command, AnInterruptCancelsTheRun) {
   EXPECT_EQ(result.status, 130);
   EXPECT_EQ(result.Json()["succeeded"], false) << result;
   EXPECT_EQ(result.Json()["messages"].back()["text"], "Cancelled function");
+}
+
+TEST_F(Command, AFileCutShortByAFullDiskIsAFailureAndIsNotLeftBehind) {
+  std::string features;
+  for (int i = 0; i < 2000; ++i)
+    features +=
+        R"({"type": "Feature", "properties": {"Name": "Mill"}, "geometry": {"type": "Point", "coordinates": [9, 50]}},)";
+  features.pop_back();
+  host_.Write(u"mills.geojson", R"({"type": "FeatureCollection", "features": [)" + features + "]}");
+
+  // A limit on the size of files stands for a full disk. Past it, the command would be ended unless it took care.
+  rlimit usual{};
+  getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit limit{50'000, usual.rlim_max};
+  std::signal(SIGXFSZ, SIG_DFL);
+  for (const StringView target : {u"out.geojson", u"out.csv", u"out.gpkg", u"out.gdb/Mills"}) {
+    SCOPED_TRACE(ToUtf8(target));
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const CommandResult result = Run({u"copy", u"mills.geojson", String(target)});
+    setrlimit(RLIMIT_FSIZE, &usual);
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_FALSE(PathExists(host_.Path(target))) << result;
+  }
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (const auto& entry : std::filesystem::directory_iterator(ToUtf8(host_.Folder())))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("scratch")) << entry.path();
+  EXPECT_EQ(Run({u"copy", u"mills.geojson", u"out.geojson"}).status, 0);
 }
 
 TEST_F(Command, AResultThatCannotBeWrittenIsAFailure) {

@@ -73,6 +73,31 @@ TEST_F(CopyTest, AnExistingTargetNeedsAppendOrOverwrite) {
   EXPECT_EQ(Copy(u"city.gdb/Streets", u"city.gdb/STREETS", {.overwrite = true}), E_INVALIDARG);
 }
 
+TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
+  const auto more = [](const std::string& lanes) {
+    return R"({"type": "FeatureCollection", "features": [{"type": "Feature",
+      "properties": {"name": "Mill", "LANES": ")" +
+           lanes +
+           R"(", "Width": 7}, "geometry": {"type": "LineString", "coordinates": [[500000, 0], [500010, 0]]}}],
+      "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32632"}}})";
+  };
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.geojson"), more("3"))));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wrong.geojson"), more("many"))));
+  for (const StringView target : {u"city.gdb/Streets", u"t.shp", u"t.gpkg", u"t.geojson"}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", target)));
+    ASSERT_TRUE(Succeeded(Copy(u"more.geojson", target, {.append = true})));
+    EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,3");
+    EXPECT_EQ(ColumnText(*Open(target), u"Name"), "Große Gasse,null,Mill");
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(u"The target has no field for Width, which was left out."));
+
+    const HRESULT refused = Copy(u"wrong.geojson", target, {.append = true});
+    EXPECT_EQ(refused, DISP_E_TYPEMISMATCH);
+    EXPECT_THAT(ToUtf8(DescribeFailure(refused)), testing::HasSubstr("\"many\" does not fit the field \"Lanes\""));
+    EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,3");
+  }
+}
+
 TEST_F(CopyTest, ProjectsToTheFeatureDatasetAndDescribes) {
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/First", {.reference = Epsg(kWgs84)})));
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/Second")));

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/geodatabase/field_values.h"
 #include "host/geodatabase/files/gdal_access.h"
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geometry/ogr_reference.h"
@@ -56,13 +58,19 @@ void DefineField(const FieldDef& field, OGRFieldDefn& target) {
 class Writer {
  public:
   Writer(ITable& table, StringView path, const VectorWriteOptions& options)
-      : table_(table), fields_(table.Fields()), path_(path), options_(options), targets_(fields_.Count(), kNoField) {}
+      : table_(table),
+        fields_(table.Fields()),
+        path_(path),
+        options_(options),
+        targets_(fields_.Count(), kNoField),
+        target_defs_(fields_.Count()) {}
 
   HRESULT Write(StringView staged, std::int32_t* rows) {
     RETURN_IF_FAILED(options_.append ? OpenCopy(staged) : Create(staged));
     RETURN_IF_FAILED(table_.RowCount(options_.filter, rows));
     ProgressScope progress(options_.cancel, Concat(u"Writing ", FileName(path_)), *rows);
 
+    const GIntBig expected = layer_->GetFeatureCount() + *rows;
     const bool in_transaction = dataset_->StartTransaction() == OGRERR_NONE;
     RETURN_IF_FAILED(ForEachRow(table_, options_.filter, [&](IRow& row) {
       RETURN_IF_FAILED(WriteRow(row));
@@ -71,11 +79,28 @@ class Writer {
     CPLErrorReset();
     if (in_transaction && dataset_->CommitTransaction() != OGRERR_NONE) return Fail();
     dataset_.reset();
-    return GdalHasFailed() ? Fail() : S_OK;
+    if (GdalHasFailed()) return Fail();
+    return IsWhole(staged, expected)
+               ? S_OK
+               : Failure(E_FAIL, Format(u"\"%s\" could not be written whole. Is the disk full?", path_));
   }
+
+  /// Fields of the source that an appended file has no place for.
+  const StringArray& LeftOut() const { return left_out_; }
 
  private:
   HRESULT Fail() const { return GdalFailure(u"write", path_); }
+
+  /// Some drivers take no notice of a failed write, as on a full disk, and close a file that is cut short.
+  bool IsWhole(StringView staged, GIntBig expected) const {
+    GDALDriver* const driver = WriterFor(FileExtension(path_));
+    if (!driver || !driver->pfnOpen) return true;
+    const GDALDatasetUniquePtr written(GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR));
+    OGRLayer* const layer = written && written->GetLayerCount() > 0 ? written->GetLayer(0) : nullptr;
+    const bool is_whole = layer && layer->GetFeatureCount(TRUE) == expected;
+    CPLErrorReset();
+    return is_whole;
+  }
 
   HRESULT Create(StringView staged) {
     GDALDriver* const driver = WriterFor(FileExtension(path_));
@@ -154,9 +179,16 @@ class Writer {
     if (!dataset_) return Fail();
 
     layer_ = dataset_->GetLayer(0);
+    // A value that does not fit a field of the file is refused, as it would be by a table, and not stored as 0.
+    RETURN_IF_FAILED(ReadLayerFields(path_, {}, &target_fields_));
     for (std::int32_t i = 0; i < fields_.Count(); ++i) {
-      if (fields_[i].type == FieldType::Geometry) continue;
+      if (!fields_[i].editable || fields_[i].type == FieldType::Geometry) continue;
       targets_[i] = layer_->GetLayerDefn()->GetFieldIndex(ToUtf8(fields_[i].name).c_str());
+      if (targets_[i] == kNoField) left_out_.push_back(fields_[i].name);
+      const char* const name =
+          targets_[i] == kNoField ? "" : layer_->GetLayerDefn()->GetFieldDefn(targets_[i])->GetNameRef();
+      if (const std::int32_t found = target_fields_.Find(FromUtf8(name)); found != kNoField)
+        target_defs_[i] = target_fields_[found];
     }
     const OGRwkbGeometryType type = layer_->GetGeomType();
     layout_ = {OGR_GT_IsSubClassOf(type, wkbGeometryCollection) != 0, OGR_GT_HasZ(type) != 0, OGR_GT_HasM(type) != 0};
@@ -167,7 +199,13 @@ class Writer {
     OGRFeature feature(layer_->GetLayerDefn());
     if (keeps_ids_) feature.SetFID(row.Id());
     for (std::int32_t i = 0; i < fields_.Count(); ++i) {
-      if (targets_[i] != kNoField) RETURN_IF_FAILED(PutValue(row.Value(i), fields_[i], feature, targets_[i]));
+      if (targets_[i] == kNoField) continue;
+      Variant value = row.Value(i);
+      if (const HRESULT fits = target_defs_[i] ? Coerce(*target_defs_[i], value) : S_OK; FAILED(fits)) {
+        return Failure(fits,
+                       Format(u"Cannot append row %d of \"%s\". %s", row.Id(), table_.Name(), DescribeFailure(fits)));
+      }
+      RETURN_IF_FAILED(PutValue(value, fields_[i], feature, targets_[i]));
     }
     ComPtr<IGeometry> geometry;
     RETURN_IF_FAILED(ProjectGeometry(row.Geometry().Get(), reference_.Get(), &geometry));
@@ -213,7 +251,10 @@ class Writer {
 
   GDALDatasetUniquePtr dataset_;
   OGRLayer* layer_ = nullptr;
-  std::vector<int> targets_;  ///< The layer's field for each of the table's.
+  std::vector<int> targets_;                          ///< The layer's field for each of the table's.
+  FieldDefs target_fields_;                           ///< Those of the file appended to, as they are read.
+  std::vector<std::optional<FieldDef>> target_defs_;  ///< The one for each of the table's, where there is one.
+  StringArray left_out_;
   ComPtr<ISpatialReference> reference_;
   WkbLayout layout_;
   bool keeps_ids_ = false;
@@ -221,11 +262,14 @@ class Writer {
 
 }  // namespace
 
-HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows) {
+HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
+                        StringArray* left_out) {
   const ScratchFolder staging(ParentPath(path));
   if (staging.Path().empty())
     return Failure(E_ACCESSDENIED, Format(u"Cannot write in the folder \"%s\".", ParentPath(path)));
-  RETURN_IF_FAILED(Writer(table, path, options).Write(JoinPath(staging.Path(), FileName(path)), rows));
+  Writer writer(table, path, options);
+  RETURN_IF_FAILED(writer.Write(JoinPath(staging.Path(), FileName(path)), rows));
+  if (left_out) *left_out = writer.LeftOut();
   return MoveIntoPlace(staging.Path(), path);
 }
 

@@ -17,8 +17,10 @@ struct VectorWriteOptions {
 };
 
 /// Writes a table in the format that the path's extension names, beside the path, and then renames it into place.
-/// The fields that the store fills are left out.
-HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows);
+/// The fields that the store fills are left out. On an append, `left_out` gets the table's fields that the file has
+/// no field for.
+HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
+                        StringArray* left_out = nullptr);
 
 /// Removes a file, and for a shapefile those that belong to it.
 HRESULT RemoveVectorFile(StringView path);
