@@ -53,6 +53,8 @@ class CopyRun {
     if (IsFolder(path)) return Failure(E_INVALIDARG, Format(u"\"%s\" is a folder. Name a file in it.", path));
     const bool exists = PathExists(path);
     if (exists) RETURN_IF_FAILED(MayWriteOver(path));
+    // Before any folder is made, which would stand in the way of the next try.
+    RETURN_IF_FAILED(gdb::CheckWritableFormat(path));
     RETURN_IF_FAILED(CreateFolders(ParentPath(path)));
     report_.target = path;
     StringArray left_out;

@@ -119,6 +119,9 @@ TEST_F(CopyTest, AwkwardFieldNamesAreReportedNeverCut) {
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/T"), u"addr_street"), "High,High");
   EXPECT_EQ(Copy(u"city.gdb/T", u"t.dbf"), E_INVALIDARG);
   EXPECT_FALSE(PathExists(PathTo(u"t.dbf")));
+  // A format that cannot be written leaves no folder in the place of the file.
+  EXPECT_EQ(Copy(u"in.csv", u"t.gpkg/T"), E_INVALIDARG);
+  EXPECT_FALSE(PathExists(PathTo(u"t.gpkg")));
 }
 
 }  // namespace

@@ -103,12 +103,8 @@ class Writer {
   }
 
   HRESULT Create(StringView staged) {
+    RETURN_IF_FAILED(CheckWritableFormat(path_));
     GDALDriver* const driver = WriterFor(FileExtension(path_));
-    if (!driver) {
-      return Failure(E_INVALIDARG, Format(u"The ending of \"%s\" names no format that can be written. Use .gpkg, "
-                                          u".geojson, .shp or .csv, or a path inside a .gdb folder.",
-                                          path_));
-    }
     OGRwkbGeometryType type = wkbNone;
     OGRSpatialReference reference;
     RETURN_IF_FAILED(ChooseShapeType(&type));
@@ -261,6 +257,14 @@ class Writer {
 };
 
 }  // namespace
+
+HRESULT CheckWritableFormat(StringView path) {
+  const GdalScope scope;
+  if (WriterFor(FileExtension(path))) return S_OK;
+  return Failure(E_INVALIDARG, Format(u"The ending of \"%s\" names no format that can be written. Use .gpkg, "
+                                      u".geojson, .shp or .csv, or a path inside a .gdb folder.",
+                                      path));
+}
 
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
                         StringArray* left_out) {

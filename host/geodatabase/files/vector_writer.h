@@ -16,6 +16,9 @@ struct VectorWriteOptions {
   ITrackCancel* cancel = nullptr;
 };
 
+/// Fails, saying which formats there are, unless the path's extension names one that can be written.
+HRESULT CheckWritableFormat(StringView path);
+
 /// Writes a table in the format that the path's extension names, beside the path, and then renames it into place.
 /// The fields that the store fills are left out. On an append, `left_out` gets the table's fields that the file has
 /// no field for.
