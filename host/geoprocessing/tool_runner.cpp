@@ -49,7 +49,10 @@ HRESULT ReadArguments(const StringArray& arguments, const GPParameters& paramete
     if (!seen.insert(index).second) return Misuse(parameters[index].name + u" is given twice.");
 
     const StringView text = argument.substr(equals + 1);
-    if (text.starts_with(u'@')) {
+    if (text == u"@") {
+      return Misuse(Concat(parameters[index].name, u"=@ needs the name of a file after the @, as in ",
+                           parameters[index].name, u"=@value.txt."));
+    } else if (text.starts_with(u'@')) {
       RETURN_IF_FAILED(ReadValueFromFile(text.substr(1), &(*texts)[index]));
     } else if (text != kEmptyMark) {
       (*texts)[index] = text;

@@ -60,6 +60,7 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
       {{u"run", u"PlanGPSTrip", u"speed=1", u"speed=2"}, "twice"},
       {{u"run", u"PlanGPSTrip", u"summary=x"}, "output"},
       {{u"run", u"PlanGPSTrip", u"password=@missing"}, "missing"},
+      {{u"run", u"PlanGPSTrip", u"password=@"}, "password=@ needs the name of a file"},
   };
   for (auto [arguments, hint] : cases) {
     arguments.push_back(u"--json");
