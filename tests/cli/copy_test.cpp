@@ -83,6 +83,8 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
   };
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.geojson"), more("3"))));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wrong.geojson"), more("many"))));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"point.geojson"), R"({"type": "Feature", "properties": {"Lanes": 4},
+    "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
   for (const StringView target : {u"city.gdb/Streets", u"t.shp", u"t.gpkg", u"t.geojson"}) {
     SCOPED_TRACE(ToUtf8(target));
     ASSERT_TRUE(Succeeded(Copy(u"in.geojson", target)));
@@ -94,6 +96,9 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
     const HRESULT refused = Copy(u"wrong.geojson", target, {.append = true});
     EXPECT_EQ(refused, DISP_E_TYPEMISMATCH);
     EXPECT_THAT(ToUtf8(DescribeFailure(refused)), testing::HasSubstr("\"many\" does not fit the field \"Lanes\""));
+    EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,3");
+    // Nor does a file of lines take a point, which would leave it unreadable.
+    EXPECT_EQ(Copy(u"point.geojson", target, {.append = true}), DISP_E_TYPEMISMATCH);
     EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,3");
   }
 }

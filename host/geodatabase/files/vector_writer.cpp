@@ -186,6 +186,10 @@ class Writer {
       if (const std::int32_t found = target_fields_.Find(FromUtf8(name)); found != kNoField)
         target_defs_[i] = target_fields_[found];
     }
+    // A file of one kind of shape keeps to it, or it could not be read again.
+    const std::int32_t shape = target_fields_.Find(FieldType::Geometry);
+    if (shape != kNoField && target_fields_[shape].geometry.type != GeometryType::None)
+      target_shape_ = target_fields_[shape];
     const OGRwkbGeometryType type = layer_->GetGeomType();
     layout_ = {OGR_GT_IsSubClassOf(type, wkbGeometryCollection) != 0, OGR_GT_HasZ(type) != 0, OGR_GT_HasM(type) != 0};
     return FromOgrReference(layer_->GetSpatialRef(), &reference_);
@@ -197,14 +201,16 @@ class Writer {
     for (std::int32_t i = 0; i < fields_.Count(); ++i) {
       if (targets_[i] == kNoField) continue;
       Variant value = row.Value(i);
-      if (const HRESULT fits = target_defs_[i] ? Coerce(*target_defs_[i], value) : S_OK; FAILED(fits)) {
-        return Failure(fits,
-                       Format(u"Cannot append row %d of \"%s\". %s", row.Id(), table_.Name(), DescribeFailure(fits)));
-      }
+      if (target_defs_[i]) RETURN_IF_FAILED(FitForAppend(*target_defs_[i], row, value));
       RETURN_IF_FAILED(PutValue(value, fields_[i], feature, targets_[i]));
     }
     ComPtr<IGeometry> geometry;
     RETURN_IF_FAILED(ProjectGeometry(row.Geometry().Get(), reference_.Get(), &geometry));
+    if (geometry && target_shape_) {
+      Variant value = GeometryValue(geometry.Get());
+      RETURN_IF_FAILED(FitForAppend(*target_shape_, row, value));
+      geometry = GeometryOf(value);
+    }
     if (geometry && layer_->GetGeomType() != wkbNone) {
       std::string bytes;
       OGRGeometry* shape = nullptr;
@@ -213,6 +219,12 @@ class Writer {
       feature.SetGeometryDirectly(shape);
     }
     return layer_->CreateFeature(&feature) == OGRERR_NONE ? S_OK : Fail();
+  }
+
+  HRESULT FitForAppend(const FieldDef& field, const IRow& row, Variant& value) const {
+    const HRESULT fits = Coerce(field, value);
+    if (SUCCEEDED(fits)) return fits;
+    return Failure(fits, Format(u"Cannot append row %d of \"%s\". %s", row.Id(), table_.Name(), DescribeFailure(fits)));
   }
 
   HRESULT PutValue(const Variant& value, const FieldDef& field, OGRFeature& feature, int target) const {
@@ -250,6 +262,7 @@ class Writer {
   std::vector<int> targets_;                          ///< The layer's field for each of the table's.
   FieldDefs target_fields_;                           ///< Those of the file appended to, as they are read.
   std::vector<std::optional<FieldDef>> target_defs_;  ///< The one for each of the table's, where there is one.
+  std::optional<FieldDef> target_shape_;
   StringArray left_out_;
   ComPtr<ISpatialReference> reference_;
   WkbLayout layout_;
