@@ -20,19 +20,29 @@ std::size_t TokenLength(StringView rest) {
   if (IsWordCharacter(first)) {
     std::size_t length = 1;
     while (length < rest.size() && IsWordCharacter(rest[length])) ++length;
-    return EqualsIgnoringCase(rest.substr(0, length), u"SELECT") ? 0 : length;
+    const StringView word = rest.substr(0, length);
+    return EqualsIgnoringCase(word, u"SELECT") || EqualsIgnoringCase(word, u"VALUES") ? 0 : length;
   }
   const bool is_comment = rest.starts_with(u"--") || rest.starts_with(u"/*");
   return !is_comment && StringView(u"()<>=!+-*/%|&~,. \t\r\n").find(first) != StringView::npos ? 1 : 0;
 }
 
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
 bool IsOneExpression(StringView rest) {
   if (rest.find(u'\0') != StringView::npos) return false;
   int depth = 0;
+  bool after_in = false;
   while (!rest.empty()) {
     depth += rest[0] == u'(' ? 1 : rest[0] == u')' ? -1 : 0;
     const std::size_t length = TokenLength(rest);
     if (length == 0 || depth < 0) return false;
+    // A name after IN would make it read a table or a table function, so only a list in parentheses may follow.
+    const StringView token = rest.substr(0, length);
+    if (!IsBlank(token[0])) {
+      if (after_in && token != u"(") return false;
+      after_in = EqualsIgnoringCase(token, u"IN");
+    }
     rest.remove_prefix(length);
   }
   return depth == 0;

@@ -104,7 +104,8 @@ TEST_F(TableTest, FiltersSelectSortAndCannotLeaveTheirClause) {
     EXPECT_EQ(count, std::ssize(Split(FromUtf8(names), u','))) << names;
   }
   for (const String where : {u"1) OR (1", u"1; DROP TABLE T", u"1 --", u"Name = 'a", u"Name = ?", u"\"Nome\" = 'a'",
-                             u"Name IN (SELECT name FROM trellion_items)", u"Name ="}) {
+                             u"Name IN (SELECT name FROM trellion_items)", u"Name NOT IN pragma_module_list",
+                             u"Name IN (VALUES ('b'))", u"Name ="}) {
     EXPECT_THAT(ColumnText(*table, u"Name", {where}), HasSubstr("is not valid")) << ToUtf8(where);
     EXPECT_EQ(table->DeleteRows({where}), E_INVALIDARG);
   }
