@@ -68,13 +68,14 @@ class OrderedJobs {
   std::condition_variable ready_;
 };
 
-/// Runs `work(search, job)` for jobs 0 to `count` - 1 on all cores, and `consume(job, result)` on the caller's thread
-/// in the order of the jobs, until it answers false. `work` must touch nothing that changes, so no host object.
-/// Throws `Cancelled`.
-template <typename Work, typename Consume>
-void SearchInParallel(const SearchSpace& space, std::size_t count, const Work& work, const Consume& consume,
-                      const CancelCheck& cancelled = {}) {
-  using Result = std::invoke_result_t<const Work&, Search&, std::size_t>;
+/// Runs `work(state, job)` for jobs 0 to `count` - 1 on all cores, and `consume(job, result)` on the caller's thread
+/// in the order of the jobs, until it answers false. Each worker makes its own state with `make_state(stopped)`, where
+/// `stopped()` tells it to give up. `work` must touch nothing that changes, so no host object. Throws `Cancelled`.
+template <typename MakeState, typename Work, typename Consume>
+void WorkInParallel(std::size_t count, const MakeState& make_state, const Work& work, const Consume& consume,
+                    const CancelCheck& cancelled = {}) {
+  using State = std::invoke_result_t<const MakeState&, CancelCheck>;
+  using Result = std::invoke_result_t<const Work&, State&, std::size_t>;
   constexpr std::size_t kLeadPerThread = 4;
   const std::size_t threads = std::min<std::size_t>(count, std::max(1U, std::thread::hardware_concurrency()));
 
@@ -89,8 +90,8 @@ void SearchInParallel(const SearchSpace& space, std::size_t count, const Work& w
   while (workers.size() < threads) {
     workers.emplace_back([&] {
       try {
-        Search search(space, [&jobs] { return jobs.IsStopped(); });
-        while (const std::optional<std::size_t> job = jobs.Claim()) jobs.Deliver(*job, work(search, *job));
+        State state = make_state([&jobs] { return jobs.IsStopped(); });
+        while (const std::optional<std::size_t> job = jobs.Claim()) jobs.Deliver(*job, work(state, *job));
       } catch (...) {
         jobs.Stop(std::current_exception());
       }
@@ -101,6 +102,14 @@ void SearchInParallel(const SearchSpace& space, std::size_t count, const Work& w
     std::optional<Result> result = jobs.Take();
     if (result && !consume(job++, std::move(*result))) return;
   }
+}
+
+/// `WorkInParallel` with a search for each worker: runs `work(search, job)`.
+template <typename Work, typename Consume>
+void SearchInParallel(const SearchSpace& space, std::size_t count, const Work& work, const Consume& consume,
+                      const CancelCheck& cancelled = {}) {
+  const auto make_search = [&space](CancelCheck stopped) { return Search(space, std::move(stopped)); };
+  WorkInParallel(count, make_search, work, consume, cancelled);
 }
 
 }  // namespace trellion::engine

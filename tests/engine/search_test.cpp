@@ -10,6 +10,7 @@
 
 #include "engine/search/itinerary.h"
 #include "engine/search/matrix.h"
+#include "engine/search/packed_path.h"
 #include "tests/engine/test_graphs.h"
 
 namespace trellion::engine {
@@ -346,6 +347,27 @@ TEST_F(SmallNetwork, AMatrixCanBeCancelled) {
   const SearchSpace space(model);
   int checks = 0;
   EXPECT_THROW(TabulateTravel(space, std::vector(300, On(0, 0.5)), [&checks] { return ++checks > 5; }), Cancelled);
+}
+
+TEST(PackedPath, GivesBackEveryPathAsItWas) {
+  const auto arc = [](std::uint32_t index) { return static_cast<Arc>(index); };
+  const std::vector<Path> paths = {
+      {},
+      {{arc(3), 0.25, 0.75}},
+      {{arc(3), 0.75, 0.25}, Stretch::Whole(arc(8)), Stretch::Whole(arc(5)), {arc(6), 0, 0.5}},
+      {Stretch::Whole(arc(1)), {arc(9), 0.5, 0}},
+      // A stretch in the middle that covers only part of its edge keeps the path from being packed.
+      {{arc(2), 0.5, 1}, {arc(4), 0, 0.5}, {arc(4), 0.5, 1}, Stretch::Whole(arc(7))},
+  };
+  for (const Path& path : paths) {
+    const Path unpacked = PackedPath(path).Unpack();
+    ASSERT_EQ(unpacked.size(), path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      EXPECT_EQ(unpacked[i].arc, path[i].arc);
+      EXPECT_EQ(unpacked[i].from, path[i].from);
+      EXPECT_EQ(unpacked[i].to, path[i].to);
+    }
+  }
 }
 
 }  // namespace

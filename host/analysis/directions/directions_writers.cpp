@@ -1,6 +1,6 @@
 #include "host/analysis/directions/directions_writers.h"
 
-#include <map>
+#include <optional>
 
 #include "host/analysis/directions/narrator.h"
 #include "host/analysis/solvers/row_editor.h"
@@ -89,17 +89,12 @@ HRESULT DirectionsFeatureWriter::Generate(const DirectionsFeatureJob& job, ITrac
   DirectionsSettings settings = job.settings;
   settings.output_type = DirectionsOutputType::Standard;
   settings.length_units = NetworkUnits::Meters;
-  std::vector<RouteDirections> routes;
-  RETURN_IF_FAILED(directions::Narrate(*job.context, settings, {}, cancel, &routes));
-
   OutputRows points;
   OutputRows lines;
   RETURN_IF_FAILED(points.Open(*job.points));
   RETURN_IF_FAILED(lines.Open(*job.lines));
-  for (const RouteDirections& route : routes) {
-    if (IsCancelled(cancel)) return E_ABORT;
-    RETURN_IF_FAILED(WriteRoute(route, points, lines));
-  }
+  RETURN_IF_FAILED(directions::Narrate(*job.context, settings, {}, cancel,
+                                       [&](const RouteDirections& route) { return WriteRoute(route, points, lines); }));
   RETURN_IF_FAILED(points.Flush());
   return lines.Flush();
 }
@@ -112,20 +107,27 @@ HRESULT DirectionsTableWriter::CreateTable(IDatasetContainer& container, StringV
 HRESULT DirectionsTableWriter::Generate(ITable& points, ITable& table, ITrackCancel* cancel) {
   const std::int32_t route_field = points.FindField(u"RouteID");
   const std::int32_t text_field = points.FindField(u"Text");
-  std::map<ObjectId, StringArray> steps_by_route;
-  RETURN_IF_FAILED(ForEachRow(points, {}, [&](const IRow& point) {
-    StringArray& steps = steps_by_route[point.Integer(route_field).value_or(0)];
+  OutputRows rows;
+  RETURN_IF_FAILED(rows.Open(table));
+  // Sorted by route, so that only one route's steps are held at a time.
+  std::optional<ObjectId> route_id;
+  StringArray steps;
+  const auto write_route = [&] {
+    if (!route_id) return S_OK;
+    rows.Set(u"RouteID", *route_id);
+    rows.Set(u"Text", Join(steps, u"\n"));
+    steps.clear();
+    return rows.Insert();
+  };
+  const QueryFilter by_route{.sub_fields = {u"RouteID", u"Text"}, .order_by = {{u"RouteID"}}};
+  RETURN_IF_FAILED(ForEachRow(points, by_route, [&](const IRow& point) {
+    const ObjectId id = point.Integer(route_field).value_or(0);
+    if (id != route_id) RETURN_IF_FAILED(write_route());
+    route_id = id;
     steps.push_back(Concat(ToString(steps.size() + 1), u". ", point.Text(text_field)));
     return IsCancelled(cancel) ? E_ABORT : S_OK;
   }));
-
-  OutputRows rows;
-  RETURN_IF_FAILED(rows.Open(table));
-  for (const auto& [route_id, steps] : steps_by_route) {
-    rows.Set(u"RouteID", route_id);
-    rows.Set(u"Text", Join(steps, u"\n"));
-    RETURN_IF_FAILED(rows.Insert());
-  }
+  RETURN_IF_FAILED(write_route());
   return rows.Flush();
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/search/parallel.h"
 #include "host/analysis/directions/maneuvers.h"
 #include "host/analysis/directions/wording.h"
+#include "host/analysis/solvers/cancellable.h"
 #include "host/analysis/solvers/line_shapes.h"
 #include "host/api/traversal.h"
 
@@ -21,7 +23,9 @@ class RouteNarrator {
                 const SolvedRoute& route)
       : network_(network), finder_(finder), settings_(settings), route_(route), directions_{route.id, route.name} {}
 
-  HRESULT Tell(RouteDirections* directions) {
+  /// Touches no host object that changes, so that routes can be told side by side. The shapes are still in the
+  /// network's spatial reference.
+  RouteDirections Tell() && {
     for (std::size_t visit = 0; visit < route_.visits.size(); ++visit) {
       if (visit > 0) AddTravel(route_.visits[visit - 1], route_.visits[visit]);
       AddStop(visit);
@@ -29,10 +33,10 @@ class RouteNarrator {
     for (DirectionsItem& item : directions_.items) {
       directions_.length += item.length;
       directions_.minutes += item.minutes;
-      RETURN_IF_FAILED(Finish(item));
+      Finish(item);
     }
     if (settings_.output_type == Output::SummaryOnly) directions_.items.clear();
-    return Return(directions, std::move(directions_));
+    return std::move(directions_);
   }
 
  private:
@@ -102,7 +106,7 @@ class RouteNarrator {
   }
 
   /// Gives an item as much as the output type calls for.
-  HRESULT Finish(DirectionsItem& item) const {
+  void Finish(DirectionsItem& item) const {
     const Output output = settings_.output_type;
     if (output == Output::InstructionsOnly) {
       item.geometry = nullptr;
@@ -114,8 +118,6 @@ class RouteNarrator {
       if (!item.stop_id && settings_.report_time) item.notes.push_back({TextType::Time, DurationText(item.minutes)});
       if (item.time && settings_.report_time) item.notes.push_back({TextType::ClockTime, ClockText(*item.time)});
     }
-    const ComPtr<IGeometry> geometry = item.geometry;
-    return ProjectGeometry(geometry.Get(), settings_.spatial_reference.Get(), &item.geometry);
   }
 
   const SolveNetwork& network_;
@@ -124,6 +126,15 @@ class RouteNarrator {
   const SolvedRoute& route_;
   RouteDirections directions_;
 };
+
+/// Puts the shapes into the spatial reference that the settings ask for.
+HRESULT Project(RouteDirections& directions, ISpatialReference* reference) {
+  for (DirectionsItem& item : directions.items) {
+    const ComPtr<IGeometry> geometry = item.geometry;
+    RETURN_IF_FAILED(ProjectGeometry(geometry.Get(), reference, &item.geometry));
+  }
+  return S_OK;
+}
 
 ComPtr<ISolvedRoutes> SolvedRoutesOf(INetworkContext& context) {
   const auto holder = As<IRouteContextHolder>(context.Result());
@@ -150,29 +161,51 @@ HRESULT RequireDirections(const NetworkDefinition& network) {
 }
 
 HRESULT Narrate(INetworkContext& context, const DirectionsSettings& settings, std::span<const ObjectId> route_ids,
-                ITrackCancel* cancel, std::vector<RouteDirections>* directions) {
+                ITrackCancel* cancel, const DirectionsConsumer& take) {
   const ComPtr<ISolvedRoutes> solved = SolvedRoutesOf(context);
   if (!solved) return Failure(E_UNEXPECTED, u"The analysis has no routes to give directions for. Solve it first.");
   const SolveNetwork& network = solved->Network();
   RETURN_IF_FAILED(RequireDirections(network.Definition()));
 
-  std::vector<const SolvedRoute*> routes;
-  for (const SolvedRoute& route : solved->Routes())
-    if (route_ids.empty() || std::ranges::find(route_ids, route.id) != route_ids.end()) routes.push_back(&route);
+  const PackedRoutes& routes = solved->Routes();
+  std::vector<std::size_t> chosen;
+  for (std::size_t index = 0; index < routes.Count(); ++index) {
+    const ObjectId id = routes.Outline(index).id;
+    if (route_ids.empty() || std::ranges::find(route_ids, id) != route_ids.end()) chosen.push_back(index);
+  }
 
   Streets streets;
-  RETURN_IF_FAILED(ReadStreets(network, routes, &streets));
+  RETURN_IF_FAILED(ReadStreets(network, routes, chosen, &streets));
   String time_attribute;
   RETURN_IF_FAILED(ChooseTimeAttribute(network, settings, &time_attribute));
   ManeuverFinder finder(network, streets);
   RETURN_IF_FAILED(finder.Prepare(time_attribute));
 
+  // A route's directions take much more room than the route, so they are told a few at a time, on all cores.
+  HRESULT outcome = S_OK;
+  const auto no_state = [](const engine::CancelCheck&) { return 0; };
+  const auto tell = [&](int, std::size_t job) {
+    const SolvedRoute route = routes.Route(chosen[job]);
+    return RouteNarrator(network, finder, settings, route).Tell();
+  };
+  const auto hand_over = [&](std::size_t, RouteDirections directions) {
+    outcome = Project(directions, settings.spatial_reference.Get());
+    if (SUCCEEDED(outcome)) outcome = take(std::move(directions));
+    return SUCCEEDED(outcome);
+  };
+  return RunCancellable(cancel, [&](const engine::CancelCheck& cancelled) {
+    engine::WorkInParallel(chosen.size(), no_state, tell, hand_over, cancelled);
+    return outcome;
+  });
+}
+
+HRESULT Narrate(INetworkContext& context, const DirectionsSettings& settings, std::span<const ObjectId> route_ids,
+                ITrackCancel* cancel, std::vector<RouteDirections>* directions) {
   directions->clear();
-  for (const SolvedRoute* route : routes) {
-    if (IsCancelled(cancel)) return E_ABORT;
-    RETURN_IF_FAILED(RouteNarrator(network, finder, settings, *route).Tell(&directions->emplace_back()));
-  }
-  return S_OK;
+  return Narrate(context, settings, route_ids, cancel, [directions](RouteDirections route) {
+    directions->push_back(std::move(route));
+    return S_OK;
+  });
 }
 
 }  // namespace trellion::directions

@@ -1,5 +1,7 @@
 #include "host/analysis/directions/street_names.h"
 
+#include <algorithm>
+
 namespace trellion::directions {
 namespace {
 
@@ -26,13 +28,21 @@ Street StreetFrom(const IRow& row, const SourceDirections& fields) {
 
 }  // namespace
 
-HRESULT ReadStreets(const SolveNetwork& network, std::span<const SolvedRoute* const> routes, Streets* streets) {
-  for (const SolvedRoute* route : routes) {
-    for (const Visit& visit : route->visits) {
-      for (const engine::Stretch& stretch : visit.path)
-        streets->try_emplace(network.Graph().EdgeAt(engine::EdgeOf(stretch.arc)).feature);
+HRESULT ReadStreets(const SolveNetwork& network, const PackedRoutes& routes, std::span<const std::size_t> chosen,
+                    Streets* streets) {
+  const engine::Graph& graph = network.Graph();
+  std::vector<bool> travelled(graph.EdgeCount());
+  for (const std::size_t index : chosen) {
+    for (const Visit& visit : routes.Route(index).visits) {
+      for (const engine::Stretch& stretch : visit.path) travelled[engine::Index(engine::EdgeOf(stretch.arc))] = true;
     }
   }
+  std::vector<engine::FeatureRef> features;
+  for (std::size_t edge = 0; edge < travelled.size(); ++edge)
+    if (travelled[edge]) features.push_back(graph.EdgeAt(static_cast<engine::EdgeId>(edge)).feature);
+  std::ranges::sort(features);
+  for (const engine::FeatureRef& feature : features) streets->try_emplace(streets->end(), feature);
+
   std::map<std::int32_t, std::vector<ObjectId>> ids_by_source;
   for (const auto& [feature, street] : *streets) ids_by_source[feature.source].push_back(feature.object_id);
 

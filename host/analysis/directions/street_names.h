@@ -4,7 +4,7 @@
 #include <span>
 
 #include "engine/graph/elements.h"
-#include "host/analysis/solvers/solved_route.h"
+#include "host/analysis/solvers/route_result.h"
 
 namespace trellion::directions {
 
@@ -17,6 +17,7 @@ struct Street {
 using Streets = std::map<engine::FeatureRef, Street>;
 
 /// Reads the features that the routes run along, and no others. One that has since been deleted has no name.
-HRESULT ReadStreets(const SolveNetwork& network, std::span<const SolvedRoute* const> routes, Streets* streets);
+HRESULT ReadStreets(const SolveNetwork& network, const PackedRoutes& routes, std::span<const std::size_t> chosen,
+                    Streets* streets);
 
 }  // namespace trellion::directions

@@ -31,7 +31,7 @@ class ClosestFacilitySolve {
     incidents_.WarnOfUnreached(request_, u"has no facility within reach");
     RETURN_IF_FAILED(incidents_.Store());
     RETURN_IF_FAILED(facilities_.Store());
-    if (routes_.empty())
+    if (routes_.Count() == 0)
       return Failure(solve_error::kNoSolution, u"No facility is within reach of any incident. Check the cutoffs.");
     const bool partial = incidents_.AnyLeftOut() || facilities_.AnyLeftOut();
     return Return(outcome, SolveOutcome{MakeRouteResult(network_, std::move(routes_)), partial});
@@ -56,7 +56,7 @@ class ClosestFacilitySolve {
     const Site& facility = facilities_[trip.target];
     const Site& start = to_facilities_ ? incident : facility;
     const Site& end = to_facilities_ ? facility : incident;
-    SolvedRoute& route = routes_.emplace_back();
+    SolvedRoute route;
     route.name = Concat(start.Label(), u" - ", end.Label());
     route.visits.push_back({start});
     route.visits.push_back({end, std::move(trip.path), std::move(trip.totals)});
@@ -68,7 +68,9 @@ class ClosestFacilitySolve {
     rows_.Set(u"Rank", rank);
     SetCurb(rows_, to_facilities_ ? u"IncidentCurbApproach" : u"FacilityCurbApproach", DepartureCurb(route, 0));
     SetCurb(rows_, to_facilities_ ? u"FacilityCurbApproach" : u"IncidentCurbApproach", ArrivalCurb(route, 1));
-    return rows_.Insert(&route.id);
+    RETURN_IF_FAILED(rows_.Insert(&route.id));
+    routes_.Add(std::move(route));
+    return S_OK;
   }
 
   const SolveRequest& request_;
@@ -78,7 +80,7 @@ class ClosestFacilitySolve {
   std::shared_ptr<const SolveNetwork> network_;
   TripEnds facilities_;
   TripEnds incidents_;
-  std::vector<SolvedRoute> routes_;
+  PackedRoutes routes_;
   OutputRows rows_;
 };
 

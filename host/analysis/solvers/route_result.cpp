@@ -9,17 +9,18 @@ namespace {
 
 class RouteResult final : public Implements<TraversableResult, ISolvedRoutes> {
  public:
-  RouteResult(std::shared_ptr<const SolveNetwork> network, std::vector<SolvedRoute> routes)
+  RouteResult(std::shared_ptr<const SolveNetwork> network, PackedRoutes routes)
       : Implements(std::move(network)), routes_(std::move(routes)) {}
 
   const SolveNetwork& Network() const override { return SolvedOn(); }
-  const std::vector<SolvedRoute>& Routes() const override { return routes_; }
-  bool HasElements() const override { return !routes_.empty(); }
+  const PackedRoutes& Routes() const override { return routes_; }
+  bool HasElements() const override { return routes_.Count() > 0; }
 
  private:
   HRESULT Traverse(TraversalTables& tables, ITrackCancel* cancel) const override {
-    for (const SolvedRoute& route : routes_) {
+    for (std::size_t index = 0; index < routes_.Count(); ++index) {
       if (IsCancelled(cancel)) return E_ABORT;
+      const SolvedRoute route = routes_.Route(index);
       tables.StartRoute(route.id);
       engine::Totals sum(Network().CostAttributes().size());
       for (const Visit& visit : route.visits) {
@@ -34,12 +35,29 @@ class RouteResult final : public Implements<TraversableResult, ISolvedRoutes> {
     return S_OK;
   }
 
-  std::vector<SolvedRoute> routes_;
+  PackedRoutes routes_;
 };
 
 }  // namespace
 
-ComPtr<IAnalysisResult> MakeRouteResult(std::shared_ptr<const SolveNetwork> network, std::vector<SolvedRoute> routes) {
+PackedRoutes::PackedRoutes(std::vector<SolvedRoute> routes) {
+  for (SolvedRoute& route : routes) Add(std::move(route));
+}
+
+void PackedRoutes::Add(SolvedRoute route) {
+  first_path_.push_back(paths_.size());
+  for (Visit& visit : route.visits) paths_.emplace_back(std::exchange(visit.path, {}));
+  outlines_.push_back(std::move(route));
+}
+
+SolvedRoute PackedRoutes::Route(std::size_t index) const {
+  SolvedRoute route = outlines_[index];
+  for (std::size_t visit = 0; visit < route.visits.size(); ++visit)
+    route.visits[visit].path = paths_[first_path_[index] + visit].Unpack();
+  return route;
+}
+
+ComPtr<IAnalysisResult> MakeRouteResult(std::shared_ptr<const SolveNetwork> network, PackedRoutes routes) {
   return MakeObject<RouteResult>(std::move(network), std::move(routes));
 }
 

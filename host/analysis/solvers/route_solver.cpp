@@ -64,7 +64,8 @@ class RouteSolve {
     if (routes_.empty())
       return Failure(solve_error::kNoSolution, u"No route was found: no two stops of one route are connected.");
     RETURN_IF_FAILED(WriteRoutes());
-    return Return(outcome, SolveOutcome{MakeRouteResult(network_, std::move(routes_)), stops_.AnyLeftOut()});
+    return Return(outcome,
+                  SolveOutcome{MakeRouteResult(network_, PackedRoutes(std::move(routes_))), stops_.AnyLeftOut()});
   }
 
  private:

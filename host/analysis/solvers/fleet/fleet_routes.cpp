@@ -58,16 +58,17 @@ class PlanDriver {
     RETURN_IF_FAILED(context_->Solver()->Solve(*context_, nullptr, request_.cancel, nullptr));
 
     const ComPtr<ISolvedRoutes> solved = As<ISolvedRoutes>(context_->Result());
-    auto route = solved->Routes().begin();
+    const PackedRoutes& routes = solved->Routes();
+    std::size_t next = 0;
     for (std::size_t vehicle = 0; vehicle < stops_.size(); ++vehicle) {
       DrivenRoute& result = driven->routes.emplace_back();
       if (stops_[vehicle].empty()) continue;
-      if (route == solved->Routes().end() || route->name != rows_.routes[vehicle].name ||
-          route->visits.size() != stops_[vehicle].size())
+      if (next == routes.Count() || routes.Outline(next).name != rows_.routes[vehicle].name ||
+          routes.Outline(next).visits.size() != stops_[vehicle].size())
         return Failure(solve_error::kNoSolution,
                        Format(u"The route \"%s\" cannot be driven as it was planned.", rows_.routes[vehicle].name));
-      result = {ReadVisits(stops_[vehicle], *route), RouteLine(solved->Network(), *route, line_shape)};
-      ++route;
+      const SolvedRoute route = routes.Route(next++);
+      result = {ReadVisits(stops_[vehicle], route), RouteLine(solved->Network(), route, line_shape)};
     }
     driven->route_context = context_;
     return S_OK;
