@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/analysis/solvers/line_shapes.h"
 #include "host/analysis/solvers/route_result.h"
 #include "host/analysis/solvers/solve.h"
 #include "host/analysis/solvers/trip_finder.h"
@@ -38,31 +39,53 @@ class ClosestFacilitySolve {
   }
 
  private:
+  /// A route made on a worker, beside its search.
+  struct Drawn {
+    SolvedRoute route;
+    Shape line;
+  };
+
   HRESULT FindRoutes() {
-    const auto add_routes = [this](std::size_t incident, std::vector<engine::Trip> trips) {
-      if (trips.empty()) incidents_[incident].status = LocationStatus::Unreached;
+    const auto draw = [this](std::size_t incident, std::vector<engine::Trip> trips) {
+      std::vector<Drawn> drawn;
+      for (engine::Trip& trip : trips) drawn.push_back(Draw(incidents_[incident], std::move(trip)));
+      return drawn;
+    };
+    const auto add_routes = [this](std::size_t incident, std::vector<Drawn> drawn) {
+      if (drawn.empty()) incidents_[incident].status = LocationStatus::Unreached;
       std::int32_t rank = 0;
-      for (engine::Trip& trip : trips) RETURN_IF_FAILED(AddRoute(incidents_[incident], std::move(trip), ++rank));
+      for (Drawn& route : drawn) RETURN_IF_FAILED(AddRoute(std::move(route), ++rank));
       return S_OK;
     };
     const TripRules rules{to_facilities_ ? engine::Travel::FromOrigin : engine::Travel::ToOrigin, settings_.cutoff,
                           settings_.facility_count, engine::Paths::Trace};
     const TripFinder finder(*network_, incidents_, facilities_, rules);
-    RETURN_IF_FAILED(finder.Run(incidents_.Usable(), request_.cancel, add_routes));
+    RETURN_IF_FAILED(finder.Run(incidents_.Usable(), request_.cancel, draw, add_routes));
     return rows_.Flush();
   }
 
-  HRESULT AddRoute(const Site& incident, engine::Trip trip, std::int32_t rank) {
+  /// Touches no host object that changes.
+  Drawn Draw(const Site& incident, engine::Trip trip) const {
     const Site& facility = facilities_[trip.target];
     const Site& start = to_facilities_ ? incident : facility;
     const Site& end = to_facilities_ ? facility : incident;
-    SolvedRoute route;
+    Drawn drawn;
+    SolvedRoute& route = drawn.route;
     route.name = Concat(start.Label(), u" - ", end.Label());
     route.visits.push_back({start});
     route.visits.push_back({end, std::move(trip.path), std::move(trip.totals)});
     Schedule(*network_, time_, route);
+    drawn.line = RouteLine(*network_, route, settings_.line_shape);
+    return drawn;
+  }
 
-    SetRouteFields(rows_, *network_, route, settings_.line_shape);
+  HRESULT AddRoute(Drawn drawn, std::int32_t rank) {
+    SolvedRoute& route = drawn.route;
+    const Site& start = route.visits.front().site;
+    const Site& end = route.visits.back().site;
+    const Site& incident = to_facilities_ ? start : end;
+    const Site& facility = to_facilities_ ? end : start;
+    SetRouteFields(rows_, *network_, route, std::move(drawn.line));
     rows_.Set(u"IncidentID", incident.id);
     rows_.Set(u"FacilityID", facility.id);
     rows_.Set(u"Rank", rank);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "host/analysis/solvers/line_shapes.h"
 
@@ -125,8 +126,12 @@ void SetDuration(RowEditor& row, const SolveNetwork& network, StringView prefix,
 }
 
 void SetRouteFields(RowEditor& row, const SolveNetwork& network, const SolvedRoute& route, LineShapeCode line_shape) {
+  SetRouteFields(row, network, route, RouteLine(network, route, line_shape));
+}
+
+void SetRouteFields(RowEditor& row, const SolveNetwork& network, const SolvedRoute& route, Shape line) {
   row.Set(u"Name", route.name);
-  row.SetShape(RouteLine(network, route, line_shape), network.SpatialReference());
+  row.SetShape(std::move(line), network.SpatialReference());
   row.SetAmounts(u"Total_", network.CostAttributes(), route.visits.back().cumulative);
   SetMoment(row, u"StartTime", route.visits.front().arrival);
   SetMoment(row, u"EndTime", route.visits.back().departure);

@@ -80,5 +80,7 @@ void SetMoment(RowEditor& row, StringView field, const std::optional<Moment>& mo
 void SetDuration(RowEditor& row, const SolveNetwork& network, StringView prefix, std::optional<double> minutes);
 /// Sets what the rows of all classes of routes have: the name, the shape, the totals and the times.
 void SetRouteFields(RowEditor& row, const SolveNetwork& network, const SolvedRoute& route, LineShapeCode line_shape);
+/// The same with the route's line already drawn.
+void SetRouteFields(RowEditor& row, const SolveNetwork& network, const SolvedRoute& route, Shape line);
 
 }  // namespace trellion

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "engine/search/parallel.h"
-#include "host/analysis/solvers/cancellable.h"
 #include "host/analysis/solvers/line_shapes.h"
 #include "host/api/solvers.h"
 
@@ -43,23 +41,11 @@ engine::Targets TripFinder::MakeTargets(const TripEnds& targets, std::optional<d
   return {space_, std::move(made)};
 }
 
-HRESULT TripFinder::Run(std::span<const std::size_t> origins, ITrackCancel* cancel, const Consumer& consume) const {
+HRESULT TripFinder::CheckRules() const {
   if (!(rules_.cutoff.value_or(0) >= 0)) return Failure(solve_error::kInvalidInput, u"The cutoff cannot be negative.");
   if (rules_.count.value_or(1) < 1)
     return Failure(solve_error::kInvalidInput, u"The number of locations to find must be at least 1.");
-
-  ProgressScope progress(cancel, u"Searching the network", std::ssize(origins));
-  HRESULT outcome = S_OK;
-  const auto find = [&](engine::Search& search, std::size_t job) { return FindFrom(search, origins[job]); };
-  const auto hand_over = [&](std::size_t job, std::vector<engine::Trip> trips) {
-    outcome = consume(origins[job], std::move(trips));
-    if (SUCCEEDED(outcome)) outcome = progress.Step();
-    return SUCCEEDED(outcome);
-  };
-  return RunCancellable(cancel, [&](const engine::CancelCheck& cancelled) {
-    engine::SearchInParallel(space_, origins.size(), find, hand_over, cancelled);
-    return outcome;
-  });
+  return S_OK;
 }
 
 std::vector<engine::Trip> TripFinder::FindFrom(engine::Search& search, std::size_t origin) const {

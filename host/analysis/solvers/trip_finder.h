@@ -5,9 +5,12 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "engine/search/parallel.h"
 #include "engine/search/search.h"
+#include "host/analysis/solvers/cancellable.h"
 #include "host/analysis/solvers/sites.h"
 #include "host/api/solver_settings.h"
 
@@ -51,9 +54,35 @@ class TripFinder {
   TripFinder(const SolveNetwork& network, const TripEnds& origins, const TripEnds& targets, const TripRules& rules);
 
   /// Calls `consume` on the caller's thread, in the order of `origins`. Refuses rules that make no sense.
-  HRESULT Run(std::span<const std::size_t> origins, ITrackCancel* cancel, const Consumer& consume) const;
+  HRESULT Run(std::span<const std::size_t> origins, ITrackCancel* cancel, const Consumer& consume) const {
+    const auto keep = [](std::size_t, std::vector<engine::Trip> trips) { return trips; };
+    return Run(origins, cancel, keep, consume);
+  }
+
+  /// Also calls `prepare(origin, trips)` on the workers, right after each search, and hands what it answers to
+  /// `consume(origin, prepared)` instead. `prepare` must touch nothing that changes, so no host object.
+  template <typename Prepare, typename Consume>
+  HRESULT Run(std::span<const std::size_t> origins, ITrackCancel* cancel, const Prepare& prepare,
+              const Consume& consume) const {
+    RETURN_IF_FAILED(CheckRules());
+    ProgressScope progress(cancel, u"Searching the network", std::ssize(origins));
+    HRESULT outcome = S_OK;
+    const auto find = [&](engine::Search& search, std::size_t job) {
+      return prepare(origins[job], FindFrom(search, origins[job]));
+    };
+    const auto hand_over = [&](std::size_t job, auto prepared) {
+      outcome = consume(origins[job], std::move(prepared));
+      if (SUCCEEDED(outcome)) outcome = progress.Step();
+      return SUCCEEDED(outcome);
+    };
+    return RunCancellable(cancel, [&](const engine::CancelCheck& cancelled) {
+      engine::SearchInParallel(space_, origins.size(), find, hand_over, cancelled);
+      return outcome;
+    });
+  }
 
  private:
+  HRESULT CheckRules() const;
   engine::Targets MakeTargets(const TripEnds& targets, std::optional<double> default_cutoff) const;
   std::vector<engine::Trip> FindFrom(engine::Search& search, std::size_t origin) const;
 
