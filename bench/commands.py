@@ -112,6 +112,10 @@ def grid(bench, edges):
         bench.solve("Route", {"Stops": bench.points("corners", places[[0, -1]])}), one_search)
     ends = {"Origins": bench.points("sources", places[sources]), "Destinations": bench.points("targets", places[targets])}
     figures["200 by 200 matrix, to 200 searches"] = bench.solve("ODCostMatrix", ends), 200 * one_search
+    incidents = bench.points("incidents", chance.uniform(0, side - 1, (edges // 100, 2)))
+    facilities = bench.points("facilities", chance.uniform(0, side - 1, (edges // 1000, 2)))
+    figures["Closest facility: the 3 nearest of a facility every thousand edges, for a point every hundred"] = bench.solve(
+        "ClosestFacility", {"Incidents": incidents, "Facilities": facilities}, number_of_facilities_to_find=3), None
     figures["Service area over half the grid"] = bench.solve(
         "ServiceArea", {"Facilities": bench.points("middle", [[side // 2, side // 2]])}, cutoffs=side * 0.065), None
     figures["DissolveNetwork, to a copy of the streets"] = bench.dissolve(), copying
