@@ -6,8 +6,8 @@
 
 namespace trellion::engine {
 
-/// A path kept in a sixth of the room: every stretch but the first and the last covers its whole edge, so its arc
-/// says all. A path that breaks that rule is kept as it is.
+/// A long path kept in about a sixth of the room: every stretch but the first and the last covers its whole edge, so
+/// its arc says all. A path that breaks that rule is kept as it is.
 class PackedPath {
  public:
   PackedPath() = default;

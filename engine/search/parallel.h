@@ -104,6 +104,15 @@ void WorkInParallel(std::size_t count, const MakeState& make_state, const Work& 
   }
 }
 
+/// `WorkInParallel` for work that needs no state of its own: runs `work(job)`.
+template <typename Work, typename Consume>
+void WorkInParallel(std::size_t count, const Work& work, const Consume& consume, const CancelCheck& cancelled = {}) {
+  struct None {};
+  const auto make_none = [](const CancelCheck&) { return None{}; };
+  const auto run = [&work](None&, std::size_t job) { return work(job); };
+  WorkInParallel(count, make_none, run, consume, cancelled);
+}
+
 /// `WorkInParallel` with a search for each worker: runs `work(search, job)`.
 template <typename Work, typename Consume>
 void SearchInParallel(const SearchSpace& space, std::size_t count, const Work& work, const Consume& consume,

@@ -183,8 +183,7 @@ HRESULT Narrate(INetworkContext& context, const DirectionsSettings& settings, st
 
   // A route's directions take much more room than the route, so they are told a few at a time, on all cores.
   HRESULT outcome = S_OK;
-  const auto no_state = [](const engine::CancelCheck&) { return 0; };
-  const auto tell = [&](int, std::size_t job) {
+  const auto tell = [&](std::size_t job) {
     const SolvedRoute route = routes.Route(chosen[job]);
     return RouteNarrator(network, finder, settings, route).Tell();
   };
@@ -194,7 +193,7 @@ HRESULT Narrate(INetworkContext& context, const DirectionsSettings& settings, st
     return SUCCEEDED(outcome);
   };
   return RunCancellable(cancel, [&](const engine::CancelCheck& cancelled) {
-    engine::WorkInParallel(chosen.size(), no_state, tell, hand_over, cancelled);
+    engine::WorkInParallel(chosen.size(), tell, hand_over, cancelled);
     return outcome;
   });
 }

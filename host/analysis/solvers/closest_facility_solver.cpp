@@ -43,6 +43,8 @@ class ClosestFacilitySolve {
   struct Drawn {
     SolvedRoute route;
     Shape line;
+    ObjectId incident_id = 0;
+    ObjectId facility_id = 0;
   };
 
   HRESULT FindRoutes() {
@@ -69,7 +71,7 @@ class ClosestFacilitySolve {
     const Site& facility = facilities_[trip.target];
     const Site& start = to_facilities_ ? incident : facility;
     const Site& end = to_facilities_ ? facility : incident;
-    Drawn drawn;
+    Drawn drawn{.incident_id = incident.id, .facility_id = facility.id};
     SolvedRoute& route = drawn.route;
     route.name = Concat(start.Label(), u" - ", end.Label());
     route.visits.push_back({start});
@@ -81,13 +83,9 @@ class ClosestFacilitySolve {
 
   HRESULT AddRoute(Drawn drawn, std::int32_t rank) {
     SolvedRoute& route = drawn.route;
-    const Site& start = route.visits.front().site;
-    const Site& end = route.visits.back().site;
-    const Site& incident = to_facilities_ ? start : end;
-    const Site& facility = to_facilities_ ? end : start;
     SetRouteFields(rows_, *network_, route, std::move(drawn.line));
-    rows_.Set(u"IncidentID", incident.id);
-    rows_.Set(u"FacilityID", facility.id);
+    rows_.Set(u"IncidentID", drawn.incident_id);
+    rows_.Set(u"FacilityID", drawn.facility_id);
     rows_.Set(u"Rank", rank);
     SetCurb(rows_, to_facilities_ ? u"IncidentCurbApproach" : u"FacilityCurbApproach", DepartureCurb(route, 0));
     SetCurb(rows_, to_facilities_ ? u"FacilityCurbApproach" : u"IncidentCurbApproach", ArrivalCurb(route, 1));

@@ -124,6 +124,34 @@ TEST(ClosestFacilitySolver, DrivesTheChosenWayAtTheChosenTime) {
   }
 }
 
+TEST(ClosestFacilitySolver, KeepsTheOrderOfManyRoutesAndTheirDirections) {
+  // Enough routes for every worker to draw and tell several at once.
+  Town town(kAvenue);
+  TownAnalysis analysis(town, clsid::kClosestFacilitySolver);
+  analysis.Own<ClosestFacilitySettings>().facility_count = 2;
+  analysis.AddAll(kFacilities, {"A", "F"});
+  const std::string_view places[] = {"B", "C", "D", "E"};
+  for (int incident = 0; incident < 60; ++incident) analysis.Add(kIncidents, places[incident % 4]);
+  Must(analysis.Solve());
+
+  std::vector<RouteDirections> routes;
+  Must(analysis.Context().DirectionsAgent()->Generate(analysis.Context(), {}, nullptr, &routes));
+  const std::vector<double> ids = analysis.Numbers(kClosestFacilityRoutes, u"ObjectID");
+  const std::vector<Variant> names = analysis.Column(kClosestFacilityRoutes, u"Name");
+  ASSERT_EQ(routes.size(), 120U);
+  ASSERT_EQ(ids.size(), routes.size());
+  for (std::size_t route = 0; route < routes.size(); ++route) {
+    EXPECT_EQ(routes[route].route_id, ids[route]);
+    EXPECT_EQ(routes[route].name, names[route].ToText());
+    // Incidents four apart stand at the same place, so their routes are told alike.
+    if (route >= 8) {
+      ASSERT_EQ(routes[route].items.size(), routes[route - 8].items.size());
+      for (std::size_t item = 1; item < routes[route].items.size(); ++item)
+        EXPECT_EQ(routes[route].items[item].text, routes[route - 8].items[item].text);
+    }
+  }
+}
+
 /// Candidates at A, C, D and F, for a weight of 4 at A, 1 at D and 2 at F.
 class AllocationAnalysis : public TownAnalysis {
  public:
