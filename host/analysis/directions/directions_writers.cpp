@@ -119,7 +119,11 @@ HRESULT DirectionsTableWriter::Generate(ITable& points, ITable& table, ITrackCan
     steps.clear();
     return rows.Insert();
   };
-  const QueryFilter by_route{.sub_fields = {u"RouteID", u"Text"}, .order_by = {{u"RouteID"}}};
+  // A table without one of the two fields still gets its rows, as route 0 or without texts.
+  QueryFilter by_route;
+  for (const auto& [field, index] : {std::pair{u"RouteID", route_field}, {u"Text", text_field}})
+    if (index != kNoField) by_route.sub_fields.emplace_back(field);
+  if (route_field != kNoField) by_route.order_by = {{u"RouteID"}};
   RETURN_IF_FAILED(ForEachRow(points, by_route, [&](const IRow& point) {
     const ObjectId id = point.Integer(route_field).value_or(0);
     if (id != route_id) RETURN_IF_FAILED(write_route());

@@ -140,6 +140,22 @@ TEST_F(SolvedDirections, FillPointsLinesAndATable) {
   EXPECT_THAT(NumbersOf(*job.lines, u"DirectionPointID"), ElementsAre(2, 5));
   EXPECT_THAT(NumbersOf(*job.lines, u"Meters"), ElementsAre(1200, 100));
   EXPECT_THAT(ToUtf8(ColumnOf(*table, u"Text").at(0).Text()), HasSubstr("\n6. Finish at C"));
+
+  // Points that name no route make up route 0.
+  ComPtr<ITable> loose;
+  Must(town_.Sources().CreateTable(u"Loose", {ObjectIdField(), {u"Text", FieldType::Text}}, &loose));
+  ComPtr<IInsertCursor> cursor;
+  Must(loose->OpenInsertCursor(&cursor));
+  for (const char16_t* text : {u"Go", u"Stop"}) {
+    const ComPtr<IRowBuffer> point = loose->CreateRowBuffer();
+    Must(point->SetValue(loose->FindField(u"Text"), String(text)));
+    Must(cursor->Insert(*point));
+  }
+  Must(cursor->Flush());
+  Must(summaries->CreateTable(town_.Sources(), u"LooseSummary", &table));
+  Must(summaries->Generate(*loose, *table, nullptr));
+  EXPECT_THAT(NumbersOf(*table, u"RouteID"), ElementsAre(0));
+  EXPECT_EQ(ToUtf8(ColumnOf(*table, u"Text").at(0).Text()), "1. Go\n2. Stop");
 }
 
 }  // namespace
