@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Times whole `trellion` commands on street grids of growing size, beside ogr2ogr and scipy on the same data.
+"""Times whole `trellion` commands on street grids of growing size, beside ogr2ogr and scipy on the same data, and with
+--peers beside pgRouting, PostGIS and scipy on the example town, a city and a million streets (peers.py).
 
-Prints a Markdown table. bench/run installs what this needs and calls it.
+Prints Markdown tables. bench/run installs what this needs and calls it.
 """
 import argparse
 import csv
@@ -15,6 +16,8 @@ import time
 import numpy
 from scipy.sparse import coo_matrix
 from scipy.sparse.csgraph import dijkstra
+
+import peers
 
 TEMPLATE = pathlib.Path(__file__).resolve().parents[1] / "examples/town/network.xml"
 BLOCK = 100  # meters
@@ -71,6 +74,13 @@ class Bench:
         self.seconds(self.program, "copy", streets, "grid.gdb/Transport/Streets")
         self.tool("CreateNetworkDatasetFromTemplate", network_dataset_template=TEMPLATE, output_feature_dataset="grid.gdb/Transport")
         return self.tool("BuildNetwork", in_network_dataset=self.network), self.plain_copy(streets)
+
+    def build_from(self, streets):
+        """The seconds of all three commands that make a network of a file of streets."""
+        return (self.seconds(self.program, "copy", streets, "grid.gdb/Transport/Streets") +
+                self.tool("CreateNetworkDatasetFromTemplate", network_dataset_template=TEMPLATE,
+                          output_feature_dataset="grid.gdb/Transport") +
+                self.tool("BuildNetwork", in_network_dataset=self.network))
 
     def load(self, kind, layer, inputs, **settings):
         """Returns the time of the last load."""
@@ -163,11 +173,16 @@ def street_deliveries(bench, streets):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("program", type=os.path.abspath, help="the trellion executable")
-    parser.add_argument("--edges", type=int, nargs="*", default=[10_000, 100_000, 1_000_000],
-                        help="the sizes of the grids; none for none")
+    parser.add_argument("--edges", type=int, nargs="*",
+                        help="the sizes of the grids; none for none; by default 10,000 to a million without --peers")
+    parser.add_argument("--peers", action="store_true", help="also time pgRouting, PostGIS and scipy on the same work")
+    parser.add_argument("--networks", nargs="+", choices=peers.NETWORKS, default=list(peers.NETWORKS),
+                        help="those on which --peers compares")
     parser.add_argument("--streets", type=os.path.abspath,
                         help="also plan the deliveries on these streets, which have the fields of the example town")
     options = parser.parse_args()
+    if options.edges is None:
+        options.edges = [] if options.peers else [10_000, 100_000, 1_000_000]
 
     table, fleet_seconds = {}, None
     for edges in options.edges:
@@ -193,6 +208,13 @@ def main():
         with tempfile.TemporaryDirectory() as folder:
             seconds = street_deliveries(Bench(options.program, folder), options.streets)
         print(f"\nOn {pathlib.Path(options.streets).name} it plans 1,000 orders for 50 vans in {seconds:.0f} s.")
+    if options.peers:
+        rows = []
+        with peers.database() as server:
+            for network in options.networks:
+                with tempfile.TemporaryDirectory() as folder:
+                    rows += peers.compare(Bench(options.program, folder), network, server)
+        peers.print_table(rows)
 
 
 if __name__ == "__main__":
