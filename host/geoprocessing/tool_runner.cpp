@@ -101,20 +101,24 @@ class ToolRunner {
 
     const HRESULT executed = tool_->Execute(parameters_, request_.cancel.Get(), session_.Environment(), *messages_);
     ReportFailure(executed, *messages_, true);
-    CollectOutputs(executed == S_OK && !messages_->HasError());
     // Even a failed run may have changed a layer's data, and the stored layer has to agree with it.
     const HRESULT stored = ReportFailure(session_.Map().StoreChanges(), *messages_, true);
+    CollectOutputs(executed == S_OK && SUCCEEDED(stored) && !messages_->HasError());
     return FAILED(stored) && SUCCEEDED(executed) ? stored : executed;
   }
 
+  /// A run that failed made nothing, whatever its parameters hold, and a flag that tells of its success says false.
   void CollectOutputs(bool were_made) {
     for (std::int32_t index = 0; const GPParameter& parameter : parameters_) {
-      if (parameter.direction == ParameterDirection::Output) {
-        run_.outputs.emplace_back(parameter.name, parameter.Text());
-        if (were_made && IsGoneAfterwards(parameter.Text()))
-          messages_->SetWarningParameter(index, message::kOutputInMemory, {parameter.Text()});
+      const std::int32_t position = index++;
+      if (parameter.direction != ParameterDirection::Output) continue;
+      if (!were_made) {
+        if (As<IGPBoolean>(parameter.value)) run_.outputs.emplace_back(parameter.name, u"false");
+        continue;
       }
-      ++index;
+      run_.outputs.emplace_back(parameter.name, parameter.Text());
+      if (IsGoneAfterwards(parameter.Text()))
+        messages_->SetWarningParameter(position, message::kOutputInMemory, {parameter.Text()});
     }
   }
 

@@ -5,6 +5,7 @@
 
 #include "host/api/xsl_transformer.h"
 #include "platform/files.h"
+#include "platform/scope_exit.h"
 #include "src/framework/directions_settings.h"
 #include "src/framework/layer_solve.h"
 #include "src/framework/layer_values.h"
@@ -120,12 +121,13 @@ HRESULT UpdateSettings(GPParameters& parameters, INetworkContext* context, const
   return S_OK;
 }
 
-/// The agent is the layer's, so the next run starts from these settings.
+/// The agent is the layer's, so the next run starts from these settings. Without travel times the time attribute is
+/// not asked for, and the layer keeps its own.
 HRESULT ApplySettings(const GPParameters& parameters, IDirectionsAgent& agent, IGPMessages& messages) {
   DirectionsSettings& settings = agent.Settings();
   settings.length_units = kLengthUnitsKeywords.Find(parameters[kUnits].Text()).value_or(settings.length_units);
   settings.report_time = parameters[kReportTime].Flag();
-  settings.time_attribute = StripQuotesAndTrim(parameters[kTimeAttribute].Text());
+  if (settings.report_time) settings.time_attribute = StripQuotesAndTrim(parameters[kTimeAttribute].Text());
   return ApplyDirectionsTexts({.language = parameters[kLanguage].Text(), .style_name = parameters[kStyle].Text()},
                               agent, messages);
 }
@@ -194,6 +196,8 @@ HRESULT GPTQDirections::Execute(GPParameters& parameters, ITrackCancel* cancel, 
   const ComPtr<INetworkContext> routes = EffectiveContext(*analysis.context);
   const ComPtr<IDirectionsAgent> agent = analysis.context->DirectionsAgent();
   if (!routes || !agent) return Fail(E_POINTER, messages, message::kNoDirectionsAgent);
+  // The layer is stored after a failed run too, and keeps its settings unless these have made directions.
+  ScopeExit restore([&agent, earlier = agent->Settings()] { agent->Settings() = earlier; });
   RETURN_IF_FAILED(ReportError(ApplySettings(parameters, *agent, messages), messages));
   std::string xml;
   const HRESULT generated = agent->GenerateDocument(*routes, {}, cancel, &xml);
@@ -202,7 +206,10 @@ HRESULT GPTQDirections::Execute(GPParameters& parameters, ITrackCancel* cancel, 
   const String path = AbsolutePath(parameters[kFile].Text());
   const String stylesheet = StylesheetPath(parameters);
   const HRESULT written = stylesheet.empty() ? WriteFile(path, xml) : Transform(xml, stylesheet, path);
-  if (SUCCEEDED(written)) return S_OK;
+  if (SUCCEEDED(written)) {
+    restore.Dismiss();
+    return S_OK;
+  }
   return Fail(written, messages, stylesheet.empty() ? message::kCannotSaveDirections : message::kCannotMakeDirections);
 }
 

@@ -64,6 +64,12 @@ class ScopedSolverOptions {
   ComPtr<IPropertySet> overrides_;
 };
 
+/// The routes are found all the same, and the solve stands.
+void WarnOfMissingDirections(HRESULT result, IGPMessages& messages) {
+  messages.AddWarning(message::kDirectionsOutputFailed);
+  if (const String reason = TakeErrorInfo(result); !reason.empty()) messages.AddText(reason, Severity::Warning);
+}
+
 }  // namespace
 
 GPTQSolve::GPTQSolve(IUnknown* outer) : LayerTool(outer, kClass, u"Solve", kParameters) {}
@@ -111,7 +117,7 @@ HRESULT GPTQSolve::Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEn
 bool GPTQSolve::PrepareDirections(const Analysis& analysis, IGPMessages& messages) {
   if (!IsValueTwoOrFour(*analysis.layer)) return false;
   const HRESULT prepared = PrepareDirectionsClasses(*analysis.layer);
-  if (FAILED(prepared)) Fail(prepared, messages, message::kDirectionsOutputFailed);
+  if (FAILED(prepared)) WarnOfMissingDirections(prepared, messages);
   return prepared == S_OK;
 }
 
@@ -122,7 +128,7 @@ HRESULT GPTQSolve::WriteDirections(const Analysis& analysis, ITrackCancel* cance
   }
   const HRESULT written = GenerateLayerDirections(*analysis.layer, cancel);
   if (written == E_ABORT) return written;
-  if (FAILED(written)) Fail(written, messages, message::kDirectionsOutputFailed);
+  if (FAILED(written)) WarnOfMissingDirections(written, messages);
   return S_OK;
 }
 

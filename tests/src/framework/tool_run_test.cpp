@@ -113,6 +113,8 @@ TEST_F(SampleToolRun, TheOutcomeFollowsTheResultAndTheMessages) {
     EXPECT_EQ(run.outcome, c.outcome) << run;
     EXPECT_EQ(run.result, c.result) << run;
     EXPECT_THAT(ToUtf8(run.messages.back().text), HasSubstr(c.last_text));
+    // A run that failed made nothing, and says so.
+    EXPECT_EQ(run.outputs.empty(), c.outcome != ToolOutcome::Succeeded) << run;
   }
 }
 

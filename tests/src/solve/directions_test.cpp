@@ -66,6 +66,21 @@ TEST_F(DirectionsTool, StartsFromItsLastSettings) {
                                                       HasSubstr("language=\"en\""), Not(HasSubstr("minutes="))));
 }
 
+TEST_F(DirectionsTool, AFailedRunLeavesTheLayersSettingsAsTheyWere) {
+  EXPECT_THAT(town.OnRoute(u"Directions", {u"report_units=feet", u"style_name=ZE Dededi",
+                                           u"out_directions_file=" + town.Path(u"nowhere/trip.xml")}),
+              FailsWith(message::kCannotSaveDirections));
+  EXPECT_THAT(town.OnRoute(u"Directions"), Succeeds());
+  EXPECT_THAT(Written(u"Route_Directions.xml"), AllOf(Not(HasSubstr("Feet")), Not(HasSubstr("ZE Dededi"))));
+
+  // Without travel times the time attribute is not used, so it cannot spoil the layer's later solves.
+  EXPECT_THAT(town.OnRoute(u"Directions", {u"report_time=NO_REPORT_TIME", u"time_attribute=Meters"}),
+              AllOf(Succeeds(), WarnsOf(message::kValueNotUsed)));
+  EXPECT_THAT(town.OnRoute(u"Solve"), Succeeds());
+  EXPECT_THAT(town.OnRoute(u"Directions", {u"report_time=REPORT_TIME"}), Succeeds());
+  EXPECT_THAT(Written(u"Route_Directions.xml"), HasSubstr("minutes="));
+}
+
 TEST_F(DirectionsTool, TimesAShortestRouteByTheTimeAttribute) {
   town.MakeRoute({u"travel_mode=Driving Distance"});
   town.Add(town.Points({"A", "C"}));
