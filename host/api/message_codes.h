@@ -185,6 +185,7 @@ enum Code : std::int32_t {
   kUnknownOverride = 30301,
   kNameTakenInWorkspace = 30310,
   kServiceDecidesOnInvalids = 30320,
+  kMistypedTurnField = 30330,
   kReadOnlyInput = 300011,
 };
 

@@ -43,13 +43,33 @@ FieldDefs TurnDescription::RequiredFields(std::int32_t max_edges) {
   return fields;
 }
 
+const FieldDef* TurnDescription::MistypedEdgeField(const FieldDefs& fields, std::int32_t max_edges) {
+  for (std::int32_t number = 1; number <= max_edges; ++number) {
+    for (const FieldDef& wanted : FieldsOfEdge(number)) {
+      const std::int32_t index = fields.Find(wanted.name);
+      if (index != kNoField && fields[index].type != wanted.type) return &fields[index];
+    }
+  }
+  return nullptr;
+}
+
 HRESULT TurnDescription::Widen(IFeatureClass& turns, std::int32_t max_edges) {
-  const TurnDescription description(turns.Fields());
+  const FieldDefs& fields = turns.Fields();
+  const TurnDescription description(fields);
   if (!description.IsTurnClass()) return Failure(E_INVALIDARG, turns.Name() + u" is not a turn feature class.");
+  if (const FieldDef* mistyped = MistypedEdgeField(fields, max_edges)) {
+    return Failure(E_INVALIDARG, Format(u"The field %s of %s is of type %s, which cannot name the edges of turns. "
+                                        u"Rename or delete it, or ask for fewer edges.",
+                                        mistyped->name, turns.Name(), FieldTypeName(mistyped->type)));
+  }
+  FieldDefs missing;
+  for (std::int32_t number = description.MaxEdges() + 1; number <= max_edges; ++number) {
+    for (const FieldDef& field : FieldsOfEdge(number))
+      if (fields.Find(field.name) == kNoField) missing.Add(field);
+  }
   EditSession edits;
   RETURN_IF_FAILED(edits.Start(turns));
-  for (std::int32_t number = description.MaxEdges() + 1; number <= max_edges; ++number)
-    for (const FieldDef& field : FieldsOfEdge(number)) RETURN_IF_FAILED(turns.AddField(field));
+  for (const FieldDef& field : missing) RETURN_IF_FAILED(turns.AddField(field));
   return edits.Save();
 }
 

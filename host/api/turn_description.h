@@ -47,7 +47,10 @@ class TurnDescription {
   static FieldDefs FieldsOfEdge(std::int32_t number);
   /// The object ID, a polyline without a spatial reference, the end field and the fields of each edge.
   static FieldDefs RequiredFields(std::int32_t max_edges);
-  /// Adds the fields of further edges to a turn feature class, all or none.
+  /// A field that has the name of a field of the edges up to `max_edges` but another type; null when there is none.
+  static const FieldDef* MistypedEdgeField(const FieldDefs& fields, std::int32_t max_edges);
+  /// Adds the fields of further edges that a turn feature class lacks, all or none. A field of such a name that is
+  /// already there serves as it is, and one of another type is refused.
   static HRESULT Widen(IFeatureClass& turns, std::int32_t max_edges);
 
   explicit TurnDescription(const FieldDefs& fields);

@@ -26,18 +26,22 @@ bool CheckNetworkListNotEmpty(const IDENetworkDataset* network, std::int32_t ind
   return false;
 }
 
-bool CheckAttributeNameCharacters(const NetworkDefinition& network, IGPMessages& messages) {
-  bool found = false;
+std::vector<RefusedName> RefusedAttributeNames(const NetworkDefinition& network) {
+  std::vector<RefusedName> refused_names;
   for (const NetworkAttribute& attribute : network.attributes) {
     if (attribute.usage != AttributeUsage::Cost) continue;
     String refused;
     std::ranges::copy_if(attribute.name, std::back_inserter(refused),
                          [](char16_t character) { return kInvalidNameCharacters.find(character) != StringView::npos; });
-    if (refused.empty()) continue;
-    messages.AddError(message::kBadAttributeName, {attribute.name, refused});
-    found = true;
+    if (!refused.empty()) refused_names.push_back({attribute.name, std::move(refused)});
   }
-  return found;
+  return refused_names;
+}
+
+bool CheckAttributeNameCharacters(const NetworkDefinition& network, IGPMessages& messages) {
+  const std::vector<RefusedName> refused = RefusedAttributeNames(network);
+  for (const auto& [name, characters] : refused) messages.AddError(message::kBadAttributeName, {name, characters});
+  return !refused.empty();
 }
 
 }  // namespace trellion

@@ -10,6 +10,7 @@
 #include "platform/activation.h"
 #include "platform/files.h"
 #include "platform/scope_exit.h"
+#include "src/framework/layer_input_checks.h"
 #include "src/framework/shared_checks.h"
 #include "src/resources/netdataset_texts.h"
 
@@ -115,6 +116,9 @@ HRESULT GPTQCreateNetworkDatasetFromTemplate::UpdateMessages(GPParameters& param
     messages.SetBadParameter(kTemplate, message::kNotATemplateFile, {path});
   } else if (const HRESULT result = ParseTemplate(xml, &element); FAILED(result)) {
     messages.SetBadParameter(kTemplate, message::kInvalidTemplate, {path, DescribeFailure(result)});
+  } else if (const auto refused = RefusedAttributeNames(element->Definition()); !refused.empty()) {
+    // Analysis layers name fields after the cost attributes, so no layer could ever be made on such a network.
+    messages.SetBadParameter(kTemplate, message::kBadAttributeName, {refused[0].name, refused[0].characters});
   }
 
   ComPtr<IFeatureDataset> home;
@@ -138,6 +142,7 @@ HRESULT GPTQCreateNetworkDatasetFromTemplate::Execute(GPParameters& parameters, 
     messages.SetBadParameter(kTemplate, message::kNotAGeodatabaseNetwork);
     return E_INVALIDARG;
   }
+  if (CheckAttributeNameCharacters(definition, messages)) return E_INVALIDARG;
 
   ComPtr<IFeatureDataset> home;
   if (FAILED(GPUtilities().Open(parameters[kFeatureDataset].Text(), &home))) return E_UNEXPECTED;

@@ -11,6 +11,11 @@ constexpr ParameterRow kParameters[] = {
     turn_parameter::kChangedOutput,
 };
 
+/// The mistyped field of a further edge that the input already has; null when there is none.
+const FieldDef* FindMistypedField(const FieldDefs& fields, const GPParameter& max_edges) {
+  return TurnDescription::MistypedEdgeField(fields, max_edges.Long().value_or(0));
+}
+
 }  // namespace
 
 GPTQIncreaseMaximumEdges::GPTQIncreaseMaximumEdges(IUnknown* outer)
@@ -33,8 +38,20 @@ HRESULT GPTQIncreaseMaximumEdges::Validate(GPParameters& parameters, bool update
     }
   }
   CheckEdgeCount(parameters, kMaxEdges, least, messages);
+  if (current > 0 && current < kMostEdges) CheckLeftoverFields(parameters, messages);
   if (update_values) DeriveOutputFromInput(parameters[kOutput], parameters[kInput], messages);
   return S_OK;
+}
+
+// A field left over from a former widening serves when it has the right type. One of another type would be refused
+// only when the fields are added, so it is named now.
+void GPTQIncreaseMaximumEdges::CheckLeftoverFields(const GPParameters& parameters, IGPMessages& messages) {
+  const ComPtr<IDETable> input = DescribeTable(parameters[kInput]);
+  const FieldDef* mistyped = input ? FindMistypedField(input->Fields(), parameters[kMaxEdges]) : nullptr;
+  if (mistyped) {
+    messages.SetBadParameter(kInput, message::kMistypedTurnField,
+                             {mistyped->name, parameters[kInput].Text(), String(FieldTypeName(mistyped->type))});
+  }
 }
 
 HRESULT GPTQIncreaseMaximumEdges::Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEnvironmentManager&,
@@ -51,6 +68,10 @@ HRESULT GPTQIncreaseMaximumEdges::Execute(GPParameters& parameters, ITrackCancel
     return E_FAIL;
   }
   turns->ChangeSchemaLock(SchemaLock::Shared);
+  if (const FieldDef* mistyped = FindMistypedField(turns->Fields(), parameters[kMaxEdges])) {
+    messages.AddError(message::kMistypedTurnField, {mistyped->name, turns->Name(), String(FieldTypeName(mistyped->type))});
+    return E_INVALIDARG;
+  }
   return ReportError(TurnDescription::Widen(*turns, parameters[kMaxEdges].Long().value_or(0)), messages);
 }
 

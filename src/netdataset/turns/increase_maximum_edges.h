@@ -14,6 +14,9 @@ class GPTQIncreaseMaximumEdges final : public TurnTool {
                    IGPMessages& messages) override;
   HRESULT Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEnvironmentManager& environment,
                   IGPMessages& messages) override;
+
+ private:
+  void CheckLeftoverFields(const GPParameters& parameters, IGPMessages& messages);
 };
 
 }  // namespace trellion

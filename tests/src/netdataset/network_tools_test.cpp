@@ -117,6 +117,9 @@ TEST_F(NetworkTools, AFaultyTemplateGetsAClearErrorAndCreatesNothing) {
       {u"<Directions/>", u"<Directions><Signposts features='Turns' streetsTable='Streets'/></Directions>",
        message::kSignpostTableMissing, "Streets"},
       {u"<Directions/>", u"<Traffic><Live table='Codes'/></Traffic>", message::kLiveTrafficTableMissing, "Codes"},
+      // Analysis layers name fields after cost attributes.
+      {u"\"Minutes\" usage", u"\"Drive Time\" usage", message::kBadAttributeName, "\"Drive Time\""},
+      {u"\"Minutes\" usage", u"\"Length-m\" usage", message::kBadAttributeName, "characters: \"-\""},
   };
   for (const auto& [piece, replacement, code, complaint] : cases) {
     const ToolRun run = Create(piece, replacement);

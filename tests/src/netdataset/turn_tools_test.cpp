@@ -277,6 +277,31 @@ TEST_F(TownTurns, CountsNamesAndClassesAreChecked) {
   for (const auto& [run, code] : cases) EXPECT_TRUE(!run.Succeeded() && run.Find(code)) << run;
 }
 
+TEST_F(TownTurns, WideningKeepsALeftoverFieldOfTheRightTypeAndRefusesOneOfAnother) {
+  town_.Network();
+  ASSERT_TRUE(CreateTurns(u"Kept", {u"maximum_edges=2"}).Succeeded());
+  ASSERT_TRUE(CreateTurns(u"Refused", {u"maximum_edges=2"}).Succeeded());
+  Must(Source(u"Kept")->AddField({u"Edge3FCID", FieldType::Long}));
+  Must(Source(u"Refused")->AddField({u"Edge3FID", FieldType::Text, 10}));
+  const auto names = [&](StringView turns) {
+    StringArray names;
+    for (const FieldDef& field : Source(turns)->Fields())
+      if (field.name.starts_with(u"Edge3")) names.push_back(field.name);
+    return names;
+  };
+
+  const ToolRun kept = town_.Run(u"IncreaseMaximumEdges", {Input(u"Kept")});
+  ASSERT_TRUE(kept.Succeeded()) << kept;
+  EXPECT_THAT(names(u"Kept"), ElementsAre(u"Edge3FCID", u"Edge3FID", u"Edge3Pos"));
+  EXPECT_EQ(TurnDescription(Source(u"Kept")->Fields()).MaxEdges(), 3);
+
+  const ToolRun refused = town_.Run(u"IncreaseMaximumEdges", {Input(u"Refused")});
+  ASSERT_FALSE(refused.Succeeded());
+  ASSERT_TRUE(refused.Find(message::kMistypedTurnField)) << refused;
+  EXPECT_EQ(refused.Find(message::kMistypedTurnField)->inserts[0], u"Edge3FID");
+  EXPECT_THAT(names(u"Refused"), ElementsAre(u"Edge3FID"));
+}
+
 TEST_F(TownTurns, OverwritingSparesNetworksFeatureDatasetsAndTheTemplate) {
   town_.BanTurn("ABE").Network();
   town_.options.overwrite = true;
