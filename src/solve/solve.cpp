@@ -99,15 +99,15 @@ HRESULT GPTQSolve::Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEn
   solver->Settings().ignore_invalid_locations = parameters[kIgnoreInvalids].Flag(true);
   if (auto* route = SettingsOf<RouteSettings>(*solver)) route->use_time_windows = HasTimeWindows(context);
 
+  const bool is_remote = IsRoutingService(context.NetworkElement().Get());
   const auto solve = [&](bool* partial) {
     const ScopedSolverOptions options(solver->Settings(), parameters);
     const bool has_directions = PrepareDirections(analysis, messages);
-    if (IsRoutingService(context.NetworkElement().Get()))
-      return SolveOnRoutingService(*analysis.layer, cancel, messages);
+    if (is_remote) return SolveOnRoutingService(*analysis.layer, cancel, messages);
     RETURN_IF_FAILED(solver->Solve(context, &messages, cancel, partial));
     return has_directions ? WriteDirections(analysis, cancel, messages) : S_OK;
   };
-  const SolvePlan plan{solve, !parameters[kTerminateOnError].Flag(true), kFailureCodes};
+  const SolvePlan plan{solve, !parameters[kTerminateOnError].Flag(true), kFailureCodes, !is_remote};
   bool solved = false;
   const HRESULT result = RunSolvePlan(*this, *analysis.layer, plan, *parameters[kOutput].value, messages, &solved);
   parameters[kSucceeded].SetFlag(solved);

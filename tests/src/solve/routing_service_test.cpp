@@ -143,6 +143,18 @@ class RoutingServices : public testing::Test {
     return ColumnText(*town_.OpenTable(Concat(u"Remote/", sub_layer)), field);
   }
 
+  /// Every value but the shapes, to tell whether a run changed any.
+  std::string Rows(std::initializer_list<StringView> sub_layers) {
+    std::string rows;
+    for (const StringView sub_layer : sub_layers) {
+      const ComPtr<ITable> table = town_.OpenTable(Concat(u"Remote/", sub_layer));
+      for (const FieldDef& field : table->Fields())
+        if (field.type != FieldType::Geometry)
+          rows += ToUtf8(Concat(sub_layer, u".", field.name)) + ": " + ColumnText(*table, field.name) + "\n";
+    }
+    return rows;
+  }
+
   void ExpectSameRows(StringView sub_layer) {
     const ComPtr<ITable> local = town_.OpenTable(Concat(u"Local/", sub_layer));
     const ComPtr<ITable> remote = town_.OpenTable(Concat(u"Remote/", sub_layer));
@@ -504,7 +516,7 @@ TEST_F(RoutingServices, ThatMisbehaveFailTheSolveAndLoseNoRows) {
     std::function<void(WireAnswer&)> meddle;
     std::string said;
   };
-  const auto check = [&](StringView output, std::vector<Case> cases) {
+  const auto check = [&](std::initializer_list<StringView> classes, std::vector<Case> cases) {
     cases.insert(cases.end(), {{"/submitJob", hang_up, "The request failed"},
                                {"/submitJob", set("/jobId", ""), "did not accept the job"},
                                {"/jobs/j1", hang_up, "The request failed"},
@@ -513,19 +525,20 @@ TEST_F(RoutingServices, ThatMisbehaveFailTheSolveAndLoseNoRows) {
                                {"/jobs/j1", set("/jobStatus", nullptr), "how the job stands"},
                                {"/jobs/j1", set("/results", json::object()), "has no output"}});
     ASSERT_TRUE(Solve().Succeeded());
-    const std::string rows = Column(output, u"Name");
+    const std::string rows = Rows(classes);
     for (const auto& [path_end, meddle, said] : cases) {
       portal_.On(path_end, meddle);
       const ToolRun run = Solve();
       EXPECT_TRUE(run.Find(message::kSolveFailed) && run.Output(u"solve_succeeded") == u"false") << said << run;
       EXPECT_THAT(Said(run), HasSubstr(said));
-      EXPECT_EQ(Column(output, u"Name"), rows) << said;
+      // Whatever the job did fetch is undone with the rest.
+      EXPECT_EQ(Rows(classes), rows) << said;
     }
     portal_.On({}, nullptr);
   };
 
   MakeRoute();
-  check(u"Routes", {{"/Output_Stops", cut_short, "Stops could not be filled"},
+  check({u"Stops", u"Routes", u"DirectionPoints", u"Directions"}, {{"/Output_Stops", cut_short, "Stops could not be filled"},
                     {"/Output_Routes", cut_short, "cut short"},
                     {"/Output_Routes", set("/value/rows/0/1/0/points/-", 1), "damaged record set"},
                     {"/Output_Route_Data", set("/value/url", "file:///tmp/_ksv_rd1.zip"), "http or https only"},
@@ -533,7 +546,7 @@ TEST_F(RoutingServices, ThatMisbehaveFailTheSolveAndLoseNoRows) {
                     {".zip", [](WireAnswer& answer) { answer.bytes = "no zip"; }, "route data cannot be read"},
                     {".zip", lead_out, "../../../out/"}});
   MakeMatrix();
-  check(u"ODLines", {{"/Lines", cut_short, "cut short"},
+  check({u"Origins", u"ODLines"}, {{"/Lines", cut_short, "cut short"},
                      {"/Lines", set("/value/rows/1", 7), "damaged record set"},
                      {"CostMatrix", set("/parameters/0/type", "Long"), "no input Travel_Mode"}});
 }
