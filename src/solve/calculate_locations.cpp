@@ -125,6 +125,11 @@ void CheckTolerance(GPParameter& tolerance, bool is_point, IGPMessages& messages
   }
 }
 
+/// Such a layer's locations are the service's to find.
+bool IsOnRoutingService(const ComPtr<INetworkContext>& analysis) {
+  return analysis && IsRoutingService(analysis->NetworkElement().Get());
+}
+
 /// A route analysis that only tells what the chosen travel mode closes.
 HRESULT MakeScratchRoute(const GPParameters& parameters, INetworkDataset& network, IGPMessages& messages,
                          ComPtr<INetworkContext>* context) {
@@ -167,6 +172,8 @@ HRESULT GPTQCalculateLocationFields::Validate(GPParameters& parameters, bool upd
   if (is_usable(kInput)) {
     if (parameters[kInput].TakeAltered() && update_values)
       RETURN_IF_FAILED(ReportError(TakeNewInput(parameters, network, messages), messages));
+    if (IsOnRoutingService(FindInputAnalysisLayer(*parameters[kInput].value)))
+      messages.SetBadParameter(kInput, message::kNotOnRoutingService);
     input.network_has_z = network && network->Definition().elevation_model == ElevationModel::ZCoordinates;
     SetDefaultLocationFields(parameters, input);
     RETURN_IF_FAILED(ReportError(DeriveOutput(parameters), messages));
@@ -185,15 +192,14 @@ HRESULT GPTQCalculateLocationFields::Execute(GPParameters& parameters, ITrackCan
                                              IGPEnvironmentManager& /*environment*/, IGPMessages& messages) {
   const String name = parameters[kInput].Text();
   ComPtr<IFeatureClass> features;
-  HRESULT result = GPUtilities().Open(*parameters[kInput].value, &features);
-  if (FAILED(result)) {
+  if (const HRESULT opened = GPUtilities().Open(*parameters[kInput].value, &features); FAILED(opened)) {
     messages.AddError(message::kCannotOpen, {name});
-  } else {
-    result = AddLocationFieldsToInput(parameters, *features, name, cancel, messages);
+    return Fail(opened, messages, message::kCannotAddLocationFields);
   }
-  if (FAILED(result)) return Fail(result, messages, message::kCannotAddLocationFields);
-
   const ComPtr<INetworkContext> analysis = FindInputAnalysisLayer(*parameters[kInput].value);
+  if (IsOnRoutingService(analysis)) return Fail(E_INVALIDARG, messages, message::kNotOnRoutingService);
+
+  // Everything that can fail before a row is located is tried before the input gains its fields.
   ComPtr<INetworkDataset> network = analysis ? analysis->Network() : nullptr;
   if (!network)
     RETURN_IF_FAILED(ReportError(
@@ -203,6 +209,8 @@ HRESULT GPTQCalculateLocationFields::Execute(GPParameters& parameters, ITrackCan
   RETURN_IF_FAILED(ReportError(
       CheckLocationGeometryAgainstNetwork(features.Get(), network->Element().Get(), network.Get(), &messages),
       messages));
+  if (const HRESULT added = AddLocationFieldsToInput(parameters, *features, name, cancel, messages); FAILED(added))
+    return Fail(added, messages, message::kCannotAddLocationFields);
 
   RETURN_IF_FAILED(CalculateAndWriteLocations(*this, *features, name, *locator, network->SpatialReference().Get(),
                                               parameters, cancel, messages));
@@ -236,7 +244,6 @@ HRESULT GPTQCalculateLocationFields::TakeNewInput(GPParameters& parameters, ComP
   if (!analysis) return S_OK;
 
   network = analysis->NetworkElement();
-  if (IsRoutingService(network.Get())) messages.SetBadParameter(kInput, message::kNotOnRoutingService);
   const auto value = As<IGPValue>(network);
   if (!parameters[kNetwork].IsEmpty() && parameters[kNetwork].Is(value->GetAsText())) return S_OK;
   messages.ClearParameterMessage(kNetwork);

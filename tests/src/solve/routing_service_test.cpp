@@ -445,6 +445,15 @@ TEST_F(RoutingServices, LayersCanBeDescribedAndEditedButNotSolvedHere) {
       town_.Run(u"Directions", {u"in_network_analysis_layer=Remote", u"file_type=TEXT",
                                 u"out_directions_file=" + town_.Path(u"directions.txt"), u"report_units=Meters"});
   EXPECT_TRUE(directions.Find(message::kNotOnRoutingService)) << directions;
+  // The service locates its stops itself, and no other network's locations belong in them.
+  const std::string stops = Rows({u"Stops"});
+  for (const StringArray& network : {StringArray{}, {u"in_network_dataset=" + town_.NetworkPath()}}) {
+    StringArray arguments = {u"in_point_features=Remote/Stops"};
+    arguments.insert(arguments.end(), network.begin(), network.end());
+    const ToolRun located = town_.Run(u"CalculateLocations", arguments);
+    EXPECT_TRUE(located.Find(message::kNotOnRoutingService) && !located.Succeeded()) << located;
+  }
+  EXPECT_EQ(Rows({u"Stops"}), stops);
 
   town_.MustRun(u"UpdateAnalysisLayerAttributeParameter",
                 {u"in_network_analysis_layer=Remote", u"parameterized_attribute=Oneway",
