@@ -58,10 +58,12 @@ class CopyRun {
     RETURN_IF_FAILED(CreateFolders(ParentPath(path)));
     report_.target = path;
     StringArray left_out;
+    gdb::FieldRenames renamed;
     RETURN_IF_FAILED(gdb::WriteVectorFile(source_, path,
                                           {filter_, exists && options_.append, options_.reference, options_.cancel},
-                                          &report_.rows, &left_out));
+                                          &report_.rows, &left_out, &renamed));
     WarnOfLeftOut(left_out);
+    WarnOfRenamed(renamed, path);
     return S_OK;
   }
 
@@ -98,7 +100,7 @@ class CopyRun {
                      Format(u"The copy cannot replace \"%s\". Choose another name.", target->CatalogPath()));
     }
 
-    const FieldDefs named = FieldsAsNamedIn(*container.Workspace());
+    const FieldDefs named = FieldsAsNamedIn(*container.Workspace(), path);
     FieldDefs fields = named;
     fields.SetSpatialReference(NewReference().Get());
     if (!keeps_shapes_ && As<IFeatureClass>(&source_)) fields.Remove(fields.Find(FieldType::Geometry));
@@ -109,35 +111,45 @@ class CopyRun {
     return CopyRows(*target, MatchByName(named, *target));
   }
 
-  /// A geodatabase gets the nearest names that it accepts. A dBASE table refuses a name instead of cutting it.
-  FieldDefs FieldsAsNamedIn(const IWorkspace& workspace) {
-    if (workspace.Kind() == WorkspaceType::FileSystem) return source_fields_;
+  /// The nearest names that the target accepts, each distinct: a dBASE table's have at most 10 characters.
+  FieldDefs FieldsAsNamedIn(const IWorkspace& workspace, StringView target) {
     FieldDefs fields = workspace.ValidFields(source_fields_);
+    gdb::FieldRenames renamed;
     for (std::int32_t i = 0; i < fields.Count(); ++i) {
-      const String& name = source_fields_[i].name;
-      if (fields[i].name == name) continue;
-      fields.Edit(i).alias = name;
-      report_.warnings.push_back(Format(u"The field \"%s\" is named \"%s\" in the copy.", name, fields[i].name));
+      const FieldDef& source = source_fields_[i];
+      if (fields[i].name == source.name) continue;
+      fields.Edit(i).alias = source.name;
+      // The store fills the others, or a shapefile keeps them apart from its table.
+      if (source.editable && source.type != FieldType::Geometry) renamed.emplace_back(source.name, fields[i].name);
     }
+    WarnOfRenamed(renamed, target);
     return fields;
   }
 
   std::vector<FieldPair> MatchByName(const FieldDefs& from, const ITable& target) {
     const FieldDefs to = target.Fields();
+    // A field of the same name, or the one that a copy to this target would have renamed it to.
     const FieldDefs renamed = target.Workspace()->ValidFields(from);
-    const bool may_be_renamed = target.Workspace()->Kind() != WorkspaceType::FileSystem;
     std::vector<FieldPair> pairs;
     StringArray left_out;
     for (std::int32_t i = 0; i < from.Count(); ++i) {
       if (!from[i].editable) continue;
-      const std::int32_t match = from[i].type == FieldType::Geometry
-                                     ? to.Find(FieldType::Geometry)
-                                     : to.Find(may_be_renamed ? renamed[i].name : from[i].name);
+      std::int32_t match = from[i].type == FieldType::Geometry ? to.Find(FieldType::Geometry) : to.Find(from[i].name);
+      if (match == kNoField && from[i].type != FieldType::Geometry) match = to.Find(renamed[i].name);
       if (match == kNoField) left_out.push_back(from[i].name);
       if (match != kNoField) pairs.emplace_back(i, match);
     }
     WarnOfLeftOut(left_out);
     return pairs;
+  }
+
+  /// Once for all of them, so that a user can find each field in the copy.
+  void WarnOfRenamed(const gdb::FieldRenames& renamed, StringView target) {
+    if (renamed.empty()) return;
+    StringArray pairs;
+    for (const auto& [from, to] : renamed) pairs.push_back(Concat(from, u" as ", to));
+    report_.warnings.push_back(
+        Format(u"Some fields are renamed to suit \"%s\": %s.", FileName(target), Join(pairs, u", ")));
   }
 
   void WarnOfLeftOut(const StringArray& left_out) {

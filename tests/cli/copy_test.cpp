@@ -116,16 +116,37 @@ TEST_F(CopyTest, ProjectsToTheFeatureDatasetAndDescribes) {
   EXPECT_EQ(description["contents"][2]["name"], "World/Second");
 }
 
-TEST_F(CopyTest, AwkwardFieldNamesAreReportedNeverCut) {
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csv"), "addr:street,VeryLongFieldName\nHigh,1\n")));
-  ASSERT_TRUE(Succeeded(Copy(u"in.csv", u"city.gdb/T")));
-  EXPECT_EQ(report_.warnings.size(), 1);
-  ASSERT_TRUE(Succeeded(Copy(u"in.csv", u"city.gdb/T", {.append = true})));
+TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListed) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.geojson"), R"({"type": "Feature", "properties": {"addr:street": "High",
+      "Total_Minutes": 1, "Total_Minutes_Later": 2, "Meters_Along_The_Whole_Way_From_Start": 3},
+      "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/T")));
+  EXPECT_THAT(report_.warnings,
+              testing::ElementsAre(u"Some fields are renamed to suit \"T\": addr:street as addr_street."));
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/T", {.append = true})));
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/T"), u"addr_street"), "High,High");
-  EXPECT_EQ(Copy(u"city.gdb/T", u"t.dbf"), E_INVALIDARG);
-  EXPECT_FALSE(PathExists(PathTo(u"t.dbf")));
+
+  // A dBASE table takes names of ten characters, and an append finds the fields under them.
+  for (const StringView target : {u"t.dbf", u"folder/t.shp"}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", target)));
+    EXPECT_THAT(
+        report_.warnings,
+        testing::Contains(Concat(u"Some fields are renamed to suit \"", FileName(target),
+                                 u"\": addr:street as addr_stree, Total_Minutes as Total_Minu, Total_Minutes_Later "
+                                 u"as Total_Mi_1, Meters_Along_The_Whole_Way_From_Start as Meters_Alo.")));
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", target, {.append = true})));
+    for (const String& warning : report_.warnings) EXPECT_FALSE(warning.starts_with(u"Some fields")) << ToUtf8(warning);
+    EXPECT_EQ(ColumnText(*Open(target), u"Total_Mi_1"), "2,2");
+  }
+  // Other formats shorten names their own way, which is told all the same.
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"t.tab")));
+  EXPECT_THAT(report_.warnings,
+              testing::ElementsAre(u"Some fields are renamed to suit \"t.tab\": "
+                                   u"Meters_Along_The_Whole_Way_From_Start as Meters_Along_The_Whole_Way_From."));
+
   // A format that cannot be written leaves no folder in the place of the file.
-  EXPECT_EQ(Copy(u"in.csv", u"t.gpkg/T"), E_INVALIDARG);
+  EXPECT_EQ(Copy(u"in.geojson", u"t.gpkg/T"), E_INVALIDARG);
   EXPECT_FALSE(PathExists(PathTo(u"t.gpkg")));
 }
 

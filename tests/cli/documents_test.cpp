@@ -52,11 +52,21 @@ class Documents : public testing::Test {
   const std::filesystem::path folder_ = ToUtf8(host_.Folder());
 };
 
+// And every class that an analysis writes goes into a shapefile, with its long field names shortened.
+constexpr const char* kShapefiles = R"(
+for class in Errands/Routes Errands/Stops Alarm/CFRoutes Matrix/ODLines Reach/SAPolygons Reach/SALines Sites/LALines; do
+  trellion copy $class "shapes/${class//\//}.shp" 2>>renamed
+done
+trellion copy shapes/ErrandsRoutes.shp routes.csv
+)";
+
 TEST_F(Documents, TheWalkThroughAndEveryExampleRun) {
-  ASSERT_TRUE(Run(CommandsIn("README.md") + CommandsIn("docs/examples.md")));
+  ASSERT_TRUE(Run(CommandsIn("README.md") + CommandsIn("docs/examples.md") + kShapefiles));
   EXPECT_THAT(Result("directions.html"), testing::HasSubstr("Mill Road"));
   EXPECT_EQ(std::ranges::count(Result("matrix.csv"), '\n'), 1 + 5 * 30);
   EXPECT_THAT(Result("deliveries.csv"), testing::HasSubstr("Order 16"));
+  EXPECT_THAT(Result("renamed"), testing::HasSubstr("\"ErrandsRoutes.shp\": Total_Minutes as Total_Minu,"));
+  EXPECT_THAT(Result("routes.csv"), testing::HasSubstr("Name,StopCount,Total_Minu,TotalWait_,"));
 }
 
 TEST_F(Documents, TheTurnAndTrafficExamplesRun) {

@@ -87,6 +87,7 @@ class Writer {
 
   /// Fields of the source that an appended file has no place for.
   const StringArray& LeftOut() const { return left_out_; }
+  const FieldRenames& Renamed() const { return renamed_; }
 
  private:
   HRESULT Fail() const { return GdalFailure(u"write", path_); }
@@ -159,8 +160,15 @@ class Writer {
       DefineField(fields_[i], field);
       if (layer_->CreateField(&field) != OGRERR_NONE) return Fail();
       targets_[i] = layer_->GetLayerDefn()->GetFieldCount() - 1;
+      NoteName(i);
     }
     return S_OK;
+  }
+
+  /// A format of short names shortens a long one on its own.
+  void NoteName(std::int32_t field) {
+    const String written = FromUtf8(layer_->GetLayerDefn()->GetFieldDefn(targets_[field])->GetNameRef());
+    if (written != fields_[field].name) renamed_.emplace_back(fields_[field].name, written);
   }
 
   HRESULT OpenCopy(StringView staged) {
@@ -264,6 +272,7 @@ class Writer {
   std::vector<std::optional<FieldDef>> target_defs_;  ///< The one for each of the table's, where there is one.
   std::optional<FieldDef> target_shape_;
   StringArray left_out_;
+  FieldRenames renamed_;
   ComPtr<ISpatialReference> reference_;
   WkbLayout layout_;
   bool keeps_ids_ = false;
@@ -280,13 +289,14 @@ HRESULT CheckWritableFormat(StringView path) {
 }
 
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
-                        StringArray* left_out) {
+                        StringArray* left_out, FieldRenames* renamed) {
   const ScratchFolder staging(ParentPath(path));
   if (staging.Path().empty())
     return Failure(E_ACCESSDENIED, Format(u"Cannot write in the folder \"%s\".", ParentPath(path)));
   Writer writer(table, path, options);
   RETURN_IF_FAILED(writer.Write(JoinPath(staging.Path(), FileName(path)), rows));
   if (left_out) *left_out = writer.LeftOut();
+  if (renamed) *renamed = writer.Renamed();
   return MoveIntoPlace(staging.Path(), path);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "host/api/tables.h"
 #include "platform/cancel.h"
@@ -19,11 +21,14 @@ struct VectorWriteOptions {
 /// Fails, saying which formats there are, unless the path's extension names one that can be written.
 HRESULT CheckWritableFormat(StringView path);
 
+/// A field's name, and the one that it has in a target that cannot take the first.
+using FieldRenames = std::vector<std::pair<String, String>>;
+
 /// Writes a table in the format that the path's extension names, beside the path, and then renames it into place.
 /// The fields that the store fills are left out. On an append, `left_out` gets the table's fields that the file has
-/// no field for.
+/// no field for. A new file's format may hold shorter names than the table's, as `renamed` tells.
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
-                        StringArray* left_out = nullptr);
+                        StringArray* left_out = nullptr, FieldRenames* renamed = nullptr);
 
 /// Removes a file, and for a shapefile those that belong to it.
 HRESULT RemoveVectorFile(StringView path);
