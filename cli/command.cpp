@@ -12,6 +12,7 @@
 #include "cli/terminal.h"
 #include "cli/tool_commands.h"
 #include "host/geoprocessing/suggestions.h"
+#include "host/geoprocessing/toolbox.h"
 #include "host/host.h"
 #include "host/web/request_scope.h"
 #include "platform/guarded.h"
@@ -35,6 +36,7 @@ class CommandLine {
  public:
   CommandLine() {
     app_.require_subcommand(1)->fallthrough();
+    app_.set_version_flag("--version", "trellion " TRELLION_VERSION, "Show the version");
     app_.add_option("--workspace", workspace_, "Where layers are kept and names are looked up; made when missing")
         ->envname("TRELLION_WORKSPACE");
     app_.add_option("--scratch-workspace", scratch_workspace_, "For temporary data; by default beside the workspace");
@@ -44,8 +46,8 @@ class CommandLine {
     app_.add_flag("--verbose", verbose_, "Show the server log");
 
     list_ = app_.add_subcommand("list", "List the tools");
-    help_ = app_.add_subcommand("help", "Show a tool's parameters");
-    help_->add_option("TOOL", subject_);
+    help_ = app_.add_subcommand("help", "Show what a tool does and its parameters, or how to use a command");
+    help_->add_option("TOOL", subject_, "A tool, or one of the commands");
     run_ = app_.add_subcommand("run", "Validate and execute a tool");
     run_->add_option("TOOL", subject_)->required();
     run_->add_option("ARGUMENTS", arguments_, "name=value; # is the default, @FILE the text of a file");
@@ -60,6 +62,10 @@ class CommandLine {
   int Run(int argc, const char* const* argv) {
     try {
       app_.parse(argc, argv);
+    } catch (const CLI::CallForHelp& request) {
+      // `run Solve --help` asks for what Solve takes, not for the usage of `run`.
+      if (!*run_ || subject_.empty()) return app_.exit(request);
+      explain_tool_ = true;
     } catch (const CLI::Success& request) {
       return app_.exit(request);
     } catch (const CLI::ParseError& error) {
@@ -84,9 +90,25 @@ class CommandLine {
   String Explain(const CLI::ParseError& error) {
     if (!app_.get_subcommands().empty() || app_.remaining().empty()) return FromUtf8(error.what()) + u".";
     const String typed = FromUtf8(app_.remaining().front());
+    if (IsTool(typed))
+      return Concat(u"There is no command \"", typed, u"\". Did you mean `trellion run ", typed,
+                    u"` or `trellion help ", typed, u"`?");
     StringArray names;
     for (const CLI::App* command : app_.get_subcommands(nullptr)) names.push_back(FromUtf8(command->get_name()));
     return Concat(u"There is no command \"", typed, u"\".", DidYouMean(typed, names));
+  }
+
+  static bool IsTool(StringView name) {
+    ComPtr<IGPFunction2> tool;
+    const bool found = SUCCEEDED(StartHost()) && SUCCEEDED(CreateTool(name, &tool));
+    ClearErrorInfo();
+    return found;
+  }
+
+  const CLI::App* FindCommand(const std::string& name) {
+    for (const CLI::App* command : app_.get_subcommands(nullptr))
+      if (command->get_name() == name) return command;
+    return nullptr;
   }
 
   CommandContext MakeContext() const {
@@ -101,10 +123,17 @@ class CommandLine {
     if (*list_) return ListTools(context);
     if (*describe_) return Describe(context, subject);
     if (*copy_) return Copy(context, subject, FromUtf8(target_), append_);
-    if (*help_ && !subject.empty()) return ExplainTool(context, subject);
-    if (*help_) {
+    if (explain_tool_) return ExplainTool(context, subject);
+    if (*help_ && subject.empty()) {
       app_.clear();
       return app_.exit(CLI::CallForHelp());
+    }
+    if (*help_) {
+      if (const CLI::App* command = FindCommand(subject_)) {
+        PrintLine(FromUtf8(command->help("trellion")));
+        return kSuccess;
+      }
+      return ExplainTool(context, subject);
     }
     StringArray arguments;
     for (const std::string& argument : arguments_) arguments.push_back(FromUtf8(argument));
@@ -117,6 +146,7 @@ class CommandLine {
   std::string workspace_, scratch_workspace_, coordinate_system_, subject_, target_;
   std::vector<std::string> arguments_;
   bool overwrite_ = false, json_ = false, verbose_ = false, append_ = false;
+  bool explain_tool_ = false;  ///< Help was asked for in the middle of a tool's run.
 };
 
 }  // namespace

@@ -22,14 +22,72 @@ class Command : public testing::Test {
 };
 
 TEST_F(Command, ListsAndExplainsTools) {
-  const json entry = {{"name", "PlanGPSTrip"}, {"display_name", "Plan GPS Trip"}};
+  const json entry = {{"name", "PlanGPSTrip"}, {"display_name", "Plan GPS Trip"}, {"summary", nullptr}};
   EXPECT_THAT(Run({u"list", u"--json"}).Json(), Contains(entry));
   EXPECT_THAT(Run({u"help", u"plangpstrip"}).out, HasSubstr("trellion run PlanGPSTrip vehicle=...\n"));
   EXPECT_THAT(Run({u"help"}).out, HasSubstr("describe"));
   EXPECT_EQ(Run({u"--json", u"help", u"PlanGPSTrip"}).Json()["parameters"][3], json::parse(R"(
-      {"name": "tolls", "display_name": "Use Toll Roads", "direction": "input", "kind": "optional",
-       "type": "GPBoolean", "default": "TOLLS", "keywords": ["TOLLS", "NO_TOLLS"]})"));
+      {"name": "tolls", "display_name": "Use Toll Roads", "summary": null, "direction": "input", "kind": "optional",
+       "type": "GPBoolean", "default": "TOLLS", "default_summary": null, "keywords": ["TOLLS", "NO_TOLLS"],
+       "keyword_summaries": {}})"));
   EXPECT_FALSE(PathExists(host_.InWorkspace()));
+}
+
+TEST_F(Command, HelpSaysWhatEachToolAndParameterIsFor) {
+  const std::string list = RunTrellion(host_, {u"list"}).out;
+  EXPECT_THAT(list, testing::ContainsRegex("\nSolve +Finds [^\n]+\\.\n"));
+  const json row = RunTrellion(host_, {u"list", u"--json"}).Json().at(0);
+  EXPECT_TRUE(row["summary"].is_string()) << row;
+
+  const CommandResult help = RunTrellion(host_, {u"help", u"MakeServiceAreaAnalysisLayer"});
+  EXPECT_THAT(help.out, testing::ContainsRegex("\n      Geometry at Overlaps [^\n]*\n      What [^\n]+\\.\n"));
+  EXPECT_THAT(help.out, testing::ContainsRegex("\n        DISSOLVE  [a-z][^\n]+\n"));
+  const json overlaps =
+      RunTrellion(host_, {u"help", u"MakeServiceAreaAnalysisLayer", u"--json"}).Json()["parameters"][9];
+  EXPECT_EQ(overlaps["name"], "geometry_at_overlaps");
+  EXPECT_TRUE(overlaps["summary"].is_string()) << overlaps;
+  EXPECT_EQ(overlaps["keyword_summaries"].size(), 3u) << overlaps;
+}
+
+TEST_F(Command, HelpSaysWhichRequiredValuesMayBeLeftOut) {
+  const std::string fleet = RunTrellion(host_, {u"help", u"SolveVehicleRoutingProblem"}).out;
+  EXPECT_THAT(fleet, HasSubstr(" orders=... depots=... routes=... network_dataset=...\n"));
+  EXPECT_THAT(fleet, HasSubstr("\n  orders  (required)\n"));
+  EXPECT_THAT(fleet, HasSubstr("\n  output_stops_name  (required, has a default)\n"));
+  const json parameters = RunTrellion(host_, {u"help", u"SolveVehicleRoutingProblem", u"--json"}).Json()["parameters"];
+  const std::pair<std::size_t, const char*> named[] = {
+      {7, "in_memory"}, {8, "UnassignedStops"}, {9, "Stops"}, {10, "Routes"}, {11, "Directions"}};
+  for (const auto& [index, name] : named) EXPECT_EQ(parameters[index]["default"], name) << parameters[index];
+
+  // A value that follows another input is told in words.
+  const std::string directions = RunTrellion(host_, {u"help", u"Directions"}).out;
+  EXPECT_THAT(directions, HasSubstr("  trellion run Directions in_network_analysis_layer=...\n"));
+  EXPECT_THAT(directions, HasSubstr("\n  report_units  (required, has a default)\n"));
+  const json units = RunTrellion(host_, {u"help", u"Directions", u"--json"}).Json()["parameters"][3];
+  EXPECT_EQ(units["name"], "report_units");
+  EXPECT_TRUE(units["default_summary"].is_string()) << units;
+  EXPECT_FALSE(PathExists(host_.InWorkspace()));
+}
+
+TEST_F(Command, TheVersionAndAToolsHelpAreWhereUsersLook) {
+  const CommandResult version = RunTrellion(host_, {u"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, testing::MatchesRegex("trellion [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+
+  for (const StringArray& asked :
+       {StringArray{u"run", u"Solve", u"--help"}, {u"run", u"Solve", u"x=1", u"-h"}, {u"help", u"Solve"}}) {
+    const CommandResult help = RunTrellion(host_, asked);
+    EXPECT_EQ(help.status, 0) << help;
+    EXPECT_THAT(help.out, HasSubstr("\n  trellion run Solve in_network_analysis_layer=...\n")) << help;
+  }
+  EXPECT_EQ(Run({u"run", u"PlanGPSTrip", u"--help", u"--json"}).Json()["name"], "PlanGPSTrip");
+  EXPECT_THAT(Run({u"run", u"--help"}).out, HasSubstr("Usage: trellion run [OPTIONS] TOOL"));
+  EXPECT_THAT(Run({u"help", u"copy"}).out, HasSubstr("Usage: trellion copy [OPTIONS] SOURCE TARGET"));
+
+  const CommandResult bare = Run({u"PlanGPSTrip"});
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_THAT(bare.err, HasSubstr("`trellion run PlanGPSTrip` or `trellion help PlanGPSTrip`"));
+  EXPECT_EQ(Run({u"run", u"PlanGPSTip", u"--help"}).status, 2);
 }
 
 TEST_F(Command, ResultsGoToStandardOutputAndMessagesToStandardError) {
