@@ -47,12 +47,13 @@ void ApplyTimeOfDay(const GPParameter& time_of_day, TimeOfDayUsage usage, TimeSe
 /// Marks a parameter whose value the solver cannot take, and returns `result`.
 HRESULT RefuseValue(std::int32_t index, IGPMessages& messages, HRESULT result = E_FAIL);
 
-/// Gives a setting the value of a parameter's keyword. Any other text is refused; so is none, unless there is a
-/// `when_empty`.
+/// Gives a setting the value of a parameter's keyword. Any other text is refused. None gives `when_empty`, or else
+/// leaves the solver's own default.
 template <class T>
 HRESULT ApplyKeyword(const GPParameters& parameters, std::int32_t index, const Keywords<T>& keywords, T& setting,
                      IGPMessages& messages, std::optional<std::type_identity_t<T>> when_empty = std::nullopt) {
-  const std::optional<T> value = parameters[index].IsEmpty() ? when_empty : keywords.Find(parameters[index].Text());
+  const std::optional<T> value =
+      parameters[index].IsEmpty() ? when_empty.value_or(setting) : keywords.Find(parameters[index].Text());
   return value ? Return(&setting, *value) : RefuseValue(index, messages);
 }
 

@@ -63,10 +63,8 @@ GPTQMakeLocationAllocationAnalysisLayer::GPTQMakeLocationAllocationAnalysisLayer
 
 HRESULT GPTQMakeLocationAllocationAnalysisLayer::ApplyOwnParameters(const GPParameters& parameters,
                                                                     LocationAllocationSettings& settings,
-                                                                    IGPMessages& messages) {
-  if (parameters[kDirection].IsEmpty()) return RefuseValue(kDirection, messages);
+                                                                    IGPMessages& /*messages*/) {
   ApplyKeywordIfKnown(parameters[kDirection], kTravelDirectionKeywords, settings.direction);
-  if (parameters[kProblemType].IsEmpty()) return RefuseValue(kProblemType, messages);
   ApplyKeywordIfKnown(parameters[kProblemType], kProblemTypeKeywords, settings.problem);
   ApplyKeywordIfKnown(parameters[kDecay], kDecayKeywords, settings.decay);
   ApplyKeywordIfKnown(parameters[kLineShape], kStraightLineKeywords, settings.line_shape);

@@ -52,10 +52,8 @@ GPTQMakeClosestFacilityAnalysisLayer::GPTQMakeClosestFacilityAnalysisLayer(IUnkn
 
 HRESULT GPTQMakeClosestFacilityAnalysisLayer::ApplyOwnParameters(const GPParameters& parameters,
                                                                  ClosestFacilitySettings& settings,
-                                                                 IGPMessages& messages) {
-  if (parameters[kDirection].IsEmpty()) return RefuseValue(kDirection, messages);
-  settings.direction =
-      kTravelDirectionKeywords.Find(parameters[kDirection].Text()).value_or(TravelDirection::FromFacilities);
+                                                                 IGPMessages& /*messages*/) {
+  ApplyKeywordIfKnown(parameters[kDirection], kTravelDirectionKeywords, settings.direction);
   settings.cutoff = parameters[kCutoff].Double();
   settings.facility_count = parameters[kFacilityCount].Long().value_or(1);
   ApplyKeywordIfKnown(parameters[kLineShape], kLineShapeKeywords, settings.line_shape);

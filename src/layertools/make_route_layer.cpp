@@ -60,7 +60,7 @@ HRESULT GPTQCreatePathLayer::ApplyOwnParameters(const GPParameters& parameters, 
                                                 IGPMessages& messages) {
   settings.use_time_windows = parameters[kTimeWindows].Flag();
   settings.find_best_sequence = parameters[kBestOrder].Flag();
-  KeptStops kept;
+  KeptStops kept{settings.preserve_first_stop, settings.preserve_last_stop};
   RETURN_IF_FAILED(ApplyKeyword(parameters, kOrdering, kOrderingKeywords, kept, messages));
   settings.preserve_first_stop = kept.first;
   settings.preserve_last_stop = kept.last;

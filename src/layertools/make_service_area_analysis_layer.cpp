@@ -123,7 +123,6 @@ GPTQMakeServiceAreaAnalysisLayer::GPTQMakeServiceAreaAnalysisLayer(IUnknown* out
 
 HRESULT GPTQMakeServiceAreaAnalysisLayer::ApplyOwnParameters(const GPParameters& parameters,
                                                              ServiceAreaSettings& settings, IGPMessages& messages) {
-  if (parameters[kDirection].IsEmpty()) return RefuseValue(kDirection, messages);
   // No failure, so that validation goes on to tell the user which keywords there are.
   if (FAILED(ApplyKeyword(parameters, kDirection, kTravelDirectionKeywords, settings.direction, messages)))
     return S_FALSE;

@@ -66,7 +66,7 @@ HRESULT GPTQCreateVehicleRoutingProblemLayer::ApplyOwnParameters(const GPParamet
   settings.capacity_count = parameters[kCapacityCount].Long().value_or(settings.capacity_count);
 
   const auto apply_if_given = [&](Parameter index, const auto& keywords, auto& setting) {
-    return ApplyKeyword(parameters, index, keywords, setting, messages, setting);
+    return ApplyKeyword(parameters, index, keywords, setting, messages);
   };
   RETURN_IF_FAILED(apply_if_given(kTimeUnits, kTimeUnitKeywords, settings.time_units));
   RETURN_IF_FAILED(apply_if_given(kDistanceUnits, kDistanceUnitKeywords, settings.distance_units));

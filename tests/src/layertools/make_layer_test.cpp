@@ -10,6 +10,7 @@
 #include "tests/support/sample_tables.h"
 #include "tests/support/stored_layer.h"
 #include "trellion/class_ids.h"
+#include "trellion/property_helpers.h"
 
 namespace trellion {
 namespace {
@@ -250,18 +251,39 @@ TEST_F(MakeLayer, RefusesBadValuesAndMakesNothing) {
   EXPECT_TRUE(town_.Utilities()->MapLayerNames().empty());
 }
 
-TEST_F(MakeLayer, NamesAKeywordThatWasLeftEmptyAndOffersTheChoices) {
-  const std::tuple<String, String, String> cases[] = {
-      {u"ClosestFacilityAnalysis", u"travel_direction", u"TO_FACILITIES"},
-      {u"ServiceAreaAnalysis", u"travel_direction", u"TO_FACILITIES"},
-      {u"LocationAllocationAnalysis", u"problem_type", u"MINIMIZE_IMPEDANCE"},
-      {u"ODCostMatrix", u"output_path_shape", u"NO_LINES"},
+TEST_F(MakeLayer, AKeywordLeftEmptyKeepsTheSolversDefault) {
+  const struct {
+    String kind, parameter;
+    StringView key;
+    Guid solver;
+  } cases[] = {
+      {u"Route", u"UTurn_policy", u"UTurns", clsid::kRouteSolver},
+      {u"Route", u"ordering_type", u"OrderingType", clsid::kRouteSolver},
+      {u"Route", u"output_path_shape", u"RoutesShape", clsid::kRouteSolver},
+      {u"ClosestFacility", u"travel_from_to", u"TravelDirection", clsid::kClosestFacilitySolver},
+      {u"ODCostMatrix", u"output_path_shape", u"ODLinesShape", clsid::kODCostMatrixSolver},
+      {u"ServiceArea", u"travel_from_to", u"TravelDirection", clsid::kServiceAreaSolver},
+      {u"LocationAllocation", u"loc_alloc_problem_type", u"ProblemType", clsid::kLocationAllocationSolver},
+      {u"LocationAllocation", u"impedance_transformation", u"ImpedanceTransformation",
+       clsid::kLocationAllocationSolver},
+      {u"VehicleRoutingProblem", u"time_units", u"TimeFieldUnits", clsid::kVehicleRoutingProblemSolver},
+      {u"ClosestFacilityAnalysis", u"travel_direction", u"TravelDirection", clsid::kClosestFacilitySolver},
+      {u"ServiceAreaAnalysis", u"travel_direction", u"TravelDirection", clsid::kServiceAreaSolver},
+      {u"LocationAllocationAnalysis", u"problem_type", u"ProblemType", clsid::kLocationAllocationSolver},
   };
-  for (const auto& [kind, name, keyword] : cases) {
-    const ToolRun run = Run(kind, {name + u"="});
-    ASSERT_FALSE(run.Succeeded());
-    EXPECT_THAT(testing::PrintToString(run),
-                testing::HasSubstr(ToUtf8(Concat(name, u" cannot be empty. Give one of: ", keyword))));
+  const auto read = [](INetworkSolver* solver, StringView key) {
+    const auto helper = Create<ITQSolverPropertiesHelperImpl>(clsid::kTQSolverPropertiesHelper);
+    Must(helper->Initialize(solver));
+    Variant value;
+    Must(helper->GetProperty(key, &value));
+    return value.ToText();
+  };
+  for (const auto& [kind, parameter, key, solver] : cases) {
+    const ToolRun run = Run(kind, {parameter + u"="});
+    ASSERT_TRUE(run.Succeeded()) << ToUtf8(parameter) << run;
+    EXPECT_EQ(read(StoredContext(town_, u"L")->Solver().Get(), key),
+              read(Create<INetworkSolver>(solver).Get(), key))
+        << ToUtf8(kind + u" " + parameter);
   }
 }
 
@@ -337,6 +359,7 @@ TEST_F(MakeLayer, ExecuteNeedsAnUpdateThatAppliedEverySetting) {
   parameters[0].SetText(network);
   for (const auto& [index, result] : {std::pair(kPathShape, E_FAIL), std::pair(kHierarchySettings, E_INVALIDARG)}) {
     parameters[index].value = Create<IGPValue>(clsid::kGPString);
+    if (index == kPathShape) parameters[index].SetText(u"CURVED_LINES");
     EXPECT_EQ(tool->UpdateParameters(parameters, *environment), S_OK);
     const auto messages = CreateMessages();
     EXPECT_EQ(tool->Execute(parameters, nullptr, *environment, *messages), result);
