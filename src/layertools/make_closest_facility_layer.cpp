@@ -72,7 +72,9 @@ void GPTQCreateClosestFacLayer::UpdateOwnParameters(GPParameters& parameters, co
   const bool has_time = !time_of_day.IsEmpty() && !IsTimeOfDayOutOfRange(time_of_day);
   parameters[kTimeUsage].domain.keywords =
       has_time ? StringArray{u"START_TIME", u"END_TIME"} : StringArray{u"NOT_USED"};
-  if (time_of_day.TakeChanged()) parameters[kTimeUsage].UpdateValue();
+  // Without a time of day there is none to use, so a usage given with none becomes NOT_USED, whenever it is given.
+  const bool usage_given = !parameters[kTimeUsage].validated;
+  if (time_of_day.TakeChanged() || (usage_given && !has_time)) parameters[kTimeUsage].UpdateValue();
 }
 
 void GPTQCreateClosestFacLayer::CheckOwnParameters(const GPParameters& parameters, IGPMessages& messages) {

@@ -128,6 +128,13 @@ TEST_F(MakeLayer, TheTimeOfDayMeansWhatEachToolSays) {
     const TimeSettings time = StoredContext(town_, u"L")->Solver()->Settings().time;
     EXPECT_TRUE(time.usage == usage && time.time_of_day == kMorning) << ToUtf8(kind + u" " + argument);
   }
+
+  // Without a time of day, no usage has anything to use.
+  for (const String kind : {u"ClosestFacility", u"ClosestFacilityAnalysis"}) {
+    const ToolRun run = Run(kind, {u"time_of_day_usage=END_TIME"});
+    ASSERT_TRUE(run.Succeeded()) << run;
+    EXPECT_EQ(StoredContext(town_, u"L")->Solver()->Settings().time.usage, NotUsed) << ToUtf8(kind);
+  }
 }
 
 TEST_F(MakeLayer, CutoffsAndCounts) {
