@@ -92,8 +92,12 @@ HRESULT DescribeLayer(IMapLayer& layer, Json* description) {
   const auto properties = As<IGPDescribe>(value);
   (*description)["name"] = ToUtf8(layer.LayerName());
   DescribeTravelMode(*properties, description);
-  for (const auto& [name, key] : kLayerProperties)
+  for (const auto& [name, key] : kLayerProperties) {
+    // Levels of a hierarchy that the network does not have would say something untrue.
+    const bool is_level = name.starts_with(u"MaxValueForHierarchy");
+    if (is_level && description->value("hierarchy_attribute", Json()).is_null()) continue;
     if (Variant property; properties->Describe(name, &property) == S_OK) (*description)[key] = ToJson(property);
+  }
   RETURN_IF_FAILED(DescribeRecords(*properties, {u"Locators", "locators"}, kLocatorMembers, description));
   RETURN_IF_FAILED(
       DescribeRecords(*properties, {u"Parameters", "attribute_parameters"}, kParameterMembers, description));

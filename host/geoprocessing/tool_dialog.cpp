@@ -115,7 +115,8 @@ class ToolDialog {
     for (const auto& [index, given] : given_) {
       const GPParameter& parameter = parameters_[index];
       const auto position = static_cast<std::int32_t>(index);
-      if (given.problem.IsError()) {
+      // A value that nothing uses is not wrong for anything; it only has no effect.
+      if (given.problem.IsError() && parameter.enabled) {
         findings_.Replace(position, given.problem);
       } else if (findings_.Message(position).severity != Severity::Info ||
                  (parameter.IsEmpty() && findings_.HasError())) {

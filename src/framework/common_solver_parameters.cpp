@@ -19,6 +19,12 @@ std::optional<TravelMode> ParseTravelMode(StringView text) {
 HRESULT ApplyHierarchySettings(const GPParameter& parameter, IDENetworkDataset& network, HierarchySettings& hierarchy) {
   const auto cutoffs = As<IGPTQHierarchySettings>(parameter.value);
   if (!cutoffs) return E_INVALIDARG;
+  // A network without a hierarchy leaves the value unused, and the dialog says so.
+  if (!parameter.enabled) {
+    hierarchy.levels_from_network = true;
+    hierarchy.level_maxima = {network.Definition().primary_roads_up_to, network.Definition().secondary_roads_up_to};
+    return S_OK;
+  }
   hierarchy.levels_from_network = parameter.IsEmpty();
   GPMessage ignored;
   if (hierarchy.levels_from_network) cutoffs->InitializeFromNetworkDataset(&network, &ignored);

@@ -45,7 +45,9 @@ HRESULT MakeLayerTool::LegacyMakeLayerUpdateParameters(GPParameters& parameters)
   const bool hierarchy_chosen = parameters[at.hierarchy].TakeAltered();
   UpdateHierarchyParameter(parameters[at.hierarchy], element->Definition(),
                            is_new_network && !hierarchy_chosen && constants_.resets_hierarchy);
-  if (at.hierarchy_settings != kNoParameter) parameters[at.hierarchy_settings].enabled = false;
+  // The levels of a hierarchy mean something only on a network that has one.
+  if (at.hierarchy_settings != kNoParameter)
+    parameters[at.hierarchy_settings].enabled = parameters[at.hierarchy].enabled;
   return PrepareContext(parameters, *element);
 }
 

@@ -22,6 +22,9 @@ TEST(DescribeLayer, ShowsTheSettingsThatAnEarlierCommandMade) {
   EXPECT_EQ(layer["locators"][0]["snap_type"], "SHAPE");
   EXPECT_EQ(layer["attribute_parameters"][0]["parameter"], "Strength");
   EXPECT_FALSE(layer["sub_layers"].empty());
+  // The network has no hierarchy, so it has no levels either.
+  EXPECT_TRUE(layer["hierarchy_attribute"].is_null());
+  EXPECT_FALSE(layer.contains("primary_roads_up_to") || layer.contains("secondary_roads_up_to")) << layer;
 }
 
 TEST(MakeLayerAgain, AdvisesOverwritingOnlyWhenThatIsOff) {

@@ -107,6 +107,19 @@ TEST_F(MakeLayer, OlderToolsTakeTheDefaultsOfTheNetworkAndKeepWhatIsGiven) {
   EXPECT_EQ(shared_.u_turns, UTurnPolicy::Never);
   EXPECT_FALSE(shared_.hierarchy.use || shared_.hierarchy.levels_from_network);
   EXPECT_THAT(shared_.hierarchy.level_maxima, ElementsAre(3, 7));
+  const ToolRun run = Run(u"Route", {u"hierarchy_settings=3 7"});
+  EXPECT_TRUE(run.Succeeded() && !run.Find(message::kValueNotUsed)) << run;
+}
+
+TEST_F(MakeLayer, HierarchyLevelsWithoutAHierarchyHaveNoEffectWhateverTheyAre) {
+  for (const String levels : {u"3 7", u"3 2"}) {
+    const ToolRun run = Run(u"Route", {u"hierarchy_settings=" + levels});
+    ASSERT_TRUE(run.Succeeded()) << run;
+    ASSERT_TRUE(run.Find(message::kValueNotUsed)) << run;
+    EXPECT_EQ(run.Find(message::kValueNotUsed)->parameter_name, u"hierarchy_settings");
+    const HierarchySettings hierarchy = StoredContext(town_, u"L")->Solver()->Settings().hierarchy;
+    EXPECT_TRUE(hierarchy.levels_from_network) << ToUtf8(levels);
+  }
 }
 
 TEST_F(MakeLayer, TheTimeOfDayMeansWhatEachToolSays) {
