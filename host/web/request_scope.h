@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <set>
 
 #include "host/web/http.h"
@@ -8,7 +9,7 @@ namespace trellion {
 
 /// Watches over the requests of one command that bring no tracker of their own, as those of validation cannot. The
 /// command's tracker stops them, and since validation runs many times, an address that stayed silent is not asked
-/// again.
+/// again, and a question that was asked gets the answer or the failure that it got the first time.
 class RequestScope {
  public:
   explicit RequestScope(ITrackCancel* cancel, std::chrono::seconds patience = kUsualPatience);
@@ -24,6 +25,13 @@ class RequestScope {
   std::chrono::seconds patience_;
   RequestScope* outer_;
   std::set<String> silent_urls_;
+  /// Only of GETs, which change nothing on the server.
+  struct Outcome {
+    HRESULT result;
+    String reason;
+    HttpResponse response;
+  };
+  std::map<String, Outcome> outcomes_;
 };
 
 }  // namespace trellion

@@ -661,6 +661,26 @@ TEST_F(RoutingServices, ThatStaySilentAreWaitedForOnlyOnce) {
   EXPECT_EQ(portal_.Requests("/self").size(), 2U);
 }
 
+TEST_F(RoutingServices, ThatFailAreAskedOnlyOncePerCommand) {
+  const auto refuse = [](WireAnswer& answer) { answer.json = {{"error", {{"message", "Not today."}}}}; };
+  // Nor is there the service that would describe the network in its place.
+  const auto refuse_tool_info = [&](WireAnswer& answer) {
+    if (answer.json.contains("helperServices")) answer.json["helperServices"].erase("closestFacility");
+    if (answer.json.contains(json::json_pointer("/results/0/value/networkDataset"))) refuse(answer);
+  };
+  for (const std::string path_end : {"/self", "/GetTravelModes/execute", "/GetToolInfo/execute"}) {
+    if (path_end == "/GetToolInfo/execute") portal_.On({}, refuse_tool_info);
+    else portal_.On(path_end, refuse);
+    const std::size_t before = portal_.Requests(path_end).size();
+    {
+      const RequestScope scope(nullptr);
+      EXPECT_FALSE(TryMake(u"Route", u"Remote", portal_.Url()).Succeeded()) << path_end;
+    }
+    EXPECT_EQ(portal_.Requests(path_end).size(), before + 1) << path_end;
+    portal_.On({}, nullptr);
+  }
+}
+
 TEST_F(RoutingServices, AreFoundThroughTheActivePortalOrAnotherLayer) {
   town_.MustRun(u"MakeRouteAnalysisLayer", {u"layer_name=First"});
   EXPECT_EQ(portal_.Requests("/GetTravelModes/execute").size(), 1U) << "however often the tool is validated";
