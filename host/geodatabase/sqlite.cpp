@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "host/api/tables.h"
+#include "host/geodatabase/geometry_functions.h"
 #include "platform/files.h"
 #include "platform/format.h"
 
@@ -86,6 +87,8 @@ HRESULT Connection::Open(StringView path, bool create) {
   sqlite3_db_config(database, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(database, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_create_collation(database, std::string(kIgnoringCase).c_str(), SQLITE_UTF16_ALIGNED, nullptr, CompareTexts);
+  RegisterGeometryFunctions(database);
+  TrustSpatialIndexTriggers();
   return S_OK;
 }
 
@@ -110,6 +113,16 @@ bool Connection::HasMoved() const {
   int moved = 0;
   sqlite3_file_control(database_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
   return moved != 0;
+}
+
+void Connection::TrustSpatialIndexTriggers() {
+  constexpr const char* kOtherTriggers =
+      "SELECT count(*), count(*) FILTER (WHERE name NOT LIKE 'rtree\\_%' ESCAPE '\\' OR sql NOT LIKE '%rtree\\_%' "
+      "ESCAPE '\\') FROM sqlite_master WHERE type = 'trigger'";
+  Statement triggers;
+  if (First(&triggers, kOtherTriggers) != S_OK) return;
+  const bool only_index_triggers = triggers.Integer(0) > 0 && triggers.Integer(1) == 0;
+  sqlite3_db_config(database_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, only_index_triggers ? 1 : 0, nullptr);
 }
 
 void Connection::StopReading() {

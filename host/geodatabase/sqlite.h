@@ -99,6 +99,10 @@ class Connection {
   int Changes() const;
   /// Whether the file has been removed or replaced since it was opened.
   bool HasMoved() const;
+  /// A spatial index that another program added is kept by triggers that write to a virtual table, which SQLite lets
+  /// only a trusted schema do. The schema is trusted while those are its only triggers: what they call is harmless.
+  /// Again after another program has changed the file.
+  void TrustSpatialIndexTriggers();
   /// Stops every running statement, which would otherwise hold a read lock and block schema changes.
   void StopReading();
 

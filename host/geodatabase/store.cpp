@@ -143,7 +143,9 @@ HRESULT Store::NoticeOtherWriters() {
   if (database_.HasMoved()) return NotFound(path_);
   Statement version;
   RETURN_IF_FAILED(database_.First(&version, "PRAGMA data_version"));
-  if (std::exchange(data_version_, version.Integer(0)) != version.Integer(0)) ForgetCatalog();
+  if (std::exchange(data_version_, version.Integer(0)) == version.Integer(0)) return S_OK;
+  ForgetCatalog();
+  database_.TrustSpatialIndexTriggers();
   return S_OK;
 }
 

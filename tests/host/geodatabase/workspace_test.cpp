@@ -4,7 +4,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 
+#include "host/geodatabase/sqlite.h"
 #include "tests/support/sample_tables.h"
 
 namespace trellion {
@@ -164,6 +166,39 @@ TEST_F(WorkspaceTest, SeesWhatAnotherProcessHasSaved) {
   EXPECT_NE(table->ChangeStamp(), stamp);
   ASSERT_TRUE(Succeeded(InsertRows(*table, {{u"ours"}})));
   EXPECT_EQ(ColumnText(*table, u"ObjectID"), "1,2,3");
+}
+
+TEST_F(WorkspaceTest, KeepsTrueASpatialIndexThatAnotherProgramAdded) {
+  ComPtr<ITable> streets;
+  ASSERT_TRUE(Succeeded(workspace_->CreateTable(
+      u"Streets", {ShapeField({GeometryType::Polyline, Epsg(32632)}), {u"Name", FieldType::Text}}, &streets)));
+  const auto line = [](double x, double y) { return MakeGeometry(LineShape({{x, y}, {x + 10, y + 5}})); };
+  ASSERT_TRUE(Succeeded(InsertRows(*streets, {{line(0, 0), u"a"}, {line(100, 0), u"b"}})));
+  const String add_index =
+      Concat(u"cd '", folder_.Path(),
+             u"' && ogrinfo -q city.gdb/data.gpkg -sql \"SELECT CreateSpatialIndex('Streets','Shape')\"");
+  ASSERT_EQ(std::system(ToUtf8(add_index).c_str()), 0);
+
+  // Each kind of write: rows added, with and without a shape, a shape moved and a row removed.
+  ASSERT_TRUE(Succeeded(InsertRows(*streets, {{line(20, 30), u"c"}, {Variant::Null(), u"none"}})));
+  ComPtr<IRow> row;
+  ASSERT_TRUE(Succeeded(streets->GetRow(1, &row)));
+  ASSERT_TRUE(Succeeded(row->SetValue(streets->FindField(u"Shape"), line(-50, -40))));
+  ASSERT_TRUE(Succeeded(row->Store()));
+  ASSERT_TRUE(Succeeded(streets->GetRow(2, &row)));
+  ASSERT_TRUE(Succeeded(row->Delete()));
+
+  gdb::Connection database;
+  ASSERT_TRUE(Succeeded(database.Open(PathTo(u"city.gdb/data.gpkg"), false)));
+  gdb::Statement boxes;
+  ASSERT_TRUE(
+      Succeeded(database.Prepare(&boxes, "SELECT id, minx, maxx, miny, maxy FROM rtree_Streets_Shape ORDER BY id")));
+  std::ostringstream found;
+  while (boxes.Step() == S_OK) {
+    found << boxes.Integer(0) << ": " << boxes.Real(1) << ' ' << boxes.Real(2) << ' ' << boxes.Real(3) << ' '
+          << boxes.Real(4) << "; ";
+  }
+  EXPECT_EQ(found.str(), "1: -50 -40 -40 -35; 3: 20 30 30 35; ");
 }
 
 TEST_F(WorkspaceTest, RefusesWhatIsNoGeodatabase) {
