@@ -127,7 +127,7 @@ HRESULT RunSolvePlan(GPTQFunctionBase& tool, IAnalysisContext& analysis, const S
   TimeSettings& time = context->Solver()->Settings().time;
   const Date earlier_time = time.time_of_day;
   RefreshTimeOfDay(time);
-  ReportTimeOfDay(time, messages);
+  ReportTimeOfDay(*context->Solver(), messages);
   ScopeExit undo([&] {
     time.time_of_day = earlier_time;
     context->DiscardResult();

@@ -46,6 +46,17 @@ void RefreshTimeOfDay(TimeSettings& time) {
   if (now.days >= 0 && (ahead < 0 || ahead >= kHalfMinute)) time.time_of_day = now;
 }
 
+void ReportTimeOfDay(INetworkSolver& solver, IGPMessages& messages) {
+  TimeSettings time = solver.Settings().time;
+  if (const RouteSettings* route = SettingsOf<RouteSettings>(solver);
+      route && route->start_time && time.usage == TimeOfDayUsage::NotUsed) {
+    time.time_of_day = *route->start_time;
+    time.usage = TimeOfDayUsage::StartTime;
+    time.source = TimeOfDaySource::Fixed;
+  }
+  ReportTimeOfDay(time, messages);
+}
+
 void ReportTimeOfDay(const TimeSettings& time, IGPMessages& messages) {
   if (time.usage == TimeOfDayUsage::NotUsed) return;
   String shown = TimeText(time);

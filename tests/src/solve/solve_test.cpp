@@ -69,6 +69,24 @@ TEST(Solve, UsesTimeWindowsWhenAStopHasOne) {
   EXPECT_THAT(town.Numbers(u"Route/Routes", u"TotalWait_Minutes"), AreNear({8}, 1e-3));
 }
 
+TEST(Solve, SaysWhichStartTimeARouteUses) {
+  RouteTown town;
+  town.options.overwrite = true;
+  const String points = town.Points({"A", "C"});
+  for (const StringArray& made :
+       {StringArray{u"MakeRouteAnalysisLayer", u"network_data_source", u"layer_name", u"time_of_day"},
+        StringArray{u"MakeRouteLayer", u"in_network_dataset", u"out_network_analysis_layer", u"start_date_time"}}) {
+    town.MustRun(made[0], {made[1] + u"=" + town.NetworkPath(), made[2] + u"=Route", made[3] + u"=2030-01-07T08:00"});
+    town.Add(points);
+    const ToolRun run = town.OnRoute(u"Solve");
+    ASSERT_TRUE(run.Find(message::kSolvingForStartTime)) << ToUtf8(made[0]) << run;
+    EXPECT_EQ(run.Find(message::kSolvingForStartTime)->inserts, StringArray{u"Monday, January 07, 2030 08:00:00"});
+  }
+  town.MustRun(u"MakeRouteAnalysisLayer", {u"network_data_source=" + town.NetworkPath(), u"layer_name=Route"});
+  town.Add(points);
+  EXPECT_FALSE(town.OnRoute(u"Solve").Find(message::kSolvingForStartTime));
+}
+
 TEST(Solve, KeepsTheEarlierAnswerWheneverItIsCancelled) {
   RouteTown town;
   town.MakeRoute();
