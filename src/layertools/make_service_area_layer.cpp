@@ -93,11 +93,18 @@ GPMessage ReadBreakValues(StringView text, std::vector<BreakValue>* breaks) {
   return {};
 }
 
+/// Sorts by selection, swapping the first of the smallest values into each place in turn. Of equal values the one
+/// that lands first is the one kept, so "10 10.0 5" becomes "5 10.0".
+void SortBySelection(std::vector<BreakValue>& breaks) {
+  for (auto place = breaks.begin(); place != breaks.end(); ++place)
+    std::iter_swap(place, std::ranges::min_element(place, breaks.end(), {}, &BreakValue::number));
+}
+
 /// Sorts the values and drops those that are repeated. A text with a bad value is left for the user to see.
 void NormalizeBreakValues(GPParameter& parameter) {
   std::vector<BreakValue> breaks;
   if (ReadBreakValues(parameter.Text(), &breaks).IsError() || breaks.size() < 2) return;
-  std::ranges::stable_sort(breaks, {}, &BreakValue::number);
+  SortBySelection(breaks);
   StringArray items;
   for (std::size_t i = 0; i < breaks.size(); ++i) {
     if (i == 0 || breaks[i].number != breaks[i - 1].number) items.push_back(breaks[i].as_typed);

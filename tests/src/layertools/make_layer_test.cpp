@@ -181,6 +181,13 @@ TEST_F(MakeLayer, ServiceAreaBreaksFollowTheImpedanceUnlessTheyAreGiven) {
   };
   for (const auto& [kind, arguments, breaks] : cases)
     EXPECT_EQ(Make<ServiceAreaSettings>(kind, arguments).breaks, breaks) << ToUtf8(kind + Join(arguments, u" "));
+
+  // Of equal values, the text that sorts first is kept.
+  for (const auto& [typed, kept] : {std::pair(u"10 10.0 5", u"5 10.0"), std::pair(u"5.0 3 5", u"3 5.0")}) {
+    const ToolRun run = Run(u"ServiceArea", {Concat(u"default_break_values=", typed)});
+    ASSERT_TRUE(run.Find(message::kValueChanged)) << run;
+    EXPECT_EQ(run.Find(message::kValueChanged)->inserts, (StringArray{typed, kept}));
+  }
 }
 
 TEST_F(MakeLayer, ServiceAreaShapes) {
