@@ -1,16 +1,12 @@
 #include "host/geometry/spatial_references.h"
 
-#include <cpl_conv.h>
-#include <cpl_error.h>
-#include <ogr_spatialref.h>
-
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 #include "host/api/linear_units.h"
-#include "host/geometry/ogr_reference.h"
+#include "host/geometry/file_library.h"
 #include "host/geometry/wkt_summary.h"
 #include "platform/format.h"
 
@@ -55,11 +51,10 @@ class SpatialReference final : public ComObject<ISpatialReference> {
 
   HRESULT Transform(std::span<Coordinate> points, const ISpatialReference& target) const override {
     const std::scoped_lock lock(mutex_);
-    const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
-    OGRCoordinateTransformation* const transformation = RelationTo(target).transformation.get();
+    CoordinateConversion* const conversion = RelationTo(target).conversion.get();
     for (Coordinate& point : points) {
       Coordinate converted = point;
-      if (!transformation || !transformation->Transform(1, &converted.x, &converted.y)) {
+      if (!conversion || !conversion->Convert(&converted.x, &converted.y)) {
         return Failure(E_FAIL, Format(u"The point (%s, %s) cannot be projected from %s to %s. Check the coordinate "
                                       u"system of its data.",
                                       point.x, point.y, Name(), target.Name()));
@@ -72,20 +67,16 @@ class SpatialReference final : public ComObject<ISpatialReference> {
  private:
   struct Relation {
     bool same = false;
-    std::unique_ptr<OGRCoordinateTransformation> transformation;
+    std::unique_ptr<CoordinateConversion> conversion;
   };
 
   const Relation& RelationTo(const ISpatialReference& other) const {
     const auto [entry, is_new] = relations_.try_emplace(&other);
     if (!is_new) return entry->second;
 
-    const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
-    OGRSpatialReference from;
-    OGRSpatialReference to;
-    if (SUCCEEDED(ToOgrReference(*this, &from)) && SUCCEEDED(ToOgrReference(other, &to))) {
-      const char* const options[] = {"IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES", nullptr};
-      entry->second.same = from.IsSame(&to, options);
-      entry->second.transformation.reset(OGRCreateCoordinateTransformation(&from, &to));
+    if (const ReferenceLibrary* const library = LoadFileLibraryTable<ReferenceLibrary>(kReferenceLibraryExport)) {
+      entry->second.same = library->same(text_, other.Text());
+      entry->second.conversion = library->conversion(text_, other.Text());
     }
     return entry->second;
   }
@@ -109,37 +100,7 @@ ComPtr<ISpatialReference> Intern(StringView text) {
   return known[String(text)] = MakeObject<SpatialReference>(text, std::move(*summary));
 }
 
-ComPtr<ISpatialReference> InternExported(const OGRSpatialReference& source) {
-  char* text = nullptr;
-  const char* const options[] = {"FORMAT=WKT1", nullptr};
-  const bool exported = source.exportToWkt(&text, options) == OGRERR_NONE;
-  ComPtr<ISpatialReference> reference = exported ? Intern(FromUtf8(text)) : nullptr;
-  CPLFree(text);
-  return reference;
-}
-
 }  // namespace
-
-HRESULT FromOgrReference(const OGRSpatialReference* source, ComPtr<ISpatialReference>* reference) {
-  reference->Reset();
-  if (!source || source->IsEmpty()) return S_OK;
-
-  const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
-  OGRSpatialReference flat(*source);
-  if (!flat.IsCompound() && flat.GetAxesCount() > 2) flat.DemoteTo2D(nullptr);
-  *reference = InternExported(flat);
-  if (*reference) return S_OK;
-  return Failure(E_FAIL, Format(u"The coordinate system \"%s\" is not supported.",
-                                FromUtf8(source->GetName() ? source->GetName() : "")));
-}
-
-HRESULT ToOgrReference(const ISpatialReference& reference, OGRSpatialReference* target) {
-  if (target->importFromWkt(ToUtf8(reference.Text()).c_str()) != OGRERR_NONE) {
-    return Failure(E_FAIL, Format(u"The coordinate system \"%s\" is not valid.", reference.Name()));
-  }
-  target->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-  return S_OK;
-}
 
 HRESULT SpatialReferenceFactory::Parse(StringView text, ComPtr<ISpatialReference>* reference) {
   constexpr StringView kAuthority = u"EPSG:";
@@ -149,14 +110,14 @@ HRESULT SpatialReferenceFactory::Parse(StringView text, ComPtr<ISpatialReference
   *reference = Intern(code == kWgs84 ? kWgs84Text : code == kWebMercator ? kWebMercatorText : text);
   if (*reference) return S_OK;
 
-  const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
-  OGRSpatialReference source;
-  if ((code ? source.importFromEPSG(*code) : source.importFromWkt(ToUtf8(text).c_str())) != OGRERR_NONE) {
-    return Failure(E_INVALIDARG, Format(u"\"%s\" is not a coordinate system. Give an EPSG code, such as EPSG:4326, or "
-                                        u"well-known text.",
-                                        text));
-  }
-  return FromOgrReference(&source, reference);
+  const ReferenceLibrary* const library = LoadFileLibraryTable<ReferenceLibrary>(kReferenceLibraryExport);
+  if (!library) return CO_E_DLLNOTFOUND;
+  String wkt;
+  String name;
+  RETURN_IF_FAILED(library->describe(text, code, &wkt, &name));
+  *reference = Intern(wkt);
+  if (*reference) return S_OK;
+  return Failure(E_FAIL, Format(u"The coordinate system \"%s\" is not supported.", name));
 }
 
 }  // namespace trellion

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/support/command_process.h"
+#include "tests/support/town.h"
 
 namespace trellion {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 using nlohmann::json;
 using testing::Contains;
 using testing::HasSubstr;
+using testing::Not;
 
 class Command : public testing::Test {
  protected:
@@ -193,6 +195,35 @@ TEST_F(Command, AResultThatCannotBeWrittenIsAFailure) {
   const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
   const int status = std::system(("'" + command.string() + "' list >/dev/full 2>&1").c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST(StartUp, OnlyAFileOfAnotherFormatLoadsGdal) {
+  Town town("A---B---C");
+  const String network = Concat(u"network_data_source=", town.NetworkPath());
+  const String stops = Concat(u"in_table=", town.Points({"A", "C"}));
+  town.Write(u"stops.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
+                                   "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+
+  // The loader names each library that it loads.
+  setenv("LD_DEBUG", "files", 1);
+  const std::vector<StringArray> own = {
+      {u"list"},
+      {u"--help"},
+      {u"run", u"MakeRouteAnalysisLayer", network, u"layer_name=Route"},
+      {u"run", u"AddLocations", u"in_network_analysis_layer=Route", u"sub_layer=Stops", stops},
+      {u"run", u"Solve", u"in_network_analysis_layer=Route"},
+      {u"describe", u"Route"},
+      {u"copy", u"Route/Stops", u"test.gdb/Transport/Visited"},
+  };
+  for (const StringArray& arguments : own) {
+    const CommandResult result = RunTrellion(town, arguments);
+    EXPECT_EQ(result.status, 0) << ToUtf8(arguments[0]) << result.err.substr(result.err.size() - 2000);
+    EXPECT_THAT(result.err, Not(HasSubstr("libgdal"))) << ToUtf8(arguments.back());
+  }
+  const CommandResult foreign = RunTrellion(town, {u"copy", u"stops.geojson", u"test.gdb/Transport/Mills"});
+  unsetenv("LD_DEBUG");
+  EXPECT_EQ(foreign.status, 0);
+  EXPECT_THAT(foreign.err, HasSubstr("libgdal"));
 }
 
 }  // namespace

@@ -208,11 +208,6 @@ HRESULT FillRow(OGRFeature& feature, IRowBuffer& row) {
 
 }  // namespace
 
-bool IsFolderTable(StringView path) {
-  const String extension = ToLower(FileExtension(path));
-  return extension == u"shp" || extension == u"dbf" || extension == kTurnTableExtension;
-}
-
 HRESULT ListLayers(StringView file, std::vector<LayerEntry>* layers) {
   Source source;
   RETURN_IF_FAILED(source.Open(file));

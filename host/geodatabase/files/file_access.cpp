@@ -1,0 +1,44 @@
+#include "host/geodatabase/files/file_access.h"
+
+#include "host/geometry/file_library.h"
+
+namespace trellion::gdb {
+namespace {
+
+const FileLibrary* Library() { return LoadFileLibraryTable<FileLibrary>(kFileLibraryExport); }
+
+}  // namespace
+
+HRESULT ListLayers(StringView file, std::vector<LayerEntry>* layers) {
+  const FileLibrary* const library = Library();
+  return library ? library->list_layers(file, layers) : CO_E_DLLNOTFOUND;
+}
+
+HRESULT ReadLayerFields(StringView file, StringView layer, FieldDefs* fields) {
+  const FileLibrary* const library = Library();
+  return library ? library->read_layer_fields(file, layer, fields) : CO_E_DLLNOTFOUND;
+}
+
+HRESULT ReadLayerRows(StringView file, StringView layer, const FieldDefs& fields,
+                      const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take) {
+  const FileLibrary* const library = Library();
+  return library ? library->read_layer_rows(file, layer, fields, take) : CO_E_DLLNOTFOUND;
+}
+
+HRESULT CheckWritableFormat(StringView path) {
+  const FileLibrary* const library = Library();
+  return library ? library->check_writable_format(path) : CO_E_DLLNOTFOUND;
+}
+
+HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
+                        StringArray* left_out) {
+  const FileLibrary* const library = Library();
+  return library ? library->write_vector_file(table, path, options, rows, left_out) : CO_E_DLLNOTFOUND;
+}
+
+HRESULT RemoveVectorFile(StringView path) {
+  const FileLibrary* const library = Library();
+  return library ? library->remove_vector_file(path) : CO_E_DLLNOTFOUND;
+}
+
+}  // namespace trellion::gdb
