@@ -31,9 +31,9 @@ HRESULT CheckWritableFormat(StringView path) {
 }
 
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
-                        StringArray* left_out) {
+                        StringArray* left_out, FieldRenames* renamed) {
   const FileLibrary* const library = Library();
-  return library ? library->write_vector_file(table, path, options, rows, left_out) : CO_E_DLLNOTFOUND;
+  return library ? library->write_vector_file(table, path, options, rows, left_out, renamed) : CO_E_DLLNOTFOUND;
 }
 
 HRESULT RemoveVectorFile(StringView path) {

@@ -6,6 +6,7 @@
 #include "host/api/tables.h"
 
 /// Reads any vector file that GDAL knows. An empty layer name means the file's first layer.
+/// These run in the file library, which links GDAL: a function added here needs its row in file_access.h.
 namespace trellion::gdb {
 
 /// The extension of old turn tables, which are read as dBASE tables.

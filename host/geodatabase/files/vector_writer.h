@@ -7,6 +7,7 @@
 #include "host/api/tables.h"
 #include "platform/cancel.h"
 
+/// These run in the file library, which links GDAL: a function added here needs its row in file_access.h.
 namespace trellion::gdb {
 
 struct VectorWriteOptions {
