@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/api/catalog.h"
 #include "host/api/data_elements.h"
 #include "host/api/network_dataset.h"
 #include "platform/activation.h"
@@ -90,6 +91,15 @@ HRESULT CheckNamedTables(IWorkspace& workspace, const NetworkDefinition& definit
   return S_OK;
 }
 
+/// The network of that name in the feature dataset; null when there is none.
+HRESULT FindNetwork(const IFeatureDataset& home, StringView name, ComPtr<INetworkDataset>* network) {
+  const std::vector<DatasetEntry> members = home.Contents();
+  const auto member = std::ranges::find_if(members, [&](const DatasetEntry& entry) {
+    return entry.type == DatasetType::NetworkDataset && EqualsIgnoringCase(entry.name, name);
+  });
+  return member == members.end() ? S_OK : OpenDataset(member->catalog_path, network);
+}
+
 }  // namespace
 
 GPTQCreateNetworkDatasetFromTemplate::GPTQCreateNetworkDatasetFromTemplate(IUnknown* outer)
@@ -130,7 +140,7 @@ HRESULT GPTQCreateNetworkDatasetFromTemplate::UpdateMessages(GPParameters& param
 }
 
 HRESULT GPTQCreateNetworkDatasetFromTemplate::Execute(GPParameters& parameters, ITrackCancel* cancel,
-                                                      IGPEnvironmentManager& /*environment*/, IGPMessages& messages) {
+                                                      IGPEnvironmentManager& environment, IGPMessages& messages) {
   if (IsCancelled(cancel)) return ReportError(E_ABORT, messages);
   std::string xml;
   ComPtr<IDENetworkDataset> element;
@@ -149,12 +159,28 @@ HRESULT GPTQCreateNetworkDatasetFromTemplate::Execute(GPParameters& parameters, 
   RETURN_IF_FAILED(BindSources(*home, definition, messages));
   RETURN_IF_FAILED(CheckNamedTables(*home->Workspace(), definition, messages));
 
+  const String name = As<IDataElement>(element)->Name();
+  ComPtr<INetworkDataset> existing;
+  RETURN_IF_FAILED(FindNetwork(*home, name, &existing));
+  if (existing && !environment.GetOverwriteOutputs()) {
+    messages.AddError(message::kOutputExists, {existing->CatalogPath()});
+    return E_FAIL;
+  }
+
   RETURN_IF_FAILED(home->ChangeSchemaLock(SchemaLock::Exclusive));
   const ScopeExit unlock([&] { home->ChangeSchemaLock(SchemaLock::Shared); });
+  // The old network goes with its graph and its system junctions, and its sources stay; all of it comes back if the
+  // new one cannot be made.
+  EditSession edits;
+  RETURN_IF_FAILED(edits.Start(*home));
+  if (existing) {
+    RETURN_IF_FAILED(existing->Delete());
+    messages.AddWarning(message::kOutputExists, {existing->CatalogPath()});
+  }
   // The network takes the feature dataset's spatial reference, whatever the template's.
   ComPtr<INetworkDataset> network;
-  const HRESULT result =
-      CreateNetworkDataset(*home, As<IDataElement>(element)->Name(), std::move(definition), &network);
+  HRESULT result = CreateNetworkDataset(*home, name, std::move(definition), &network);
+  if (SUCCEEDED(result)) result = edits.Save();
   if (FAILED(result)) return Fail(result, messages, message::kCannotCreateNetwork);
   return Query(network->Element(), &parameters[kOutput].value);
 }

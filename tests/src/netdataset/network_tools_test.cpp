@@ -7,6 +7,7 @@
 #include "host/api/catalog.h"
 #include "platform/object.h"
 #include "tests/support/command_process.h"
+#include "tests/support/sample_tables.h"
 #include "tests/support/town.h"
 
 namespace trellion {
@@ -132,6 +133,40 @@ TEST_F(NetworkTools, AFaultyTemplateGetsAClearErrorAndCreatesNothing) {
   Must(CreateFolders(town_.Path(u"folder.xml")));
   EXPECT_TRUE(CreateFromFile(town_.Path(u"folder.xml")).Find(message::kNotATemplateFile));
   EXPECT_TRUE(CreateFromFile(town_.Path(u"roads.XML"), u"Nowhere").Find(message::kNotAFeatureDataset));
+}
+
+TEST_F(NetworkTools, OverwritingReplacesANetworkButNotItsSources) {
+  ASSERT_TRUE(Create().Succeeded());
+  ASSERT_TRUE(Run(u"BuildNetwork").Succeeded());
+  town_.MustRun(u"MakeRouteAnalysisLayer", {u"network_data_source=Transport/Roads", u"layer_name=Route"});
+  town_.MustRun(u"AddLocations",
+                {u"in_network_analysis_layer=Route", u"sub_layer=Stops", u"in_table=" + town_.Points({"A", "D"})});
+  const NetworkDefinition old = Network()->Definition();
+  const std::size_t datasets = town_.Sources().Contents().size();
+  const StringView changed_cost = u"constant=\"0.5\"";
+
+  // Without overwriting, nothing changes, and the message says what would replace it.
+  const ToolRun refused = Create(u"constant=\"0.1\"", changed_cost);
+  EXPECT_TRUE(refused.Find(message::kOutputExists)) << refused;
+  EXPECT_THAT(Printed(refused), HasSubstr("--overwrite"));
+  town_.options.overwrite = true;
+  // Nor does a template that fails, even with overwriting.
+  EXPECT_FALSE(Create(u"/ speed", u"/ [Speed]").Succeeded());
+  EXPECT_EQ(Network()->State(), BuildState::Built);
+  EXPECT_TRUE(Network()->Definition() == old);
+
+  const ToolRun replaced = Create(u"constant=\"0.1\"", changed_cost);
+  ASSERT_TRUE(replaced.Succeeded()) << replaced;
+  EXPECT_TRUE(replaced.Find(message::kOutputExists)) << "warned of";
+  EXPECT_FALSE(Network()->Definition() == old);
+  EXPECT_EQ(Network()->State(), BuildState::NeverBuilt);
+  EXPECT_EQ(town_.Sources().Contents().size(), datasets) << "the network and its junctions, each once";
+  EXPECT_EQ(ColumnText(*town_.OpenTable(town_.InWorkspace(u"Transport/Streets")), u"Name"), "AB,BC,BD");
+
+  // The layer finds the new network, which wants a build, and solves once it has one.
+  EXPECT_THAT(Printed(town_.Run(u"Solve", {u"in_network_analysis_layer=Route"})), HasSubstr("Run BuildNetwork"));
+  ASSERT_TRUE(Run(u"BuildNetwork").Succeeded());
+  EXPECT_TRUE(town_.Run(u"Solve", {u"in_network_analysis_layer=Route"}).Succeeded());
 }
 
 TEST_F(NetworkTools, BuildPointsToItsListOfErrorsOnlyWhileThereAreAny) {
