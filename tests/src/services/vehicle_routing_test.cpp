@@ -45,7 +45,7 @@ class VehicleRouting : public testing::Test {
   Town town_{R"(
       A---B---C
       |       |
-      D-------E )"};
+      D-------E   F---G )"};
   int files_ = 0;
 };
 
@@ -159,6 +159,18 @@ TEST_F(VehicleRouting, TellsAFailedSolveInWarnings) {
   Run({{u"orders", orders}, {u"ignore_invalid_order_locations", u"SKIP"}});
   EXPECT_EQ(Column(u"UnassignedStops", u"Status"), "1");
   EXPECT_EQ(Column(u"Stops", u"Name"), "B,A,A");
+}
+
+TEST_F(VehicleRouting, PlansTheOtherOrdersWhenOneCannotBeReached) {
+  const ToolRun run = Run({{u"orders", town_.WriteFeatures({Point("B"), Point("FG"), Point("C")})}});
+  ASSERT_TRUE(run.Succeeded()) << run;
+  EXPECT_EQ(run.Output(u"solve_succeeded"), u"true");
+  EXPECT_TRUE(std::ranges::any_of(run.messages, [](const ToolMessage& message) {
+    return message.severity == Severity::Warning && message.text.find(u"\"FG\"") != String::npos;
+  })) << run;
+  EXPECT_EQ(Column(u"Stops", u"Name", u"Name"), "A,A,B,C");
+  EXPECT_EQ(Column(u"UnassignedStops", u"Name"), "FG");
+  EXPECT_EQ(Column(u"UnassignedStops", u"ViolatedConstraints"), "512");
 }
 
 TEST_F(VehicleRouting, RefusesBadInputAndWritesNothing) {

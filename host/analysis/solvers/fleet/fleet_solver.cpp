@@ -109,7 +109,6 @@ class FleetSolve {
     RETURN_IF_FAILED(
         UpdateRows(analysis_class::kBreaks, [this](ObjectId id, RowEditor& row) { SetFigures(row, breaks_[id]); }));
     RETURN_IF_FAILED(UpdateRows(analysis_class::kRoutes, [this](ObjectId id, RowEditor& row) { WriteRoute(id, row); }));
-    RETURN_IF_FAILED(rows_.order_sites.CheckReached(request_));
     if (!driven_.route_context) return Failure(solve_error::kNoSolution, u"No order can be served.");
     return Return(outcome, SolveOutcome{MakeObject<FleetResult>(driven_.route_context), unserved > 0});
   }
@@ -162,9 +161,9 @@ class FleetSolve {
       ++unserved;
       if (!site.IsUsable()) continue;
       if (!obstacles_[order]) obstacles_[order] = kPartnerLeftOut;
-      if (obstacles_[order] == fleet::kNoWay) {
-        site.status = LocationStatus::Unreached;
-      } else if (++obstructed <= kMostOrdersWarnedOf) {
+      // An order that no vehicle can get to is located all the same: it goes unserved, as a late one may.
+      if (obstacles_[order] == fleet::kNoWay) site.status = LocationStatus::Unreached;
+      if (++obstructed <= kMostOrdersWarnedOf) {
         Warn(Format(u"The order \"%s\" is not served because of: %s.", site.Label(),
                     NameConstraints(obstacles_[order])));
       }
