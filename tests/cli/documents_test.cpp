@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "host/geoprocessing/toolbox.h"
 #include "tests/support/test_host.h"
@@ -19,16 +21,23 @@ std::string Contents(const std::filesystem::path& path) {
   return bytes;
 }
 
+/// The code blocks of a document that are marked as being in `language`.
+std::vector<std::string> BlocksIn(const std::string& document, const std::string& language) {
+  const std::string opening = "```" + language + "\n";
+  const std::string text = Contents(kSources / document);
+  std::vector<std::string> blocks;
+  for (std::size_t at = 0; (at = text.find(opening, at)) != std::string::npos;) {
+    at += opening.size();
+    blocks.push_back(text.substr(at, text.find("```", at) - at));
+  }
+  EXPECT_FALSE(blocks.empty()) << document;
+  return blocks;
+}
+
 /// The shell commands of a document: its code blocks that are marked "sh".
 std::string CommandsIn(const std::string& document) {
-  constexpr std::string_view kOpening = "```sh\n";
-  const std::string text = Contents(kSources / document);
   std::string commands;
-  for (std::size_t at = 0; (at = text.find(kOpening, at)) != std::string::npos;) {
-    at += kOpening.size();
-    commands += text.substr(at, text.find("```", at) - at);
-  }
-  EXPECT_FALSE(commands.empty()) << document;
+  for (const std::string& block : BlocksIn(document, "sh")) commands += block;
   return commands;
 }
 
@@ -67,6 +76,12 @@ TEST_F(Documents, TheWalkThroughAndEveryExampleRun) {
   EXPECT_THAT(Result("deliveries.csv"), testing::HasSubstr("Order 16"));
   EXPECT_THAT(Result("renamed"), testing::HasSubstr("\"ErrandsRoutes.shp\": Total_Minutes as Total_Minu,"));
   EXPECT_THAT(Result("routes.csv"), testing::HasSubstr("Name,StopCount,Total_Minu,TotalWait_,"));
+}
+
+// A user's first template is the document's own, for streets with the fields of the example's.
+TEST_F(Documents, TheTemplateExampleMakesANetworkWhoseRestrictionTakesAParameter) {
+  host_.Write(u"roads.xml", BlocksIn("docs/templates.md", "xml").front());
+  EXPECT_TRUE(Run("cp examples/town/streets.geojson streets.geojson\n" + CommandsIn("docs/templates.md")));
 }
 
 TEST_F(Documents, TheTurnAndTrafficExamplesRun) {
