@@ -10,6 +10,7 @@
 #include "host/api/analysis_layer.h"
 #include "host/api/catalog.h"
 #include "host/api/gp_utilities.h"
+#include "host/geoprocessing/data_lookup.h"
 #include "host/geoprocessing/messages.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -21,13 +22,20 @@ using Json = nlohmann::ordered_json;
 
 ComPtr<IGPUtilities> Utilities() { return Create<IGPUtilities>(clsid::kGPUtilities); }
 
+/// A mistyped layer name is told of the nearest ones.
+HRESULT SuggestLayers(HRESULT result, StringView name) {
+  if (result != data_error::kNotFound) return result;
+  const String nearest = NearestLayerNames(name);
+  return nearest.empty() ? result : Failure(result, DescribeFailure(result) + nearest);
+}
+
 HRESULT DescribeByName(StringView name, Json* description) {
   ComPtr<IMapLayer> layer;
   RETURN_IF_FAILED(Utilities()->FindMapLayer(name, &layer));
   if (layer) return DescribeLayer(*layer, description);
 
   ComPtr<IDataset> dataset;
-  RETURN_IF_FAILED(Utilities()->Open(name, &dataset));
+  RETURN_IF_FAILED(SuggestLayers(Utilities()->Open(name, &dataset), name));
   RETURN_IF_FAILED(DescribeDataset(*dataset, description));
   if (const auto workspace = As<IWorkspace>(dataset))
     for (const String& each : LayerMap(workspace).Names()) (*description)["layers"].push_back(ToUtf8(each));
@@ -45,7 +53,7 @@ String TargetPath(StringView target, bool append, const String& workspace) {
 /// Only tables and feature classes have rows of their own.
 HRESULT OpenRows(StringView source, ComPtr<ITable>* table) {
   ComPtr<IUnknown> opened;
-  RETURN_IF_FAILED(Utilities()->OpenPath(source, &opened));
+  RETURN_IF_FAILED(SuggestLayers(Utilities()->OpenPath(source, &opened), source));
   if ((*table = As<ITable>(opened))) return S_OK;
   return Failure(E_NOINTERFACE, Format(u"\"%s\" has no rows of its own to copy. Give a table, a feature class or a "
                                        u"sub-layer such as Route/Stops; the rows of a network are in its sources.",

@@ -117,7 +117,11 @@ class LoadRun {
     const HRESULT located = locator_ ? Locate(row) : S_OK;
     RETURN_IF_FAILED(located);
     ++counts_.read;
-    if (located == S_OK) ++counts_.located;
+    if (located == S_OK) {
+      ++counts_.located;
+    } else {
+      counts_.unlocated.push_back({row.Id(), name_ == kNoField ? String() : buffer_->Text(name_)});
+    }
     return inserts_->Insert(*buffer_);
   }
 
@@ -155,6 +159,7 @@ class LoadRun {
   const bool takes_shapes_ = target_.ShapeType() != GeometryType::None && target_.IsMappable(u"Shape");
   const bool holds_points_ = target_.HasLocationFields();
   const std::int32_t bearing_ = input_.Find(u"Bearing");
+  const std::int32_t name_ = buffer_->Fields().Find(u"Name");
   const std::int32_t bearing_tolerance_ = input_.Find(u"BearingTol");
   std::vector<Column> columns_;
   LocationColumns given_location_;

@@ -71,9 +71,16 @@ struct LoadOptions {
   std::int32_t expected_rows = 0;  ///< For the progress bar.
 };
 
+/// An input row that could not be placed on the network, as the user would look it up.
+struct UnlocatedRow {
+  ObjectId object_id = 0;
+  String name;  ///< Empty without a name.
+};
+
 struct LoadCounts {
   std::int32_t read = 0;
   std::int32_t located = 0;  ///< Every row counts that had no need of a location.
+  std::vector<UnlocatedRow> unlocated;
 };
 
 /// Appends rows to a class of an analysis. Also stands for `InputClassLoader` {6D633A59-1C30-49EF-93F3-120ACED8B38B}

@@ -6,6 +6,7 @@
 #include "host/geoprocessing/data_values.h"
 #include "host/geoprocessing/messages.h"
 #include "host/geoprocessing/session.h"
+#include "host/geoprocessing/suggestions.h"
 #include "platform/files.h"
 
 namespace trellion {
@@ -146,7 +147,17 @@ GPMessage NotAvailable(StringView subject, StringView name, HRESULT failure) {
   const String reason = TakeErrorInfo(failure);
   if (failure != data_error::kNotFound && !reason.empty())
     error.text = Concat(MessageText(error.code, error.inserts), u" ", reason);
+  else if (const String nearest = NearestLayerNames(name); !nearest.empty())
+    error.text = MessageText(error.code, error.inserts) + nearest;
   return error;
+}
+
+String NearestLayerNames(StringView name) {
+  // Only the first part can be a layer, as in "Route/Stops"; a name with an extension or a root is a path.
+  const StringView first = name.substr(0, name.find_first_of(u"/\\"));
+  if (first.empty() || first.find(u'.') != StringView::npos || PathIsURL(name)) return {};
+  LayerMap& map = Session::Current().Map();
+  return map.Has(first) ? String() : DidYouMean(first, map.Names());
 }
 
 }  // namespace trellion

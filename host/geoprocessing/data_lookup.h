@@ -19,4 +19,8 @@ HRESULT DeleteData(IGPValue& value);
 /// The error for data that could not be opened, with the reason when it is other than that nothing is there.
 GPMessage NotAvailable(StringView subject, StringView name, HRESULT failure);
 
+/// " Did you mean A or B?" with the layers of the map whose names are nearest to a name that finds nothing; empty when
+/// none is near, or the name is a path.
+String NearestLayerNames(StringView name);
+
 }  // namespace trellion

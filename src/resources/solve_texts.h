@@ -58,6 +58,8 @@ inline constexpr Text kOverrides{4607, u"Overrides"};
 
 /// In no string table, so never translated.
 inline constexpr Text kDerivedFeatureClass{0, u"Output derived feature class"};
+inline constexpr Text kNotLocatedRows{0, u" Not located: %s."};
+inline constexpr Text kNotLocatedRowsAndMore{0, u" Not located: %s, and %d more, listed in the server log (--verbose)."};
 
 inline constexpr Text kPreparingAnalysis{4589, u"Preparing network analysis ..."};
 inline constexpr Text kExecutingAnalysis{4590, u"Executing network analysis ..."};

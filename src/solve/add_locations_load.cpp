@@ -53,7 +53,7 @@ class GPTQAddLocations::Load {
 
     if (const HRESULT saved = edits.Save(); FAILED(saved))
       return tool_.Fail(saved, messages_, message::kCannotSaveEdits);
-    ReportLocatedCount(counts_.located, counts_.read, messages_);
+    ReportLocatedCount(counts_.located, counts_.read, counts_.unlocated, messages_);
     // Only now, since the next load starts from these settings.
     if (search_) analysis_.context->Locator() = *search_;
     return S_OK;

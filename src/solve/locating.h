@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "host/api/class_loader.h"
 #include "host/api/gp_messages.h"
 #include "src/framework/parameter_rows.h"
 #include "src/resources/solve_texts.h"
@@ -18,9 +20,8 @@ inline constexpr ParameterRow kMatchTypeRow =
 inline constexpr ParameterRow kExcludeRestrictedRow =
     Switch(u"exclude_restricted_elements", text::kExcludeRestricted, {u"EXCLUDE", u"INCLUDE"}, true);
 
-inline void ReportLocatedCount(std::int32_t located, std::int32_t read, IGPMessages& messages) {
-  messages.AddText(FormatMessage(text::kLocatedCount, located, read),
-                   located == read ? Severity::Info : Severity::Warning);
-}
+/// Names the first rows that were not located; the server log lists them all.
+void ReportLocatedCount(std::int32_t located, std::int32_t read, const std::vector<UnlocatedRow>& unlocated,
+                        IGPMessages& messages);
 
 }  // namespace trellion

@@ -109,16 +109,20 @@ HRESULT CalculateAndWriteLocations(GPTQFunctionBase& tool, IFeatureClass& featur
   const ComPtr<IStepProgressor> progressor = cancel ? cancel->Progressor() : nullptr;
   std::int32_t read = 0;
   std::int32_t located = 0;
+  std::vector<UnlocatedRow> unlocated;
+  const std::int32_t name_field = rows->Fields().Find(u"Name");
   const HRESULT result = ForEachRow(*rows, [&](IRow& row) {
     RETURN_IF_FAILED(progress.Step());
     if (progressor && read % kFeaturesPerProgressMessage == 0)
       progressor->SetMessage(FormatMessage(text::kCalculatingLocations, name, read, count));
     ++read;
     const ComPtr<IGeometry> shape = row.Geometry();
-    if (!shape) return S_OK;
-    const HRESULT written = holds_points ? writer.WritePoint(row, *shape) : writer.WriteRanges(row, *shape);
+    const HRESULT written = !shape         ? S_FALSE
+                            : holds_points ? writer.WritePoint(row, *shape)
+                                           : writer.WriteRanges(row, *shape);
     if (written == S_OK) ++located;
-    return written;
+    if (written == S_FALSE) unlocated.push_back({row.Id(), name_field == kNoField ? String() : row.Text(name_field)});
+    return SUCCEEDED(written) ? S_OK : written;
   });
 
   if (result == E_ABORT) {
@@ -126,7 +130,7 @@ HRESULT CalculateAndWriteLocations(GPTQFunctionBase& tool, IFeatureClass& featur
     return result;
   }
   RETURN_IF_FAILED(tool.ReportError(FAILED(result) ? result : edits.Save(), messages));
-  ReportLocatedCount(located, read, messages);
+  ReportLocatedCount(located, read, unlocated, messages);
   return S_OK;
 }
 

@@ -150,7 +150,17 @@ TEST_F(Command, CopyAndDescribeTakeLayersAndNamesInTheWorkspace) {
   for (const char* fact : {"name: Sights", "test.gdb/Town/Mills", "32632", "rows: 2"})
     EXPECT_THAT(layer, HasSubstr(fact));
   EXPECT_EQ(Run({u"describe", u"test.gdb", u"--json"}).Json()["layers"], json::array({"Sights"}));
-  EXPECT_EQ(Run({u"describe", u"Sites"}).status, 1);
+  // A mistyped layer is told of the nearest names, wherever a name is taken.
+  const StringArray mistyped[] = {{u"describe", u"Sihgts"},
+                                  {u"copy", u"Sihgts/Mills", u"out.csv"},
+                                  {u"run", u"PlanGPSTrip", u"vehicle=CAR", u"places=Sihgts"}};
+  for (const StringArray& arguments : mistyped) {
+    const CommandResult result = Run(arguments);
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_THAT(result.err, HasSubstr("\"Sihgts")) << result;
+    EXPECT_THAT(result.err, HasSubstr(" Did you mean Sights?\n")) << result;
+  }
+  EXPECT_THAT(Run({u"describe", u"Elsewhere"}).err, Not(HasSubstr("Did you mean")));
 }
 
 TEST_F(Command, AnInterruptCancelsTheRun) {

@@ -5,6 +5,7 @@
 #include "host/analysis/solvers/route_result.h"
 #include "host/analysis/solvers/solve.h"
 #include "host/analysis/solvers/trip_finder.h"
+#include "host/analysis/solvers/unreached_cause.h"
 #include "host/api/solvers.h"
 
 namespace trellion {
@@ -27,18 +28,26 @@ class ClosestFacilitySolve {
     if (time_ && !network_->ClockCost())
       request_.messages.AddText(u"The time of day is not used, as the analysis has no time attribute.",
                                 Severity::Warning);
+    const std::vector<std::size_t> searched = incidents_.Usable();
     RETURN_IF_FAILED(FindRoutes());
 
     incidents_.WarnOfUnreached(request_, u"has no facility within reach");
     RETURN_IF_FAILED(incidents_.Store());
     RETURN_IF_FAILED(facilities_.Store());
-    if (routes_.Count() == 0)
-      return Failure(solve_error::kNoSolution, u"No facility is within reach of any incident. Check the cutoffs.");
+    if (routes_.Count() == 0) return Failure(solve_error::kNoSolution, ExplainNoRoutes(searched));
     const bool partial = incidents_.AnyLeftOut() || facilities_.AnyLeftOut();
     return Return(outcome, SolveOutcome{MakeRouteResult(network_, std::move(routes_)), partial});
   }
 
  private:
+  String ExplainNoRoutes(std::span<const std::size_t> searched) const {
+    const bool had_cutoffs = settings_.cutoff || incidents_.AnyHasCutoff() || facilities_.AnyHasCutoff();
+    return ExplainNothingReached(*network_, incidents_, searched, facilities_, Travel(), had_cutoffs,
+                                 {.origin = u"incident", .target = u"facility"});
+  }
+
+  engine::Travel Travel() const { return to_facilities_ ? engine::Travel::FromOrigin : engine::Travel::ToOrigin; }
+
   /// A route made on a worker, beside its search.
   struct Drawn {
     SolvedRoute route;
@@ -59,8 +68,7 @@ class ClosestFacilitySolve {
       for (Drawn& route : drawn) RETURN_IF_FAILED(AddRoute(std::move(route), ++rank));
       return S_OK;
     };
-    const TripRules rules{to_facilities_ ? engine::Travel::FromOrigin : engine::Travel::ToOrigin, settings_.cutoff,
-                          settings_.facility_count, engine::Paths::Trace};
+    const TripRules rules{Travel(), settings_.cutoff, settings_.facility_count, engine::Paths::Trace};
     const TripFinder finder(*network_, incidents_, facilities_, rules);
     RETURN_IF_FAILED(finder.Run(incidents_.Usable(), request_.cancel, draw, add_routes));
     return rows_.Flush();

@@ -1,6 +1,7 @@
 #include "host/analysis/solvers/plain_result.h"
 #include "host/analysis/solvers/solve.h"
 #include "host/analysis/solvers/trip_finder.h"
+#include "host/analysis/solvers/unreached_cause.h"
 #include "host/api/solvers.h"
 
 namespace trellion {
@@ -29,14 +30,19 @@ HRESULT Solve(const SolveRequest& request, const CostMatrixSettings& settings, S
   const TripRules rules{
       .cutoff = settings.cutoff, .count = settings.destination_count, .paths = PathsFor(settings.line_shape)};
   const TripFinder finder(*network, origins, destinations, rules);
-  RETURN_IF_FAILED(finder.Run(origins.Usable(), request.cancel, write_lines));
+  const std::vector<std::size_t> searched = origins.Usable();
+  RETURN_IF_FAILED(finder.Run(searched, request.cancel, write_lines));
   RETURN_IF_FAILED(lines.Flush());
 
   origins.WarnOfUnreached(request, u"has no destination within reach");
   RETURN_IF_FAILED(origins.Store());
   RETURN_IF_FAILED(destinations.Store());
-  if (origins.Usable().empty())
-    return Failure(solve_error::kNoSolution, u"No destination is within reach of any origin. Check the cutoffs.");
+  if (origins.Usable().empty()) {
+    const bool had_cutoffs = settings.cutoff || origins.AnyHasCutoff() || destinations.AnyHasCutoff();
+    return Failure(solve_error::kNoSolution,
+                   ExplainNothingReached(*network, origins, searched, destinations, rules.travel, had_cutoffs,
+                                         {.origin = u"origin", .target = u"destination"}));
+  }
   return Return(outcome, SolveOutcome{MakeObject<PlainResult>(), origins.AnyLeftOut() || destinations.AnyLeftOut()});
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,10 @@ class TripEnds : public Sites {
                StringView count_field = {}, const RowReader& read_more = {});
 
   const Limits& LimitsOf(std::size_t index) const { return limits_[index]; }
+  /// Whether a row sets a cutoff of its own.
+  bool AnyHasCutoff() const {
+    return std::ranges::any_of(limits_, [](const Limits& each) { return each.cutoff.has_value(); });
+  }
 
  private:
   std::vector<Limits> limits_;

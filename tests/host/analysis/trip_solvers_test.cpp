@@ -62,6 +62,8 @@ TEST(CostMatrixSolver, DescribesLinesAndReportsOriginsThatItLeavesOut) {
   EXPECT_EQ(analysis.Solve(cancel.Get()), E_ABORT);
   analysis.Own<CostMatrixSettings>().cutoff = 0.5;
   EXPECT_EQ(analysis.Solve(), solve_error::kNoSolution);
+  EXPECT_EQ(TakeErrorInfo(solve_error::kNoSolution),
+            u"No destination is within reach of any origin. Check the cutoffs: without them, a way is found.");
   analysis.Own<CostMatrixSettings>().destination_count = 0;
   EXPECT_EQ(analysis.Solve(), solve_error::kInvalidInput);
 }
@@ -121,6 +123,30 @@ TEST(ClosestFacilitySolver, DrivesTheChosenWayAtTheChosenTime) {
     std::vector<RouteDirections> routes;
     Must(analysis.Context().DirectionsAgent()->Generate(analysis.Context(), {}, nullptr, &routes));
     EXPECT_EQ(ToUtf8(routes.at(0).items.at(1).text), "Go east on " + path.substr(0, 2));
+  }
+}
+
+TEST(ClosestFacilitySolver, SaysWhyNoFacilityIsReached) {
+  Town town(kAvenue);
+  town.OneWay("ABCDEF");
+  const struct {
+    std::string_view facility;
+    std::optional<double> cutoff;
+    std::u16string_view cause;
+  } cases[] = {
+      {"E", 0.5, u". Check the cutoffs: without them, a way is found."},
+      {"A", {}, u": one-way streets or restrictions let travel between them go only the other way."},
+      {"A", 5.0, u": one-way streets or restrictions let travel between them go only the other way."},
+      {"Y", {}, u": they lie on parts of the network that no open street joins."},
+  };
+  for (const auto& [facility, cutoff, cause] : cases) {
+    TownAnalysis analysis(town, clsid::kClosestFacilitySolver);
+    analysis.Own<ClosestFacilitySettings>().cutoff = cutoff;
+    analysis.Add(kFacilities, facility);
+    analysis.Add(kIncidents, "C");
+    EXPECT_EQ(analysis.Solve(), solve_error::kNoSolution) << facility;
+    const String text = TakeErrorInfo(solve_error::kNoSolution);
+    EXPECT_EQ(text.find(Concat(u"No facility is within reach of any incident", cause)), 0u) << ToUtf8(text);
   }
 }
 

@@ -14,7 +14,7 @@ TEST(AddLocations, MapsNamesakesAndCountsWhatIsInReach) {
   });
 
   EXPECT_THAT(town.Add(stops, {u"search_tolerance=0.1 Kilometers"}),
-              Says(Severity::Warning, u"1 features located out of 2."));
+              Says(Severity::Warning, u"1 features located out of 2. Not located: ObjectID 2 (Far)."));
   EXPECT_EQ(town.Column(u"Route/Stops", u"Name"), "Near,Far");
   EXPECT_EQ(town.Column(u"Route/Stops", u"Status"), "0,1");
   EXPECT_NEAR(town.Numbers(u"Route/Stops", u"PosAlong")[0], 0.25, 1e-6);
@@ -25,6 +25,25 @@ TEST(AddLocations, MapsNamesakesAndCountsWhatIsInReach) {
               testing::AllOf(Says(Severity::Info, u"All existing locations removed."),
                              Says(Severity::Info, u"2 features located out of 2.")));
   EXPECT_EQ(town.Column(u"Route/Stops", u"ObjectID"), "1,2");
+}
+
+TEST(AddLocations, NamesTheFirstRowsThatWereNotLocatedAndLogsThemAll) {
+  RouteTown town;
+  town.MakeRoute();
+  std::vector<Town::Feature> features = {{town.Near("AB", 10), {{u"name", u"Near"}}}};
+  for (int far = 1; far <= 7; ++far) features.push_back({town.Near("BC", 900), {{u"name", u"Far " + ToString(far)}}});
+  String log;
+  town.options.server_log = [&](StringView line) { log += Concat(line, u"\n"); };
+
+  EXPECT_THAT(town.Add(town.WriteFeatures(features), {u"search_tolerance=100 Meters"}),
+              Says(Severity::Warning,
+                   u"1 features located out of 8. Not located: ObjectID 2 (Far 1), ObjectID 3 (Far 2), "
+                   u"ObjectID 4 (Far 3), ObjectID 5 (Far 4), ObjectID 6 (Far 5), and 2 more, listed "
+                   u"in the server log (--verbose)."));
+  for (int id = 2; id <= 8; ++id)
+    EXPECT_NE(log.find(Concat(u"Not located: ObjectID ", ToString(id), u" (Far ", ToString(id - 1), u").")),
+              String::npos)
+        << ToUtf8(log);
 }
 
 TEST(AddLocations, SortsMapsAndSnaps) {

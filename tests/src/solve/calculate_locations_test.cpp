@@ -31,7 +31,7 @@ TEST(CalculateLocations, StoresWherePointsLie) {
       {town.Near("BC", 900), {{u"Status", 9}}},
   });
   EXPECT_THAT(Calculate(town, points, {u"search_tolerance=100 Meters", u"snap_X_field=East", u"snap_Y_field="}),
-              Says(Severity::Warning, u"1 features located out of 2."));
+              Says(Severity::Warning, u"1 features located out of 2. Not located: ObjectID 2."));
 
   EXPECT_THAT(town.Numbers(points, u"SourceOID"), AreNear({1.0 * town.StreetId("AB"), -1}));
   EXPECT_THAT(town.Numbers(points, u"PosAlong"), AreNear({0.25, 0}));
