@@ -1,5 +1,6 @@
 #include "cli/copy_command.h"
 
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +14,9 @@
 
 namespace trellion {
 namespace {
+
+/// Of a date and time as ISO 8601 text, with milliseconds.
+constexpr std::int32_t kLongestTimeText = 23;
 
 class CopyRun {
  public:
@@ -100,7 +104,8 @@ class CopyRun {
                      Format(u"The copy cannot replace \"%s\". Choose another name.", target->CatalogPath()));
     }
 
-    const FieldDefs named = FieldsAsNamedIn(*container.Workspace(), path);
+    FieldDefs named = FieldsAsNamedIn(*container.Workspace(), path);
+    if (container.Workspace()->Kind() == WorkspaceType::FileSystem) RETURN_IF_FAILED(KeepTimesOfDay(named, path));
     FieldDefs fields = named;
     fields.SetSpatialReference(NewReference().Get());
     if (!keeps_shapes_ && As<IFeatureClass>(&source_)) fields.Remove(fields.Find(FieldType::Geometry));
@@ -124,6 +129,37 @@ class CopyRun {
     }
     WarnOfRenamed(renamed, target);
     return fields;
+  }
+
+  /// A dBASE date has no time of day, so a date field whose values have one is written as text, as in
+  /// 2030-01-07T08:30:00.
+  HRESULT KeepTimesOfDay(FieldDefs& fields, StringView target) {
+    std::vector<std::int32_t> dates;
+    for (std::int32_t i = 0; i < fields.Count(); ++i) {
+      if (fields[i].type == FieldType::Date && fields[i].editable) dates.push_back(i);
+    }
+    std::vector<bool> has_time(dates.size());
+    if (!dates.empty()) {
+      RETURN_IF_FAILED(ForEachRow(source_, filter_, [&](const IRow& row) {
+        for (std::size_t k = 0; k < dates.size(); ++k) {
+          const Variant& value = row.Value(dates[k]);
+          has_time[k] = has_time[k] || (value.Type() == VT_DATE && std::fmod(value.ToDouble().value_or(0), 1) != 0);
+        }
+        return S_OK;
+      }));
+    }
+    StringArray as_text;
+    for (std::size_t k = 0; k < dates.size(); ++k) {
+      if (!has_time[k]) continue;
+      FieldDef& field = fields.Edit(dates[k]);
+      field = {.name = field.name, .type = FieldType::Text, .length = kLongestTimeText, .alias = field.alias};
+      as_text.push_back(field.name);
+    }
+    if (!as_text.empty()) {
+      report_.warnings.push_back(Format(u"A date in \"%s\" holds no time of day, so %s %s written as text.",
+                                        FileName(target), Join(as_text, u", "), as_text.size() == 1 ? u"is" : u"are"));
+    }
+    return S_OK;
   }
 
   std::vector<FieldPair> MatchByName(const FieldDefs& from, const ITable& target) {

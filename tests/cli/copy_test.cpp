@@ -145,6 +145,16 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
               testing::ElementsAre(u"Some fields are renamed to suit \"t.tab\": "
                                    u"Meters_Along_The_Whole_Way_From_Start as Meters_Along_The_Whole_Way_From."));
 
+  // Nor does a dBASE date take a time of day, which is kept as text.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"times.geojson"), R"({"type": "Feature", "properties": {
+      "Day": "2030-01-07", "Arrival": "2030-01-07T08:30:00", "Departure": null},
+      "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
+  ASSERT_TRUE(Succeeded(Copy(u"times.geojson", u"times.shp")));
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(u"A date in \"times.shp\" holds no time of day, so Arrival is "
+                                                     u"written as text."));
+  EXPECT_EQ(ColumnText(*Open(u"times.shp"), u"Arrival"), "2030-01-07T08:30:00");
+  EXPECT_EQ(Open(u"times.shp")->Fields()[Open(u"times.shp")->FindField(u"Day")].type, FieldType::Date);
+
   // A format that cannot be written leaves no folder in the place of the file.
   EXPECT_EQ(Copy(u"in.geojson", u"t.gpkg/T"), E_INVALIDARG);
   EXPECT_FALSE(PathExists(PathTo(u"t.gpkg")));

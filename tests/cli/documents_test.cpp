@@ -63,9 +63,11 @@ class Documents : public testing::Test {
 
 // And every class that an analysis writes goes into a shapefile, with its long field names shortened.
 constexpr const char* kShapefiles = R"(
-for class in Errands/Routes Errands/Stops Alarm/CFRoutes Matrix/ODLines Reach/SAPolygons Reach/SALines Sites/LALines; do
-  trellion copy $class "shapes/${class//\//}.shp" 2>>renamed
+for class in Errands/Routes Errands/Stops Alarm/CFRoutes Matrix/ODLines Reach/SAPolygons Reach/SALines Sites/LALines \
+    town.gdb/Routes; do
+  trellion copy $class "shapes/${class//[.\/]/}.shp" 2>>renamed
 done
+trellion copy town.gdb/Stops shapes/deliveries.dbf 2>>renamed
 trellion copy shapes/ErrandsRoutes.shp routes.csv
 )";
 
@@ -76,6 +78,7 @@ TEST_F(Documents, TheWalkThroughAndEveryExampleRun) {
   EXPECT_THAT(Result("deliveries.csv"), testing::HasSubstr("Order 16"));
   EXPECT_THAT(Result("renamed"), testing::HasSubstr("\"ErrandsRoutes.shp\": Total_Minutes as Total_Minu,"));
   EXPECT_THAT(Result("routes.csv"), testing::HasSubstr("Name,StopCount,Total_Minu,TotalWait_,"));
+  EXPECT_THAT(Result("renamed"), testing::HasSubstr("\"deliveries.dbf\" holds no time of day, so ArriveTime, "));
 }
 
 // A user's first template is the document's own, for streets with the fields of the example's.
