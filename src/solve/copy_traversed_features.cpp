@@ -163,17 +163,25 @@ HRESULT GPTQCopyTraversedSourceFeatures::Execute(GPParameters& parameters, ITrac
   RETURN_IF_FAILED(OpenAnalysis(parameters, messages, &analysis));
   if (const message::Code problem = CheckTraversalResult(*analysis.context->Solver()); problem != message::kNone)
     return Fail(E_FAIL, messages, problem);
+  // A run that fails leaves neither its solve nor any of its outputs behind.
+  EditSession layer_edits;
+  RETURN_IF_FAILED(StartLayerEdits(analysis, messages, &layer_edits));
   RETURN_IF_FAILED(EnsureSolved(parameters, analysis, parameters[kOutputLayer], cancel, messages));
 
   const ComPtr<INetworkContext> solved = EffectiveContext(*analysis.context);
   const auto result = solved ? As<ITraversalResult>(solved->Result()) : nullptr;
   const ComPtr<IDatasetContainer> location = FindLocation(parameters);
   if (!result || !location) return ReportError(E_UNEXPECTED, messages);
+  EditSession output_edits;
+  if (const HRESULT started = output_edits.Start(*location->Workspace()); FAILED(started))
+    return Fail(Failure(E_FAIL, TakeErrorInfo(started)), messages, message::kCannotStartEditing);
   for (const Output& output : kOutputs) {
     const HRESULT copied = CopyElements(*result, output.type, *parameters[output.dataset].value, *location->Workspace(),
                                         cancel, environment, messages);
     RETURN_IF_FAILED(ReportError(copied, messages));
   }
+  for (EditSession* edits : {&output_edits, &layer_edits})
+    if (const HRESULT saved = edits->Save(); FAILED(saved)) return Fail(saved, messages, message::kCannotSaveEdits);
   return S_OK;
 }
 
@@ -217,8 +225,6 @@ HRESULT GPTQCopyTraversedSourceFeatures::CopyElements(ITraversalResult& result, 
   ComPtr<ITable> elements;
   RETURN_IF_FAILED(result.Elements(type, cancel, &elements));
 
-  EditSession edits;
-  RETURN_IF_FAILED(edits.Start(workspace));
   RETURN_IF_FAILED(GPUtilities().DeleteOutput(output, environment.GetOverwriteOutputs()));
   ComPtr<ITable> copy;
   RETURN_IF_FAILED(CreateOutputClass(output, BuildCopyFields(elements->Fields(), &workspace),
@@ -226,7 +232,7 @@ HRESULT GPTQCopyTraversedSourceFeatures::CopyElements(ITraversalResult& result, 
   std::int32_t count = 0;
   RETURN_IF_FAILED(CopyTraversedRows(result, *elements, *copy, cancel, &count));
   if (count == 0) messages.AddWarning(message::kEmptyOutput, {output.GetAsText()});
-  return edits.Save();
+  return S_OK;
 }
 
 }  // namespace trellion

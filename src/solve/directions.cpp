@@ -191,6 +191,8 @@ HRESULT GPTQDirections::Execute(GPParameters& parameters, ITrackCancel* cancel, 
   if (fleet && fleet->line_shape == LineShapeCode::None)
     return Fail(Failure(E_INVALIDARG, u"The layer makes no route lines. Make it again with a line shape."), messages,
                 message::kCannotMakeDirections);
+  EditSession edits;
+  RETURN_IF_FAILED(StartLayerEdits(analysis, messages, &edits));
   RETURN_IF_FAILED(EnsureSolved(parameters, analysis, parameters[kOutput], cancel, messages));
 
   const ComPtr<INetworkContext> routes = EffectiveContext(*analysis.context);
@@ -206,11 +208,11 @@ HRESULT GPTQDirections::Execute(GPParameters& parameters, ITrackCancel* cancel, 
   const String path = AbsolutePath(parameters[kFile].Text());
   const String stylesheet = StylesheetPath(parameters);
   const HRESULT written = stylesheet.empty() ? WriteFile(path, xml) : Transform(xml, stylesheet, path);
-  if (SUCCEEDED(written)) {
-    restore.Dismiss();
-    return S_OK;
-  }
-  return Fail(written, messages, stylesheet.empty() ? message::kCannotSaveDirections : message::kCannotMakeDirections);
+  if (FAILED(written))
+    return Fail(written, messages, stylesheet.empty() ? message::kCannotSaveDirections : message::kCannotMakeDirections);
+  if (const HRESULT saved = edits.Save(); FAILED(saved)) return Fail(saved, messages, message::kCannotSaveEdits);
+  restore.Dismiss();
+  return S_OK;
 }
 
 }  // namespace trellion

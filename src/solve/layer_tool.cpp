@@ -30,6 +30,13 @@ HRESULT LayerTool::OpenAnalysis(const GPParameters& parameters, IGPMessages& mes
   return FAILED(opened) ? Fail(opened, messages, message::kCannotOpenAnalysis) : S_OK;
 }
 
+HRESULT LayerTool::StartLayerEdits(const Analysis& analysis, IGPMessages& messages, EditSession* edits) {
+  ComPtr<IWorkspace> workspace;
+  HRESULT started = GetNetworkContextWorkspace(*analysis.context, &workspace);
+  if (SUCCEEDED(started)) started = edits->Start(*workspace);
+  return FAILED(started) ? Fail(Failure(E_FAIL, TakeErrorInfo(started)), messages, message::kCannotStartEditing) : S_OK;
+}
+
 HRESULT LayerTool::EnsureSolved(const GPParameters& parameters, const Analysis& analysis, GPParameter& output,
                                 ITrackCancel* cancel, IGPMessages& messages) {
   const ComPtr<IGPTQLayer2> layer = DecodeLayer(parameters, messages);

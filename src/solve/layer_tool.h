@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/api/workspaces.h"
 #include "src/framework/tool_base.h"
 #include "trellion/layer_value.h"
 
@@ -25,6 +26,9 @@ class LayerTool : public GPTQFunctionBase {
   Analysis FindAnalysis(const GPParameters& parameters);
   /// The same for a run, which fails with an error.
   HRESULT OpenAnalysis(const GPParameters& parameters, IGPMessages& messages, Analysis* analysis);
+  /// Holds every edit of the run to the layer's workspace, the solve of `EnsureSolved` too, until `edits` is saved. A run
+  /// that fails before then leaves the layer as it was.
+  HRESULT StartLayerEdits(const Analysis& analysis, IGPMessages& messages, EditSession* edits);
   /// Makes `output` a copy of the layer, which is solved first unless it holds a result.
   HRESULT EnsureSolved(const GPParameters& parameters, const Analysis& analysis, GPParameter& output,
                        ITrackCancel* cancel, IGPMessages& messages);

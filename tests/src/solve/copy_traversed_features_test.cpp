@@ -32,6 +32,23 @@ TEST_F(CopyTraversed, CostsAddUpToTheRoutesTotal) {
   EXPECT_EQ(town.Column(u"Moves", u"SourceName"), "Turns");
 }
 
+TEST_F(CopyTraversed, ACancelledRunLeavesNoOutputAndNoSolve) {
+  ASSERT_THAT(town.OnRoute(u"Solve"), Succeeds());
+  const std::string routes = town.Column(u"Route/Routes", u"Total_Minutes");
+  town.Add(town.Points({"D"}));
+  const StringArray arguments = {u"input_network_analysis_layer=Route", u"turn_table_name=Moves"};
+  int questions = 1;
+  for (ToolRun run; !(run = town.Run(u"CopyTraversedSourceFeatures", arguments, MakeObject<CancelAfter>(questions).Get()))
+                          .Succeeded();
+       ++questions) {
+    ASSERT_EQ(run.outcome, ToolOutcome::Cancelled) << run;
+    EXPECT_EQ(town.Column(u"Route/Routes", u"Total_Minutes"), routes) << questions;
+    for (const StringView output : {u"Edges", u"Junctions", u"Moves"})
+      EXPECT_FALSE(DatasetTypeAt(town.InWorkspace(output))) << questions << " " << ToUtf8(output);
+  }
+  EXPECT_GT(questions, 3);
+}
+
 TEST_F(CopyTraversed, ReplacesAndProjectsWhenAsked) {
   ASSERT_THAT(Copy({u"turn_table_name=Moves"}), Succeeds());
   EXPECT_THAT(Copy({u"turn_table_name=Moves"}), FailsWith(message::kDatasetExists));

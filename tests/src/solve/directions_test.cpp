@@ -73,6 +73,15 @@ TEST_F(DirectionsTool, AFailedRunLeavesTheLayersSettingsAsTheyWere) {
   EXPECT_THAT(town.OnRoute(u"Directions"), Succeeds());
   EXPECT_THAT(Written(u"Route_Directions.xml"), AllOf(Not(HasSubstr("Feet")), Not(HasSubstr("ZE Dededi"))));
 
+  // Nor does the solve that it needed outlast it.
+  const std::string routes = town.Column(u"Route/Routes", u"Total_Minutes");
+  const std::string points = town.Column(u"Route/DirectionPoints", u"Text");
+  town.Add(town.Points({"A"}));
+  EXPECT_THAT(town.OnRoute(u"Directions", {u"out_directions_file=" + town.Path(u"nowhere/trip.xml")}),
+              FailsWith(message::kCannotSaveDirections));
+  EXPECT_EQ(town.Column(u"Route/Routes", u"Total_Minutes"), routes);
+  EXPECT_EQ(town.Column(u"Route/DirectionPoints", u"Text"), points);
+
   // Without travel times the time attribute is not used, so it cannot spoil the layer's later solves.
   EXPECT_THAT(town.OnRoute(u"Directions", {u"report_time=NO_REPORT_TIME", u"time_attribute=Meters"}),
               AllOf(Succeeds(), WarnsOf(message::kValueNotUsed)));
