@@ -7,6 +7,7 @@
 
 #include "host/api/catalog.h"
 #include "host/geodatabase/catalog.h"
+#include "host/geodatabase/files/file_stores.h"
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geodatabase/files/vector_writer.h"
 #include "platform/files.h"
@@ -228,8 +229,12 @@ class CopyRun {
 HRESULT CopyTable(ITable& source, const QueryFilter& filter, StringView target, const CopyOptions& options,
                   CopyReport* report) {
   CopyRun run(source, filter, options, *report);
-  if (const std::optional<gdb::DatabasePath> path = gdb::SplitDatabasePath(target)) return run.ToDatabase(*path);
-  return gdb::IsFolderTable(target) ? run.ToFolder(AbsolutePath(target)) : run.ToFile(AbsolutePath(target));
+  const std::optional<gdb::DatabasePath> path = gdb::SplitDatabasePath(target);
+  const HRESULT result = path                          ? run.ToDatabase(*path)
+                         : gdb::IsFolderTable(target) ? run.ToFolder(AbsolutePath(target))
+                                                      : run.ToFile(AbsolutePath(target));
+  for (String& warning : gdb::TakeReadWarnings()) report->warnings.push_back(std::move(warning));
+  return result;
 }
 
 }  // namespace trellion

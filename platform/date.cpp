@@ -18,8 +18,10 @@ namespace chrono = std::chrono;
 
 constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 constexpr std::int64_t kUnixEpochDay = 25'569;
-constexpr double kBeforeFirstDay = -657'435;
+constexpr double kBeforeFirstDay = -693'594;  ///< 31 December of the year 0.
+constexpr double kBeforeYear100 = -657'435;
 constexpr double kAfterLastDay = 2'958'466;
+constexpr int kFirstVariantYear = 100;
 
 /// Reads the fields of an ISO 8601 text from left to right.
 class Fields {
@@ -103,6 +105,16 @@ Date FromUnixMilliseconds(std::int64_t milliseconds) {
 }
 
 std::optional<SystemTime> VariantTimeToSystemTime(Date date) {
+  if (!(date.days > kBeforeYear100)) return std::nullopt;
+  return CalendarTime(date);
+}
+
+std::optional<Date> SystemTimeToVariantTime(const SystemTime& time) {
+  if (time.year < kFirstVariantYear) return std::nullopt;
+  return CalendarDate(time);
+}
+
+std::optional<SystemTime> CalendarTime(Date date) {
   if (!(date.days > kBeforeFirstDay && date.days < kAfterLastDay)) return std::nullopt;
   const chrono::sys_time<chrono::milliseconds> instant{chrono::milliseconds(ToUnixMilliseconds(date))};
   const auto midnight = chrono::floor<chrono::days>(instant);
@@ -118,9 +130,9 @@ std::optional<SystemTime> VariantTimeToSystemTime(Date date) {
                     static_cast<int>(chrono::weekday(midnight).c_encoding())};
 }
 
-std::optional<Date> SystemTimeToVariantTime(const SystemTime& time) {
+std::optional<Date> CalendarDate(const SystemTime& time) {
   const auto within = [](int value, int low, int high) { return value >= low && value <= high; };
-  if (!within(time.year, 100, 9999) || !within(time.month, 1, 12) || !within(time.day, 1, 31) ||
+  if (!within(time.year, 1, 9999) || !within(time.month, 1, 12) || !within(time.day, 1, 31) ||
       !within(time.hour, 0, 23) || !within(time.minute, 0, 59) || !within(time.second, 0, 59) ||
       !within(time.millisecond, 0, 999))
     return std::nullopt;
@@ -132,7 +144,7 @@ std::optional<Date> SystemTimeToVariantTime(const SystemTime& time) {
 }
 
 String ToIsoText(Date date) {
-  const std::optional<SystemTime> time = VariantTimeToSystemTime(date);
+  const std::optional<SystemTime> time = CalendarTime(date);
   if (!time) return {};
   const String text = Format(u"%04d-%02d-%02dT%02d:%02d:%02d", time->year, time->month, time->day, time->hour,
                              time->minute, time->second);
@@ -149,7 +161,7 @@ std::optional<Date> ParseIsoDate(StringView text) {
     fields = Fields(Trim(text));
     if (!ReadTime(fields, &time)) return std::nullopt;
   }
-  return fields.Done() ? SystemTimeToVariantTime(time) : std::nullopt;
+  return fields.Done() ? CalendarDate(time) : std::nullopt;
 }
 
 std::optional<Date> UtcToLocal(Date utc, StringView zone) {

@@ -28,12 +28,17 @@ struct SystemTime {
 
 /// Nothing outside the years 100 to 9999. Rounds to the millisecond.
 std::optional<SystemTime> VariantTimeToSystemTime(Date date);
-/// Nothing for a day or time that does not exist.
+/// Nothing for a day or time that does not exist, or outside those years.
 std::optional<Date> SystemTimeToVariantTime(const SystemTime& time);
 
-/// "2030-01-07T08:30:00", with milliseconds when there are any; empty for a date out of range.
+/// The same for every year from 1 to 9999, which is what tables and files hold: 0001-01-01 often stands for no date.
+std::optional<SystemTime> CalendarTime(Date date);
+std::optional<Date> CalendarDate(const SystemTime& time);
+
+/// "2030-01-07T08:30:00", with milliseconds when there are any; empty for a date outside the years 1 to 9999.
 String ToIsoText(Date date);
 /// A date, a date and time (after "T" or a blank), or a time alone. A zone suffix is accepted and the clock value kept.
+/// The year has four digits, from 0001.
 std::optional<Date> ParseIsoDate(StringView text);
 
 std::int64_t ToUnixMilliseconds(Date date);

@@ -1,5 +1,7 @@
 #include "host/analysis/row_locator.h"
 
+#include "platform/format.h"
+
 namespace trellion {
 
 RowLocator::RowLocator(INetworkLocator& locator, const ITable& table, std::optional<double> snap_offset)
@@ -59,8 +61,13 @@ HRESULT RowLocator::Write(IRowBuffer& row, const LocatedPoint& located, Location
   RETURN_IF_FAILED(row.SetValue(distance_, measure(located.distance_in_meters)));
   if (!found) return S_FALSE;
 
-  const std::optional<Coordinate> snapped = snap_offset_ ? locator_.PointAt(location, *snap_offset_) : std::nullopt;
-  return snapped ? row.SetShape(PointShape(*snapped, geometry_.has_z)) : S_OK;
+  if (!snap_offset_ || *snap_offset_ == 0) return S_OK;
+  const std::optional<Coordinate> snapped = locator_.PointAt(location, *snap_offset_);
+  if (!snapped)
+    return Failure(E_INVALIDARG, Format(u"The snap offset of %s meters reaches beyond the network's extent. Give a "
+                                        u"smaller snap offset.",
+                                        ToString(*snap_offset_)));
+  return row.SetShape(PointShape(*snapped, geometry_.has_z));
 }
 
 HRESULT LocateNewRows(INetworkContext& context, ITrackCancel* cancel) {

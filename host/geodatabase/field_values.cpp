@@ -38,7 +38,7 @@ std::optional<Shape> DecodeShape(std::string_view bytes) {
 }
 
 std::string DateText(Date date) {
-  const SystemTime time = VariantTimeToSystemTime(date).value_or(SystemTime());
+  const SystemTime time = CalendarTime(date).value_or(SystemTime());
   std::array<char, 96> text{};
   std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", time.year, time.month, time.day,
                 time.hour, time.minute, time.second, time.millisecond);
@@ -123,7 +123,7 @@ bool Fits(const FieldDef& field, const Variant& value) {
     case FieldType::Double:
       return value.Type() == VT_R8;
     case FieldType::Date:
-      return value.Type() == VT_DATE && VariantTimeToSystemTime(value.ToDate().value_or(Date()));
+      return value.Type() == VT_DATE && CalendarTime(value.ToDate().value_or(Date()));
     case FieldType::Text:
       return value.IsText() && (field.length <= 0 || std::ssize(value.Text()) <= field.length);
     case FieldType::Geometry:

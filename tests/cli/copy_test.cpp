@@ -103,6 +103,43 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
   }
 }
 
+TEST_F(CopyTest, DatesOfEveryYearComeBackUnchanged) {
+  // 0001-01-01 often stands for "no date"; years of one or two digits were once read as a day, a month and a year.
+  const std::string days[] = {"0001-01-01", "0007-07-04", "0012-12-31", "0013-01-01", "0099-12-31", "9999-12-31"};
+  std::string features, expected;
+  for (const std::string& day : days) {
+    features += std::string(features.empty() ? "" : ",") + R"({"type": "Feature", "properties": {"When": ")" + day +
+                R"(T00:00:00"}, "geometry": {"type": "Point", "coordinates": [1, 2]}})";
+    expected += (expected.empty() ? "" : ",") + day + "T00:00:00";
+  }
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"days.geojson"), R"({"type": "FeatureCollection", "features": [)" +
+                                                               features + "]}")));
+  ASSERT_TRUE(Succeeded(Copy(u"days.geojson", u"city.gdb/Days")));
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Days"), u"When"), expected);
+  for (const StringView file : {u"days.gpkg", u"days.shp", u"out.geojson", u"days.csv"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Days", file)));
+    ASSERT_TRUE(Succeeded(Copy(file, u"city.gdb/Back", {.overwrite = true})));
+    EXPECT_EQ(ColumnText(*Open(u"city.gdb/Back"), u"When"), expected);
+  }
+}
+
+TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"N": 18446744073709551616, "T": "a\u0000b"}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 5, "T": "ok"}, "geometry": null},
+    {"type": "Feature", "properties": {"N": -9223372036854775809, "T": "x"}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(Copy(u"big.geojson", u"city.gdb/Big")));
+  const auto feature = [&](StringView id) { return Concat(u"Feature ", id, u" of \"", PathTo(u"big.geojson"), u"\": "); };
+  const String clamped = u"the value of \"N\" lies outside the range of 64-bit integers, and was read as ";
+  EXPECT_THAT(report_.warnings,
+              testing::UnorderedElementsAre(
+                  feature(u"1") + u"the text of \"T\" holds a NUL character, and was cut at it.",
+                  feature(u"1") + clamped + u"9223372036854775807.", feature(u"3") + clamped + u"-9223372036854775808."));
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/Plain")));
+  EXPECT_THAT(report_.warnings, testing::IsEmpty());
+}
+
 TEST_F(CopyTest, ProjectsToTheFeatureDatasetAndDescribes) {
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/First", {.reference = Epsg(kWgs84)})));
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/Second")));

@@ -30,12 +30,19 @@ TEST(Dates, ReadIsoTextOnBothSidesOfTheEpoch) {
   for (auto [text, days] : {std::pair{u"1899-12-30T06:00:00", 0.25},
                             {u"1899-12-29T06:00:00", -1.25},
                             {u"2030-01-07T12:00:00", 47490.5},
-                            {u"0100-01-01T00:00:00", -657434.0}}) {
+                            {u"0100-01-01T00:00:00", -657434.0},
+                            {u"0099-12-31T12:00:00", -657435.5},
+                            {u"0012-12-31T18:00:00", -689211.75},
+                            {u"0001-01-01T00:00:00", -693593.0},
+                            {u"9999-12-31T00:00:00", 2958465.0}}) {
     EXPECT_EQ(ParseIsoDate(text), Date{days});
     EXPECT_EQ(ToIsoText({days}), text);
+    // Read again in any locale, a stored date is never taken for a day, a month and a year of two digits.
+    EXPECT_EQ(Variant(text).ToDate(), Date{days}) << ToUtf8(text);
   }
+  EXPECT_EQ(Variant(u"0007/07/04 10:30:00").ToDate(), ParseIsoDate(u"0007-07-04T10:30:00"));
   EXPECT_EQ(ParseIsoDate(u"18:00"), Date{0.75});
-  for (const char16_t* bad : {u"2030-02-30", u"2030-01-07T25:00", u"2030", u"2030-01-07x"})
+  for (const char16_t* bad : {u"2030-02-30", u"2030-01-07T25:00", u"2030", u"2030-01-07x", u"0000-12-31"})
     EXPECT_FALSE(ParseIsoDate(bad));
   EXPECT_EQ(UtcToLocal(*ParseIsoDate(u"2030-07-01 10:00"), u"Europe/Berlin"), ParseIsoDate(u"2030-07-01 12:00"));
   EXPECT_FALSE(LocalToUtc({1}, u"Nowhere/Land"));

@@ -20,9 +20,9 @@ HRESULT ReadLayerFields(StringView file, StringView layer, FieldDefs* fields) {
 }
 
 HRESULT ReadLayerRows(StringView file, StringView layer, const FieldDefs& fields,
-                      const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take) {
+                      const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take, StringArray* changed) {
   const FileLibrary* const library = Library();
-  return library ? library->read_layer_rows(file, layer, fields, take) : CO_E_DLLNOTFOUND;
+  return library ? library->read_layer_rows(file, layer, fields, take, changed) : CO_E_DLLNOTFOUND;
 }
 
 HRESULT CheckWritableFormat(StringView path) {

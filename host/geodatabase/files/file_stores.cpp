@@ -1,6 +1,8 @@
 #include "host/geodatabase/files/file_stores.h"
 
 #include <algorithm>
+#include <iterator>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,14 @@ namespace {
 
 /// Documents of this kind name the files that are to be rewritten or removed. Being rows, they roll back.
 constexpr StringView kUnsavedKind = u"unsaved file";
+
+std::mutex read_warnings_lock;
+StringArray read_warnings;
+
+void KeepReadWarnings(StringArray warnings) {
+  const std::lock_guard hold(read_warnings_lock);
+  std::ranges::move(warnings, std::back_inserter(read_warnings));
+}
 
 /// A table that can be mirrored.
 struct Original {
@@ -47,9 +57,11 @@ class MirrorStore : public Store {
     return Atomically([&] {
       Definition definition = table.Def();
       const auto [file, layer] = Locate(definition.file);
-      RETURN_IF_FAILED(ReadLayerRows(file, layer, definition.fields, [&](const IRowBuffer& row, ObjectId id) {
-        return table.Insert(row, id, nullptr);
-      }));
+      StringArray changed;
+      RETURN_IF_FAILED(ReadLayerRows(
+          file, layer, definition.fields,
+          [&](const IRowBuffer& row, ObjectId id) { return table.Insert(row, id, nullptr); }, &changed));
+      KeepReadWarnings(std::move(changed));
       definition.rows_pending = false;
       return WriteDefinition(table.Entry(), definition);
     });
@@ -178,6 +190,11 @@ class VectorFileStore final : public MirrorStore {
 };
 
 }  // namespace
+
+StringArray TakeReadWarnings() {
+  const std::lock_guard hold(read_warnings_lock);
+  return std::exchange(read_warnings, {});
+}
 
 HRESULT OpenFolderStore(StringView folder, std::shared_ptr<Store>* store) {
   *store = std::make_shared<FolderStore>(folder);

@@ -14,4 +14,7 @@ HRESULT OpenFolderStore(StringView folder, std::shared_ptr<Store>* store);
 /// The layers of any other vector file, read-only.
 HRESULT OpenVectorFileStore(StringView file, std::shared_ptr<Store>* store);
 
+/// A warning for each value that GDAL changed as it read a file, since the last call, oldest first.
+StringArray TakeReadWarnings();
+
 }  // namespace trellion::gdb

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "host/geodatabase/files/gdal_access.h"
+#include "host/geodatabase/files/read_warnings.h"
 #include "host/geodatabase/names.h"
 #include "host/geodatabase/rows.h"
 #include "host/geometry/ogr_reference.h"
@@ -158,7 +159,7 @@ Variant DateValue(OGRFeature& feature, int field) {
   const int milliseconds = std::min(static_cast<int>(std::lround(seconds * 1000)), 59'999);
   time.second = milliseconds / 1000;
   time.millisecond = milliseconds % 1000;
-  const std::optional<Date> date = SystemTimeToVariantTime(time);
+  const std::optional<Date> date = CalendarDate(time);
   return date ? Variant(*date) : Variant(FromUtf8(feature.GetFieldAsString(field)));
 }
 
@@ -235,18 +236,21 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
 }
 
 HRESULT ReadLayerRows(StringView file, StringView layer_name, const FieldDefs& fields,
-                      const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take) {
+                      const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take, StringArray* changed) {
   Source source;
   OGRLayer* layer = nullptr;
   RETURN_IF_FAILED(source.OpenLayer(file, layer_name, &layer));
 
   // Where a format has no IDs of its own, those that GDAL makes up may start anywhere.
   const bool has_ids = IsFolderTable(file) || HasExtension(file, u"gpkg");
+  ReadNotes notes(file, changed);
+  if (HasExtension(file, u"geojson") || HasExtension(file, u"json")) NoteCutTexts(file, notes);
   const ComPtr<IRowBuffer> row = MakeRowBuffer(fields);
   std::int64_t count = 0;
   return ForEachFeature(*layer, file, [&](OGRFeature& feature) {
     const std::int64_t id = has_ids ? feature.GetFID() : ++count;
     HRESULT result = std::in_range<ObjectId>(id) ? FillRow(feature, *row) : Failure(E_FAIL, u"Its ID is too large.");
+    if (SUCCEEDED(result)) NoteClampedIntegers(feature, id, notes);
     if (SUCCEEDED(result)) result = take(*row, static_cast<ObjectId>(id));
     if (SUCCEEDED(result)) return result;
     return Failure(result, Format(u"Cannot read feature %s of \"%s\". %s", id, file, DescribeFailure(result)));

@@ -25,8 +25,9 @@ HRESULT ListLayers(StringView file, std::vector<LayerEntry>* layers);
 /// The object ID field, the geometry field if there are shapes, then the layer's own fields.
 HRESULT ReadLayerFields(StringView file, StringView layer, FieldDefs* fields);
 
-/// Hands each feature to `take` in a buffer with the fields that `ReadLayerFields` gave.
+/// Hands each feature to `take` in a buffer with the fields that `ReadLayerFields` gave. Adds to `changed` a warning
+/// for each value that GDAL changed as it read it, and may be null.
 HRESULT ReadLayerRows(StringView file, StringView layer, const FieldDefs& fields,
-                      const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take);
+                      const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take, StringArray* changed);
 
 }  // namespace trellion::gdb

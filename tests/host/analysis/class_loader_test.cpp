@@ -87,6 +87,8 @@ TEST_F(ClassLoading, SaysWhatItCannotLoad) {
       {{}, u"PolygonBarriers", "Row 1 cannot be loaded into PolygonBarriers"},
       {{}, u"Routes", "takes no input"},
       {{}, u"Orders", "It has Stops, Routes"},
+      {{.snap_offset = Distance{1e300, LinearUnits::Meters}}, u"Stops", "reaches beyond the network's extent"},
+      {{.snap_offset = Distance{201, LinearUnits::Meters}}, u"Stops", "reaches beyond the network's extent"},
   };
   for (const auto& [options, class_name, complaint] : cases) {
     options_ = options;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+class OGRFeature;
+
+/// What GDAL changes of a value as it reads one, told by row and field so that nothing changes without a word.
+namespace trellion::gdb {
+
+/// The notes of one file, a few of them when many values changed, and one that counts the rest.
+class ReadNotes {
+ public:
+  ReadNotes(StringView file, StringArray* notes) : file_(file), notes_(notes) {}
+  ReadNotes(const ReadNotes&) = delete;
+  ReadNotes& operator=(const ReadNotes&) = delete;
+  ~ReadNotes();
+
+  void Note(std::int64_t id, const String& what);
+
+ private:
+  const String file_;
+  StringArray* notes_;
+  std::size_t count_ = 0;
+};
+
+/// Notes the integers of a feature that GDAL clamped to the ends of the 64-bit range.
+void NoteClampedIntegers(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
+
+/// Notes each text of a JSON file that holds a NUL character, which GDAL cuts at. Reads the file only when it holds one.
+void NoteCutTexts(StringView file, ReadNotes& notes);
+
+}  // namespace trellion::gdb
