@@ -24,6 +24,12 @@ if(TRELLION_SANITIZERS)
   add_link_options(-fsanitize=${TRELLION_SANITIZERS})
 endif()
 
+option(TRELLION_FUZZ "Build the coverage-guided fuzzer as well (with clang)" OFF)
+# The fuzzer steers by the coverage of all our code; -O1 keeps its runs quick enough to explore.
+if(TRELLION_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link -O1)
+endif()
+
 find_program(CCACHE ccache)
 if(CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE})

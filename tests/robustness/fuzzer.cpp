@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -92,7 +93,8 @@ void Fuzz(std::vector<std::string> seeds, const FuzzTarget& target) {
 
   const std::int64_t seconds = ParseInteger(EnvironmentVariable("TRELLION_FUZZ_SECONDS")).value_or(0);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  const std::string kept = std::string("fuzz-input-") + testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::string kept = std::string("fuzz-input-") + testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::ranges::replace(kept, '/', '-');
   engine::Random random(seconds > 0 ? std::random_device()() : 1);
   std::vector<std::string> corpus = seeds;
   std::size_t round = 0, accepted = 0;

@@ -1,0 +1,321 @@
+#include "tests/robustness/fuzz_subjects.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include "engine/graph/spatial_queries.h"
+#include "engine/search/search.h"
+#include "host/api/archive.h"
+#include "host/api/catalog.h"
+#include "host/api/json.h"
+#include "host/api/web.h"
+#include "host/geoprocessing/toolbox.h"
+#include "host/network/definition_check.h"
+#include "host/network/network_template.h"
+#include "host/network/script/script.h"
+#include "tests/support/town.h"
+#include "trellion/class_ids.h"
+#include "trellion/services_network.h"
+
+namespace trellion {
+namespace {
+
+constexpr std::string_view kTown = R"(
+    A---B---C
+    |   |
+    D---E )";
+
+std::string Contents(StringView path) {
+  std::string bytes;
+  Must(ReadFile(path, &bytes));
+  return bytes;
+}
+
+/// Quicker than `WriteFile`, which waits for the disk.
+String Put(const TestHost& host, StringView name, const std::string& bytes) {
+  std::ofstream(ToUtf8(host.Path(name)), std::ios::binary) << bytes;
+  return host.Path(name);
+}
+
+/// The subject's fixture, made first so that the target can refer to it.
+template <typename Fixture, typename... Arguments>
+std::pair<FuzzSubject, Fixture*> WithFixture(Arguments&&... arguments) {
+  auto fixture = std::make_shared<Fixture>(std::forward<Arguments>(arguments)...);
+  Fixture* const raw = fixture.get();
+  return {FuzzSubject{.fixture = std::move(fixture)}, raw};
+}
+
+FuzzSubject Templates() {
+  FuzzSubject subject = WithFixture<TestHost>().first;
+  subject.seeds = {Contents(FromUtf8(TRELLION_SOURCE_DIR "/examples/town/network_with_turns.xml"))};
+  subject.target = [](const std::string& input) {
+    xml::Element root, written;
+    NetworkTemplate read;
+    if (FAILED(xml::Parse(input, &root)) || FAILED(ReadNetworkTemplate(root, &read)) ||
+        FAILED(CheckDefinition(read.name, read.definition)))
+      return false;
+    EXPECT_EQ(WriteNetworkTemplate(read, &written), S_OK);
+    EXPECT_EQ(ReadNetworkTemplate(written, &read), S_OK);
+    return true;
+  };
+  return subject;
+}
+
+FuzzSubject Scripts() {
+  FuzzSubject subject;
+  subject.seeds = {
+      "If [A] = \"FT\" And Not [B] > 2 Then x = True Else x = -(1 + [B]) * 2 / 3",
+      "Select Case UCase([A])\nCase \"N\", \"T\": x = Len(Trim([A]))\nCase Else\n x = Left([A], [B]) & Mid([A], 2, "
+      "9)\nEnd Select",
+      "If IsNull([C]) Then\n x = 2 ^ [B] Mod 7\nElseIf [B] <= 1 Then\n x = Right([A], 1)\nEnd If"};
+  subject.target = [](const std::string& input) {
+    try {
+      const script::Value fields[] = {String(u"FT"), 2.0, script::Null()};
+      script::Script(FromUtf8(input), u"x", [](const String& name) {
+        return name.empty() ? 0 : (name[0] + 1u) % 3;
+      }).Run(fields);
+      return true;
+    } catch (const script::Error&) {
+      return false;
+    }
+  };
+  return subject;
+}
+
+struct StreetsTable {
+  explicit StreetsTable(std::string_view drawing) : town(drawing) {
+    streets = town.OpenTable(JoinPath(town.Sources().CatalogPath(), u"Streets"));
+    stamp = streets->ChangeStamp();
+  }
+  Town town;
+  ComPtr<ITable> streets;
+  std::int64_t stamp = 0;
+};
+
+FuzzSubject WhereClauses() {
+  auto [subject, table] = WithFixture<StreetsTable>(kTown);
+  subject.seeds = {"Name = 'it''s' OR (\"Minutes\" BETWEEN 1 AND 2 AND NOT Meters IS NULL)",
+                   "UPPER(Name) LIKE 'A%' AND ObjectID IN (1, 2)"};
+  subject.target = [table = table](const std::string& input) {
+    std::int32_t count = 0;
+    const HRESULT result = table->streets->RowCount({.where = FromUtf8(input)}, &count);
+    EXPECT_LE(count, 5);
+    EXPECT_EQ(table->streets->ChangeStamp(), table->stamp);
+    return SUCCEEDED(result);
+  };
+  return subject;
+}
+
+struct ValueTypes {
+  ValueTypes() {
+    host.OpenSession();
+    for (const ComPtr<IGPFunction2>& tool : CreateAllTools()) {
+      GPParameters parameters;
+      Must(tool->get_ParameterList(&parameters));
+      for (const GPParameter& parameter : parameters) types[parameter.type->DisplayName()] = parameter.type;
+    }
+  }
+  TestHost host;
+  std::map<String, ComPtr<IGPDataType>> types;
+};
+
+FuzzSubject ValueTexts() {
+  auto [subject, fixture] = WithFixture<ValueTypes>();
+  subject.seeds = {"5;10;'a; b'",
+                   "500 Meters",
+                   "2030-01-07T08:30:00.5",
+                   "1/7/2030 8:30 AM",
+                   "Streets SHAPE;'Foot paths' #",
+                   "Name Title #;Attr_Minutes # 5",
+                   "1 2",
+                   "EPSG:4326"};
+  subject.target = [fixture = fixture](const std::string& input) {
+    std::size_t accepted = 0;
+    for (const auto& [name, type] : fixture->types) {
+      GPMessage problem;
+      const ComPtr<IGPValue> value = type->CreateValue(FromUtf8(input), &problem);
+      if (!value || problem.IsError()) continue;
+      type->ValidateValue(*value, nullptr);
+      type->CreateValue(value->GetAsText());
+      ++accepted;
+    }
+    return accepted > 0;
+  };
+  return subject;
+}
+
+FuzzSubject LayerStreams() {
+  auto [subject, town] = WithFixture<Town>(kTown);
+  for (const String kind : {u"Route", u"ServiceArea", u"LocationAllocation"}) {
+    town->MustRun(Concat(u"Make", kind, u"AnalysisLayer"),
+                  {u"network_data_source=" + town->NetworkPath(), u"layer_name=" + kind});
+    ComPtr<IMapLayer> layer;
+    Must(town->Utilities()->FindMapLayer(kind, &layer));
+    ComPtr<IGPValue> value;
+    Must(layer->MakeValue(&value));
+    Must(SaveToBytes(As<IUnknown>(layer).Get(), &subject.seeds.emplace_back()));
+    Must(SaveToBytes(As<IUnknown>(value).Get(), &subject.seeds.emplace_back()));
+  }
+  Must(SaveToBytes(As<IUnknown>(town->Network().Element()).Get(), &subject.seeds.emplace_back()));
+  town->OpenSession();
+  subject.target = [](const std::string& input) {
+    ComPtr<IUnknown> object;
+    if (FAILED(LoadFromBytes(input, &object))) return false;
+    if (ComPtr<IGPValue> value; const auto layer = As<IMapLayer>(object)) layer->MakeValue(&value);
+    std::string again;
+    return SUCCEEDED(SaveToBytes(object.Get(), &again));
+  };
+  return subject;
+}
+
+void Explore(const engine::Graph& graph) {
+  const engine::SpatialQueries queries(graph);
+  queries.NearestEdge({{0, 0}});
+  queries.NearestJunction({{0, 0}});
+  queries.EdgesIn(graph.Extent());
+  if (graph.AttributeCount() == 0 || graph.EdgeCount() == 0) return;
+
+  const auto last = static_cast<engine::EdgeId>(graph.EdgeCount() - 1);
+  graph.FindEdge(graph.EdgeAt(last).feature, 0.5);
+  graph.TurnsUsing(last);
+  const engine::CostModel model(
+      graph, {{graph.Attribute(0)}, {{graph.Attribute(graph.AttributeCount() - 1)}}, engine::UTurns::Never});
+  const engine::SearchSpace space(model);
+  const engine::Location ends[] = {engine::Location::On({}, 0.5), engine::Location::On(last, 0.5)};
+  engine::Search search(space);
+  search.FindTrips(ends[0], engine::Targets(space, ends), {}, engine::Paths::Trace);
+  search.FindReach(ends[1], 9);
+}
+
+FuzzSubject GraphFiles() {
+  auto [subject, town] = WithFixture<Town>(kTown);
+  town->BanTurn("ABE").Network();
+  StringArray files;
+  Must(ListFolder(town->InWorkspace(), &files));
+  const auto file = std::ranges::find(files, u"graph", FileExtension);
+  if (file == files.end()) throw std::runtime_error("the town's network has no graph file");
+  subject.seeds = {Contents(town->InWorkspace(*file))};
+  subject.target = [town = town](const std::string& input) {
+    try {
+      Explore(*engine::Graph::Open(ToUtf8(Put(*town, u"fuzzed.graph", input))));
+      return true;
+    } catch (const engine::GraphError&) {
+      return false;
+    }
+  };
+  return subject;
+}
+
+struct JsonReaders {
+  Town town{kTown};
+  ComPtr<IJSONObjectRead> reader = Create<IJSONObjectRead>(clsid::kJSONObject);
+  ComPtr<ITravelMode> mode = Create<ITravelMode>(clsid::kTravelMode);
+};
+
+FuzzSubject Json() {
+  auto [subject, readers] = WithFixture<JsonReaders>();
+  subject.seeds = {ToUtf8(readers->mode->ToText()), R"({"a": [1, -2.5e3, null, {"b": [true, "\u00e9"]}], "c": {}})"};
+  subject.target = [readers = readers](const std::string& input) {
+    if (SUCCEEDED(readers->mode->FromText(FromUtf8(input)))) readers->mode->ToText();
+    ComPtr<IPropertySet> members;
+    return SUCCEEDED(readers->reader->Parse(FromUtf8(input), &members)) &&
+           !readers->reader->ToText(members.Get()).empty();
+  };
+  return subject;
+}
+
+/// Whatever is taken for a record set can be sent on, and is understood again.
+bool ReadsAsRecordSet(const JsonValue& value) {
+  ComPtr<ITable> records;
+  String text;
+  if (FAILED(value.ToRecordSet(&records))) return false;
+  EXPECT_EQ(RecordSetToJson(*records, &text), S_OK);
+  EXPECT_EQ(JsonValue::Parse(text).ToRecordSet(&records), S_OK) << ToUtf8(text);
+  return true;
+}
+
+struct ServicesElement {
+  TestHost host;
+  ComPtr<IDEServicesNetworkDataset> element = Create<IDEServicesNetworkDataset>(clsid::kDEServicesNetworkDataset);
+};
+
+FuzzSubject ServiceAnswers() {
+  auto [subject, services] = WithFixture<ServicesElement>();
+  const std::string mode = ToUtf8(ReplaceAll(Create<ITravelMode>(clsid::kTravelMode)->ToText(), u"\"", u"\\\""));
+  const std::string description = R"({"serviceLimits":{"maximumStops":9},"networkAttributesAndParameterValues":{
+"networkAttributes":[{"name":"T","dataType":"Boolean","units":"Miles","usageType":"Restriction",
+"restrictionUsageParameterName":"U","parameterNames":[]}],"attributeParameterValues":[
+{"attributeName":"T","parameterName":"U","parameterType":"Double","value":"Avoid High"},
+{"attributeName":"T","parameterName":"V","parameterType":"Date","value":631269000000}]},
+"travelModes":{"results":[{"value":{"fields":[{"name":"N","type":"Text"},{"name":"I","type":"Text"},
+{"name":"M","type":"Text"}],"rows":[["Walk","w",")" +
+                                  mode + R"("]]}},{"value":"W"}]}})";
+  const std::string state = R"({"jobStatus":"vumoJobSucceeded","results":{"Lines":{"paramUrl":"results/Lines"}},
+"messages":[{"type":"vumoJobMessageTypeWarning","description":"Late."}]})";
+  const std::string areas = R"({"fields":[{"name":"O","type":"ObjectID"},{"name":"D","type":"Date"},
+{"name":"S","type":"Geometry","shape":"polygon","z":true,"m":true,"reference":"EPSG:4326"}],
+"rows":[[7,1709632800000,[{"points":[0,0,1,0,0,9,1,1,9,9,1,null,0,0,1,3]},{"hole":[1,2,0,0,2,3,0,0,1,3,0,0,1,2,0,0]}]]]})";
+  const std::string stops = R"({"fields":[{"name":"S","type":"Geometry","shape":"point","reference":"EPSG:3857"},
+{"name":"A","type":"Short"},{"name":"B","type":"Float"},{"name":"C","type":"Double"}],
+"rows":[[[{"points":[1,2]}],3,0.5,-2e3],[null,null,1,2]]})";
+  subject.seeds = {description, state, areas, stops};
+  subject.target = [services = services](const std::string& input) {
+    const JsonValue answer = JsonValue::Parse(FromUtf8(input));
+    std::int32_t limit = 0;
+    const bool is_description = SUCCEEDED(services->element->LoadServiceInfo(answer)) && answer[u"travelModes"];
+    EXPECT_TRUE(services->element->GetServiceLimit(u"maximumStops", &limit) == S_OK && limit >= 0);
+
+    ServiceJob job;
+    const bool is_state = SUCCEEDED(job.TakeState(answer));
+    for (const JsonValue& message : job.messages.Items()) message[u"description"].Text();
+    job.results[u"Lines"][u"paramUrl"].Text();
+    return ReadsAsRecordSet(answer) || is_description || is_state;
+  };
+  return subject;
+}
+
+struct Unpacker {
+  TestHost host;
+  ComPtr<IArchive> archive = Create<IArchive>(clsid::kArchive);
+};
+
+FuzzSubject ZipEntries() {
+  auto [subject, unpacker] = WithFixture<Unpacker>();
+  const TestHost& host = unpacker->host;
+  Must(CreateFolders(host.Path(u"data/aa")));
+  host.Write(u"data/aa/one.txt", "one");
+  host.Write(u"data/two.txt", std::string(500, '2'));
+  Must(unpacker->archive->Pack(host.Path(u"data"), host.Path(u"seed.zip")));
+  subject.seeds = {Contents(host.Path(u"seed.zip"))};
+  subject.target = [unpacker = unpacker](const std::string& input) {
+    const TestHost& host = unpacker->host;
+    const ScratchFolder outer(host.Folder());
+    const HRESULT result = unpacker->archive->Unpack(Put(host, u"fuzzed.zip", input), JoinPath(outer.Path(), u"inner"));
+    StringArray names;
+    ListFolder(outer.Path(), &names);
+    EXPECT_TRUE(names.empty() || names == StringArray{u"inner"});
+    return SUCCEEDED(result);
+  };
+  return subject;
+}
+
+constexpr FuzzSubjectRow kSubjects[] = {
+    {"GraphFiles", GraphFiles},     {"Json", Json},       {"LayerStreams", LayerStreams},
+    {"Scripts", Scripts},           {"ServiceAnswers", ServiceAnswers}, {"Templates", Templates},
+    {"ValueTexts", ValueTexts},     {"WhereClauses", WhereClauses},     {"ZipEntries", ZipEntries},
+};
+
+}  // namespace
+
+std::span<const FuzzSubjectRow> FuzzSubjects() { return kSubjects; }
+
+FuzzSubject MakeFuzzSubject(std::string_view name) {
+  for (const FuzzSubjectRow& row : kSubjects)
+    if (row.name == name) return row.make();
+  throw std::invalid_argument("no fuzz subject is named " + std::string(name));
+}
+
+}  // namespace trellion
