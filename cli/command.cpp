@@ -9,6 +9,7 @@
 
 #include "cli/data_commands.h"
 #include "cli/output.h"
+#include "cli/properties_command.h"
 #include "cli/terminal.h"
 #include "cli/tool_commands.h"
 #include "host/geoprocessing/suggestions.h"
@@ -57,6 +58,12 @@ class CommandLine {
     copy_->add_option("SOURCE", subject_)->required();
     copy_->add_option("TARGET", target_)->required();
     copy_->add_flag("--append", append_, "Add to the target, matching fields by name");
+    properties_ = app_.add_subcommand("properties", "Show or change a layer's settings by key");
+    properties_->add_option("LAYER", subject_, "A layer, or LAYER/SUBLAYER with --field-mappings")->required();
+    properties_->add_option("ASSIGNMENTS", arguments_, "KEY=VALUE, written all or none; an empty VALUE is none");
+    properties_->add_flag("--directions", directions_, "The settings of the layer's directions");
+    properties_->add_option("--field-mappings", table_, "How the fields of this table map to the sub-layer's");
+    properties_->add_flag("--location-fields", location_fields_, "With --field-mappings, map the location fields too");
   }
 
   int Run(int argc, const char* const* argv) {
@@ -123,6 +130,7 @@ class CommandLine {
     if (*list_) return ListTools(context);
     if (*describe_) return Describe(context, subject);
     if (*copy_) return Copy(context, subject, FromUtf8(target_), append_);
+    if (*properties_) return ShowOrChangeProperties(context, MakePropertiesRequest());
     if (explain_tool_) return ExplainTool(context, subject);
     if (*help_ && subject.empty()) {
       app_.clear();
@@ -135,17 +143,26 @@ class CommandLine {
       }
       return ExplainTool(context, subject);
     }
+    return RunToolCommand(context, subject, Arguments());
+  }
+
+  StringArray Arguments() const {
     StringArray arguments;
     for (const std::string& argument : arguments_) arguments.push_back(FromUtf8(argument));
-    return RunToolCommand(context, subject, std::move(arguments));
+    return arguments;
+  }
+
+  PropertiesRequest MakePropertiesRequest() const {
+    return {FromUtf8(subject_), Arguments(), directions_, FromUtf8(table_), location_fields_};
   }
 
   CLI::App app_{"Network analysis: routes, service areas, cost matrices, facility sites and delivery plans.",
                 "trellion"};
-  CLI::App *list_, *help_, *run_, *describe_, *copy_;
-  std::string workspace_, scratch_workspace_, coordinate_system_, subject_, target_;
+  CLI::App *list_, *help_, *run_, *describe_, *copy_, *properties_;
+  std::string workspace_, scratch_workspace_, coordinate_system_, subject_, target_, table_;
   std::vector<std::string> arguments_;
-  bool overwrite_ = false, json_ = false, verbose_ = false, append_ = false;
+  bool overwrite_ = false, json_ = false, verbose_ = false, append_ = false, directions_ = false,
+       location_fields_ = false;
   bool explain_tool_ = false;  ///< Help was asked for in the middle of a tool's run.
 };
 

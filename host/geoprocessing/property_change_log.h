@@ -2,6 +2,7 @@
 
 #include "host/api/property_change.h"
 #include "host/geoprocessing/session.h"
+#include "platform/collections.h"
 #include "platform/object.h"
 
 namespace trellion {
@@ -11,7 +12,10 @@ class PropertyChangeLog final : public ComObject<IPropertyChangeService> {
  public:
   HRESULT ReportChange(const PropertyChange& change) override {
     const StringView subject = change.subject == PropertyChange::Subject::Solver ? u"solver" : u"directions";
-    Session::Current().Log(Concat(change.name, u": ", subject, u" ", change.key, u" = ", change.value.ToText()));
+    // A list is written as the command takes it.
+    const auto names = change.value.Object<IStringArray>();
+    const String value = names ? Join(names->Items(), u";") : change.value.ToText();
+    Session::Current().Log(Concat(change.name, u": ", subject, u" ", change.key, u" = ", value));
     return S_OK;
   }
 };

@@ -28,6 +28,9 @@ struct ITQSolverPropertiesHelperImpl : IUnknown {
   virtual HRESULT SetProperty(StringView key, const Variant& value) = 0;
   virtual HRESULT GetProperty(StringView key, Variant* value) = 0;
   virtual HRESULT GetAllowedValues(StringView key, ComPtr<IStringArray>* keywords) = 0;
+  /// The keys that apply to what the helper is bound to, in the order of docs/properties.md: those that can be read,
+  /// or those that can be written. The helper for the directions is no key of either list.
+  virtual HRESULT GetPropertyNames(bool writable, ComPtr<IStringArray>* keys) = 0;
 
   virtual HRESULT GetAttributeNames(StringView group, ComPtr<IStringArray>* names) = 0;
   virtual HRESULT GetParameterNames(StringView group, StringView attribute, ComPtr<IStringArray>* names) = 0;

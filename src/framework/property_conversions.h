@@ -15,7 +15,7 @@ namespace trellion {
 
 template <class T>
 struct Conversion {
-  std::function<Variant(const T& setting)> read;
+  std::function<Variant(const T& setting)> read;  ///< None for a setting that is only written.
   std::function<HRESULT(const Variant& value, T& setting)> write = {};  ///< None for a setting that is only read.
   StringArray keywords = {};
 };

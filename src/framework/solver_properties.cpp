@@ -82,8 +82,6 @@ Variant ReadTravelMode(const BoundSolver& bound) {
   return settings.travel_mode ? MakeTravelMode(settings.CurrentTravelMode()) : Variant::Null();
 }
 
-Variant ReadNothing(const BoundSolver&) { return Variant::Null(); }
-
 HRESULT ApplyTravelMode(const Variant& value, BoundSolver& bound) {
   ComPtr<ITravelMode> mode = value.Object<ITravelMode>();
   if (!value.Text().empty()) {
@@ -158,7 +156,7 @@ std::vector<SolverProperty> MakeProperties() {
   const auto area_lines = LineShape({AlongNetwork, AlongNetworkWithMeasures, None}, kServiceAreaLineKeywords);
 
   return {
-      Property<Common>(u"TQ_FUNC_APPLY_TRAVEL_MODE", {ReadNothing, ApplyTravelMode}, Snapshot::Never),
+      Property<Common>(u"TQ_FUNC_APPLY_TRAVEL_MODE", {.write = ApplyTravelMode}, Snapshot::Never),
       Property(u"Impedance", &Common::impedance, ExactText()),
       Property(u"Restrictions", &Common::restrictions, Names()),
       Property(u"UTurns", &Common::u_turns, Keyword(kUTurnKeywords)),
@@ -240,6 +238,15 @@ const SolverProperty* FindSolverProperty(INetworkSolver& solver, StringView key)
     if (property.key == key && property.applies_to(solver)) return &property;
   }
   return nullptr;
+}
+
+StringArray SolverPropertyKeys(INetworkSolver& solver, bool writable) {
+  StringArray keys;
+  for (const SolverProperty& property : SolverProperties()) {
+    const bool can = writable ? static_cast<bool>(property.access.write) : static_cast<bool>(property.access.read);
+    if (can && property.applies_to(solver) && !std::ranges::count(keys, property.key)) keys.emplace_back(property.key);
+  }
+  return keys;
 }
 
 bool IsOfKnownKind(INetworkSolver& solver) {

@@ -32,6 +32,10 @@ std::span<const SolverProperty> SolverProperties();
 /// Null when the solver has no such property. Keys are matched with regard to case.
 const SolverProperty* FindSolverProperty(INetworkSolver& solver, StringView key);
 
+/// The keys of the solver's properties, in the order of a snapshot: those that can be read, or those that can be
+/// written.
+StringArray SolverPropertyKeys(INetworkSolver& solver, bool writable);
+
 /// Whether the solver is of a kind that has properties of its own.
 bool IsOfKnownKind(INetworkSolver& solver);
 

@@ -100,6 +100,15 @@ HRESULT TQDirectionsAgentPropertiesHelper::GetProperty(StringView key, Variant* 
   return property ? Return(value, property->read(*agent_)) : S_FALSE;
 }
 
+HRESULT TQDirectionsAgentPropertiesHelper::GetPropertyNames(bool writable, ComPtr<IStringArray>* keys) {
+  RETURN_IF_FAILED(Return(keys, nullptr));
+  if (!IsBound()) return E_FAIL;
+  StringArray names;
+  for (const DirectionsProperty& property : kProperties)
+    if (!writable || property.write_text || property.write_value) names.emplace_back(property.key);
+  return Return(keys, MakeStringArray(names));
+}
+
 HRESULT TQDirectionsAgentPropertiesHelper::GetAllowedValues(StringView key, ComPtr<IStringArray>* keywords) {
   RETURN_IF_FAILED(Return(keywords, nullptr));
   if (!context_ || key.empty()) return E_INVALIDARG;

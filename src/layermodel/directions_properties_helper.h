@@ -19,6 +19,7 @@ class TQDirectionsAgentPropertiesHelper final : public PropertiesHelper {
   HRESULT SetProperty(StringView key, const Variant& value) override;
   HRESULT GetProperty(StringView key, Variant* value) override;
   HRESULT GetAllowedValues(StringView key, ComPtr<IStringArray>* keywords) override;
+  HRESULT GetPropertyNames(bool writable, ComPtr<IStringArray>* keys) override;
 
   HRESULT GetAttributeNames(StringView, ComPtr<IStringArray>* names) override { return Nothing(names, nullptr); }
   HRESULT GetParameterNames(StringView, StringView attribute, ComPtr<IStringArray>* names) override {

@@ -35,7 +35,7 @@ HRESULT TQSolverPropertiesHelper::GetProperty(StringView key, Variant* value) {
   if (!IsBound()) return E_FAIL;
   if (key.empty()) return E_INVALIDARG;
   if (const SolverProperty* property = FindSolverProperty(*solver_, key))
-    return Return(value, property->access.read({*solver_, context_.Get()}));
+    return property->access.read ? Return(value, property->access.read({*solver_, context_.Get()})) : S_OK;
   if (key == kDirectionsPropertiesKey && context_ && context_->NetworkElement()->Definition().directions)
     return GetDirectionsProperties(value);
   return IsOfKnownKind(*solver_) ? S_OK : S_FALSE;
@@ -47,6 +47,12 @@ HRESULT TQSolverPropertiesHelper::GetAllowedValues(StringView key, ComPtr<IStrin
   const SolverProperty* property = FindSolverProperty(*solver_, key);
   if (!property || property->access.keywords.empty()) return S_FALSE;
   return Return(keywords, MakeStringArray(property->access.keywords));
+}
+
+HRESULT TQSolverPropertiesHelper::GetPropertyNames(bool writable, ComPtr<IStringArray>* keys) {
+  RETURN_IF_FAILED(Return(keys, nullptr));
+  if (!IsBound()) return E_FAIL;
+  return Return(keys, MakeStringArray(SolverPropertyKeys(*solver_, writable)));
 }
 
 HRESULT TQSolverPropertiesHelper::GetDirectionsProperties(Variant* value) {

@@ -20,6 +20,7 @@ class TQSolverPropertiesHelper final : public PropertiesHelper {
   HRESULT SetProperty(StringView key, const Variant& value) override;
   HRESULT GetProperty(StringView key, Variant* value) override;
   HRESULT GetAllowedValues(StringView key, ComPtr<IStringArray>* keywords) override;
+  HRESULT GetPropertyNames(bool writable, ComPtr<IStringArray>* keys) override;
 
   // solver_parameters_group.cpp
   HRESULT GetAttributeNames(StringView group, ComPtr<IStringArray>* names) override;

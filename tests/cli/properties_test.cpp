@@ -1,0 +1,107 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/command_process.h"
+#include "tests/support/town.h"
+
+namespace trellion {
+namespace {
+
+using testing::HasSubstr;
+
+class Properties : public testing::Test {
+ protected:
+  Properties() {
+    table_ = town_.WriteFeatures({{PointShape(town_.At("A")), {{u"Name", u"depot"}, {u"Bays", 2}}}});
+    town_.MustRun(u"MakeClosestFacilityAnalysisLayer",
+                  {u"network_data_source=" + town_.NetworkPath(), u"layer_name=Near", u"cutoff=250"});
+  }
+
+  CommandResult Run(StringArray arguments) {
+    arguments.insert(arguments.begin(), u"properties");
+    return RunTrellion(town_, arguments);
+  }
+  nlohmann::json Solver() { return Run({u"Near", u"--json"}).Json()["solver"]; }
+
+  Town town_{"A---B"};
+  String table_;  ///< Of facilities.
+};
+
+TEST_F(Properties, ReadEveryKeyOfTheSolverAndOfTheDirections) {
+  const CommandResult solver = Run({u"Near", u"--json"});
+  ASSERT_EQ(solver.status, 0) << solver;
+  const nlohmann::json shown = solver.Json();
+  EXPECT_EQ(shown["solver"]["DefaultCutoff"], 250);
+  EXPECT_EQ(shown["solver"]["TravelDirection"], "TRAVEL_TO");
+  EXPECT_EQ(shown["solver"]["TravelMode"], "Driving Time");
+  EXPECT_TRUE(shown["solver"]["Restrictions"].is_array());
+  EXPECT_FALSE(shown["solver"].contains("TQ_FUNC_APPLY_TRAVEL_MODE")) << "it is only written";
+  EXPECT_TRUE(shown["parameters"]["Oneway"].contains("Strength")) << shown;
+
+  const CommandResult directions = Run({u"Near", u"--directions", u"--json"});
+  ASSERT_EQ(directions.status, 0) << directions;
+  EXPECT_EQ(directions.Json()["directions"]["OutputType"], "COMPLETE");
+  EXPECT_TRUE(directions.Json()["directions"]["SupportedLanguages"].is_array());
+
+  town_.MustRun(u"MakeServiceAreaAnalysisLayer", {u"network_data_source=" + town_.NetworkPath(), u"layer_name=Area"});
+  const CommandResult none = Run({u"Area", u"--directions"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_THAT(none.err, HasSubstr("has no directions")) << none;
+}
+
+TEST_F(Properties, WriteThroughTheHelperForTheNextCommandAndReportEachWrite) {
+  const CommandResult written =
+      Run({u"Near", u"uturns=NO_UTURNS", u"DefaultCutoff=12.5", u"Restrictions=", u"--verbose", u"--json"});
+  ASSERT_EQ(written.status, 0) << written;
+  EXPECT_EQ(written.Json()["outputs"]["UTurns"], "NO_UTURNS");
+  EXPECT_EQ(written.Json()["outputs"]["DefaultCutoff"], "12.5");
+  EXPECT_THAT(written.err, HasSubstr("Near: solver UTurns = NO_UTURNS"));
+
+  const nlohmann::json described = RunTrellion(town_, {u"describe", u"Near", u"--json"}).Json();
+  EXPECT_EQ(described["u_turns"], "NO_UTURNS");
+  EXPECT_EQ(described["settings"]["DefaultCutoff"], 12.5);
+  EXPECT_TRUE(Solver()["Restrictions"].empty());
+
+  const CommandResult directions = Run({u"Near", u"--directions", u"LengthUnits=Meters"});
+  ASSERT_EQ(directions.status, 0) << directions;
+  EXPECT_EQ(Run({u"Near", u"--directions", u"--json"}).Json()["directions"]["LengthUnits"], "Meters");
+}
+
+TEST_F(Properties, AFailedWriteChangesNothing) {
+  const nlohmann::json before = Solver();
+  const struct {
+    StringArray arguments;
+    int status;
+    const char* complaint;
+  } cases[] = {
+      {{u"UTurns=NO_UTURNS", u"TravelDirection=SIDEWAYS"}, 1, "Give one of: TRAVEL_TO, TRAVEL_FROM"},
+      {{u"UTurns=NO_UTURNS", u"DefaultCutoff=far"}, 1, "DefaultCutoff cannot take \"far\""},
+      {{u"UTurns=NO_UTURNS", u"SolverName=Mine"}, 2, "only read"},
+      {{u"UTurns=NO_UTURNS", u"UTurn=NO_UTURNS"}, 2, "Did you mean UTurns?"},
+      {{u"UTurns"}, 2, "no KEY=VALUE"},
+  };
+  for (const auto& [arguments, status, complaint] : cases) {
+    StringArray all = {u"Near"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const CommandResult result = Run(all);
+    EXPECT_EQ(result.status, status) << result;
+    EXPECT_THAT(result.err, HasSubstr(complaint));
+  }
+  EXPECT_EQ(Solver(), before);
+}
+
+TEST_F(Properties, ListTheFieldMappingsOfASubLayerForATable) {
+  const String& table = table_;
+  const CommandResult listed = Run({u"Near/Facilities", u"--field-mappings", table, u"--json"});
+  ASSERT_EQ(listed.status, 0) << listed;
+  const nlohmann::json shown = listed.Json();
+  EXPECT_EQ(shown["fields"][0]["name"], "Name");
+  EXPECT_EQ(shown["fields"][0]["input_field"], "Name");
+  EXPECT_THAT(shown["field_mappings"].get<std::string>(), testing::StartsWith("Name Name #;"));
+
+  EXPECT_EQ(Run({u"Near/CFRoutes", u"--field-mappings", table}).status, 1);
+  EXPECT_EQ(Run({u"Near", u"--field-mappings", table}).status, 2);
+}
+
+}  // namespace
+}  // namespace trellion
