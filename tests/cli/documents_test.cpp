@@ -123,5 +123,12 @@ TEST_F(Documents, TheToolReferenceIsUpToDate) {
       << "Run scripts/write-tool-reference.";
 }
 
+TEST_F(Documents, ThePicturesAreDrawnFromRunsThatWork) {
+  EXPECT_TRUE(Run(R"("$SOURCES/scripts/draw-pictures" trellion drawn
+                     diff "$SOURCES/docs/demo.svg" drawn/demo.svg
+                     diff -r "$SOURCES/docs/pictures" drawn/pictures)"))
+      << "Run scripts/draw-pictures.";
+}
+
 }  // namespace
 }  // namespace trellion
