@@ -70,9 +70,10 @@ String ShownText(const Variant& value) {
 HRESULT FindAnalysisLayer(StringView name, ComPtr<IMapLayer>* layer) {
   RETURN_IF_FAILED(Utilities()->FindMapLayer(name, layer));
   if (*layer && As<IAnalysisContext>(*layer)) return S_OK;
-  return Failure(E_INVALIDARG, Format(u"There is no analysis layer \"%s\". `trellion describe` names the layers of the "
-                                      u"workspace.",
-                                      name));
+  const String nearest = DidYouMean(name, Utilities()->MapLayerNames());
+  return Failure(E_INVALIDARG, Format(u"There is no analysis layer \"%s\".%s `trellion describe` names the layers of "
+                                      u"the workspace.",
+                                      name, nearest));
 }
 
 /// Bound to the layer's solver, or to its directions. A helper that reports hands each write to the server log.
@@ -104,6 +105,11 @@ HRESULT ReadKeys(ITQSolverPropertiesHelperImpl& helper, Json* keys) {
     Variant value;
     RETURN_IF_FAILED(helper.GetProperty(key, &value));
     (*keys)[ToUtf8(key)] = ShownValue(value);
+  }
+  // Levels of a hierarchy that the network does not have would say something untrue.
+  if (keys->value("HierarchyAttribute", std::string("?")).empty()) {
+    keys->erase("HierarchyLevelCount");
+    keys->erase("MaxValueForHierarchy");
   }
   return S_OK;
 }

@@ -73,7 +73,9 @@ HRESULT GPTQMakeLocationAllocationAnalysisLayer::ApplyOwnParameters(const GPPara
 }
 
 TimeOfDayUsage GPTQMakeLocationAllocationAnalysisLayer::UsageOfTimeOfDay(const GPParameters& parameters) const {
-  return UsageForDirection(kTravelDirectionKeywords.Find(parameters[kDirection].Text()));
+  // No direction is the solver's own, as for the layer.
+  return UsageForDirection(
+      kTravelDirectionKeywords.Find(parameters[kDirection].Text()).value_or(LocationAllocationSettings().direction));
 }
 
 }  // namespace trellion

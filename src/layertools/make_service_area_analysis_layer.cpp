@@ -148,7 +148,9 @@ HRESULT GPTQMakeServiceAreaAnalysisLayer::ApplyOwnParameters(const GPParameters&
 }
 
 TimeOfDayUsage GPTQMakeServiceAreaAnalysisLayer::UsageOfTimeOfDay(const GPParameters& parameters) const {
-  return UsageForDirection(kTravelDirectionKeywords.Find(parameters[kDirection].Text()));
+  // No direction is the solver's own, as for the layer.
+  return UsageForDirection(
+      kTravelDirectionKeywords.Find(parameters[kDirection].Text()).value_or(ServiceAreaSettings().direction));
 }
 
 void GPTQMakeServiceAreaAnalysisLayer::UpdateOwnParameters(GPParameters& parameters, const SourceState& state) {

@@ -36,6 +36,7 @@ TEST_F(Properties, ReadEveryKeyOfTheSolverAndOfTheDirections) {
   EXPECT_EQ(shown["solver"]["TravelMode"], "Driving Time");
   EXPECT_TRUE(shown["solver"]["Restrictions"].is_array());
   EXPECT_FALSE(shown["solver"].contains("TQ_FUNC_APPLY_TRAVEL_MODE")) << "it is only written";
+  EXPECT_FALSE(shown["solver"].contains("MaxValueForHierarchy")) << "the network has no hierarchy";
   EXPECT_TRUE(shown["parameters"]["Oneway"].contains("Strength")) << shown;
 
   const CommandResult directions = Run({u"Near", u"--directions", u"--json"});

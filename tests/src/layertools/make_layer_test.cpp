@@ -134,6 +134,9 @@ TEST_F(MakeLayer, TheTimeOfDayMeansWhatEachToolSays) {
       {u"ServiceArea", u"travel_from_to=TRAVEL_TO", EndTime},
       {u"LocationAllocationAnalysis", u"travel_direction=FROM_FACILITIES", StartTime},
       {u"LocationAllocation", u"loc_alloc_from_to=DEMAND_TO_FACILITY", StartTime},
+      // No direction is the solver's, away from the facilities.
+      {u"ServiceAreaAnalysis", u"travel_direction=", StartTime},
+      {u"LocationAllocationAnalysis", u"travel_direction=", StartTime},
   };
   for (const auto& [kind, argument, usage] : cases) {
     const ToolRun run = Run(kind, {u"time_of_day=" + kMorningText, argument});
