@@ -18,6 +18,7 @@
 #include "host/web/request_scope.h"
 #include "platform/guarded.h"
 #include "platform/scope_exit.h"
+#include "platform/write_wait.h"
 
 namespace trellion::cli {
 namespace {
@@ -85,6 +86,8 @@ class CommandLine {
     CancelOnInterrupt(*context.cancel);
     const ScopeExit restore([] { std::signal(SIGINT, SIG_DFL); });
     const RequestScope requests(context.cancel.Get());
+    WatchWriteWaits({PrintNotice, context.cancel.Get()});
+    const ScopeExit unwatch([] { WatchWriteWaits({}); });
     int status = kFailure;
     const HRESULT finished = Guarded([&] {
       status = Dispatch(context);

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "platform/activation.h"
 #include "platform/format.h"
+#include "platform/kill_points.h"
 #include "platform/scope_exit.h"
 
 namespace trellion {
@@ -57,6 +60,52 @@ bool WriteAll(int file, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(std::max<ssize_t>(written, 0)));
   }
   return true;
+}
+
+constexpr StringView kScratchPrefix = u"scratch_";
+constexpr int kScratchTries = 8;
+/// Its presence in a scratch folder says that what the folder holds is to replace what its parent holds.
+constexpr StringView kReplacementMarker = u".replacing";
+
+/// A scratch folder's maker holds a lock on a file of this ending beside it while it lives. The lock is not on the
+/// folder itself, since a scratch folder may serve as a workspace, whose writers lock the folder, nor on a file in it,
+/// which would be one more thing in a folder that is to hold only what its user puts there.
+constexpr StringView kOwnerEnding = u".owner";
+
+String OwnerFile(StringView folder) { return Concat(folder, kOwnerEnding); }
+
+/// An exclusive lock on a scratch folder's owner file, made if it is missing, or -1 when another process holds one.
+int LockScratch(const String& folder) {
+  const std::string path = ToUtf8(OwnerFile(folder));
+  const int owner = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (owner < 0) return -1;
+  struct stat opened {}, named {};
+  // A sweep in another process may have removed the file before the lock was taken here.
+  if (flock(owner, LOCK_EX | LOCK_NB) == 0 && fstat(owner, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
+      opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+    return owner;
+  close(owner);
+  return -1;
+}
+
+/// Moves what a scratch folder holds into its parent, then removes there what its marker lists. Run again after a
+/// kill, it picks up where the first run stopped.
+HRESULT CompleteReplacement(StringView scratch) {
+  const String marker = JoinPath(scratch, kReplacementMarker);
+  std::string listed;
+  StringArray names;
+  RETURN_IF_FAILED(ReadFile(marker, &listed));
+  RETURN_IF_FAILED(ListFolder(scratch, &names));
+  const StringView parent = ParentPath(scratch);
+  for (const String& name : names) {
+    if (name == kReplacementMarker) continue;
+    RETURN_IF_FAILED(RenamePath(JoinPath(scratch, name), JoinPath(parent, name)));
+    KillPointReached("replacing files");
+  }
+  for (const String& name : Split(FromUtf8(listed), u'\n')) {
+    if (!name.empty() && IsPlainName(name)) RETURN_IF_FAILED(RemovePath(JoinPath(parent, name)));
+  }
+  return RemovePath(marker);
 }
 
 }  // namespace
@@ -193,13 +242,44 @@ String GetTempName(StringView prefix, StringView extension) {
 
 ScratchFolder::ScratchFolder(StringView parent) {
   const String place = parent.empty() ? TempFolder() : AbsolutePath(parent);
-  std::string pattern = ToUtf8(JoinPath(place, u"scratch_XXXXXX"));
-  if (!place.empty() && mkdtemp(pattern.data())) path_ = FromUtf8(pattern);
+  if (place.empty()) return;
+  SweepScratchFolders(place);
+  for (int tries = 0; tries < kScratchTries && path_.empty(); ++tries) {
+    std::string pattern = ToUtf8(JoinPath(place, Concat(kScratchPrefix, u"XXXXXX")));
+    if (!mkdtemp(pattern.data())) return;
+    lock_ = LockScratch(FromUtf8(pattern));
+    if (lock_ >= 0) path_ = FromUtf8(pattern);
+  }
 }
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
   if (!path_.empty()) fs::remove_all(Native(path_), ignored);
+  if (lock_ < 0) return;
+  unlink(ToUtf8(OwnerFile(path_)).c_str());
+  close(lock_);
+}
+
+HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed) {
+  RETURN_IF_FAILED(WriteFile(JoinPath(path_, kReplacementMarker), ToUtf8(Join(removed, u"\n"))));
+  return CompleteReplacement(path_);
+}
+
+void SweepScratchFolders(StringView folder) {
+  StringArray names;
+  if (FAILED(ListFolder(folder, &names))) return ClearErrorInfo();
+  for (const String& name : names) {
+    if (!name.starts_with(kScratchPrefix)) continue;
+    // A maker killed between making its folder and its owner file leaves one without the other.
+    const String path = JoinPath(folder, name.ends_with(kOwnerEnding) ? WithoutExtension(name) : StringView(name));
+    if (name.ends_with(kOwnerEnding) && IsFolder(path)) continue;
+    const int lock = LockScratch(path);
+    if (lock < 0) continue;
+    const bool is_done = !PathExists(JoinPath(path, kReplacementMarker)) || SUCCEEDED(CompleteReplacement(path));
+    if (is_done && SUCCEEDED(RemovePath(path))) unlink(ToUtf8(OwnerFile(path)).c_str());
+    ClearErrorInfo();
+    close(lock);
+  }
 }
 
 String SettingsFolder() {

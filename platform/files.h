@@ -44,10 +44,11 @@ String TempFolder();
 /// A path in `TempFolder` that is not in use.
 String GetTempName(StringView prefix, StringView extension);
 
-/// A fresh private folder, removed with all that is in it at the end of the scope.
+/// A fresh private folder, removed with all that is in it at the end of the scope. The process holds a lock on it
+/// while it lasts, so that `SweepScratchFolders` can tell one whose maker has died.
 class ScratchFolder {
  public:
-  /// In `parent`, by default in `TempFolder`.
+  /// In `parent`, by default in `TempFolder`, after sweeping what dead processes left there.
   explicit ScratchFolder(StringView parent = {});
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -56,9 +57,18 @@ class ScratchFolder {
   /// Empty when the folder could not be made.
   const String& Path() const { return path_; }
 
+  /// Moves all that it holds into its parent, over what has the same names there, and removes the files `removed`
+  /// from the parent: as a set, since a sweep completes a replacement that a dead process had begun.
+  HRESULT ReplaceInParent(const StringArray& removed);
+
  private:
   String path_;
+  int lock_ = -1;
 };
+
+/// Removes the scratch folders in `folder` whose makers have died, and first completes any replacement that one of
+/// them had begun. Those of living processes are left alone.
+void SweepScratchFolders(StringView folder);
 
 /// $TRELLION_HOME, by default $XDG_CONFIG_HOME/trellion.
 String SettingsFolder();

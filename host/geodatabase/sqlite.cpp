@@ -16,9 +16,7 @@ HRESULT LastFailure(sqlite3* database) {
   const int code = sqlite3_errcode(database);
   const char* const file = sqlite3_db_filename(database, "main");
   const String place = file && *file ? Concat(u"\"", ParentPath(FromUtf8(file)), u"\"") : u"the data in memory";
-  if (code == SQLITE_BUSY) {
-    return Failure(data_error::kLocked, Format(u"Another program is using %s. Try again when it has finished.", place));
-  }
+  if (code == SQLITE_BUSY) return InUseFailure(place);
   return Failure(code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_FAIL,
                  Format(u"Cannot read or write %s: %s.", place, FromUtf8(sqlite3_errmsg(database))));
 }
@@ -129,6 +127,10 @@ void Connection::StopReading() {
   for (sqlite3_stmt* statement = nullptr; (statement = sqlite3_next_stmt(database_.get(), statement));) {
     if (sqlite3_stmt_busy(statement)) sqlite3_reset(statement);
   }
+}
+
+HRESULT InUseFailure(StringView place) {
+  return Failure(data_error::kLocked, Format(u"Another program is using %s. Try again when it has finished.", place));
 }
 
 std::string Quoted(StringView name) { return ToUtf8(QuoteFieldName(name)); }

@@ -116,6 +116,9 @@ class Connection {
   std::unique_ptr<sqlite3, Close> database_;
 };
 
+/// `data_error::kLocked`, for a write that waited in vain for another program's to `place`, which is given in quotes.
+HRESULT InUseFailure(StringView place);
+
 /// A table, column or index name as SQL.
 std::string Quoted(StringView name);
 

@@ -89,10 +89,15 @@ HRESULT Store::Abort() {
   if (depth_ == 0) return Failure(E_UNEXPECTED, u"There is no transaction to abort.");
   --depth_;
   ForgetCatalog();
-  if (!database_.InTransaction()) return S_OK;
+  if (!database_.InTransaction()) {
+    if (depth_ == 0) AfterWriting();
+    return S_OK;
+  }
   database_.StopReading();
   RETURN_IF_FAILED(database_.Script(depth_ > 0 ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK"));
-  if (depth_ == 0) SweepFiles();
+  if (depth_ > 0) return S_OK;
+  AfterWriting();
+  SweepFiles();
   return S_OK;
 }
 
@@ -109,6 +114,7 @@ HRESULT Store::Atomically(const std::function<HRESULT()>& work) {
 HRESULT Store::StartWriting() {
   if (database_.InTransaction()) return S_OK;
   if (depth_ > 0) return LostTransaction();
+  RETURN_IF_FAILED(BeforeWriting());
   // SQLite does not wait for the write lock on behalf of a connection that is reading.
   database_.StopReading();
   RETURN_IF_FAILED(database_.Script("BEGIN IMMEDIATE"));
@@ -134,6 +140,7 @@ HRESULT Store::CommitUnbracketed() {
 HRESULT Store::CommitOutermost() {
   RETURN_IF_FAILED(BeforeCommit());
   RETURN_IF_FAILED(database_.Script("COMMIT"));
+  AfterWriting();
   SweepFiles();
   return S_OK;
 }

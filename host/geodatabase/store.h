@@ -98,6 +98,9 @@ class Store : public std::enable_shared_from_this<Store> {
  protected:
   /// Runs inside the outermost transaction, just before it is committed.
   virtual HRESULT BeforeCommit() { return S_OK; }
+  /// Runs before the outermost transaction begins, and after it has ended either way.
+  virtual HRESULT BeforeWriting() { return S_OK; }
+  virtual void AfterWriting() {}
 
  private:
   HRESULT CommitOutermost();

@@ -1,8 +1,12 @@
 #include "host/geodatabase/files/file_stores.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "host/geodatabase/files/vector_writer.h"
 #include "host/geodatabase/table.h"
 #include "platform/format.h"
+#include "platform/write_wait.h"
 
 namespace trellion::gdb {
 namespace {
@@ -54,6 +59,8 @@ class MirrorStore : public Store {
   }
 
   HRESULT ReadPendingRows(StoredTable& table) override {
+    const ReadingFiles reading(*this);
+    RETURN_IF_FAILED(NoteRead(table.Def().file));
     return Atomically([&] {
       Definition definition = table.Def();
       const auto [file, layer] = Locate(definition.file);
@@ -68,18 +75,61 @@ class MirrorStore : public Store {
   }
 
  protected:
+  /// Marks mirroring, which only reads the files and so needs no right to write them.
+  class ReadingFiles {
+   public:
+    explicit ReadingFiles(MirrorStore& store) : store_(store) { ++store_.reading_files_; }
+    ReadingFiles(const ReadingFiles&) = delete;
+    ReadingFiles& operator=(const ReadingFiles&) = delete;
+    ~ReadingFiles() { --store_.reading_files_; }
+
+   private:
+    MirrorStore& store_;
+  };
+
+  bool IsReadingFiles() const { return reading_files_ > 0; }
+
+  /// Fails when another program has changed the file since this store read it, since saving would undo that change.
+  HRESULT RequireUnchanged(const String& file) {
+    const auto known = stamps_.find(FoldCase(file));
+    if (known == stamps_.end() || known->second == StampOf(file)) return S_OK;
+    return Failure(data_error::kLocked, Format(u"Another program has changed \"%s\" since this command read it. "
+                                               u"Try again.",
+                                               JoinPath(Path(), file)));
+  }
+
+  HRESULT NoteRead(const String& file) {
+    stamps_[FoldCase(file)] = StampOf(file);
+    return S_OK;
+  }
+
   virtual std::vector<Original> Originals() = 0;
   /// The path and the layer name of an original's `file`.
   virtual std::pair<String, String> Locate(const String& file) const = 0;
 
  private:
+  /// What tells one version of a file from another: a file saved here is renamed into place, which gives it a new
+  /// inode, and another program's edit changes its time or size.
+  using Stamp = std::tuple<ino_t, off_t, time_t, long>;
+
+  Stamp StampOf(const String& file) const {
+    struct stat status {};
+    if (stat(ToUtf8(Locate(file).first).c_str(), &status) != 0) return {};
+    return {status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+  }
+
   HRESULT Mirror(const Original& original, Item* item) {
+    const ReadingFiles reading(*this);
+    RETURN_IF_FAILED(NoteRead(original.file));
     Definition definition{.file = original.file, .rows_pending = true};
     const auto [file, layer] = Locate(original.file);
     RETURN_IF_FAILED(ReadLayerFields(file, layer, &definition.fields));
     *item = {.name = original.name, .type = TableTypeFor(definition.fields)};
     return Atomically([&] { return Add(*item, definition); });
   }
+
+  int reading_files_ = 0;
+  std::map<String, Stamp> stamps_;
 };
 
 class FolderStore final : public MirrorStore {
@@ -105,6 +155,16 @@ class FolderStore final : public MirrorStore {
   HRESULT NoteUnsaved(const Definition& definition) override {
     return WriteDocument(kUnsavedKind, definition.file, {});
   }
+
+ protected:
+  /// One writer at a time, as in a geodatabase, so that two appends cannot both rewrite the rows that they read.
+  HRESULT BeforeWriting() override {
+    if (IsReadingFiles()) return S_OK;
+    const HRESULT locked = write_lock_.Acquire(Path());
+    return locked == S_FALSE ? InUseFailure(Concat(u"\"", Path(), u"\"")) : locked;
+  }
+
+  void AfterWriting() override { write_lock_.Release(); }
 
  private:
   static constexpr StringView kShapefile = u".shp";
@@ -159,13 +219,20 @@ class FolderStore final : public MirrorStore {
     Item item;
     const HRESULT found = Store::Find(TableName(file), false, &item);
     RETURN_IF_FAILED(found);
-    if (found == S_FALSE || !EqualsIgnoringCase(FileOf(item), file)) return RemoveVectorFile(JoinPath(Path(), file));
+    if (found == S_FALSE || !EqualsIgnoringCase(FileOf(item), file)) {
+      RETURN_IF_FAILED(RequireUnchanged(file));
+      return RemoveVectorFile(JoinPath(Path(), file));
+    }
 
     ComPtr<ITable> table;
     std::int32_t rows = 0;
     RETURN_IF_FAILED(OpenTableItem(*this, item, &table));
-    return WriteVectorFile(*table, JoinPath(Path(), file), {}, &rows);
+    RETURN_IF_FAILED(RequireUnchanged(file));
+    RETURN_IF_FAILED(WriteVectorFile(*table, JoinPath(Path(), file), {}, &rows));
+    return NoteRead(file);
   }
+
+  FolderWriteLock write_lock_;
 };
 
 class VectorFileStore final : public MirrorStore {
@@ -197,6 +264,8 @@ StringArray TakeReadWarnings() {
 }
 
 HRESULT OpenFolderStore(StringView folder, std::shared_ptr<Store>* store) {
+  // What a killed writer left, which may be the half of a shapefile's replacement that it did not finish.
+  SweepScratchFolders(folder);
   *store = std::make_shared<FolderStore>(folder);
   return (*store)->Open();
 }

@@ -33,16 +33,15 @@ StringArray MemberFiles(StringView path) {
   return names;
 }
 
-HRESULT MoveIntoPlace(StringView staging, StringView path) {
+/// All the files of the new version at once, or none of them, even when the process is killed on the way.
+HRESULT MoveIntoPlace(ScratchFolder& staging, StringView path) {
   StringArray written;
-  RETURN_IF_FAILED(ListFolder(staging, &written));
-  for (const String& name : written)
-    RETURN_IF_FAILED(RenamePath(JoinPath(staging, name), JoinPath(ParentPath(path), name)));
+  StringArray removed;
+  RETURN_IF_FAILED(ListFolder(staging.Path(), &written));
   for (const String& name : MemberFiles(path)) {
-    if (std::find(written.begin(), written.end(), name) != written.end()) continue;
-    RETURN_IF_FAILED(RemovePath(JoinPath(ParentPath(path), name)));
+    if (std::find(written.begin(), written.end(), name) == written.end()) removed.push_back(name);
   }
-  return S_OK;
+  return staging.ReplaceInParent(removed);
 }
 
 void DefineField(const FieldDef& field, OGRFieldDefn& target) {
@@ -290,14 +289,15 @@ HRESULT CheckWritableFormat(StringView path) {
 
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
                         StringArray* left_out, FieldRenames* renamed) {
-  const ScratchFolder staging(ParentPath(path));
+  const String absolute = AbsolutePath(path);
+  ScratchFolder staging(ParentPath(absolute));
   if (staging.Path().empty())
     return Failure(E_ACCESSDENIED, Format(u"Cannot write in the folder \"%s\".", ParentPath(path)));
   Writer writer(table, path, options);
   RETURN_IF_FAILED(writer.Write(JoinPath(staging.Path(), FileName(path)), rows));
   if (left_out) *left_out = writer.LeftOut();
   if (renamed) *renamed = writer.Renamed();
-  return MoveIntoPlace(staging.Path(), path);
+  return MoveIntoPlace(staging, absolute);
 }
 
 HRESULT RemoveVectorFile(StringView path) {

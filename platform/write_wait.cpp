@@ -1,0 +1,84 @@
+#include "platform/write_wait.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace trellion {
+namespace {
+
+constexpr std::chrono::seconds kUsualWriteWait{600};
+/// A wait shorter than this is not worth a word.
+constexpr std::chrono::milliseconds kSilentWait{1000};
+constexpr std::chrono::milliseconds kPollInterval{20};
+
+WriteWaitWatch& Watch() {
+  static WriteWaitWatch watch;
+  return watch;
+}
+
+}  // namespace
+
+std::chrono::milliseconds WriteWaitLimit() {
+  const String setting = EnvironmentVariable("TRELLION_WRITE_WAIT");
+  char* end = nullptr;
+  const std::string text = ToUtf8(setting);
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (setting.empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e7) return kUsualWriteWait;
+  return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+}
+
+void WatchWriteWaits(WriteWaitWatch watch) { Watch() = std::move(watch); }
+
+bool WriteWait::Pause() {
+  const auto waited = std::chrono::steady_clock::now() - start_;
+  const std::chrono::milliseconds limit = WriteWaitLimit();
+  if (waited >= limit) return false;
+  if (IsCancelled(Watch().cancel)) {
+    cancelled_ = true;
+    return false;
+  }
+  if (!told_ && waited >= kSilentWait && Watch().notice) {
+    told_ = true;
+    Watch().notice(Format(u"Waiting for another program to finish writing %s, for at most %d seconds.", place_,
+                          static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(limit).count())));
+  }
+  std::this_thread::sleep_for(kPollInterval);
+  return true;
+}
+
+HRESULT FolderWriteLock::Acquire(StringView folder) {
+  if (IsHeld()) return S_OK;
+  // A lock on the folder itself leaves nothing behind in it, and ends with the process that holds it.
+  const int file = open(ToUtf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (file < 0) return Failure(E_FAIL, Format(u"Cannot open the folder %s: %s.", folder, FromUtf8(strerror(errno))));
+  WriteWait wait{Concat(u"\"", folder, u"\"")};
+  while (flock(file, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    if (error != EWOULDBLOCK && error != EINTR) {
+      close(file);
+      return Failure(E_FAIL, Format(u"Cannot lock the folder %s: %s.", folder, FromUtf8(strerror(error))));
+    }
+    if (!wait.Pause()) {
+      close(file);
+      return wait.WasCancelled() ? E_ABORT : S_FALSE;
+    }
+  }
+  file_ = file;
+  return S_OK;
+}
+
+void FolderWriteLock::Release() {
+  if (file_ >= 0) close(std::exchange(file_, -1));
+}
+
+}  // namespace trellion

@@ -1,0 +1,143 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/format.h"
+#include "platform/write_wait.h"
+#include "tests/support/command_process.h"
+
+namespace trellion {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+/// The records that each file of a shapefile holds, read from the headers: a torn shapefile has files that disagree.
+struct Records {
+  friend bool operator==(const Records&, const Records&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Records& records) {
+    return out << "shx " << records.index << ", dbf " << records.table;
+  }
+
+  std::int64_t index = -1;
+  std::int64_t table = -1;
+};
+
+class ShapefileFolder : public testing::Test {
+ protected:
+  ShapefileFolder() {
+    host_.options.workspace = host_.Path(u"ws");
+    StringArray features;
+    for (int i = 0; i < kPoints; ++i)
+      features.push_back(Format(uR"({"type": "Feature", "properties": {"Name": "Stop %d", "Rank": %d},
+          "geometry": {"type": "Point", "coordinates": [%.4f, 50]}})",
+                                i, i, 9 + i * 0.0001));
+    host_.Write(u"stops.geojson",
+                R"({"type": "FeatureCollection", "features": [)" + ToUtf8(Join(features, u",")) + "]}");
+    EXPECT_EQ(Copy(false).status, 0);
+  }
+
+  StringArray AppendCommand() const {
+    return {u"copy", u"stops.geojson", u"ws/pts.shp", u"--append"};
+  }
+
+  CommandResult Copy(bool append) const {
+    StringArray command = AppendCommand();
+    if (!append) command.erase(command.begin() + 3);
+    return RunTrellion(host_, command);
+  }
+
+  Records Count() const {
+    const auto size = [&](StringView name) {
+      std::error_code error;
+      return static_cast<std::int64_t>(fs::file_size(ToUtf8(host_.Path(name)), error));
+    };
+    std::string table;
+    EXPECT_EQ(ReadFile(host_.Path(u"ws/pts.dbf"), &table), S_OK);
+    if (table.size() < 8) return {};
+    const auto* const header = reinterpret_cast<const unsigned char*>(table.data());
+    return {(size(u"ws/pts.shx") - 100) / 8, header[4] | header[5] << 8 | header[6] << 16 | header[7] << 24};
+  }
+
+  /// What a process left in the folder, dead or alive.
+  int Leftovers() const {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(ToUtf8(host_.Path(u"ws"))))
+      count += entry.path().filename().string().starts_with("scratch_");
+    return count;
+  }
+
+  static constexpr int kPoints = 400;
+  TestHost host_;
+};
+
+TEST_F(ShapefileFolder, TwoAppendsAtOnceKeepEveryRowThatTheyReport) {
+  std::int64_t expected = kPoints;
+  for (int round = 0; round < 6; ++round) {
+    CommandProcess first(host_, AppendCommand()), second(host_, AppendCommand());
+    for (const CommandResult& result : {first.Wait(), second.Wait()}) {
+      EXPECT_TRUE(result.status == 0 || result.err.find("Another program") != std::string::npos) << result;
+      if (result.status == 0) expected += kPoints;
+    }
+    EXPECT_EQ(Count(), (Records{expected, expected})) << "round " << round;
+  }
+  EXPECT_EQ(expected, 13 * kPoints) << "A writer waits for the other, for as long as the setting allows.";
+  EXPECT_EQ(Leftovers(), 0);
+}
+
+TEST_F(ShapefileFolder, AWriterWaitsForAnotherAsLongAsTheSettingSaysThenFailsClearly) {
+  FolderWriteLock other;
+  ASSERT_EQ(other.Acquire(host_.Path(u"ws")), S_OK);
+  setenv("TRELLION_WRITE_WAIT", "1.5", 1);
+  const CommandResult refused = Copy(true);
+  unsetenv("TRELLION_WRITE_WAIT");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr("Waiting for another program to finish writing"));
+  EXPECT_THAT(refused.err, HasSubstr("Another program is using"));
+  EXPECT_EQ(Count(), (Records{kPoints, kPoints}));
+
+  const CommandResult read = RunTrellion(host_, {u"describe", u"ws/pts.shp"});
+  EXPECT_EQ(read.status, 0) << "Readers need no lock. " << read;
+}
+
+TEST_F(ShapefileFolder, AKillWhileTheFilesAreReplacedLeavesTheOldRowsOrTheNew) {
+  setenv("TRELLION_KILL_AT", "replacing files", 1);
+  const CommandResult killed = Copy(true);
+  unsetenv("TRELLION_KILL_AT");
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed;
+  EXPECT_EQ(Leftovers(), 2) << "its scratch folder, and the file whose lock showed that it was alive";
+
+  // Any command that opens the folder finishes what the dead one began, and sweeps its scratch folder.
+  const CommandResult described = RunTrellion(host_, {u"describe", u"ws/pts.shp"});
+  EXPECT_EQ(described.status, 0) << described;
+  EXPECT_EQ(Leftovers(), 0);
+  EXPECT_EQ(Count(), (Records{2 * kPoints, 2 * kPoints}));
+
+  // Wherever a kill falls, the files agree, and what it leaves goes with the next command.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Copy(true).status, 0);
+  const auto duration = std::chrono::steady_clock::now() - start;
+  std::int64_t rows = 3 * kPoints;
+  for (int tenths = 1; tenths < 10; ++tenths) {
+    CommandProcess process(host_, AppendCommand());
+    std::this_thread::sleep_for(duration * tenths / 10);
+    process.Signal(SIGKILL);
+    const CommandResult result = process.Wait();
+    EXPECT_EQ(RunTrellion(host_, {u"describe", u"ws/pts.shp"}).status, 0);
+    EXPECT_EQ(Leftovers(), 0);
+    const Records records = Count();
+    EXPECT_EQ(records.index, records.table) << tenths << " tenths";
+    EXPECT_TRUE(records.table == rows || records.table == rows + kPoints) << records << "\n" << result;
+    rows = records.table;
+    EXPECT_EQ(Copy(true).status, 0);
+    rows += kPoints;
+  }
+  EXPECT_EQ(Count(), (Records{rows, rows}));
+}
+
+}  // namespace
+}  // namespace trellion
