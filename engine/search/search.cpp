@@ -182,7 +182,7 @@ void Search::Expand(State state) {
   const TurnMatcher::State turn_so_far = TurnState(state);
   const bool no_u_turn = by_arc_ && !space_.AllowsUTurn(junction);
   const double passed = label.weight + space_.JunctionWeight(junction);
-  const double* link_weight = space_.LinkWeights().data() + graph_.FirstLink(junction);
+  const double* link_weight = space_.LinkWeightsFrom(junction);
   for (const Link link : graph_.LinksFrom(junction)) {
     double weight = passed + *link_weight++;
     if (no_u_turn && link.arc == Reverse(label.arc)) continue;
@@ -192,7 +192,7 @@ void Search::Expand(State state) {
     if (!(weight < labels_[next].weight)) continue;
     // By the time the frontier comes round to it, the way on from there is in the cache.
     __builtin_prefetch(graph_.Links().data() + graph_.FirstLink(link.head));
-    __builtin_prefetch(space_.LinkWeights().data() + graph_.FirstLink(link.head));
+    __builtin_prefetch(space_.LinkWeightsPlace(link.head));
     Improve(next, {weight, state, link.arc});
   }
 }

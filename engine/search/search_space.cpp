@@ -1,12 +1,18 @@
 #include "engine/search/search_space.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace trellion::engine {
 
-SearchSpace::SearchSpace(const CostModel& model, Travel travel) : model_(model), mirrored_(travel == Travel::ToOrigin) {
-  WeighLinks();
+SearchSpace::SearchSpace(const CostModel& model, Travel travel)
+    : model_(model),
+      mirrored_(travel == Travel::ToOrigin),
+      has_barrier_(Network().EdgeCount()),
+      link_weights_(new double[Network().ArcCount()]),
+      weighed_(new std::atomic<std::uint8_t>[Network().JunctionCount()]()) {
+  for (const EdgeBarrier& barrier : model_.AllBarriers().OnEdges()) has_barrier_[Index(barrier.edge)] = true;
   WeighJunctions();
   PriceTurns();
 }
@@ -33,16 +39,20 @@ bool SearchSpace::AllowsUTurn(JunctionId junction) const {
   return false;
 }
 
-void SearchSpace::WeighLinks() {
-  std::vector<bool> has_barrier(Network().EdgeCount());
-  for (const EdgeBarrier& barrier : model_.AllBarriers().OnEdges()) has_barrier[Index(barrier.edge)] = true;
-
-  link_weights_.reserve(Network().ArcCount());
-  for (const Link link : Network().Links()) {
-    const Arc arc = mirrored_ ? Reverse(link.arc) : link.arc;
-    link_weights_.push_back(has_barrier[Index(EdgeOf(arc))] ? model_.Weight(Stretch::Whole(arc))
-                                                            : model_.PlainWeight(arc));
+void SearchSpace::WeighLinksFrom(JunctionId junction) const {
+  std::atomic<std::uint8_t>& state = weighed_[Index(junction)];
+  std::uint8_t expected = kUnweighed;
+  if (!state.compare_exchange_strong(expected, kWeighing, std::memory_order_acquire)) {
+    // Another search is weighing them, which takes no longer than a few links.
+    while (state.load(std::memory_order_acquire) != kWeighed) std::this_thread::yield();
+    return;
   }
+  double* weight = link_weights_.get() + Network().FirstLink(junction);
+  for (const Link link : Network().LinksFrom(junction)) {
+    const Arc arc = mirrored_ ? Reverse(link.arc) : link.arc;
+    *weight++ = has_barrier_[Index(EdgeOf(arc))] ? model_.Weight(Stretch::Whole(arc)) : model_.PlainWeight(arc);
+  }
+  state.store(kWeighed, std::memory_order_release);
 }
 
 void SearchSpace::WeighJunctions() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -11,8 +14,9 @@ namespace trellion::engine {
 /// Whether travel leads away from the place where a search starts, or towards it.
 enum class Travel { FromOrigin, ToOrigin };
 
-/// A cost model laid out for searching, which takes one pass over the graph. Make one for each solve and share it among
-/// the searches and their threads; it must not outlive the model.
+/// A cost model laid out for searching. Make one for each solve and share it among the searches and their threads; it
+/// must not outlive the model. Streets are weighed as the searches first leave their junctions, since most searches
+/// leave only a few of them, and weighing them all would read most of a large graph file.
 ///
 /// A search always spreads outwards. When travel is towards its origin, it sees every street and turn mirrored.
 class SearchSpace {
@@ -28,8 +32,16 @@ class SearchSpace {
   /// The arcs by which a search may leave or reach a location on an edge.
   std::vector<Arc> ArcsThrough(const Location& location) const;
 
-  /// Parallel to `Graph::Links`.
-  std::span<const double> LinkWeights() const { return link_weights_; }
+  /// Parallel to `Graph::LinksFrom(junction)`.
+  const double* LinkWeightsFrom(JunctionId junction) const {
+    const std::size_t first = Network().FirstLink(junction);
+    if (weighed_[Index(junction)].load(std::memory_order_acquire) != kWeighed) WeighLinksFrom(junction);
+    return link_weights_.get() + first;
+  }
+  /// Where the weights of the links from a junction will be, weighed or not, for the cache to fetch ahead.
+  const double* LinkWeightsPlace(JunctionId junction) const {
+    return link_weights_.get() + Network().FirstLink(junction);
+  }
   double JunctionWeight(JunctionId junction) const {
     return junction_weights_.empty() ? 0 : junction_weights_[Index(junction)];
   }
@@ -37,13 +49,18 @@ class SearchSpace {
   bool AllowsUTurn(JunctionId junction) const;
 
  private:
-  void WeighLinks();
+  enum : std::uint8_t { kUnweighed, kWeighing, kWeighed };
+
+  void WeighLinksFrom(JunctionId junction) const;
   void WeighJunctions();
   void PriceTurns();
 
   const CostModel& model_;
   bool mirrored_;
-  std::vector<double> link_weights_;
+  std::vector<bool> has_barrier_;
+  /// Written once for each junction, by the thread that moves it from unweighed to weighing.
+  std::unique_ptr<double[]> link_weights_;
+  std::unique_ptr<std::atomic<std::uint8_t>[]> weighed_;
   std::vector<double> junction_weights_;
   TurnMatcher turns_;
 };
