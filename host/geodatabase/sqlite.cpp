@@ -72,9 +72,10 @@ std::string_view Statement::Bytes(int column) const {
 
 void Connection::Close::operator()(sqlite3* database) const { sqlite3_close_v2(database); }
 
-HRESULT Connection::Open(StringView path, bool create) {
+HRESULT Connection::Open(StringView path, bool create, bool read_only) {
   sqlite3* database = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
+                    (create ? SQLITE_OPEN_CREATE : 0);
   const int code = sqlite3_open_v2(path.empty() ? ":memory:" : ToUtf8(path).c_str(), &database, flags, nullptr);
   database_.reset(database);
   if (code != SQLITE_OK) {

@@ -58,7 +58,7 @@ inline constexpr std::string_view kIgnoringCase = "ignoring_case";
 class Connection {
  public:
   /// An empty path opens a database in memory.
-  HRESULT Open(StringView path, bool create);
+  HRESULT Open(StringView path, bool create, bool read_only = false);
 
   /// Runs statements that have no parameters.
   HRESULT Script(const std::string& sql);

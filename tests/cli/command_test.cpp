@@ -14,7 +14,6 @@ namespace {
 using nlohmann::json;
 using testing::Contains;
 using testing::HasSubstr;
-using testing::Not;
 
 class Command : public testing::Test {
  protected:
@@ -210,9 +209,10 @@ TEST_F(Command, AResultThatCannotBeWrittenIsAFailure) {
 TEST(StartUp, OnlyAFileOfAnotherFormatLoadsGdal) {
   Town town("A---B---C");
   const String network = Concat(u"network_data_source=", town.NetworkPath());
-  const String stops = Concat(u"in_table=", town.Points({"A", "C"}));
-  town.Write(u"stops.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
-                                   "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  const String stops = town.Points({"A", "C"});
+  town.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
+                                  "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  ASSERT_EQ(RunTrellion(town, {u"copy", stops, u"stops.gpkg"}).status, 0);
 
   // The loader names each library that it loads.
   setenv("LD_DEBUG", "files", 1);
@@ -220,20 +220,25 @@ TEST(StartUp, OnlyAFileOfAnotherFormatLoadsGdal) {
       {u"list"},
       {u"--help"},
       {u"run", u"MakeRouteAnalysisLayer", network, u"layer_name=Route"},
-      {u"run", u"AddLocations", u"in_network_analysis_layer=Route", u"sub_layer=Stops", stops},
+      {u"run", u"AddLocations", u"in_network_analysis_layer=Route", u"sub_layer=Stops", Concat(u"in_table=", stops)},
       {u"run", u"Solve", u"in_network_analysis_layer=Route"},
+      {u"run", u"AddLocations", u"in_network_analysis_layer=Route", u"sub_layer=Stops", u"in_table=stops.gpkg"},
       {u"describe", u"Route"},
       {u"copy", u"Route/Stops", u"test.gdb/Transport/Visited"},
   };
+  const auto gdal_loaded = [](const CommandResult& result) {
+    return result.err.find("libgdal") != std::string::npos;
+  };
   for (const StringArray& arguments : own) {
     const CommandResult result = RunTrellion(town, arguments);
-    EXPECT_EQ(result.status, 0) << ToUtf8(arguments[0]) << result.err.substr(result.err.size() - 2000);
-    EXPECT_THAT(result.err, Not(HasSubstr("libgdal"))) << ToUtf8(arguments.back());
+    const std::string tail = result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 600));
+    EXPECT_EQ(result.status, 0) << ToUtf8(arguments.back()) << tail;
+    EXPECT_FALSE(gdal_loaded(result)) << ToUtf8(arguments.back());
   }
-  const CommandResult foreign = RunTrellion(town, {u"copy", u"stops.geojson", u"test.gdb/Transport/Mills"});
+  const CommandResult foreign = RunTrellion(town, {u"copy", u"mill.geojson", u"test.gdb/Transport/Mills"});
   unsetenv("LD_DEBUG");
   EXPECT_EQ(foreign.status, 0);
-  EXPECT_THAT(foreign.err, HasSubstr("libgdal"));
+  EXPECT_TRUE(gdal_loaded(foreign));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "host/geodatabase/files/file_access.h"
 
+#include "host/geodatabase/files/geopackage_reader.h"
 #include "host/geometry/file_library.h"
 
 namespace trellion::gdb {
@@ -10,17 +11,20 @@ const FileLibrary* Library() { return LoadFileLibraryTable<FileLibrary>(kFileLib
 }  // namespace
 
 HRESULT ListLayers(StringView file, std::vector<LayerEntry>* layers) {
+  if (const HRESULT own = ListGeoPackageLayers(file, layers); own != S_FALSE) return own;
   const FileLibrary* const library = Library();
   return library ? library->list_layers(file, layers) : CO_E_DLLNOTFOUND;
 }
 
 HRESULT ReadLayerFields(StringView file, StringView layer, FieldDefs* fields) {
+  if (const HRESULT own = ReadGeoPackageFields(file, layer, fields); own != S_FALSE) return own;
   const FileLibrary* const library = Library();
   return library ? library->read_layer_fields(file, layer, fields) : CO_E_DLLNOTFOUND;
 }
 
 HRESULT ReadLayerRows(StringView file, StringView layer, const FieldDefs& fields,
                       const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take, StringArray* changed) {
+  if (const HRESULT own = ReadGeoPackageRows(file, layer, fields, take); own != S_FALSE) return own;
   const FileLibrary* const library = Library();
   return library ? library->read_layer_rows(file, layer, fields, take, changed) : CO_E_DLLNOTFOUND;
 }

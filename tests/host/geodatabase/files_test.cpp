@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "host/geodatabase/files/file_access.h"
+#include "host/geodatabase/files/geopackage_reader.h"
+#include "host/geodatabase/sqlite.h"
+#include "host/geometry/file_library.h"
+#include "platform/format.h"
 #include "tests/support/sample_tables.h"
 
 namespace trellion {
@@ -86,6 +91,96 @@ TEST_F(FilesTest, OtherVectorFilesAreReadOnlyInputs) {
 
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.geojson"), "{ broken")));
   EXPECT_THAT(FileColumn(u"in.geojson", u"big"), testing::StartsWith("Cannot open"));
+}
+
+/// Each row as text: its ID, then its values, with a shape's points.
+std::vector<std::string> RowsAsText(const FieldDefs& fields, const auto& read) {
+  std::vector<std::string> rows;
+  EXPECT_TRUE(Succeeded(read(fields, [&](const IRowBuffer& row, ObjectId id) {
+    std::string text = std::to_string(id);
+    for (std::int32_t i = 1; i < fields.Count(); ++i) {
+      const ComPtr<IGeometry> shape = GeometryOf(row.Value(i));
+      text += "|" + (shape ? ToUtf8(Format(u"%s", shape->Coordinates().points.size())) + " points from " +
+                                 ToUtf8(Format(u"%s %s %s", shape->Coordinates().points.front().x,
+                                               shape->Coordinates().points.front().y,
+                                               shape->Coordinates().points.front().z))
+                           : ToUtf8(row.Value(i).ToText()));
+    }
+    rows.push_back(text);
+    return S_OK;
+  })));
+  return rows;
+}
+
+TEST_F(FilesTest, AGeoPackageOfOneTableReadsWithoutGdalAsGdalReadsIt) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"Name": "Mill", "big": 12345678901, "at": "2030-01-07T08:30:00", "share": 0.25},
+     "geometry": {"type": "LineString", "coordinates": [[9, 50, 1], [9.1, 50.1, 2]]}},
+    {"type": "Feature", "properties": {"Name": null, "big": 1},
+     "geometry": {"type": "MultiLineString", "coordinates": [[[9, 50, 5], [9, 51, 5]], [[9, 52, 5], [9, 53, 5]]]}},
+    {"type": "Feature", "properties": {"Name": "Lane", "big": -3}, "geometry": null}]})")));
+  ComPtr<ITable> lines;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"in.geojson"), &lines)));
+  std::int32_t written = 0;
+  const String plain = PathTo(u"plain.gpkg");
+  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*lines, plain, {}, &written)));
+  lines.Reset();
+  {
+    // Columns of the kinds that other programs write.
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(plain, false)));
+    ASSERT_TRUE(Succeeded(database.Script(
+        "ALTER TABLE plain ADD small SMALLINT; ALTER TABLE plain ADD flag BOOLEAN; ALTER TABLE plain ADD day DATE;"
+        "ALTER TABLE plain ADD code TEXT(5); ALTER TABLE plain ADD count INTEGER; ALTER TABLE plain ADD size FLOAT;"
+        "ALTER TABLE plain ADD raw BLOB; UPDATE plain SET small = 7, flag = 1, day = '2031-02-03', code = 'ab',"
+        " count = rowid * 10, size = 1.5, raw = x'0102' WHERE rowid = 1; UPDATE plain SET day = 'soon' WHERE rowid = 2")));
+  }
+
+  const gdb::FileLibrary& gdal = *LoadFileLibraryTable<gdb::FileLibrary>(gdb::kFileLibraryExport);
+  std::vector<gdb::LayerEntry> own_layers;
+  std::vector<gdb::LayerEntry> gdal_layers;
+  ASSERT_EQ(gdb::ListGeoPackageLayers(plain, &own_layers), S_OK);
+  ASSERT_TRUE(Succeeded(gdal.list_layers(plain, &gdal_layers)));
+  ASSERT_EQ(own_layers.size(), gdal_layers.size());
+  EXPECT_EQ(own_layers[0].name, gdal_layers[0].name);
+  EXPECT_EQ(own_layers[0].has_shapes, gdal_layers[0].has_shapes);
+
+  FieldDefs own;
+  FieldDefs by_gdal;
+  ASSERT_EQ(gdb::ReadGeoPackageFields(plain, u"PLAIN", &own), S_OK);
+  ASSERT_TRUE(Succeeded(gdal.read_layer_fields(plain, u"PLAIN", &by_gdal)));
+  for (std::int32_t i = 0; i < std::max(own.Count(), by_gdal.Count()); ++i) {
+    ASSERT_LT(i, std::min(own.Count(), by_gdal.Count()));
+    EXPECT_TRUE(own[i] == by_gdal[i]) << ToUtf8(own[i].name) << " beside " << ToUtf8(by_gdal[i].name);
+  }
+  const auto own_rows = [&](const FieldDefs& fields, const auto& take) {
+    return gdb::ReadGeoPackageRows(plain, {}, fields, take);
+  };
+  const auto gdal_rows = [&](const FieldDefs& fields, const auto& take) {
+    return gdal.read_layer_rows(plain, {}, fields, take, nullptr);
+  };
+  EXPECT_EQ(RowsAsText(own, own_rows), RowsAsText(by_gdal, gdal_rows));
+
+  // What the reader does not know, GDAL reads.
+  const std::pair<StringView, std::string> others[] = {
+      {u"two.gpkg", "CREATE TABLE second (fid INTEGER PRIMARY KEY); INSERT INTO gpkg_contents (table_name, data_type, "
+                    "identifier) VALUES ('second', 'attributes', 'second')"},
+      {u"typed.gpkg", "ALTER TABLE plain ADD doc JSON"},
+      {u"curved.gpkg", "UPDATE gpkg_geometry_columns SET geometry_type_name = 'CURVE'"},
+  };
+  for (const auto& [name, change] : others) {
+    std::string bytes;
+    ASSERT_TRUE(Succeeded(ReadFile(plain, &bytes)));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(name), bytes)));
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(PathTo(name), false)));
+    ASSERT_TRUE(Succeeded(database.Script(change)));
+    FieldDefs fields;
+    EXPECT_EQ(gdb::ReadGeoPackageFields(PathTo(name), {}, &fields), S_FALSE) << ToUtf8(name);
+  }
+  FieldDefs fields;
+  EXPECT_EQ(gdb::ReadGeoPackageFields(PathTo(u"in.geojson"), {}, &fields), S_FALSE);
+  EXPECT_EQ(gdb::ReadGeoPackageFields(plain, u"other", &fields), S_FALSE);
 }
 
 }  // namespace

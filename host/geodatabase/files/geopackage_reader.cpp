@@ -1,0 +1,250 @@
+#include "host/geodatabase/files/geopackage_reader.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "host/geodatabase/field_values.h"
+#include "host/geodatabase/names.h"
+#include "host/geodatabase/rows.h"
+#include "host/geodatabase/sqlite.h"
+#include "platform/date.h"
+#include "platform/format.h"
+
+namespace trellion::gdb {
+namespace {
+
+constexpr std::int64_t kLargestExactInteger = std::int64_t{1} << 53;
+
+struct ColumnType {
+  StringView declared;
+  FieldType type;
+  /// Integers of any size, whose values tell which field can hold them.
+  bool is_wide = false;
+};
+
+// As GDAL reads a GeoPackage's columns.
+constexpr ColumnType kColumnTypes[] = {
+    {u"BLOB", FieldType::Blob},      {u"BOOLEAN", FieldType::Short},   {u"DATE", FieldType::Date},
+    {u"DATETIME", FieldType::Date},  {u"DOUBLE", FieldType::Double},   {u"FLOAT", FieldType::Float},
+    {u"INT", FieldType::Long, true}, {u"INTEGER", FieldType::Long, true}, {u"MEDIUMINT", FieldType::Long},
+    {u"REAL", FieldType::Double},    {u"SMALLINT", FieldType::Short},  {u"TEXT", FieldType::Text},
+    {u"TINYINT", FieldType::Short},
+};
+
+constexpr struct {
+  StringView name;
+  GeometryType type;
+} kGeometryTypes[] = {
+    {u"POINT", GeometryType::Point},        {u"MULTIPOINT", GeometryType::Multipoint},
+    {u"LINESTRING", GeometryType::Polyline}, {u"MULTILINESTRING", GeometryType::Polyline},
+    {u"POLYGON", GeometryType::Polygon},    {u"MULTIPOLYGON", GeometryType::Polygon},
+};
+
+FieldType TypeToHold(std::int64_t value) {
+  if (std::in_range<std::int32_t>(value)) return FieldType::Long;
+  return value >= -kLargestExactInteger && value <= kLargestExactInteger ? FieldType::Double : FieldType::Text;
+}
+
+/// A GeoPackage's one table, and how it reads, or nothing when it is not plain.
+struct PlainTable {
+  String name;
+  bool has_shapes = false;
+  String id_column;
+  String shape_column;
+  GeometryDef geometry;
+  std::vector<String> columns;  ///< Those of the attributes, in order.
+  std::vector<bool> is_wide;
+  FieldDefs attributes;
+};
+
+/// The row of a declared type, such as TEXT(10), and the width that it gives.
+std::optional<std::pair<ColumnType, std::int32_t>> TypeOf(StringView declared) {
+  std::int32_t width = 0;
+  if (const std::size_t open = declared.find(u'('); open != StringView::npos && declared.ends_with(u')')) {
+    const std::optional<std::int32_t> size = Variant(declared.substr(open + 1, declared.size() - open - 2)).ToInt32();
+    if (!size || *size < 0) return std::nullopt;
+    width = *size;
+    declared = declared.substr(0, open);
+  }
+  for (const ColumnType& row : kColumnTypes) {
+    if (!EqualsIgnoringCase(row.declared, declared)) continue;
+    if (width && row.type != FieldType::Text && row.type != FieldType::Blob) return std::nullopt;
+    return std::pair(row, row.type == FieldType::Text ? width : 0);
+  }
+  return std::nullopt;
+}
+
+class PlainGeoPackage {
+ public:
+  /// S_FALSE unless the file is a plain GeoPackage with a table of that name, or with any table for an empty name.
+  HRESULT Open(StringView file, StringView layer) {
+    if (!HasExtension(file, u"gpkg") || FAILED(database_.Open(file, false, true))) return S_FALSE;
+    const HRESULT read = Survey();
+    ClearErrorInfo();
+    if (read != S_OK) return S_FALSE;
+    return layer.empty() || EqualsIgnoringCase(layer, table_.name) ? S_OK : S_FALSE;
+  }
+
+  const PlainTable& Table() const { return table_; }
+  Connection& Database() { return database_; }
+
+ private:
+  HRESULT Survey() {
+    std::int32_t vector_tables = 0;
+    std::int32_t others = 0;
+    RETURN_IF_FAILED(database_.ForEach(
+        [&](const Statement& row) {
+          const String kind = row.Text(1);
+          if (kind != u"features" && kind != u"attributes") return void(++others);
+          ++vector_tables;
+          table_.name = row.Text(0);
+          table_.has_shapes = kind == u"features";
+        },
+        "SELECT table_name, data_type FROM gpkg_contents"));
+    if (vector_tables != 1 || others != 0 || !HasOnlyIndexes()) return S_FALSE;
+    if (const HRESULT shapes = table_.has_shapes ? ReadGeometryColumn() : S_OK; shapes != S_OK) return shapes;
+    return ReadColumns();
+  }
+
+  /// Extensions other than spatial indexes change how a file reads.
+  bool HasOnlyIndexes() {
+    Statement found;
+    const HRESULT listed =
+        database_.First(&found, "SELECT 1 FROM sqlite_master WHERE name IN ('gpkg_extensions', 'gpkg_data_columns')");
+    if (listed == S_FALSE) return true;
+    Statement other;
+    return SUCCEEDED(listed) &&
+           database_.First(&other, "SELECT 1 FROM sqlite_master WHERE name = 'gpkg_data_columns'") == S_FALSE &&
+           database_.First(&other, "SELECT 1 FROM gpkg_extensions WHERE extension_name <> 'gpkg_rtree_index'") ==
+               S_FALSE;
+  }
+
+  HRESULT ReadGeometryColumn() {
+    Statement row;
+    if (database_.First(&row,
+                        "SELECT g.column_name, g.geometry_type_name, g.z, g.m, s.definition FROM "
+                        "gpkg_geometry_columns g JOIN gpkg_spatial_ref_sys s ON s.srs_id = g.srs_id "
+                        "WHERE g.table_name = ? AND s.srs_id > 0",
+                        table_.name) != S_OK) {
+      return S_FALSE;
+    }
+    table_.shape_column = row.Text(0);
+    const String type = row.Text(1);
+    const auto known = std::ranges::find_if(kGeometryTypes, [&](const auto& kind) {
+      return EqualsIgnoringCase(kind.name, type);
+    });
+    const std::int64_t z = row.Integer(2);
+    const std::int64_t m = row.Integer(3);
+    if (known == std::end(kGeometryTypes) || z < 0 || z > 1 || m < 0 || m > 1) return S_FALSE;
+    table_.geometry.type = known->type;
+    table_.geometry.has_z = z == 1;
+    table_.geometry.has_m = m == 1;
+    return ParseSpatialReference(row.Text(4), &table_.geometry.spatial_reference);
+  }
+
+  HRESULT ReadColumns() {
+    bool plain = true;
+    RETURN_IF_FAILED(database_.ForEach(
+        [&](const Statement& row) {
+          const String name = row.Text(1);
+          if (row.Integer(5) != 0) {
+            plain &= table_.id_column.empty() && EqualsIgnoringCase(row.Text(2), u"INTEGER");
+            table_.id_column = name;
+          } else if (table_.has_shapes && name == table_.shape_column) {
+          } else if (const auto type = TypeOf(row.Text(2))) {
+            table_.columns.push_back(name);
+            table_.is_wide.push_back(type->first.is_wide);
+            table_.attributes.Add(
+                {UnusedFieldName(table_.attributes, name.empty() ? u"Field" : name), type->first.type, type->second});
+          } else {
+            plain = false;
+          }
+        },
+        "SELECT * FROM pragma_table_info(?)", table_.name));
+    if (!plain || table_.id_column.empty()) return S_FALSE;
+    return WidenIntegers();
+  }
+
+  HRESULT WidenIntegers() {
+    for (std::int32_t i = 0; i < table_.attributes.Count(); ++i) {
+      if (!table_.is_wide[i]) continue;
+      const std::string column = Quoted(table_.columns[i]);
+      Statement range;
+      RETURN_IF_FAILED(database_.First(&range, "SELECT min(" + column + "), max(" + column + ") FROM " +
+                                                   Quoted(table_.name) + " WHERE typeof(" + column + ") = 'integer'"));
+      if (range.IsNull(0)) continue;
+      table_.attributes.Edit(i).type =
+          std::max({FieldType::Long, TypeToHold(range.Integer(0)), TypeToHold(range.Integer(1))});
+    }
+    return S_OK;
+  }
+
+  Connection database_;
+  PlainTable table_;
+};
+
+HRESULT PutValue(const Statement& statement, int column, std::int32_t field, IRowBuffer& row) {
+  const FieldDef& def = row.Fields()[field];
+  Variant value;
+  if (def.type == FieldType::Date && !statement.IsNull(column)) {
+    // As GDAL does, a date that cannot be read is none.
+    const std::optional<Date> date = ParseIsoDate(statement.Text(column));
+    value = date ? Variant(*date) : Variant::Null();
+  } else {
+    RETURN_IF_FAILED(ReadValue(statement, column, def, &value));
+  }
+  return row.SetValue(field, value);
+}
+
+}  // namespace
+
+HRESULT ListGeoPackageLayers(StringView file, std::vector<LayerEntry>* layers) {
+  PlainGeoPackage source;
+  RETURN_IF_FAILED(source.Open(file, {}));
+  layers->push_back({source.Table().name, source.Table().has_shapes});
+  return S_OK;
+}
+
+HRESULT ReadGeoPackageFields(StringView file, StringView layer, FieldDefs* fields) {
+  PlainGeoPackage source;
+  const HRESULT opened = source.Open(file, layer);
+  if (opened != S_OK) return opened;
+  *fields = source.Table().attributes;
+  if (source.Table().has_shapes)
+    fields->Insert(0, ShapeField(source.Table().geometry, UnusedFieldName(*fields, u"Shape")));
+  fields->Insert(0, ObjectIdField(UnusedFieldName(*fields, u"ObjectID")));
+  return S_OK;
+}
+
+HRESULT ReadGeoPackageRows(StringView file, StringView layer, const FieldDefs& fields,
+                           const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take) {
+  PlainGeoPackage source;
+  const HRESULT opened = source.Open(file, layer);
+  if (opened != S_OK) return opened;
+  const PlainTable& table = source.Table();
+  const std::int32_t first = table.has_shapes ? 2 : 1;
+  if (fields.Count() != first + table.attributes.Count())
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\". The file has changed since it was opened.", file));
+
+  std::string columns = Quoted(table.id_column);
+  if (table.has_shapes) columns += ", " + Quoted(table.shape_column);
+  for (const String& column : table.columns) columns += ", " + Quoted(column);
+  const ComPtr<IRowBuffer> row = MakeRowBuffer(fields);
+  Statement statement;
+  HRESULT result = source.Database().First(
+      &statement, "SELECT " + columns + " FROM " + Quoted(table.name) + " ORDER BY " + Quoted(table.id_column));
+  for (; result == S_OK; result = statement.Step()) {
+    const std::int64_t id = statement.Integer(0);
+    HRESULT filled = std::in_range<ObjectId>(id) ? S_OK : Failure(E_FAIL, u"Its ID is too large.");
+    for (std::int32_t field = 1; SUCCEEDED(filled) && field < fields.Count(); ++field)
+      filled = PutValue(statement, field, field, *row);
+    if (SUCCEEDED(filled)) filled = take(*row, static_cast<ObjectId>(id));
+    if (FAILED(filled))
+      return Failure(filled, Format(u"Cannot read feature %s of \"%s\". %s", id, file, DescribeFailure(filled)));
+  }
+  return FAILED(result) ? Failure(result, Format(u"Cannot read \"%s\". %s", file, DescribeFailure(result))) : S_OK;
+}
+
+}  // namespace trellion::gdb

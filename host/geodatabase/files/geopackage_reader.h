@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "host/geodatabase/files/vector_reader.h"
+
+/// Reads a GeoPackage that holds one plain table or feature class with SQLite, as the geodatabase reads its own, so
+/// that a command given such a file need not load GDAL. Each gives what its counterpart in vector_reader.h would, or
+/// S_FALSE, having read nothing, for a file of any other kind. SQLite changes no value as it reads it, so there is
+/// nothing to warn of.
+namespace trellion::gdb {
+
+HRESULT ListGeoPackageLayers(StringView file, std::vector<LayerEntry>* layers);
+HRESULT ReadGeoPackageFields(StringView file, StringView layer, FieldDefs* fields);
+HRESULT ReadGeoPackageRows(StringView file, StringView layer, const FieldDefs& fields,
+                           const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take);
+
+}  // namespace trellion::gdb
