@@ -107,7 +107,8 @@ HRESULT ReadKeys(ITQSolverPropertiesHelperImpl& helper, Json* keys) {
     (*keys)[ToUtf8(key)] = ShownValue(value);
   }
   // Levels of a hierarchy that the network does not have would say something untrue.
-  if (keys->value("HierarchyAttribute", std::string("?")).empty()) {
+  const auto hierarchy = keys->find("HierarchyAttribute");
+  if (hierarchy != keys->end() && (hierarchy->is_null() || *hierarchy == "")) {
     keys->erase("HierarchyLevelCount");
     keys->erase("MaxValueForHierarchy");
   }
