@@ -4,6 +4,7 @@
 #include <array>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -90,7 +91,7 @@ class Compiler {
     return Finish(Operation());
   }
 
-  std::size_t VariableCount() const { return variables_.size(); }
+  std::size_t VariableCount() const { return places_.size(); }
 
  private:
   void Start(StringView source) {
@@ -143,13 +144,14 @@ class Compiler {
   }
 
   std::optional<std::size_t> FindVariable(const Token& token) const {
-    const auto found = std::ranges::find_if(variables_, [&](const String& name) { return token.Is(name); });
-    return found == variables_.end() ? std::nullopt : std::optional<std::size_t>(found - variables_.begin());
+    if (token.kind != Token::Kind::Word && token.kind != Token::Kind::Symbol) return std::nullopt;
+    const auto found = places_.find(token.text);
+    return found == places_.end() ? std::nullopt : std::optional<std::size_t>(found->second);
   }
 
   std::size_t AddVariable(String name) {
-    variables_.push_back(std::move(name));
-    return variables_.size() - 1;
+    places_.emplace(std::move(name), places_.size());
+    return places_.size() - 1;
   }
 
   std::size_t DeclareVariable() {
@@ -320,7 +322,8 @@ class Compiler {
   std::vector<Token> tokens_;
   std::size_t at_ = 0;
   int depth_ = 0;
-  std::vector<String> variables_;
+  /// Each variable's place, by its name in any case. A script of many assignments has many variables.
+  std::map<String, std::size_t, LessIgnoringCase> places_;
 };
 
 }  // namespace

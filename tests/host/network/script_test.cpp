@@ -61,6 +61,14 @@ TEST(Script, RunsStatements) {
   for (const auto& [pre_logic, expected] : cases) EXPECT_EQ(Evaluate(pre_logic, u"x"), expected) << ToUtf8(pre_logic);
 }
 
+TEST(Script, KeepsEachOfManyVariablesApart) {
+  // A generated script may set tens of thousands of variables; each is found again by its name in any case.
+  constexpr int kCount = 40'000;
+  String pre_logic = u"V0 = [Meters]\n";
+  for (int i = 1; i < kCount; ++i) pre_logic += Concat(u"v", ToString(i), u" = V", ToString(i - 1), u" + 1\n");
+  EXPECT_EQ(Evaluate(pre_logic, Concat(u"V", ToString(kCount - 1), u" - v0")), Value(kCount - 1.0));
+}
+
 TEST(Script, ForgetsItsVariablesBetweenFeatures) {
   Script script = Compile(u"If [Meters] > 0 Then closed = True", u"closed");
   EXPECT_EQ(script.Run(std::vector<Value>{1.0}), Value(true));
