@@ -9,6 +9,7 @@
 
 #include "host/archive/archive_writer.h"
 #include "platform/files.h"
+#include "platform/format.h"
 
 namespace trellion {
 namespace {
@@ -45,7 +46,8 @@ HRESULT AddFolder(const String& folder, const String& entry_name, ArchiveWriter&
 
 class Unpacker {
  public:
-  Unpacker(StringView archive, StringView folder) : archive_(archive), folder_(folder) {}
+  Unpacker(StringView archive, StringView folder, const UnpackLimits& limits)
+      : archive_(archive), folder_(folder), limits_(limits) {}
 
   HRESULT Run() {
     if (!reader_) return E_OUTOFMEMORY;
@@ -73,17 +75,35 @@ class Unpacker {
     }
     if (type == AE_IFDIR) return CreateFolders(path);
     RETURN_IF_FAILED(CreateFolders(ParentPath(path)));
-    return PathExists(path) ? Refuse(name, u"is there twice") : WriteContents(path);
+    if (PathExists(path)) return Refuse(name, u"is there twice");
+    // The size that an entry declares is checked first, and the bytes that come are counted, since it may lie.
+    if (archive_entry_size_is_set(entry)) RETURN_IF_FAILED(CheckSize(name, archive_entry_size(entry), 0));
+    return WriteContents(name, path);
   }
 
-  HRESULT WriteContents(const String& path) {
+  HRESULT WriteContents(const String& name, const String& path) {
     std::ofstream file(ToUtf8(path), std::ios::binary);
     std::vector<char> block(kBlockSize);
+    std::int64_t written = 0;
     while (const la_ssize_t count = archive_read_data(reader_.get(), block.data(), block.size())) {
       if (count < 0) return Damaged();
+      RETURN_IF_FAILED(CheckSize(name, written + count, count));
       if (!file.write(block.data(), count)) break;
+      written += count;
+      unpacked_ += count;
     }
     return Finish(file, path);
+  }
+
+  /// Whether an entry of `size` bytes, of which `more` are still to be written, stays within the limits.
+  HRESULT CheckSize(StringView name, std::int64_t size, std::int64_t more) const {
+    if (size > limits_.entry_bytes)
+      return Refuse(name, Format(u"holds more than %s MB, the most that one entry may hold",
+                                 limits_.entry_bytes >> 20));
+    if (unpacked_ + (more > 0 ? more : size) > limits_.total_bytes)
+      return Refuse(name, Format(u"takes the archive beyond %s MB, the most that it may unpack to in all",
+                                 limits_.total_bytes >> 20));
+    return S_OK;
   }
 
   HRESULT Refuse(StringView name, StringView complaint) const {
@@ -97,6 +117,8 @@ class Unpacker {
 
   StringView archive_;
   StringView folder_;
+  const UnpackLimits& limits_;
+  std::int64_t unpacked_ = 0;
   Utf8Names names_;
   std::unique_ptr<::archive, decltype(&archive_read_free)> reader_{archive_read_new(), archive_read_free};
 };
@@ -115,13 +137,15 @@ HRESULT Archive::Pack(StringView folder, StringView archive) {
   return Finish(file, archive);
 }
 
-HRESULT Archive::Unpack(StringView archive, StringView folder) {
+HRESULT Archive::Unpack(StringView archive, StringView folder) { return UnpackWithin(archive, folder, {}); }
+
+HRESULT UnpackWithin(StringView archive, StringView folder, const UnpackLimits& limits) {
   // In an empty folder there is no link for an entry to be written through.
   StringArray contents;
   RETURN_IF_FAILED(CreateFolders(folder));
   RETURN_IF_FAILED(ListFolder(folder, &contents));
   if (!contents.empty()) return Failure(E_INVALIDARG, Concat(folder, u" is not empty, so nothing is unpacked there."));
-  return Unpacker(AbsolutePath(archive), AbsolutePath(folder)).Run();
+  return Unpacker(AbsolutePath(archive), AbsolutePath(folder), limits).Run();
 }
 
 }  // namespace trellion

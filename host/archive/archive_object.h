@@ -1,9 +1,20 @@
 #pragma once
 
+#include <cstdint>
+
 #include "host/api/archive.h"
 #include "platform/object.h"
 
 namespace trellion {
+
+/// What one archive may unpack to, so that a small file cannot fill the disk.
+struct UnpackLimits {
+  std::int64_t entry_bytes = std::int64_t{1} << 30;
+  std::int64_t total_bytes = std::int64_t{2} << 30;
+};
+
+/// `IArchive::Unpack`, within other limits than the usual ones.
+HRESULT UnpackWithin(StringView archive, StringView folder, const UnpackLimits& limits);
 
 class Archive final : public ComObject<IArchive> {
  public:

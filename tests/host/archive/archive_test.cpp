@@ -1,8 +1,13 @@
 #include "host/api/archive.h"
 
+#include <gmock/gmock.h>
+
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <filesystem>
+
+#include "host/archive/archive_object.h"
 #include "tests/support/town.h"
 
 namespace trellion {
@@ -40,6 +45,41 @@ TEST(Archive, UnpacksWhatItPacked) {
   Must(ReadFile(host.Path(u"x.zip"), &bytes));
   EXPECT_EQ(archive->Unpack(host.Write(u"cut.zip", bytes.substr(0, bytes.size() - 30)), host.Path(u"cut")),
             E_INVALIDARG);
+}
+
+/// Bytes on disk, which a sparse file hardly takes.
+std::int64_t FolderBytes(const String& folder) {
+  std::int64_t bytes = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(ToUtf8(folder)))
+    if (entry.is_regular_file()) bytes += static_cast<std::int64_t>(entry.file_size());
+  return bytes;
+}
+
+TEST(Archive, UnpacksNoMoreThanItsLimitsEntryByEntryAndInAll) {
+  TestHost host;
+  constexpr std::int64_t kMegabyte = 1 << 20;
+  Must(CreateFolders(host.Path(u"huge")));
+  for (const StringView name : {u"huge/one", u"huge/two"}) std::filesystem::resize_file(ToUtf8(host.Write(name, "")), 48 * kMegabyte);
+  Must(Create<IArchive>(clsid::kArchive)->Pack(host.Path(u"huge"), host.Path(u"huge.zip")));
+  ASSERT_LT(std::filesystem::file_size(ToUtf8(host.Path(u"huge.zip"))), 1 << 20);
+
+  const struct {
+    UnpackLimits limits;
+    std::string complaint;
+  } cases[] = {
+      {{.entry_bytes = 16 * kMegabyte}, "holds more than 16 MB, the most that one entry may hold"},
+      {{.total_bytes = 64 * kMegabyte}, "takes the archive beyond 64 MB, the most that it may unpack to in all"},
+  };
+  for (const auto& [limits, complaint] : cases) {
+    const ScratchFolder folder(host.Folder());
+    const HRESULT result = UnpackWithin(host.Path(u"huge.zip"), folder.Path(), limits);
+    EXPECT_EQ(result, E_INVALIDARG);
+    EXPECT_THAT(ToUtf8(DescribeFailure(result)), testing::HasSubstr(complaint));
+    EXPECT_LE(FolderBytes(folder.Path()), 64 * kMegabyte);
+  }
+  const ScratchFolder folder(host.Folder());
+  Must(UnpackWithin(host.Path(u"huge.zip"), folder.Path(), {}));
+  EXPECT_EQ(FolderBytes(folder.Path()), 96 * kMegabyte);
 }
 
 TEST(Archive, WritesNothingOutsideItsFolder) {
