@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include "tests/robustness/fuzz_subjects.h"
 
@@ -21,7 +20,8 @@ class AbortOnFailure : public testing::EmptyTestEventListener {
   }
 };
 
-std::optional<FuzzSubject> subject;
+/// Never destroyed: the fuzzer ends the process with `exit`, after the host's own statics are gone.
+FuzzSubject* subject = nullptr;
 
 }  // namespace
 }  // namespace trellion
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::exit(2);
   }
   testing::UnitTest::GetInstance()->listeners().Append(new AbortOnFailure);
-  subject = MakeFuzzSubject(name);
+  subject = new FuzzSubject(MakeFuzzSubject(name));
   return 0;
 }
 
