@@ -16,6 +16,7 @@
 #include "host/geoprocessing/toolbox.h"
 #include "host/host.h"
 #include "host/web/request_scope.h"
+#include "platform/cancel.h"
 #include "platform/guarded.h"
 #include "platform/scope_exit.h"
 #include "platform/write_wait.h"
@@ -88,6 +89,7 @@ class CommandLine {
     const RequestScope requests(context.cancel.Get());
     WatchWriteWaits({PrintNotice, context.cancel.Get()});
     const ScopeExit unwatch([] { WatchWriteWaits({}); });
+    const UntrackedWorkScope untracked(context.cancel.Get());
     int status = kFailure;
     const HRESULT finished = Guarded([&] {
       status = Dispatch(context);

@@ -18,7 +18,15 @@ class CancelTracker final : public ComObject<ITrackCancel> {
   ComPtr<IStepProgressor> progressor_;
 };
 
+std::atomic<ITrackCancel*> untracked_work_tracker = nullptr;
+
 }  // namespace
+
+UntrackedWorkScope::UntrackedWorkScope(ITrackCancel* tracker) : outer_(untracked_work_tracker.exchange(tracker)) {}
+
+UntrackedWorkScope::~UntrackedWorkScope() { untracked_work_tracker = outer_; }
+
+ITrackCancel* UntrackedWorkScope::Tracker() { return untracked_work_tracker; }
 
 ComPtr<ITrackCancel> MakeCancelTracker(ComPtr<IStepProgressor> progressor) {
   return MakeObject<CancelTracker>(std::move(progressor));

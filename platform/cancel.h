@@ -32,6 +32,22 @@ inline bool IsCancelled(ITrackCancel* tracker) { return tracker && !tracker->Con
 
 ComPtr<ITrackCancel> MakeCancelTracker(ComPtr<IStepProgressor> progressor = nullptr);
 
+/// While it lasts, `tracker` also stops work that is given none of its own, such as a query of the user's or a
+/// stylesheet, so that a command's Ctrl-C ends them too.
+class UntrackedWorkScope {
+ public:
+  explicit UntrackedWorkScope(ITrackCancel* tracker);
+  UntrackedWorkScope(const UntrackedWorkScope&) = delete;
+  UntrackedWorkScope& operator=(const UntrackedWorkScope&) = delete;
+  ~UntrackedWorkScope();
+
+  /// That of the innermost scope; null outside every scope.
+  static ITrackCancel* Tracker();
+
+ private:
+  ITrackCancel* outer_;
+};
+
 /// One stretch of work on the tracker's progressor, if there is a tracker and it has one.
 class ProgressScope {
  public:

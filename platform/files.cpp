@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "platform/activation.h"
@@ -192,6 +193,10 @@ HRESULT ListFolder(StringView folder, StringArray* names) {
 }
 
 HRESULT ReadFile(StringView path, std::string* bytes) {
+  return ReadFile(path, bytes, std::numeric_limits<std::size_t>::max());
+}
+
+HRESULT ReadFile(StringView path, std::string* bytes, std::size_t largest) {
   const int file = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) return LastFailure(u"read", path);
   const ScopeExit close_file([&] { close(file); });
@@ -201,6 +206,10 @@ HRESULT ReadFile(StringView path, std::string* bytes) {
   while (const ssize_t size = read(file, block, sizeof block)) {
     if (size < 0 && errno != EINTR) return LastFailure(u"read", path);
     if (size > 0) bytes->append(block, static_cast<std::size_t>(size));
+    if (bytes->size() > largest) {
+      bytes->clear();
+      return S_FALSE;
+    }
   }
   return S_OK;
 }

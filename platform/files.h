@@ -36,6 +36,9 @@ HRESULT RenamePath(StringView from, StringView to);
 HRESULT ListFolder(StringView folder, StringArray* names);
 
 HRESULT ReadFile(StringView path, std::string* bytes);
+/// The same for a file that may be endless, such as a device: S_FALSE, with `bytes` empty, once it holds more than
+/// `largest` bytes.
+HRESULT ReadFile(StringView path, std::string* bytes, std::size_t largest);
 /// Writes beside the file's place and renames, so a reader sees the old contents or the new.
 HRESULT WriteFile(StringView path, std::string_view bytes);
 

@@ -20,6 +20,7 @@ HRESULT PrepareSearch(const TableHandle& table, const std::string& before, Strin
   std::string condition;
   RETURN_IF_FAILED(ConditionSql(where, &condition));
   const HRESULT result = table.GetStore().Database().Prepare(statement, before + " WHERE " + condition + after);
+  if (SUCCEEDED(result) && !where.empty()) statement->StopWhenCancelled();
   return result == E_FAIL && !where.empty() ? InvalidWhereClause(where, TakeErrorInfo(result)) : result;
 }
 

@@ -4,6 +4,7 @@
 
 #include "host/api/tables.h"
 #include "host/geodatabase/geometry_functions.h"
+#include "platform/cancel.h"
 #include "platform/files.h"
 #include "platform/format.h"
 
@@ -11,6 +12,10 @@ namespace trellion::gdb {
 namespace {
 
 constexpr int kLockWaitMilliseconds = 3000;
+/// How often a query asks whether the command was cancelled, in steps of SQLite's machine.
+constexpr int kStepsBetweenCancelChecks = 100;
+
+int InterruptWhenCancelled(void* tracker) { return IsCancelled(static_cast<ITrackCancel*>(tracker)) ? 1 : 0; }
 
 HRESULT LastFailure(sqlite3* database) {
   const int code = sqlite3_errcode(database);
@@ -48,9 +53,16 @@ void Statement::Bind(int parameter, Blob blob) {
 }
 
 HRESULT Statement::Step() {
+  sqlite3* const database = sqlite3_db_handle(statement_.get());
+  ITrackCancel* const tracker =
+      stops_when_cancelled_ && sqlite3_stmt_readonly(statement_.get()) ? UntrackedWorkScope::Tracker() : nullptr;
+  if (tracker) sqlite3_progress_handler(database, kStepsBetweenCancelChecks, InterruptWhenCancelled, tracker);
   const int code = sqlite3_step(statement_.get());
+  if (tracker) sqlite3_progress_handler(database, 0, nullptr, nullptr);
   if (code == SQLITE_ROW) return S_OK;
-  const HRESULT result = code == SQLITE_DONE ? S_FALSE : LastFailure(sqlite3_db_handle(statement_.get()));
+  const HRESULT result = code == SQLITE_DONE        ? S_FALSE
+                         : code == SQLITE_INTERRUPT ? Failure(E_ABORT, u"The query was cancelled.")
+                                                    : LastFailure(database);
   Reset();
   return result;
 }
@@ -101,6 +113,7 @@ HRESULT Connection::Compile(std::string_view sql, Statement* statement) {
   const int code = sqlite3_prepare_v2(database_.get(), sql.data(), static_cast<int>(sql.size()), &compiled, nullptr);
   const HRESULT result = code == SQLITE_OK ? S_OK : LastFailure(database_.get());
   statement->statement_.reset(compiled);
+  statement->stops_when_cancelled_ = false;
   return result;
 }
 

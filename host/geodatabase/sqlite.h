@@ -32,6 +32,9 @@ class Statement {
 
   /// S_OK with a row, or S_FALSE at the end. After the end or a failure the statement is ready to run again.
   HRESULT Step();
+  /// For a query of the user's, which may take as long as its where clause makes it: steps fail with E_ABORT once the
+  /// command is cancelled. Other statements go on, so that a cancelled command can still read and undo its work.
+  void StopWhenCancelled() { stops_when_cancelled_ = true; }
   void Reset();
   /// Whether it stands on a row.
   bool IsRunning() const;
@@ -50,6 +53,7 @@ class Statement {
   };
 
   std::unique_ptr<sqlite3_stmt, Finalize> statement_;
+  bool stops_when_cancelled_ = false;
 };
 
 /// The collation that orders texts as `CompareIgnoringCase` does.

@@ -17,10 +17,16 @@ namespace {
 
 HRESULT Misuse(String text) { return Failure(E_INVALIDARG, std::move(text)); }
 
+/// Far more than any value needs, and little enough to read whole.
+constexpr std::size_t kLargestValueFile = std::size_t{16} << 20;
+
 /// The line end that closes a file is no part of the value.
 HRESULT ReadValueFromFile(StringView path, String* text) {
   std::string bytes;
-  RETURN_IF_FAILED(ReadFile(path, &bytes));
+  const HRESULT read = ReadFile(path, &bytes, kLargestValueFile);
+  if (read == S_FALSE)
+    return Misuse(Concat(u"\"", path, u"\" holds more than 16 MB, which is more than any value needs. Give a smaller file."));
+  RETURN_IF_FAILED(read);
   while (bytes.ends_with('\n') || bytes.ends_with('\r')) bytes.pop_back();
   return Return(text, FromUtf8(bytes));
 }

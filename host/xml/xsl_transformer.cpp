@@ -10,8 +10,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "platform/cancel.h"
 #include "platform/files.h"
 
 namespace trellion {
@@ -24,6 +27,9 @@ struct Freer {
 
 template <class T, auto Free>
 using Owned = std::unique_ptr<T, Freer<Free>>;
+
+/// A stylesheet's path may name a device that never ends.
+constexpr std::size_t kLargestStylesheet = std::size_t{16} << 20;
 
 /// Entities stay unexpanded and no document type is loaded, whatever the library would do by default.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA;
@@ -81,6 +87,28 @@ class Sandbox {
 
 using Document = Owned<xmlDoc, xmlFreeDoc>;
 
+/// Stops a transform once the command is cancelled. The processor asks nobody while it works, and a stylesheet may
+/// recurse for ever, so a watch beside it looks at the tracker.
+class CancelWatch {
+ public:
+  CancelWatch(xsltTransformContext* context, ITrackCancel* tracker) : tracker_(tracker) {
+    if (!tracker) return;
+    watch_ = std::jthread([context, tracker](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        // The processor looks at its state between instructions, and ends the transform once it reads "stopped".
+        if (IsCancelled(tracker)) return static_cast<void>(context->state = XSLT_STATE_STOPPED);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+
+  bool Cancelled() const { return IsCancelled(tracker_); }
+
+ private:
+  ITrackCancel* tracker_;
+  std::jthread watch_;
+};
+
 Document Parse(std::string_view bytes, const char* path) {
   return Document(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path, nullptr, kParseOptions));
 }
@@ -89,7 +117,10 @@ Document Parse(std::string_view bytes, const char* path) {
 
 HRESULT XslTransformer::Transform(std::string_view xml, StringView stylesheet_path, StringView output_path) {
   std::string stylesheet_bytes;
-  RETURN_IF_FAILED(ReadFile(stylesheet_path, &stylesheet_bytes));
+  const HRESULT read = ReadFile(stylesheet_path, &stylesheet_bytes, kLargestStylesheet);
+  if (read == S_FALSE)
+    return Failure(E_INVALIDARG, Concat(stylesheet_path, u" holds more than 16 MB, more than any stylesheet needs."));
+  RETURN_IF_FAILED(read);
 
   const Sandbox sandbox;
   Document rules = Parse(stylesheet_bytes, ToUtf8(AbsolutePath(stylesheet_path)).c_str());
@@ -99,7 +130,15 @@ HRESULT XslTransformer::Transform(std::string_view xml, StringView stylesheet_pa
 
   const Document input = Parse(xml, nullptr);
   if (!input) return sandbox.Fail(u"The document to transform is not sound XML.");
-  const Document result(xsltApplyStylesheet(stylesheet.get(), input.get(), nullptr));
+  const Owned<xsltTransformContext, xsltFreeTransformContext> context(
+      xsltNewTransformContext(stylesheet.get(), input.get()));
+  if (!context) return E_OUTOFMEMORY;
+  Document result;
+  {
+    const CancelWatch watch(context.get(), UntrackedWorkScope::Tracker());
+    result.reset(xsltApplyStylesheetUser(stylesheet.get(), input.get(), nullptr, nullptr, nullptr, context.get()));
+    if (watch.Cancelled()) return Failure(E_ABORT, Concat(u"The stylesheet ", stylesheet_path, u" was stopped."));
+  }
   xmlChar* bytes = nullptr;
   int size = 0;
   if (!result || xsltSaveResultToString(&bytes, &size, result.get(), stylesheet.get()) != 0)

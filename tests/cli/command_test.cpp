@@ -120,6 +120,7 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
       {{u"run", u"PlanGPSTrip", u"summary=x"}, "output"},
       {{u"run", u"PlanGPSTrip", u"password=@missing"}, "missing"},
       {{u"run", u"PlanGPSTrip", u"password=@"}, "password=@ needs the name of a file"},
+      {{u"run", u"PlanGPSTrip", u"password=@/dev/zero"}, "\"/dev/zero\" holds more than 16 MB"},
   };
   for (auto [arguments, hint] : cases) {
     arguments.push_back(u"--json");

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/cancel.h"
 #include "tests/support/sample_tables.h"
 
 namespace trellion {
@@ -109,6 +110,22 @@ TEST_F(TableTest, FiltersSelectSortAndCannotLeaveTheirClause) {
     EXPECT_THAT(ColumnText(*table, u"Name", {where}), HasSubstr("is not valid")) << ToUtf8(where);
     EXPECT_EQ(table->DeleteRows({where}), E_INVALIDARG);
   }
+}
+
+TEST_F(TableTest, ACancelledCommandEndsItsSlowQueriesButNotItsOwnWork) {
+  StringArray names(300, u"a");
+  const ComPtr<ITable> table = MakeNames(*workspace_, u"T", names);
+  const ComPtr<ITrackCancel> cancel = MakeCancelTracker();
+  const UntrackedWorkScope command(cancel.Get());
+  std::int32_t count = 0;
+  const QueryFilter slow{u"length(randomblob(100000)) > 0"};
+  ASSERT_TRUE(Succeeded(table->RowCount(slow, &count)));
+  EXPECT_EQ(count, 300);
+
+  cancel->Cancel();
+  EXPECT_EQ(table->RowCount(slow, &count), E_ABORT);
+  EXPECT_TRUE(Succeeded(table->RowCount({}, &count)));
+  EXPECT_TRUE(Succeeded(table->Truncate()));
 }
 
 TEST_F(TableTest, ACursorSurvivesWritesSchemaChangesAndRollbacks) {

@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "platform/cancel.h"
 #include "platform/files.h"
 
 namespace trellion {
@@ -35,6 +38,22 @@ class Xsl : public testing::Test {
 TEST_F(Xsl, FollowsImportsBesideTheStylesheet) {
   ASSERT_EQ(WriteFile(Path(u"base.xsl"), Stylesheet("<template match='a'>[<value-of select='.'/>]</template>")), S_OK);
   EXPECT_EQ(Apply(Stylesheet("<include href='base.xsl'/>"), S_OK), "[text]");
+}
+
+TEST_F(Xsl, AStylesheetThatRecursesWithoutEndStopsWhenTheCommandIsCancelled) {
+  const ComPtr<ITrackCancel> cancel = MakeCancelTracker();
+  const UntrackedWorkScope command(cancel.Get());
+  const std::jthread interrupt([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel->Cancel();
+  });
+  // Shallow enough for the processor's own limit on depth, and two to the hundredth calls wide.
+  EXPECT_EQ(Apply(Stylesheet(R"(<template match='/'><call-template name='t'/></template>
+      <template name='t'><param name='n' select='0'/><if test='$n &lt; 100'>
+        <call-template name='t'><with-param name='n' select='$n + 1'/></call-template>
+        <call-template name='t'><with-param name='n' select='$n + 1'/></call-template></if></template>)"),
+                  E_ABORT),
+            "old");
 }
 
 TEST_F(Xsl, AFailureKeepsTheOldOutput) {
