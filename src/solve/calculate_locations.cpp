@@ -4,6 +4,7 @@
 
 #include "platform/clone.h"
 #include "platform/files.h"
+#include "platform/scope_exit.h"
 #include "src/framework/common_solver_parameters.h"
 #include "src/framework/layer_input_checks.h"
 #include "src/framework/network_attributes.h"
@@ -209,11 +210,16 @@ HRESULT GPTQCalculateLocationFields::Execute(GPParameters& parameters, ITrackCan
   RETURN_IF_FAILED(ReportError(
       CheckLocationGeometryAgainstNetwork(features.Get(), network->Element().Get(), network.Get(), &messages),
       messages));
+  // A run that fails takes out again the fields that it added.
+  ScopeExit remove_fields([&features, earlier = features->Fields()] {
+    if (FAILED(RemoveFieldsAddedSince(*features, earlier))) ClearErrorInfo();
+  });
   if (const HRESULT added = AddLocationFieldsToInput(parameters, *features, name, cancel, messages); FAILED(added))
     return Fail(added, messages, message::kCannotAddLocationFields);
 
   RETURN_IF_FAILED(CalculateAndWriteLocations(*this, *features, name, *locator, network->SpatialReference().Get(),
                                               parameters, cancel, messages));
+  remove_fields.Dismiss();
   if (analysis) analysis->DiscardResult();
   return S_OK;
 }

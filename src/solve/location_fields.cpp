@@ -102,6 +102,20 @@ HRESULT AddLocationFieldsToInput(const GPParameters& parameters, ITable& table, 
   return FAILED(added) ? Failure(added, std::move(reason)) : saved;
 }
 
+HRESULT RemoveFieldsAddedSince(ITable& table, const FieldDefs& earlier) {
+  StringArray added;
+  const FieldDefs fields = table.Fields();
+  for (std::int32_t index = 0; index < fields.Count(); ++index)
+    if (earlier.Find(fields[index].name) == kNoField) added.push_back(fields[index].name);
+  if (added.empty()) return S_OK;
+  RETURN_IF_FAILED(table.ChangeSchemaLock(SchemaLock::Exclusive));
+  const ScopeExit unlock([&] { table.ChangeSchemaLock(SchemaLock::Shared); });
+  EditSession edits;
+  RETURN_IF_FAILED(edits.Start(table));
+  for (const String& name : added) RETURN_IF_FAILED(table.DeleteField(name));
+  return edits.Save();
+}
+
 LocationFieldIndices FindLocationFieldIndices(const GPParameters& parameters, const FieldDefs& fields) {
   LocationFieldIndices found;
   for (const FieldRow& row : kFields)

@@ -27,9 +27,12 @@ void SetDefaultLocationFields(GPParameters& parameters, const LocatedInput& inpu
 /// Adds the named fields that `fields` lack.
 void AddLocationFieldsToSchema(const GPParameters& parameters, FieldDefs& fields);
 
-/// The same for the table itself, which messages call `name`. The fields added before a failure or a cancel stay.
+/// The same for the table itself, which messages call `name`. The fields added before a failure or a cancel stay, for
+/// `RemoveFieldsAddedSince` to take out.
 HRESULT AddLocationFieldsToInput(const GPParameters& parameters, ITable& table, const String& name,
                                  ITrackCancel* cancel, IGPMessages& messages);
+/// Takes out the fields that the table has gained since it had `earlier`.
+HRESULT RemoveFieldsAddedSince(ITable& table, const FieldDefs& earlier);
 
 /// Where each field stands in a row; `kNoField` for one that is not named or not there.
 struct LocationFieldIndices {

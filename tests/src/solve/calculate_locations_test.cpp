@@ -136,6 +136,16 @@ TEST(CalculateLocations, WritesAllRowsOrNone) {
   EXPECT_THAT(Calculate(town, points, {u"search_criteria=Streets END", u"snap_X_field=SourceID"}),
               FailsWith(message::kWrongFieldType));
 
+  // Nor does a run that is stopped leave the fields that it added.
+  const String fresh = town.WriteFeatures({{town.Near("AB", 0)}, {town.Near("BC", 0)}});
+  int questions = 1;
+  for (ToolRun run; !(run = Calculate(town, fresh, {}, MakeObject<CancelAfter>(questions).Get())).Succeeded();
+       ++questions) {
+    ASSERT_EQ(run.result, E_ABORT) << run;
+    EXPECT_EQ(town.OpenTable(fresh)->FindField(u"PosAlong"), kNoField) << questions;
+  }
+  EXPECT_GT(questions, 2);
+
   // Past the validation, a value that its field refuses fails the run.
   const auto tool = MakeObject<GPTQCalculateLocationFields>();
   GPParameters parameters;
