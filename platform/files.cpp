@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -274,6 +275,20 @@ HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed) {
   return CompleteReplacement(path_);
 }
 
+namespace {
+
+/// A folder that has no owner file may belong to a maker that has not locked one yet, or to a program that keeps no
+/// owner file, so it is taken as left behind only once nothing has changed in it for a good while.
+bool IsLongUntouched(const String& path) {
+  constexpr auto kUntouched = std::chrono::hours(1);
+  struct stat status {};
+  if (stat(ToUtf8(path).c_str(), &status) != 0) return false;
+  const auto changed = std::chrono::system_clock::from_time_t(status.st_mtime);
+  return std::chrono::system_clock::now() - changed > kUntouched;
+}
+
+}  // namespace
+
 void SweepScratchFolders(StringView folder) {
   StringArray names;
   if (FAILED(ListFolder(folder, &names))) return ClearErrorInfo();
@@ -282,6 +297,7 @@ void SweepScratchFolders(StringView folder) {
     // A maker killed between making its folder and its owner file leaves one without the other.
     const String path = JoinPath(folder, name.ends_with(kOwnerEnding) ? WithoutExtension(name) : StringView(name));
     if (name.ends_with(kOwnerEnding) && IsFolder(path)) continue;
+    if (!name.ends_with(kOwnerEnding) && !PathExists(OwnerFile(path)) && !IsLongUntouched(path)) continue;
     const int lock = LockScratch(path);
     if (lock < 0) continue;
     const bool is_done = !PathExists(JoinPath(path, kReplacementMarker)) || SUCCEEDED(CompleteReplacement(path));

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -47,6 +48,21 @@ TEST(Files, AFailedWriteSaysWhyAndLeavesNothing) {
   StringArray names;
   ASSERT_EQ(ListFolder(folder.Path(), &names), S_OK);
   EXPECT_EQ(names, StringArray{u"taken"});
+}
+
+TEST(Files, ASweepTakesOnlyWhatNoLivingMakerCanStillOwn) {
+  const ScratchFolder parent;
+  const ScratchFolder alive(parent.Path());
+  const String fresh = JoinPath(parent.Path(), u"scratch_fresh");  // made a moment ago, its owner file yet to come
+  const String stale = JoinPath(parent.Path(), u"scratch_stale");  // left by a maker that died long ago
+  for (const String& folder : {fresh, stale}) ASSERT_EQ(CreateFolders(folder), S_OK);
+  const struct timespec long_ago[2] = {{.tv_sec = 1, .tv_nsec = 0}, {.tv_sec = 1, .tv_nsec = 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, ToUtf8(stale).c_str(), long_ago, 0), 0);
+
+  SweepScratchFolders(parent.Path());
+  EXPECT_TRUE(IsFolder(alive.Path()));
+  EXPECT_TRUE(IsFolder(fresh));
+  EXPECT_FALSE(PathExists(stale));
 }
 
 TEST(Libraries, LoadOnlyFromAbsolutePaths) { EXPECT_EQ(CallServerEntry(u"libc.so.6", "getpid"), CO_E_DLLNOTFOUND); }
