@@ -57,13 +57,18 @@ Json ObjectAsJson(const Variant& value) {
 
 Json ShownValue(const Variant& value) { return VariantAsJson(value, ObjectAsJson); }
 
+String TextOf(const Json& shown) {
+  if (shown.is_string()) return FromUtf8(shown.get<std::string>());
+  if (shown.is_number_float()) return ToString(shown.get<double>());
+  return shown.is_null() ? String() : FromUtf8(shown.dump());
+}
+
 /// Lists as they are written: "Oneway;Turns".
 String ShownText(const Variant& value) {
   const Json shown = ShownValue(value);
-  if (shown.is_string()) return FromUtf8(shown.get<std::string>());
-  if (!shown.is_array()) return shown.is_null() ? String() : FromUtf8(shown.dump());
+  if (!shown.is_array()) return TextOf(shown);
   StringArray items;
-  for (const Json& item : shown) items.push_back(item.is_string() ? FromUtf8(item.get<std::string>()) : FromUtf8(item.dump()));
+  for (const Json& item : shown) items.push_back(TextOf(item));
   return Join(items, u";");
 }
 

@@ -12,11 +12,19 @@ class PropertyChangeLog final : public ComObject<IPropertyChangeService> {
  public:
   HRESULT ReportChange(const PropertyChange& change) override {
     const StringView subject = change.subject == PropertyChange::Subject::Solver ? u"solver" : u"directions";
-    // A list is written as the command takes it.
-    const auto names = change.value.Object<IStringArray>();
-    const String value = names ? Join(names->Items(), u";") : change.value.ToText();
-    Session::Current().Log(Concat(change.name, u": ", subject, u" ", change.key, u" = ", value));
+    Session::Current().Log(Concat(change.name, u": ", subject, u" ", change.key, u" = ", TextOf(change.value)));
     return S_OK;
+  }
+
+ private:
+  /// A list is written as the command takes it: "Oneway;Turns".
+  static String TextOf(const Variant& value) {
+    if (const auto names = value.Object<IStringArray>()) return Join(names->Items(), u";");
+    const auto numbers = value.Object<IDoubleArray>();
+    if (!numbers) return value.ToText();
+    StringArray items;
+    for (const double number : numbers->Items()) items.push_back(ToString(number));
+    return Join(items, u";");
   }
 };
 
