@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "host/geodatabase/batch_writer.h"
 #include "host/geodatabase/rows.h"
 #include "host/geodatabase/where_clause.h"
 #include "platform/format.h"
@@ -148,12 +149,18 @@ class InsertCursor final : public ComObject<IInsertCursor> {
 
   HRESULT Insert(const IRowBuffer& row, ObjectId* id) override { return Write(row, std::nullopt, id); }
   HRESULT InsertWithId(const IRowBuffer& row, ObjectId id) override { return Write(row, id, nullptr); }
-  HRESULT Flush() override { return table_.GetStore().Settle(); }
+  HRESULT Flush() override {
+    RETURN_IF_FAILED(Writer().Outcome());
+    return table_.GetStore().Settle();
+  }
 
  private:
   void FinalRelease() override { Flush(); }
 
+  BatchWriter& Writer() const { return table_.GetStore().Database().Writer(); }
+
   HRESULT Write(const IRowBuffer& row, std::optional<ObjectId> chosen_id, ObjectId* id) {
+    RETURN_IF_FAILED(Writer().Failed());
     RETURN_IF_FAILED(table_.StartWriting());
     return table_->Insert(row, chosen_id, id);
   }

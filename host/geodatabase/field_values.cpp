@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "host/api/tables.h"
+#include "host/geodatabase/batch_writer.h"
 #include "host/geometry/wkb.h"
 #include "platform/format.h"
 
@@ -21,7 +22,8 @@ constexpr char kLittleEndianWithoutEnvelope = 1;
 constexpr std::size_t kGeometryHeaderBytes = 8;
 constexpr std::array<std::size_t, 5> kEnvelopeBytes = {0, 32, 48, 48, 64};
 
-void BindShape(Statement& statement, int parameter, const GeometryDef& def, const Shape& shape, std::int32_t srs_id) {
+template <class Parameters>
+void BindShape(Parameters& statement, int parameter, const GeometryDef& def, const Shape& shape, std::int32_t srs_id) {
   if (shape.IsEmpty()) return statement.Bind(parameter, nullptr);
   thread_local std::string bytes;
   bytes.assign(kGeometryMagic).push_back(kLittleEndianWithoutEnvelope);
@@ -154,7 +156,8 @@ HRESULT Coerce(const FieldDef& field, Variant& value) {
                                              field.name, FieldTypeName(field.type)));
 }
 
-void BindValue(Statement& statement, int parameter, const FieldDef& field, const Variant& value, std::int32_t srs_id) {
+template <class Parameters>
+void BindValue(Parameters& statement, int parameter, const FieldDef& field, const Variant& value, std::int32_t srs_id) {
   if (!value.HasValue()) return statement.Bind(parameter, nullptr);
   switch (field.type) {
     case FieldType::Short:
@@ -174,6 +177,9 @@ void BindValue(Statement& statement, int parameter, const FieldDef& field, const
       return statement.Bind(parameter, Blob{value.Object<IMemoryStream>()->Bytes()});
   }
 }
+
+template void BindValue(Statement&, int, const FieldDef&, const Variant&, std::int32_t);
+template void BindValue(ValueRows&, int, const FieldDef&, const Variant&, std::int32_t);
 
 HRESULT ReadValue(const Statement& statement, int column, const FieldDef& field, Variant* value) {
   if (statement.IsNull(column)) return Return(value, Variant::Null());

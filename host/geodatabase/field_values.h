@@ -17,8 +17,12 @@ bool Fits(const FieldDef& field, const Variant& value);
 /// Converts a value so that it fits the field, or says why it cannot.
 HRESULT Coerce(const FieldDef& field, Variant& value);
 
-/// Binds a value that fits its field. `srs_id` is the GeoPackage's number for the table's spatial reference.
-void BindValue(Statement& statement, int parameter, const FieldDef& field, const Variant& value, std::int32_t srs_id);
+class ValueRows;
+
+/// Binds a value that fits its field to a `Statement` or to `ValueRows`. `srs_id` is the GeoPackage's number for the
+/// table's spatial reference.
+template <class Parameters>
+void BindValue(Parameters& statement, int parameter, const FieldDef& field, const Variant& value, std::int32_t srs_id);
 
 HRESULT ReadValue(const Statement& statement, int column, const FieldDef& field, Variant* value);
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "host/api/tables.h"
+#include "host/geodatabase/batch_writer.h"
 #include "host/geodatabase/geometry_functions.h"
 #include "platform/cancel.h"
 #include "platform/files.h"
@@ -52,7 +53,16 @@ void Statement::Bind(int parameter, Blob blob) {
   sqlite3_bind_blob64(statement_.get(), parameter, Start(blob.bytes), blob.bytes.size(), SQLITE_TRANSIENT);
 }
 
+void Statement::BindKept(int parameter, std::string_view bytes, bool is_blob) {
+  if (is_blob) {
+    sqlite3_bind_blob64(statement_.get(), parameter, Start(bytes), bytes.size(), SQLITE_STATIC);
+  } else {
+    sqlite3_bind_text64(statement_.get(), parameter, Start(bytes), bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
+  }
+}
+
 HRESULT Statement::Step() {
+  if (connection_) connection_->Drain();
   sqlite3* const database = sqlite3_db_handle(statement_.get());
   ITrackCancel* const tracker =
       stops_when_cancelled_ && sqlite3_stmt_readonly(statement_.get()) ? UntrackedWorkScope::Tracker() : nullptr;
@@ -64,6 +74,17 @@ HRESULT Statement::Step() {
                          : code == SQLITE_INTERRUPT ? Failure(E_ABORT, u"The query was cancelled.")
                                                     : LastFailure(database);
   Reset();
+  return result;
+}
+
+HRESULT Statement::StepAsWriter() {
+  sqlite3* const database = sqlite3_db_handle(statement_.get());
+  // Holding the connection's lock keeps the caller's thread from replacing the message of a failure.
+  sqlite3_mutex_enter(sqlite3_db_mutex(database));
+  const int code = sqlite3_step(statement_.get());
+  const HRESULT result = code == SQLITE_ROW || code == SQLITE_DONE ? S_OK : LastFailure(database);
+  sqlite3_reset(statement_.get());
+  sqlite3_mutex_leave(sqlite3_db_mutex(database));
   return result;
 }
 
@@ -84,9 +105,15 @@ std::string_view Statement::Bytes(int column) const {
 
 void Connection::Close::operator()(sqlite3* database) const { sqlite3_close_v2(database); }
 
+Connection::Connection() = default;
+
+Connection::~Connection() = default;
+
 HRESULT Connection::Open(StringView path, bool create, bool read_only) {
+  Drain();
   sqlite3* database = nullptr;
-  const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
+  // The batch writer steps its statements on a thread of its own.
+  const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX |
                     (create ? SQLITE_OPEN_CREATE : 0);
   const int code = sqlite3_open_v2(path.empty() ? ":memory:" : ToUtf8(path).c_str(), &database, flags, nullptr);
   database_.reset(database);
@@ -104,11 +131,14 @@ HRESULT Connection::Open(StringView path, bool create, bool read_only) {
 }
 
 HRESULT Connection::Script(const std::string& sql) {
+  Drain();
   const int code = sqlite3_exec(database_.get(), sql.c_str(), nullptr, nullptr, nullptr);
   return code == SQLITE_OK ? S_OK : LastFailure(database_.get());
 }
 
 HRESULT Connection::Compile(std::string_view sql, Statement* statement) {
+  Drain();
+  statement->connection_ = this;
   sqlite3_stmt* compiled = nullptr;
   const int code = sqlite3_prepare_v2(database_.get(), sql.data(), static_cast<int>(sql.size()), &compiled, nullptr);
   const HRESULT result = code == SQLITE_OK ? S_OK : LastFailure(database_.get());
@@ -138,9 +168,19 @@ void Connection::TrustSpatialIndexTriggers() {
 }
 
 void Connection::StopReading() {
+  Drain();
   for (sqlite3_stmt* statement = nullptr; (statement = sqlite3_next_stmt(database_.get(), statement));) {
     if (sqlite3_stmt_busy(statement)) sqlite3_reset(statement);
   }
+}
+
+BatchWriter& Connection::Writer() {
+  if (!writer_) writer_ = std::make_unique<BatchWriter>();
+  return *writer_;
+}
+
+void Connection::Drain() {
+  if (writer_ && writer_->IsBusy()) writer_->Drain();
 }
 
 HRESULT InUseFailure(StringView place) {

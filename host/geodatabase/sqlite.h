@@ -13,6 +13,9 @@ struct sqlite3_stmt;
 
 namespace trellion::gdb {
 
+class BatchWriter;
+class Connection;
+
 struct Blob {
   std::string_view bytes;
 };
@@ -29,12 +32,17 @@ class Statement {
   void Bind(int parameter, std::string_view utf8);
   void Bind(int parameter, StringView text) { Bind(parameter, ToUtf8(text)); }
   void Bind(int parameter, Blob blob);
+  /// Binds bytes that stay as they are until the statement has been stepped.
+  void BindKept(int parameter, std::string_view bytes, bool is_blob);
 
   /// S_OK with a row, or S_FALSE at the end. After the end or a failure the statement is ready to run again.
+  /// Waits first until the connection's batch writer has stored the rows given to it.
   HRESULT Step();
   /// For a query of the user's, which may take as long as its where clause makes it: steps fail with E_ABORT once the
   /// command is cancelled. Other statements go on, so that a cancelled command can still read and undo its work.
   void StopWhenCancelled() { stops_when_cancelled_ = true; }
+  /// Steps one of the batch writer's own statements, on its thread.
+  HRESULT StepAsWriter();
   void Reset();
   /// Whether it stands on a row.
   bool IsRunning() const;
@@ -54,6 +62,7 @@ class Statement {
 
   std::unique_ptr<sqlite3_stmt, Finalize> statement_;
   bool stops_when_cancelled_ = false;
+  Connection* connection_ = nullptr;
 };
 
 /// The collation that orders texts as `CompareIgnoringCase` does.
@@ -61,6 +70,11 @@ inline constexpr std::string_view kIgnoringCase = "ignoring_case";
 
 class Connection {
  public:
+  Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
   /// An empty path opens a database in memory.
   HRESULT Open(StringView path, bool create, bool read_only = false);
 
@@ -110,6 +124,11 @@ class Connection {
   /// Stops every running statement, which would otherwise hold a read lock and block schema changes.
   void StopReading();
 
+  /// Where inserted rows go. Every other statement waits for it, so nobody sees a table half written.
+  BatchWriter& Writer();
+  /// Waits until the writer has stored every row given to it.
+  void Drain();
+
  private:
   struct Close {
     void operator()(sqlite3* database) const;
@@ -118,6 +137,8 @@ class Connection {
   HRESULT Compile(std::string_view sql, Statement* statement);
 
   std::unique_ptr<sqlite3, Close> database_;
+  // Declared after the database, so that it stops before the database closes.
+  std::unique_ptr<BatchWriter> writer_;
 };
 
 /// `data_error::kLocked`, for a write that waited in vain for another program's to `place`, which is given in quotes.

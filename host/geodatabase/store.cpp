@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/api/catalog.h"
+#include "host/geodatabase/batch_writer.h"
 #include "host/geodatabase/geopackage.h"
 #include "platform/format.h"
 #include "platform/scope_exit.h"
@@ -70,6 +71,7 @@ HRESULT Store::Open() {
 }
 
 HRESULT Store::Begin() {
+  RETURN_IF_FAILED(database_.Writer().Outcome());
   RETURN_IF_FAILED(CommitUnbracketed());
   RETURN_IF_FAILED(StartWriting());
   if (depth_ > 0) RETURN_IF_FAILED(database_.Script("SAVEPOINT nested"));
@@ -79,6 +81,8 @@ HRESULT Store::Begin() {
 
 HRESULT Store::Commit() {
   if (depth_ == 0) return Failure(E_UNEXPECTED, u"There is no transaction to commit.");
+  // Rows that could not be written spoil the transaction, even when nobody asked how the writing went.
+  RETURN_IF_FAILED(database_.Writer().Outcome());
   if (!database_.InTransaction()) return LostTransaction();
   RETURN_IF_FAILED(depth_ > 1 ? database_.Script("RELEASE nested") : CommitOutermost());
   --depth_;
@@ -87,6 +91,7 @@ HRESULT Store::Commit() {
 
 HRESULT Store::Abort() {
   if (depth_ == 0) return Failure(E_UNEXPECTED, u"There is no transaction to abort.");
+  database_.Writer().Forget();
   --depth_;
   ForgetCatalog();
   if (!database_.InTransaction()) {

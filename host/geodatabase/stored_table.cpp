@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/geodatabase/batch_writer.h"
 #include "host/geodatabase/field_values.h"
 #include "platform/format.h"
 #include "platform/scope_exit.h"
@@ -61,26 +62,58 @@ HRESULT StoredTable::Fetch(ObjectId id, std::vector<Variant>& values) {
 }
 
 HRESULT StoredTable::Insert(const IRowBuffer& row, std::optional<ObjectId> chosen_id, ObjectId* id) {
-  if (!insert_) {
-    std::string columns;
-    std::string parameters;
-    for (std::int32_t i = 0; i < Fields().Count(); ++i) {
-      AppendListed(columns, Quoted(Fields()[i].name));
-      AppendListed(parameters, ParameterSql(i));
-    }
-    RETURN_IF_FAILED(
-        database_.Prepare(&insert_, "INSERT INTO " + table_sql_ + " (" + columns + ") VALUES (" + parameters + ")"));
-  }
+  if (!inserts_) RETURN_IF_FAILED(PrepareInserts());
   RETURN_IF_FAILED(ReadLastId());
   const std::int64_t new_id = chosen_id ? *chosen_id : *last_id_ + 1;
   if (new_id < 0 || !std::in_range<ObjectId>(new_id)) {
     return Failure(E_INVALIDARG, Format(u"\"%s\" cannot have a row with the object ID %s.", item_.name, new_id));
   }
-  RETURN_IF_FAILED(BindRow(insert_, row, all_fields_));
-  insert_.Bind(ParameterOf(id_field_), new_id);
-  RETURN_IF_FAILED(insert_.Step());
+  // An ID that may be taken is tried at once, so that the caller hears at once that it is.
+  if (new_id <= *last_id_) {
+    database_.Drain();  // The rows that wait use the same statement.
+    ValueRows values(inserts_->columns);
+    values.AddRow();
+    RETURN_IF_FAILED(BindRow(values, row, all_fields_));
+    values.Bind(ParameterOf(id_field_), new_id);
+    values.BindTo(inserts_->one, 0, 0);
+    RETURN_IF_FAILED(inserts_->one.Step());
+    if (id) *id = static_cast<ObjectId>(new_id);
+    return S_OK;
+  }
+  ValueRows& values = database_.Writer().AddRow(inserts_);
+  if (const HRESULT bound = BindRow(values, row, all_fields_); FAILED(bound)) {
+    values.DropRow();
+    return bound;
+  }
+  values.Bind(ParameterOf(id_field_), new_id);
   last_id_ = std::max(*last_id_, new_id);
   if (id) *id = static_cast<ObjectId>(new_id);
+  return S_OK;
+}
+
+HRESULT StoredTable::PrepareInserts() {
+  // SQLite takes at least this many parameters in a statement.
+  constexpr int kParameters = 999;
+  constexpr int kMostRowsAtOnce = 64;
+  auto inserts = std::make_shared<InsertStatements>();
+  inserts->columns = Fields().Count();
+  inserts->rows_at_once = std::clamp(kParameters / inserts->columns, 1, kMostRowsAtOnce);
+  std::string columns;
+  std::string parameters;
+  std::string row;
+  for (std::int32_t i = 0; i < Fields().Count(); ++i) {
+    AppendListed(columns, Quoted(Fields()[i].name));
+    AppendListed(parameters, ParameterSql(i));
+    AppendListed(row, "?");
+  }
+  const std::string insert = "INSERT INTO " + table_sql_ + " (" + columns + ") VALUES ";
+  RETURN_IF_FAILED(database_.Prepare(&inserts->one, insert + "(" + parameters + ")"));
+  if (inserts->rows_at_once > 1) {
+    std::string rows;
+    for (int i = 0; i < inserts->rows_at_once; ++i) AppendListed(rows, "(" + row + ")");
+    RETURN_IF_FAILED(database_.Prepare(&inserts->many, insert + rows));
+  }
+  inserts_ = std::move(inserts);
   return S_OK;
 }
 
@@ -123,7 +156,8 @@ HRESULT StoredTable::Truncate(ObjectId first_id) {
   return RememberLastId();
 }
 
-HRESULT StoredTable::BindRow(Statement& statement, const IRowBuffer& row, const FieldMask& mask) const {
+template <class Parameters>
+HRESULT StoredTable::BindRow(Parameters& statement, const IRowBuffer& row, const FieldMask& mask) const {
   const FieldDefs& fields = Fields();
   const std::int32_t given = row.Fields().Count();
   Variant converted;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "host/geodatabase/sqlite.h"
 
 namespace trellion::gdb {
+
+struct InsertStatements;
 
 /// Which of a table's fields are concerned.
 using FieldMask = std::vector<bool>;
@@ -39,7 +42,8 @@ class StoredTable {
   /// Takes the row on which a statement made from `SelectSql` stands.
   HRESULT ReadValues(const Statement& statement, std::vector<Variant>& values) const;
   HRESULT Fetch(ObjectId id, std::vector<Variant>& values);
-  /// Without an ID the row gets the next one. Fields that the buffer lacks get their defaults.
+  /// Without an ID the row gets the next one. Fields that the buffer lacks get their defaults. The connection's batch
+  /// writer stores the row later, and reports a failure to store it then.
   HRESULT Insert(const IRowBuffer& row, std::optional<ObjectId> chosen_id, ObjectId* id);
   HRESULT Update(ObjectId id, const IRowBuffer& row, const FieldMask& changed);
   HRESULT Delete(ObjectId id);
@@ -53,7 +57,9 @@ class StoredTable {
   std::uint64_t stamped_epoch = 0;
 
  private:
-  HRESULT BindRow(Statement& statement, const IRowBuffer& row, const FieldMask& mask) const;
+  template <class Parameters>
+  HRESULT BindRow(Parameters& statement, const IRowBuffer& row, const FieldMask& mask) const;
+  HRESULT PrepareInserts();
   HRESULT ReadLastId();
   HRESULT RequireChange(ObjectId id) const;
   HRESULT NoSuchRow(ObjectId id) const;
@@ -71,7 +77,7 @@ class StoredTable {
 
   std::optional<std::int64_t> last_id_;
   Statement fetch_;
-  Statement insert_;
+  std::shared_ptr<InsertStatements> inserts_;
   Statement delete_;
   std::map<FieldMask, Statement> updates_;
 };

@@ -168,6 +168,45 @@ TEST_F(TableTest, ObjectIdsAreNotGivenOutTwice) {
   EXPECT_EQ(ColumnText(*table, u"ObjectID"), "1");
 }
 
+// Enough rows for the writer's thread, and a unique index that only the database can enforce.
+TEST_F(TableTest, ManyRowsKeepTheirOrderAndAFailureToStoreOneUndoesTheEdits) {
+  const ComPtr<ITable> table = MakeNames(*workspace_, u"T", {});
+  ASSERT_TRUE(Succeeded(table->AddIndex({u"OneEach", {u"Name"}, true})));
+  constexpr std::int32_t kRows = 5000;
+  const auto insert = [&](std::int32_t repeated) {
+    ComPtr<IInsertCursor> cursor;
+    RETURN_IF_FAILED(table->OpenInsertCursor(&cursor));
+    const ComPtr<IRowBuffer> buffer = table->CreateRowBuffer();
+    for (std::int32_t i = 1; i <= kRows; ++i) {
+      RETURN_IF_FAILED(buffer->SetValue(1, ToString(i == repeated ? 1 : i)));
+      RETURN_IF_FAILED(cursor->Insert(*buffer));
+    }
+    return cursor->Flush();
+  };
+
+  for (const std::int32_t repeated : {kRows / 2, kRows}) {
+    EditSession edits;
+    ASSERT_TRUE(Succeeded(edits.Start(*table)));
+    const HRESULT inserted = insert(repeated);
+    EXPECT_THAT(ToUtf8(TakeErrorInfo(inserted)), HasSubstr("UNIQUE")) << "repeating row " << repeated;
+    EXPECT_EQ(edits.Save(), inserted);
+  }
+  EXPECT_EQ(ColumnText(*table, u"Name"), "");
+
+  EditSession edits;
+  ASSERT_TRUE(Succeeded(edits.Start(*table)));
+  ASSERT_TRUE(Succeeded(insert(0)));
+  ASSERT_TRUE(Succeeded(edits.Save()));
+  std::int32_t expected = 0;
+  ASSERT_TRUE(Succeeded(ForEachRow(*table, {}, [&](IRow& row) {
+    ++expected;
+    EXPECT_EQ(row.Id(), expected);
+    EXPECT_EQ(row.Text(1), ToString(expected));
+    return S_OK;
+  })));
+  EXPECT_EQ(expected, kRows);
+}
+
 TEST_F(TableTest, TheChangeStampFollowsTheRows) {
   const ComPtr<ITable> table = MakeNames(*workspace_, u"T", {u"a"});
   const std::int64_t first = table->ChangeStamp();

@@ -1,0 +1,170 @@
+#include "host/geodatabase/batch_writer.h"
+
+#include <utility>
+
+namespace trellion::gdb {
+namespace {
+
+// Enough rows to keep the thread busy between hand-overs, and few enough that the batches in hand stay small.
+constexpr std::size_t kRowsPerBatch = 1024;
+constexpr std::size_t kBytesPerBatch = 1 << 20;
+constexpr std::size_t kBatchesQueued = 4;
+
+}  // namespace
+
+void ValueRows::AddRow() { values_.resize(values_.size() + static_cast<std::size_t>(columns_)); }
+
+void ValueRows::Bind(int parameter, std::nullptr_t) { At(parameter) = {}; }
+
+void ValueRows::Bind(int parameter, std::int64_t value) {
+  Value& at = At(parameter);
+  at.kind = Kind::Integer;
+  at.integer = value;
+}
+
+void ValueRows::Bind(int parameter, double value) {
+  Value& at = At(parameter);
+  at.kind = Kind::Real;
+  at.real = value;
+}
+
+void ValueRows::Bind(int parameter, std::string_view utf8) { PutBytes(parameter, Kind::Text, utf8); }
+
+void ValueRows::Bind(int parameter, StringView text) { PutBytes(parameter, Kind::Text, ToUtf8(text)); }
+
+void ValueRows::Bind(int parameter, Blob blob) { PutBytes(parameter, Kind::Blob, blob.bytes); }
+
+void ValueRows::PutBytes(int parameter, Kind kind, std::string_view bytes) {
+  Value& at = At(parameter);
+  at.kind = kind;
+  at.start = bytes_.size();
+  at.size = static_cast<std::uint32_t>(bytes.size());
+  bytes_.append(bytes);
+}
+
+void ValueRows::BindTo(Statement& statement, std::size_t row, int offset) const {
+  const Value* const values = values_.data() + row * static_cast<std::size_t>(columns_);
+  for (int column = 0; column < columns_; ++column) {
+    const Value& value = values[column];
+    const int parameter = offset + column + 1;
+    switch (value.kind) {
+      case Kind::Null:
+        statement.Bind(parameter, nullptr);
+        break;
+      case Kind::Integer:
+        statement.Bind(parameter, value.integer);
+        break;
+      case Kind::Real:
+        statement.Bind(parameter, value.real);
+        break;
+      case Kind::Text:
+        statement.BindKept(parameter, {bytes_.data() + value.start, value.size}, false);
+        break;
+      case Kind::Blob:
+        statement.BindKept(parameter, {bytes_.data() + value.start, value.size}, true);
+        break;
+    }
+  }
+}
+
+BatchWriter::~BatchWriter() { Drain(); }
+
+ValueRows& BatchWriter::AddRow(const std::shared_ptr<InsertStatements>& target) {
+  const bool is_full = open_.rows.Rows() >= kRowsPerBatch || open_.rows.Bytes() >= kBytesPerBatch;
+  if (open_.target != target || is_full) {
+    if (open_.target) HandOver();
+    open_ = {target, ValueRows(target->columns)};
+  }
+  open_.rows.AddRow();
+  return open_.rows;
+}
+
+void BatchWriter::HandOver() {
+  Batch batch = std::exchange(open_, {});
+  if (FAILED(failure_.load())) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return queue_.size() < kBatchesQueued; });
+  queue_.push_back(std::move(batch));
+  changed_.notify_all();
+  if (running_) return;
+  running_ = true;
+  stopping_ = false;
+  thread_ = std::thread([this] { WriteBatches(); });
+}
+
+void BatchWriter::WriteBatches() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+    if (queue_.empty()) return;
+    Batch batch = std::move(queue_.front());
+    queue_.pop_front();
+    changed_.notify_all();
+    lock.unlock();
+    if (SUCCEEDED(failure_.load())) Write(batch);
+    batch = {};
+    lock.lock();
+  }
+}
+
+void BatchWriter::Drain() {
+  if (running_) {
+    if (open_.target) HandOver();
+    {
+      const std::scoped_lock lock(mutex_);
+      stopping_ = true;
+      changed_.notify_all();
+    }
+    thread_.join();
+    running_ = false;
+  }
+  if (!open_.target) return;
+  Batch batch = std::exchange(open_, {});
+  if (SUCCEEDED(failure_.load())) Write(batch);
+}
+
+void BatchWriter::Write(Batch& batch) {
+  InsertStatements& statements = *batch.target;
+  const std::size_t rows = batch.rows.Rows();
+  const auto at_once = static_cast<std::size_t>(statements.rows_at_once);
+  std::size_t row = 0;
+  HRESULT result = S_OK;
+  for (; at_once > 1 && row + at_once <= rows && SUCCEEDED(result); row += at_once) {
+    for (std::size_t next = 0; next < at_once; ++next)
+      batch.rows.BindTo(statements.many, row + next, static_cast<int>(next) * statements.columns);
+    result = statements.many.StepAsWriter();
+  }
+  for (; row < rows && SUCCEEDED(result); ++row) {
+    batch.rows.BindTo(statements.one, row, 0);
+    result = statements.one.StepAsWriter();
+  }
+  if (FAILED(result)) Fail(result, TakeErrorInfo(result));
+}
+
+void BatchWriter::Fail(HRESULT result, std::u16string description) {
+  const std::scoped_lock lock(mutex_);
+  if (FAILED(failure_.load())) return;
+  failure_text_ = std::move(description);
+  failure_.store(result);
+}
+
+HRESULT BatchWriter::Failed() {
+  const HRESULT failure = failure_.load();
+  if (SUCCEEDED(failure)) return S_OK;
+  const std::scoped_lock lock(mutex_);
+  return Failure(failure, failure_text_);
+}
+
+HRESULT BatchWriter::Outcome() {
+  Drain();
+  return Failed();
+}
+
+void BatchWriter::Forget() {
+  Drain();
+  const std::scoped_lock lock(mutex_);
+  failure_text_.clear();
+  failure_.store(S_OK);
+}
+
+}  // namespace trellion::gdb

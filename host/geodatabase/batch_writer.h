@@ -1,0 +1,125 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "host/geodatabase/sqlite.h"
+
+namespace trellion::gdb {
+
+/// Rows of values for an insert statement, kept until they are bound, perhaps on another thread. Parameters count from
+/// 1 within each row, as they do in a statement that inserts one row.
+class ValueRows {
+ public:
+  ValueRows() = default;
+  explicit ValueRows(int columns) : columns_(columns) {}
+
+  /// Starts a row of nulls, which the calls below fill.
+  void AddRow();
+  /// Takes back the row last started.
+  void DropRow() { values_.resize(values_.size() - static_cast<std::size_t>(columns_)); }
+  std::size_t Rows() const { return columns_ == 0 ? 0 : values_.size() / static_cast<std::size_t>(columns_); }
+  std::size_t Bytes() const { return bytes_.size() + values_.size() * sizeof(Value); }
+
+  void Bind(int parameter, std::nullptr_t);
+  void Bind(int parameter, std::int64_t value);
+  void Bind(int parameter, std::int32_t value) { Bind(parameter, std::int64_t{value}); }
+  void Bind(int parameter, double value);
+  void Bind(int parameter, std::string_view utf8);
+  void Bind(int parameter, StringView text);
+  void Bind(int parameter, Blob blob);
+
+  /// Binds the values of `row` to the parameters of `statement` that follow `offset`. The statement must be stepped
+  /// before these rows are changed or dropped.
+  void BindTo(Statement& statement, std::size_t row, int offset) const;
+
+ private:
+  enum class Kind : std::uint8_t { Null, Integer, Real, Text, Blob };
+  struct Value {
+    Kind kind = Kind::Null;
+    std::uint32_t size = 0;
+    union {
+      std::int64_t integer = 0;
+      double real;
+      std::size_t start;
+    };
+  };
+
+  Value& At(int parameter) { return values_[values_.size() - static_cast<std::size_t>(columns_ - parameter + 1)]; }
+  void PutBytes(int parameter, Kind kind, std::string_view bytes);
+
+  int columns_ = 0;
+  std::vector<Value> values_;
+  std::string bytes_;
+};
+
+/// The statements that add rows to one table: one row at a time, and many. The second numbers its parameters row after
+/// row, `columns` to a row.
+struct InsertStatements {
+  Statement one;
+  Statement many;
+  int rows_at_once = 1;
+  int columns = 0;
+};
+
+/// Writes the rows of insert cursors on a thread of its own, so that the caller goes on searching or reading while
+/// SQLite stores them. Rows are written in the order in which they were given, in batches, each batch with as few
+/// statements as it can. A batch that never fills is written on the caller's thread, when someone waits.
+///
+/// The first failure stops the writing: the rows after it are dropped, and it stays until the transaction that it
+/// spoils is undone, so that no commit can lose it.
+class BatchWriter {
+ public:
+  BatchWriter() = default;
+  BatchWriter(const BatchWriter&) = delete;
+  BatchWriter& operator=(const BatchWriter&) = delete;
+  ~BatchWriter();
+
+  /// A new row for `target`'s table, to be filled before the next call.
+  ValueRows& AddRow(const std::shared_ptr<InsertStatements>& target);
+  /// Writes every row given so far, and waits until they are stored. The thread ends.
+  void Drain();
+  /// Whether rows wait to be written.
+  bool IsBusy() const { return open_.target != nullptr || running_; }
+
+  /// S_OK, or the first failure so far, whose description it leaves again for the caller. It does not wait.
+  HRESULT Failed();
+  /// After draining: S_OK, or the first failure.
+  HRESULT Outcome();
+  /// Forgets the failure, once its transaction has been undone.
+  void Forget();
+
+ private:
+  struct Batch {
+    std::shared_ptr<InsertStatements> target;
+    ValueRows rows;
+  };
+
+  void HandOver();
+  void WriteBatches();
+  /// Runs on whichever thread holds the batch; it alone touches the batch's statements then.
+  void Write(Batch& batch);
+  void Fail(HRESULT result, std::u16string description);
+
+  Batch open_;
+  bool running_ = false;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Batch> queue_;
+  bool stopping_ = false;
+  std::atomic<HRESULT> failure_ = S_OK;
+  std::u16string failure_text_;
+  std::thread thread_;
+};
+
+}  // namespace trellion::gdb
