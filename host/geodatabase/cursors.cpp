@@ -143,6 +143,30 @@ class ListCursor final : public SearchCursor {
   Statement read_lock_;
 };
 
+class FileCursor final : public ComObject<ICursor> {
+ public:
+  FileCursor(TableHandle table, std::unique_ptr<FeatureReader> file, Recycling recycling)
+      : table_(std::move(table)), file_(std::move(file)), recycling_(recycling) {}
+
+  const FieldDefs& Fields() const override { return table_->Fields(); }
+
+  HRESULT Next(ComPtr<IRow>* row) override {
+    row->Reset();
+    if (!row_ || recycling_ == Recycling::Off) row_ = MakeObject<Row>(table_, table_.Version());
+    ObjectId id = 0;
+    if (const HRESULT read = file_->Next(*row_, &id); read != S_OK) return read;
+    // Taking the values again also forgets that filling them changed them.
+    row_->Refill()[table_->IdField()] = id;
+    return Return(row, row_.Get());
+  }
+
+ private:
+  const TableHandle table_;
+  const std::unique_ptr<FeatureReader> file_;
+  const Recycling recycling_;
+  ComPtr<Row> row_;
+};
+
 class InsertCursor final : public ComObject<IInsertCursor> {
  public:
   explicit InsertCursor(TableHandle table) : table_(std::move(table)) {}
@@ -238,6 +262,17 @@ HRESULT OpenSearchCursor(const TableHandle& table, const QueryFilter& filter, Re
     RETURN_IF_FAILED(list->Open(select, {}, std::move(ids)));
   }
   return Return(cursor, list);
+}
+
+ComPtr<ICursor> MakeFileCursor(TableHandle table, std::unique_ptr<FeatureReader> file, Recycling recycling) {
+  return MakeObject<FileCursor>(std::move(table), std::move(file), recycling);
+}
+
+HRESULT CountFeatures(FeatureReader& file, std::int32_t* count) {
+  std::int64_t counted = 0;
+  RETURN_IF_FAILED(file.Count(&counted));
+  if (!std::in_range<std::int32_t>(counted)) return Failure(E_FAIL, u"The file holds too many rows to count.");
+  return Return(count, static_cast<std::int32_t>(counted));
 }
 
 ComPtr<IInsertCursor> MakeInsertCursor(TableHandle table) { return MakeObject<InsertCursor>(std::move(table)); }

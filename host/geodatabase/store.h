@@ -17,6 +17,8 @@
 
 namespace trellion::gdb {
 
+class FeatureReader;
+
 inline constexpr StringView kDatabaseFile = u"data.gpkg";
 inline constexpr StringView kGraphExtension = u"graph";
 
@@ -89,6 +91,9 @@ class Store : public std::enable_shared_from_this<Store> {
   /// Chooses the file of a new table.
   virtual HRESULT PlaceTable(Item&, Definition&) { return S_OK; }
   virtual HRESULT ReadPendingRows(StoredTable&) { return S_OK; }
+  /// Opens the file of a table whose rows are pending, to read them straight from it. S_FALSE where they must be
+  /// mirrored first.
+  virtual HRESULT OpenPendingRows(const StoredTable&, std::unique_ptr<FeatureReader>*) { return S_FALSE; }
   virtual HRESULT NoteUnsaved(const Definition&) { return S_OK; }
 
   /// The workspace object that stands for this store, while there is one.

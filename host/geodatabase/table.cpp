@@ -8,6 +8,7 @@
 #include "host/api/spatial_grid.h"
 #include "host/geodatabase/cursors.h"
 #include "host/geodatabase/dataset_base.h"
+#include "host/geodatabase/files/vector_reader.h"
 #include "host/geodatabase/geopackage.h"
 #include "host/geodatabase/rows.h"
 #include "host/geodatabase/schema.h"
@@ -144,6 +145,9 @@ class Table final : public Implements<DatasetBase<IFeatureClass>, ISpatialGrid> 
   }
 
   HRESULT RowCount(const QueryFilter& filter, std::int32_t* count) override {
+    std::unique_ptr<FeatureReader> file;
+    if (!filter.object_ids && filter.where.empty()) RETURN_IF_FAILED(OpenPendingRows(&file));
+    if (file) return CountFeatures(*file, count);
     RETURN_IF_FAILED(table_.StartReading());
     return CountRows(table_, filter, count);
   }
@@ -154,6 +158,9 @@ class Table final : public Implements<DatasetBase<IFeatureClass>, ISpatialGrid> 
   }
 
   HRESULT Search(const QueryFilter& filter, Recycling recycling, ComPtr<ICursor>* cursor) override {
+    std::unique_ptr<FeatureReader> file;
+    if (!filter.object_ids && filter.where.empty() && filter.order_by.empty()) RETURN_IF_FAILED(OpenPendingRows(&file));
+    if (file) return Return(cursor, MakeFileCursor(table_, std::move(file), recycling));
     RETURN_IF_FAILED(table_.StartReading());
     return OpenSearchCursor(table_, filter, recycling, cursor);
   }
@@ -212,6 +219,13 @@ class Table final : public Implements<DatasetBase<IFeatureClass>, ISpatialGrid> 
       RETURN_IF_FAILED(change(definition));
       return store_->WriteDefinition(table_->Entry(), definition);
     });
+  }
+
+  /// A reader of the rows that the table's file still holds alone, or none.
+  HRESULT OpenPendingRows(std::unique_ptr<FeatureReader>* file) {
+    RETURN_IF_FAILED(table_.Refresh());
+    const HRESULT opened = store_->OpenPendingRows(*table_.Version(), file);
+    return FAILED(opened) ? opened : S_OK;
   }
 
   HRESULT BuildIndex(const IndexDef& index) {

@@ -29,6 +29,13 @@ HRESULT ReadLayerRows(StringView file, StringView layer, const FieldDefs& fields
   return library ? library->read_layer_rows(file, layer, fields, take, changed) : CO_E_DLLNOTFOUND;
 }
 
+HRESULT OpenFeatureReader(StringView file, StringView layer, StringArray* changed,
+                          std::unique_ptr<FeatureReader>* reader) {
+  if (const HRESULT own = OpenGeoPackageReader(file, layer, reader); own != S_FALSE) return own;
+  const FileLibrary* const library = Library();
+  return library ? library->open_feature_reader(file, layer, changed, reader) : CO_E_DLLNOTFOUND;
+}
+
 HRESULT CheckWritableFormat(StringView path) {
   const FileLibrary* const library = Library();
   return library ? library->check_writable_format(path) : CO_E_DLLNOTFOUND;

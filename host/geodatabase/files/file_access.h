@@ -11,6 +11,7 @@ struct FileLibrary {
   decltype(&ListLayers) list_layers;
   decltype(&ReadLayerFields) read_layer_fields;
   decltype(&ReadLayerRows) read_layer_rows;
+  decltype(&OpenFeatureReader) open_feature_reader;
   decltype(&CheckWritableFormat) check_writable_format;
   decltype(&WriteVectorFile) write_vector_file;
   decltype(&RemoveVectorFile) remove_vector_file;

@@ -25,10 +25,27 @@ constexpr StringView kUnsavedKind = u"unsaved file";
 std::mutex read_warnings_lock;
 StringArray read_warnings;
 
+/// Each reading of a file tells the same, so each warning is kept once.
 void KeepReadWarnings(StringArray warnings) {
   const std::lock_guard hold(read_warnings_lock);
-  std::ranges::move(warnings, std::back_inserter(read_warnings));
+  for (String& warning : warnings) {
+    if (std::ranges::find(read_warnings, warning) == read_warnings.end()) read_warnings.push_back(std::move(warning));
+  }
 }
+
+/// Reads a file, and keeps what it warns of for the command to tell.
+struct WarningReader final : FeatureReader {
+  ~WarningReader() override {
+    file.reset();
+    KeepReadWarnings(std::move(changed));
+  }
+
+  HRESULT Next(IRowBuffer& row, ObjectId* id) override { return file->Next(row, id); }
+  HRESULT Count(std::int64_t* count) override { return file->Count(count); }
+
+  StringArray changed;
+  std::unique_ptr<FeatureReader> file;
+};
 
 /// A table that can be mirrored.
 struct Original {
@@ -244,6 +261,16 @@ class VectorFileStore final : public MirrorStore {
 
   String PathOf(const Item& item) override { return layers_.size() == 1 ? Path() : JoinPath(Path(), item.name); }
   bool IsWritable(const Definition&) const override { return false; }
+
+  // Nothing writes to the file's tables, so their rows need no mirror to be read.
+  HRESULT OpenPendingRows(const StoredTable& table, std::unique_ptr<FeatureReader>* reader) override {
+    if (!table.Def().rows_pending) return S_FALSE;
+    const auto [file, layer] = Locate(table.Def().file);
+    auto kept = std::make_unique<WarningReader>();
+    RETURN_IF_FAILED(OpenFeatureReader(file, layer, &kept->changed, &kept->file));
+    *reader = std::move(kept);
+    return S_OK;
+  }
 
   HRESULT PlaceTable(Item&, Definition&) override {
     return Failure(E_ACCESSDENIED, Format(u"Nothing can be created in \"%s\". Use a geodatabase or a folder.", Path()));

@@ -198,6 +198,49 @@ HRESULT PutValue(const Statement& statement, int column, std::int32_t field, IRo
   return row.SetValue(field, value);
 }
 
+/// Reads the rows in order of ID, one at a time.
+class GeoPackageReader final : public FeatureReader {
+ public:
+  explicit GeoPackageReader(StringView file) : file_(file) {}
+
+  HRESULT Open(StringView layer) {
+    if (const HRESULT opened = source_.Open(file_, layer); opened != S_OK) return opened;
+    const PlainTable& table = source_.Table();
+    std::string columns = Quoted(table.id_column);
+    if (table.has_shapes) columns += ", " + Quoted(table.shape_column);
+    for (const String& column : table.columns) columns += ", " + Quoted(column);
+    return source_.Database().Prepare(&rows_, "SELECT " + columns + " FROM " + Quoted(table.name) + " ORDER BY " +
+                                                  Quoted(table.id_column));
+  }
+
+  HRESULT Next(IRowBuffer& row, ObjectId* id) override {
+    const PlainTable& table = source_.Table();
+    const FieldDefs& fields = row.Fields();
+    if (fields.Count() != (table.has_shapes ? 2 : 1) + table.attributes.Count())
+      return Failure(E_FAIL, Format(u"Cannot read \"%s\". The file has changed since it was opened.", file_));
+    const HRESULT stepped = rows_.Step();
+    if (FAILED(stepped)) return Failure(stepped, Format(u"Cannot read \"%s\". %s", file_, DescribeFailure(stepped)));
+    if (stepped == S_FALSE) return S_FALSE;
+    const std::int64_t number = rows_.Integer(0);
+    HRESULT filled = std::in_range<ObjectId>(number) ? S_OK : Failure(E_FAIL, u"Its ID is too large.");
+    for (std::int32_t field = 1; SUCCEEDED(filled) && field < fields.Count(); ++field)
+      filled = PutValue(rows_, field, field, row);
+    if (SUCCEEDED(filled)) return Return(id, static_cast<ObjectId>(number));
+    return Failure(filled, Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(filled)));
+  }
+
+  HRESULT Count(std::int64_t* count) override {
+    Statement counter;
+    RETURN_IF_FAILED(source_.Database().First(&counter, "SELECT count(*) FROM " + Quoted(source_.Table().name)));
+    return Return(count, counter.Integer(0));
+  }
+
+ private:
+  const String file_;
+  PlainGeoPackage source_;
+  Statement rows_;
+};
+
 }  // namespace
 
 HRESULT ListGeoPackageLayers(StringView file, std::vector<LayerEntry>* layers) {
@@ -218,33 +261,25 @@ HRESULT ReadGeoPackageFields(StringView file, StringView layer, FieldDefs* field
   return S_OK;
 }
 
+HRESULT OpenGeoPackageReader(StringView file, StringView layer, std::unique_ptr<FeatureReader>* reader) {
+  auto opened = std::make_unique<GeoPackageReader>(file);
+  const HRESULT result = opened->Open(layer);
+  if (result == S_OK) *reader = std::move(opened);
+  return result;
+}
+
 HRESULT ReadGeoPackageRows(StringView file, StringView layer, const FieldDefs& fields,
                            const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take) {
-  PlainGeoPackage source;
-  const HRESULT opened = source.Open(file, layer);
-  if (opened != S_OK) return opened;
-  const PlainTable& table = source.Table();
-  const std::int32_t first = table.has_shapes ? 2 : 1;
-  if (fields.Count() != first + table.attributes.Count())
-    return Failure(E_FAIL, Format(u"Cannot read \"%s\". The file has changed since it was opened.", file));
-
-  std::string columns = Quoted(table.id_column);
-  if (table.has_shapes) columns += ", " + Quoted(table.shape_column);
-  for (const String& column : table.columns) columns += ", " + Quoted(column);
+  std::unique_ptr<FeatureReader> reader;
+  if (const HRESULT opened = OpenGeoPackageReader(file, layer, &reader); opened != S_OK) return opened;
   const ComPtr<IRowBuffer> row = MakeRowBuffer(fields);
-  Statement statement;
-  HRESULT result = source.Database().First(
-      &statement, "SELECT " + columns + " FROM " + Quoted(table.name) + " ORDER BY " + Quoted(table.id_column));
-  for (; result == S_OK; result = statement.Step()) {
-    const std::int64_t id = statement.Integer(0);
-    HRESULT filled = std::in_range<ObjectId>(id) ? S_OK : Failure(E_FAIL, u"Its ID is too large.");
-    for (std::int32_t field = 1; SUCCEEDED(filled) && field < fields.Count(); ++field)
-      filled = PutValue(statement, field, field, *row);
-    if (SUCCEEDED(filled)) filled = take(*row, static_cast<ObjectId>(id));
-    if (FAILED(filled))
-      return Failure(filled, Format(u"Cannot read feature %s of \"%s\". %s", id, file, DescribeFailure(filled)));
+  for (;;) {
+    ObjectId id = 0;
+    const HRESULT read = reader->Next(*row, &id);
+    if (read != S_OK) return FAILED(read) ? read : S_OK;
+    if (const HRESULT taken = take(*row, id); FAILED(taken))
+      return Failure(taken, Format(u"Cannot read feature %s of \"%s\". %s", id, file, DescribeFailure(taken)));
   }
-  return FAILED(result) ? Failure(result, Format(u"Cannot read \"%s\". %s", file, DescribeFailure(result))) : S_OK;
 }
 
 }  // namespace trellion::gdb

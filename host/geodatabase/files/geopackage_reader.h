@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "host/geodatabase/files/vector_reader.h"
@@ -13,6 +14,7 @@ namespace trellion::gdb {
 
 HRESULT ListGeoPackageLayers(StringView file, std::vector<LayerEntry>* layers);
 HRESULT ReadGeoPackageFields(StringView file, StringView layer, FieldDefs* fields);
+HRESULT OpenGeoPackageReader(StringView file, StringView layer, std::unique_ptr<FeatureReader>* reader);
 HRESULT ReadGeoPackageRows(StringView file, StringView layer, const FieldDefs& fields,
                            const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take);
 

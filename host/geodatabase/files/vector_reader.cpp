@@ -235,26 +235,68 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
   return S_OK;
 }
 
+class LayerReader final : public FeatureReader {
+ public:
+  LayerReader(StringView file, StringArray* changed) : file_(file), notes_(file, changed) {}
+
+  HRESULT Open(StringView layer_name) {
+    RETURN_IF_FAILED(source_.OpenLayer(file_, layer_name, &layer_));
+    has_ids_ = IsFolderTable(file_) || HasExtension(file_, u"gpkg");
+    if (HasExtension(file_, u"geojson") || HasExtension(file_, u"json")) NoteCutTexts(file_, notes_);
+    layer_->ResetReading();
+    return S_OK;
+  }
+
+  HRESULT Next(IRowBuffer& row, ObjectId* id) override {
+    CPLErrorReset();
+    const OGRFeatureUniquePtr feature(layer_->GetNextFeature());
+    if (GdalHasFailed()) return GdalFailure(u"read", file_);
+    if (!feature) return S_FALSE;
+    const std::int64_t number = has_ids_ ? feature->GetFID() : ++count_;
+    HRESULT result = std::in_range<ObjectId>(number) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
+    if (SUCCEEDED(result)) NoteClampedIntegers(*feature, number, notes_);
+    if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(number));
+    return Failure(result, Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(result)));
+  }
+
+  HRESULT Count(std::int64_t* count) override {
+    CPLErrorReset();
+    const GIntBig counted = layer_->GetFeatureCount(TRUE);
+    if (GdalHasFailed() || counted < 0) return GdalFailure(u"read", file_);
+    return Return(count, std::int64_t{counted});
+  }
+
+ private:
+  Source source_;
+  const String file_;
+  ReadNotes notes_;
+  OGRLayer* layer_ = nullptr;
+  // Where a format has no IDs of its own, those that GDAL makes up may start anywhere.
+  bool has_ids_ = false;
+  std::int64_t count_ = 0;
+};
+
+HRESULT OpenFeatureReader(StringView file, StringView layer, StringArray* changed,
+                          std::unique_ptr<FeatureReader>* reader) {
+  auto opened = std::make_unique<LayerReader>(file, changed);
+  RETURN_IF_FAILED(opened->Open(layer));
+  *reader = std::move(opened);
+  return S_OK;
+}
+
 HRESULT ReadLayerRows(StringView file, StringView layer_name, const FieldDefs& fields,
                       const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take, StringArray* changed) {
-  Source source;
-  OGRLayer* layer = nullptr;
-  RETURN_IF_FAILED(source.OpenLayer(file, layer_name, &layer));
-
-  // Where a format has no IDs of its own, those that GDAL makes up may start anywhere.
-  const bool has_ids = IsFolderTable(file) || HasExtension(file, u"gpkg");
-  ReadNotes notes(file, changed);
-  if (HasExtension(file, u"geojson") || HasExtension(file, u"json")) NoteCutTexts(file, notes);
+  std::unique_ptr<FeatureReader> reader;
+  RETURN_IF_FAILED(OpenFeatureReader(file, layer_name, changed, &reader));
   const ComPtr<IRowBuffer> row = MakeRowBuffer(fields);
-  std::int64_t count = 0;
-  return ForEachFeature(*layer, file, [&](OGRFeature& feature) {
-    const std::int64_t id = has_ids ? feature.GetFID() : ++count;
-    HRESULT result = std::in_range<ObjectId>(id) ? FillRow(feature, *row) : Failure(E_FAIL, u"Its ID is too large.");
-    if (SUCCEEDED(result)) NoteClampedIntegers(feature, id, notes);
-    if (SUCCEEDED(result)) result = take(*row, static_cast<ObjectId>(id));
-    if (SUCCEEDED(result)) return result;
-    return Failure(result, Format(u"Cannot read feature %s of \"%s\". %s", id, file, DescribeFailure(result)));
-  });
+  for (;;) {
+    ObjectId id = 0;
+    const HRESULT read = reader->Next(*row, &id);
+    if (read != S_OK) return FAILED(read) ? read : S_OK;
+    if (const HRESULT taken = take(*row, id); FAILED(taken)) {
+      return Failure(taken, Format(u"Cannot read feature %s of \"%s\". %s", id, file, DescribeFailure(taken)));
+    }
+  }
 }
 
 }  // namespace trellion::gdb

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "host/api/tables.h"
@@ -24,6 +26,22 @@ HRESULT ListLayers(StringView file, std::vector<LayerEntry>* layers);
 
 /// The object ID field, the geometry field if there are shapes, then the layer's own fields.
 HRESULT ReadLayerFields(StringView file, StringView layer, FieldDefs* fields);
+
+/// Reads a layer's features in turn, into buffers with the fields that `ReadLayerFields` gave.
+class FeatureReader {
+ public:
+  virtual ~FeatureReader() = default;
+
+  /// Fills `row` with the next feature; S_FALSE after the last.
+  virtual HRESULT Next(IRowBuffer& row, ObjectId* id) = 0;
+  /// How many features there are, without reading them where the format keeps a count.
+  virtual HRESULT Count(std::int64_t* count) = 0;
+};
+
+/// Adds to `changed` a warning for each value that GDAL changed as it read it. `changed` may be null, and must
+/// otherwise outlive the reader, which adds the last warnings as it goes.
+HRESULT OpenFeatureReader(StringView file, StringView layer, StringArray* changed,
+                          std::unique_ptr<FeatureReader>* reader);
 
 /// Hands each feature to `take` in a buffer with the fields that `ReadLayerFields` gave. Adds to `changed` a warning
 /// for each value that GDAL changed as it read it, and may be null.

@@ -82,6 +82,14 @@ TEST_F(FilesTest, OtherVectorFilesAreReadOnlyInputs) {
   EXPECT_EQ(lines->ShapeType(), GeometryType::Polyline);
   EXPECT_TRUE(lines->ShapeFieldDef().geometry.has_z);
   EXPECT_TRUE(lines->SpatialReference()->IsGeographic());
+  // The rows are read and counted straight from the file until a filter needs them in the geodatabase.
+  std::int32_t count = 0;
+  ASSERT_TRUE(Succeeded(lines->RowCount({}, &count)));
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(ColumnText(*lines, lines->ObjectIdFieldName()), "1,2");
+  EXPECT_EQ(ColumnText(*lines, u"big"), "12345678901,1");
+  EXPECT_EQ(ForEachRow(*lines, {}, [](IRow& row) { return row.SetValue(3, 5) == S_OK ? row.Store() : E_FAIL; }),
+            E_ACCESSDENIED);
   EXPECT_EQ(ColumnText(*lines, lines->ObjectIdFieldName(), {u"ObjectID = 8"}), "2");
   EXPECT_EQ(ColumnText(*lines, u"big"), "12345678901,1");
   EXPECT_EQ(ColumnText(*lines, u"at"), "2030-01-07T08:30:00,null");

@@ -7,6 +7,7 @@ constexpr FileLibrary kLibrary = {
     .list_layers = ListLayers,
     .read_layer_fields = ReadLayerFields,
     .read_layer_rows = ReadLayerRows,
+    .open_feature_reader = OpenFeatureReader,
     .check_writable_format = CheckWritableFormat,
     .write_vector_file = WriteVectorFile,
     .remove_vector_file = RemoveVectorFile,
