@@ -87,7 +87,7 @@ constexpr SummaryRow kRows[] = {
          u"Downloads current and predicted speeds from a traffic provider into a folder of files, one for each "
          u"interval."),
     Parameter(u"UpdateTrafficData", u"traffic_data_output_folder",
-              u"The folder of speed files, in which older files of earlier downloads are removed."),
+              u"The folder that gets a file of speeds for each interval, and loses those that grow too old."),
     Parameter(u"UpdateTrafficData", u"expected_update_interval",
               u"How many minutes each file of speeds covers, and how often you mean to download."),
     Parameter(u"UpdateTrafficData", u"prediction_cutoff", u"How many minutes ahead the predicted speeds reach."),
