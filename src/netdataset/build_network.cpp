@@ -6,6 +6,7 @@
 #include "platform/cancel.h"
 #include "platform/files.h"
 #include "src/framework/edit_guards.h"
+#include "src/framework/layer_input_checks.h"
 
 namespace trellion {
 namespace {
@@ -88,6 +89,9 @@ HRESULT GPTQBuildNetwork::Execute(GPParameters& parameters, ITrackCancel* cancel
   const HRESULT result = editing ? BuildInEditSession(*network, cancel) : BuildInTransaction(*network, cancel);
   if (FAILED(result)) return ReportFailedWork(result, messages);
   PointOutBuildErrors(messages);
+  // A network whose template was not checked for this builds all the same, but no layer can be made on it.
+  for (const auto& [name, characters] : RefusedAttributeNames(network->Definition()))
+    messages.AddWarning(message::kBadAttributeName, {name, characters});
   return S_OK;
 }
 

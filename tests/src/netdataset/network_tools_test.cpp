@@ -169,6 +169,16 @@ TEST_F(NetworkTools, OverwritingReplacesANetworkButNotItsSources) {
   EXPECT_TRUE(town_.Run(u"Solve", {u"in_network_analysis_layer=Route"}).Succeeded());
 }
 
+TEST_F(NetworkTools, BuildWarnsOfACostAttributeThatNoLayerCanNameFieldsAfter) {
+  town_.Definition().attributes.push_back({u"Toll: cars"});
+  town_.Network();
+  const ToolRun built = Run(u"BuildNetwork");
+  ASSERT_TRUE(built.Succeeded()) << built;
+  ASSERT_TRUE(built.Find(message::kBadAttributeName)) << built;
+  EXPECT_EQ(built.Find(message::kBadAttributeName)->severity, Severity::Warning);
+  EXPECT_EQ(built.Find(message::kBadAttributeName)->inserts.at(0), u"Toll: cars");
+}
+
 TEST_F(NetworkTools, BuildPointsToItsListOfErrorsOnlyWhileThereAreAny) {
   town_.BanTurn("ABD").Set("AB", u"Minutes", Variant::Null());
   ASSERT_TRUE(Create().Succeeded());
