@@ -48,10 +48,12 @@ class CommandLine {
     app_.add_flag("--json", json_, "Write the result as JSON");
     app_.add_flag("--verbose", verbose_, "Show the server log");
 
-    list_ = app_.add_subcommand("list", "List the tools");
+    app_.footer("`trellion list` shows the tools, and `trellion help TOOL` what a tool does and takes.");
+    list_ = app_.add_subcommand("list", "List the tools, with what each does");
     help_ = app_.add_subcommand("help", "Show what a tool does and its parameters, or how to use a command");
     help_->add_option("TOOL", subject_, "A tool, or one of the commands");
     run_ = app_.add_subcommand("run", "Validate and execute a tool");
+    run_->footer("`trellion run TOOL --help` shows what the tool takes, as `trellion help TOOL` does.");
     run_->add_option("TOOL", subject_)->required();
     run_->add_option("ARGUMENTS", arguments_, "name=value; # is the default, @FILE the text of a file");
     describe_ = app_.add_subcommand("describe", "Show what a workspace, dataset, network or layer holds");
@@ -61,6 +63,7 @@ class CommandLine {
     copy_->add_option("TARGET", target_)->required();
     copy_->add_flag("--append", append_, "Add to the target, matching fields by name");
     properties_ = app_.add_subcommand("properties", "Show or change a layer's settings by key");
+    properties_->footer("`trellion properties LAYER` lists every key with its value; give KEY=VALUE to change one.");
     properties_->add_option("LAYER", subject_, "A layer, or LAYER/SUBLAYER with --field-mappings")->required();
     properties_->add_option("ASSIGNMENTS", arguments_, "KEY=VALUE, written all or none; an empty VALUE is none");
     properties_->add_flag("--directions", directions_, "The settings of the layer's directions");
