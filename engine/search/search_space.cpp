@@ -1,6 +1,7 @@
 #include "engine/search/search_space.h"
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -10,8 +11,10 @@ SearchSpace::SearchSpace(const CostModel& model, Travel travel)
     : model_(model),
       mirrored_(travel == Travel::ToOrigin),
       has_barrier_(Network().EdgeCount()),
-      link_weights_(new double[Network().ArcCount()]),
+      link_weights_(new double[Network().ArcCount() + 1]),
       weighed_(new std::atomic<std::uint8_t>[Network().JunctionCount()]()) {
+  std::fill_n(link_weights_.get(), Network().ArcCount(), std::numeric_limits<double>::quiet_NaN());
+  link_weights_[Network().ArcCount()] = 0;
   for (const EdgeBarrier& barrier : model_.AllBarriers().OnEdges()) has_barrier_[Index(barrier.edge)] = true;
   WeighJunctions();
   PriceTurns();
@@ -40,6 +43,8 @@ bool SearchSpace::AllowsUTurn(JunctionId junction) const {
 }
 
 void SearchSpace::WeighLinksFrom(JunctionId junction) const {
+  const std::span<const Link> links = Network().LinksFrom(junction);
+  if (links.empty()) return;
   std::atomic<std::uint8_t>& state = weighed_[Index(junction)];
   std::uint8_t expected = kUnweighed;
   if (!state.compare_exchange_strong(expected, kWeighing, std::memory_order_acquire)) {
@@ -47,11 +52,13 @@ void SearchSpace::WeighLinksFrom(JunctionId junction) const {
     while (state.load(std::memory_order_acquire) != kWeighed) std::this_thread::yield();
     return;
   }
-  double* weight = link_weights_.get() + Network().FirstLink(junction);
-  for (const Link link : Network().LinksFrom(junction)) {
+  const auto weigh = [this](Link link) {
     const Arc arc = mirrored_ ? Reverse(link.arc) : link.arc;
-    *weight++ = has_barrier_[Index(EdgeOf(arc))] ? model_.Weight(Stretch::Whole(arc)) : model_.PlainWeight(arc);
-  }
+    return has_barrier_[Index(EdgeOf(arc))] ? model_.Weight(Stretch::Whole(arc)) : model_.PlainWeight(arc);
+  };
+  double* const weights = link_weights_.get() + Network().FirstLink(junction);
+  for (std::size_t i = 1; i < links.size(); ++i) weights[i] = weigh(links[i]);
+  std::atomic_ref<double>(weights[0]).store(weigh(links[0]), std::memory_order_release);
   state.store(kWeighed, std::memory_order_release);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -32,11 +33,12 @@ class SearchSpace {
   /// The arcs by which a search may leave or reach a location on an edge.
   std::vector<Arc> ArcsThrough(const Location& location) const;
 
-  /// Parallel to `Graph::LinksFrom(junction)`.
+  /// Parallel to `Graph::LinksFrom(junction)`. A junction's first weight is stored last, so a search that finds it
+  /// weighed finds them all weighed, at no cost beyond the read that it makes anyway.
   const double* LinkWeightsFrom(JunctionId junction) const {
-    const std::size_t first = Network().FirstLink(junction);
-    if (weighed_[Index(junction)].load(std::memory_order_acquire) != kWeighed) WeighLinksFrom(junction);
-    return link_weights_.get() + first;
+    double* const weights = link_weights_.get() + Network().FirstLink(junction);
+    if (std::isnan(std::atomic_ref<double>(*weights).load(std::memory_order_acquire))) WeighLinksFrom(junction);
+    return weights;
   }
   /// Where the weights of the links from a junction will be, weighed or not, for the cache to fetch ahead.
   const double* LinkWeightsPlace(JunctionId junction) const {
@@ -58,7 +60,8 @@ class SearchSpace {
   const CostModel& model_;
   bool mirrored_;
   std::vector<bool> has_barrier_;
-  /// Written once for each junction, by the thread that moves it from unweighed to weighing.
+  /// Not a number until weighed, and written once for each junction, by the thread that moves it from unweighed to
+  /// weighing. One more than there are links, for a last junction that has none.
   std::unique_ptr<double[]> link_weights_;
   std::unique_ptr<std::atomic<std::uint8_t>[]> weighed_;
   std::vector<double> junction_weights_;
