@@ -1,6 +1,11 @@
 #include "host/geodatabase/sqlite.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
 
 #include "host/api/tables.h"
 #include "host/geodatabase/batch_writer.h"
@@ -12,17 +17,23 @@
 namespace trellion::gdb {
 namespace {
 
-constexpr int kLockWaitMilliseconds = 3000;
 /// How often a query asks whether the command was cancelled, in steps of SQLite's machine.
 constexpr int kStepsBetweenCancelChecks = 100;
 
 int InterruptWhenCancelled(void* tracker) { return IsCancelled(static_cast<ITrackCancel*>(tracker)) ? 1 : 0; }
 
+/// Set when the user cancelled a wait for another writer, which then counts as a cancel and not as a failure.
+thread_local bool wait_was_cancelled = false;
+
+String PlaceOf(sqlite3* database) {
+  const char* const file = sqlite3_db_filename(database, "main");
+  return file && *file ? Concat(u"\"", ParentPath(FromUtf8(file)), u"\"") : u"the data in memory";
+}
+
 HRESULT LastFailure(sqlite3* database) {
   const int code = sqlite3_errcode(database);
-  const char* const file = sqlite3_db_filename(database, "main");
-  const String place = file && *file ? Concat(u"\"", ParentPath(FromUtf8(file)), u"\"") : u"the data in memory";
-  if (code == SQLITE_BUSY) return InUseFailure(place);
+  const String place = PlaceOf(database);
+  if (code == SQLITE_BUSY) return std::exchange(wait_was_cancelled, false) ? E_ABORT : InUseFailure(place);
   return Failure(code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_FAIL,
                  Format(u"Cannot read or write %s: %s.", place, FromUtf8(sqlite3_errmsg(database))));
 }
@@ -30,6 +41,21 @@ HRESULT LastFailure(sqlite3* database) {
 int CompareTexts(void*, int a_bytes, const void* a, int b_bytes, const void* b) {
   return CompareIgnoringCase({static_cast<const char16_t*>(a), static_cast<std::size_t>(a_bytes) / 2},
                              {static_cast<const char16_t*>(b), static_cast<std::size_t>(b_bytes) / 2});
+}
+
+/// As a URI, whose reserved characters are escaped.
+std::string ImmutableUri(StringView path) {
+  std::string uri = "file:";
+  for (const char byte : ToUtf8(path)) {
+    if (byte == '%' || byte == '?' || byte == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(byte));
+      uri += escaped;
+    } else {
+      uri += byte;
+    }
+  }
+  return uri + "?immutable=1";
 }
 
 /// SQLite reads a null pointer as a null value.
@@ -111,16 +137,30 @@ Connection::~Connection() = default;
 
 HRESULT Connection::Open(StringView path, bool create, bool read_only) {
   Drain();
+  RETURN_IF_FAILED(OpenFile(path, create, read_only, false));
+  if (path.empty() || sqlite3_exec(database_.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) !=
+                          SQLITE_CANTOPEN)
+    return S_OK;
+  // A write-ahead log needs an index beside the database, which cannot be made where nothing can be written. Nobody
+  // can change the database there either, so it is read as it stands.
+  if (access(ToUtf8(ParentPath(path)).c_str(), W_OK) == 0 || errno != EROFS) return S_OK;
+  return OpenFile(path, create, true, true);
+}
+
+HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool unchanging) {
   sqlite3* database = nullptr;
   // The batch writer steps its statements on a thread of its own.
-  const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX |
-                    (create ? SQLITE_OPEN_CREATE : 0);
-  const int code = sqlite3_open_v2(path.empty() ? ":memory:" : ToUtf8(path).c_str(), &database, flags, nullptr);
+  const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | (unchanging ? SQLITE_OPEN_URI : 0) |
+                    SQLITE_OPEN_FULLMUTEX | (create && !read_only ? SQLITE_OPEN_CREATE : 0);
+  const std::string name = path.empty() ? ":memory:" : unchanging ? ImmutableUri(path) : ToUtf8(path);
+  const int code = sqlite3_open_v2(name.c_str(), &database, flags, nullptr);
   database_.reset(database);
+  is_read_only_ = read_only;
   if (code != SQLITE_OK) {
     return Failure(E_FAIL, Format(u"Cannot open \"%s\": %s.", path, FromUtf8(sqlite3_errstr(code))));
   }
-  sqlite3_busy_timeout(database, kLockWaitMilliseconds);
+  place_ = PlaceOf(database);
+  SetWaiting(true);
   // A misspelt field name in quotes must be an error, not a text.
   sqlite3_db_config(database, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(database, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -128,6 +168,18 @@ HRESULT Connection::Open(StringView path, bool create, bool read_only) {
   RegisterGeometryFunctions(database);
   TrustSpatialIndexTriggers();
   return S_OK;
+}
+
+void Connection::SetWaiting(bool waiting) {
+  sqlite3_busy_handler(database_.get(), waiting ? WaitForWriter : nullptr, this);
+}
+
+int Connection::WaitForWriter(void* connection, int attempts) {
+  Connection& waiting = *static_cast<Connection*>(connection);
+  if (attempts == 0) waiting.wait_.emplace(waiting.place_);
+  if (waiting.wait_->Pause()) return 1;
+  wait_was_cancelled = waiting.wait_->WasCancelled();
+  return 0;
 }
 
 HRESULT Connection::Script(const std::string& sql) {

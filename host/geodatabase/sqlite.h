@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/result.h"
 #include "platform/text.h"
+#include "platform/write_wait.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -75,8 +77,12 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
   ~Connection();
 
-  /// An empty path opens a database in memory.
+  /// An empty path opens a database in memory. One on a read-only mount is read as it stands.
   HRESULT Open(StringView path, bool create, bool read_only = false);
+  /// Whether to wait for another process's write to end, as `WriteWaitLimit` allows, or to give up at once.
+  void SetWaiting(bool waiting);
+  /// Whether it was opened only to be read.
+  bool IsReadOnly() const { return is_read_only_; }
 
   /// Runs statements that have no parameters.
   HRESULT Script(const std::string& sql);
@@ -135,8 +141,15 @@ class Connection {
   };
 
   HRESULT Compile(std::string_view sql, Statement* statement);
+  /// An `unchanging` database is read without locks or its log, as one that nobody can write.
+  HRESULT OpenFile(StringView path, bool create, bool read_only, bool unchanging);
+  /// SQLite calls it while another process holds the lock that it needs.
+  static int WaitForWriter(void* connection, int attempts);
 
   std::unique_ptr<sqlite3, Close> database_;
+  String place_;
+  std::optional<WriteWait> wait_;
+  bool is_read_only_ = false;
   // Declared after the database, so that it stops before the database closes.
   std::unique_ptr<BatchWriter> writer_;
 };

@@ -67,7 +67,24 @@ HRESULT Store::Open() {
   RETURN_IF_FAILED(database_.Script(kind_ == StoreKind::Scratch
                                         ? "PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE"
                                         : "PRAGMA synchronous = NORMAL"));
-  return ReadCatalog();
+  if (kind_ == StoreKind::Geodatabase) UseWriteAheadLog();
+  RETURN_IF_FAILED(ReadCatalog());
+  // What a killed build left, unless another process is writing, which may be building.
+  if (kind_ == StoreKind::Geodatabase && !database_.IsReadOnly()) {
+    SweepFilesLater();
+    SweepFiles(false);
+  }
+  return S_OK;
+}
+
+void Store::UseWriteAheadLog() {
+  // Readers, ours and other programs', then read the last saved state while a writer writes. The mode is kept in the
+  // file, so a database that cannot be written keeps the one that it has.
+  Statement mode;
+  if (database_.IsReadOnly() || (database_.First(&mode, "PRAGMA journal_mode") == S_OK && mode.Text(0) == u"wal"))
+    return;
+  mode = {};
+  if (FAILED(database_.Script("PRAGMA journal_mode = WAL"))) ClearErrorInfo();
 }
 
 HRESULT Store::Begin() {
@@ -315,11 +332,14 @@ const String& Store::FileFolder() {
   return (scratch_ ? *scratch_ : scratch_.emplace()).Path();
 }
 
-void Store::SweepFiles() {
+void Store::SweepFiles(bool wait) {
   if (!std::exchange(sweep_files_, false)) return;
   // Under the write lock, since another process may be about to name a file that it is still writing.
   database_.StopReading();
-  if (FAILED(database_.Script("BEGIN IMMEDIATE"))) return;
+  database_.SetWaiting(wait);
+  const HRESULT locked = database_.Script("BEGIN IMMEDIATE");
+  database_.SetWaiting(true);
+  if (FAILED(locked)) return ClearErrorInfo();
   const ScopeExit unlock([&] { database_.Script("ROLLBACK"); });
 
   StringArray files;

@@ -113,7 +113,9 @@ class Store : public std::enable_shared_from_this<Store> {
   HRESULT NoticeOtherWriters();
   HRESULT ReadCatalog();
   void ForgetCatalog();
-  void SweepFiles();
+  /// Removes the graph files that no network names, if the write lock can be had: at once, or after `wait`ing.
+  void SweepFiles(bool wait = true);
+  void UseWriteAheadLog();
 
   StoreKind kind_;
   String path_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -120,6 +121,28 @@ class Interruption : public testing::TestWithParam<Work> {
         << result << testing::PrintToString(census);
   }
 
+  /// What a killed command left is gone once another has opened its workspace or made its own scratch folder.
+  void ExpectNothingLeftAfterTheNextCommand() const {
+    const CommandResult described = RunTrellion(host_, {u"describe", FromUtf8(workspace_.native())});
+    EXPECT_EQ(described.status, 0) << described;
+    int graphs = 0;
+    for (const auto& entry : fs::directory_iterator(workspace_)) {
+      EXPECT_NE(entry.path().extension(), ".partial") << entry.path();
+      graphs += entry.path().extension() == ".graph";
+    }
+    EXPECT_LE(graphs, 1) << "A graph file that no network names is left in " << workspace_;
+  }
+
+  /// The scratch folders that commands made in the temporary folder, and the files that said their makers lived.
+  int ScratchLeftovers() const {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(
+             fs::path(ToUtf8(host_.Folder())) / ("trellion-" + std::to_string(geteuid())), error))
+      count += entry.path().filename().string().starts_with("scratch_");
+    return count;
+  }
+
   static constexpr int kSide = 40;
   TestHost host_;
   const fs::path workspace_ = ToUtf8(host_.Path(GetParam().workspace));
@@ -136,7 +159,11 @@ TEST_P(Interruption, ASignalAFullDiskOrASecondWriterLosesNothing) {
     std::this_thread::sleep_for(duration_ * tenths / 10);
     process.Signal(tenths % 2 ? SIGKILL : SIGINT);
     ExpectAllOrNothing(process.Wait());
+    ExpectNothingLeftAfterTheNextCommand();
   }
+  Restore();
+  Do(Command());
+  EXPECT_EQ(ScratchLeftovers(), 0);
 
   // A limit on the size of files stands for a full disk.
   for (const rlim_t bytes : {20'000, 100'000, 300'000}) {

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "host/geodatabase/sqlite.h"
+#include "platform/scope_exit.h"
 #include "tests/support/sample_tables.h"
 
 namespace trellion {
@@ -126,7 +128,22 @@ bool HasStopped(pid_t process) {
   return waitpid(process, &status, WUNTRACED) == process && WIFSTOPPED(status);
 }
 
-TEST_F(WorkspaceTest, AWriterKeepsASecondOutAndLeavesNothingWhenKilled) {
+/// The rows of the table T as another program reads them.
+std::string ReadByGdal(StringView folder) {
+  const String command =
+      Concat(u"ogrinfo -ro -q '", folder, u"/city.gdb/data.gpkg' -sql 'SELECT group_concat(Name) AS names FROM T'");
+  std::string out;
+  if (FILE* const pipe = popen(ToUtf8(command).c_str(), "r")) {
+    for (char block[512]; const std::size_t size = fread(block, 1, sizeof block, pipe);) out.append(block, size);
+    pclose(pipe);
+  }
+  const std::size_t at = out.find("names (String) = ");
+  return at == std::string::npos ? out : out.substr(at + 17, out.find('\n', at) - at - 17);
+}
+
+TEST_F(WorkspaceTest, AWriterKeepsASecondOutButNotItsReadersAndLeavesNothingWhenKilled) {
+  setenv("TRELLION_WRITE_WAIT", "0.5", 1);
+  const ScopeExit usual_wait([] { unsetenv("TRELLION_WRITE_WAIT"); });
   MakeNames(*workspace_, u"T", {u"old"});
   workspace_.Reset();
   const String path = PathTo(u"city.gdb/T");
@@ -140,13 +157,40 @@ TEST_F(WorkspaceTest, AWriterKeepsASecondOutAndLeavesNothingWhenKilled) {
   EXPECT_THAT(ToUtf8(DescribeFailure(data_error::kLocked)), testing::HasSubstr("Another program is using"));
   table.Reset();
 
+  // A change too large for memory reaches the file, and readers, ours and other programs', still see what was saved.
   kill(writer, SIGCONT);
   ASSERT_TRUE(HasStopped(writer));
+  EXPECT_TRUE(Succeeded(OpenDataset(path, &table)) && ColumnText(*table, u"Name") == "old");
+  EXPECT_EQ(ReadByGdal(folder_.Path()), "old");
+  table.Reset();
+
   kill(writer, SIGKILL);
   waitpid(writer, nullptr, 0);
   ASSERT_TRUE(Succeeded(OpenDataset(path, &table)));
   ASSERT_TRUE(Succeeded(InsertRows(*table, {{u"new"}})));
   EXPECT_EQ(ColumnText(*table, u"Name"), "old,new");
+  EXPECT_EQ(ReadByGdal(folder_.Path()), "old,new");
+}
+
+TEST_F(WorkspaceTest, AGeodatabaseOnAReadOnlyMountIsReadAndRefusesChanges) {
+  MakeNames(*workspace_, u"T", {u"kept"});
+  workspace_.Reset();
+  const String mounted = PathTo(u"mounted");
+  ASSERT_TRUE(Succeeded(CreateFolders(mounted)));
+  const std::string mount = ToUtf8(Concat(u"mount --bind '", folder_.Path(), u"' '", mounted, u"' 2>/dev/null && ",
+                                          u"mount -o remount,ro,bind '", mounted, u"'"));
+  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "Only a process that may mount can make a read-only mount.";
+  const ScopeExit unmount([&] { std::system(ToUtf8(Concat(u"umount '", mounted, u"'")).c_str()); });
+
+  ComPtr<ITable> table;
+  ASSERT_TRUE(Succeeded(OpenDataset(JoinPath(mounted, u"city.gdb/T"), &table)));
+  EXPECT_EQ(ColumnText(*table, u"Name"), "kept");
+  const HRESULT refused = InsertRows(*table, {{u"refused"}});
+  EXPECT_TRUE(FAILED(refused));
+  EXPECT_THAT(ToUtf8(DescribeFailure(refused)), testing::HasSubstr("readonly"));
+  table.Reset();
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"city.gdb/T"), &table)));
+  EXPECT_EQ(ColumnText(*table, u"Name"), "kept");
 }
 
 TEST_F(WorkspaceTest, ADeletedGeodatabaseCanBeMadeAfresh) {
