@@ -1,5 +1,6 @@
 #include "src/framework/edit_guards.h"
 
+#include "host/geodatabase/sqlite.h"
 #include "tests/support/sample_tables.h"
 
 namespace trellion {
@@ -20,14 +21,21 @@ TEST_F(EditGuards, ATransactionIsAbortedUnlessCommitted) {
 
 TEST_F(EditGuards, AnUpdateScopeSavesItsWritesTogether) {
   const ComPtr<ITable> table = MakeNames(*workspace_, u"T", {});
-  const String journal = PathTo(u"city.gdb/data.gpkg-journal");
+  // As another program reads the file, which sees only what is saved.
+  const auto saved_rows = [&] {
+    gdb::Connection reader;
+    gdb::Statement count;
+    const bool read = SUCCEEDED(reader.Open(PathTo(u"city.gdb/data.gpkg"), false)) &&
+                      reader.First(&count, "SELECT count(*) FROM T") == S_OK;
+    return read ? count.Integer(0) : -1;
+  };
   {
     DatasetUpdateScope scope;
     ASSERT_TRUE(Succeeded(scope.Begin(table.Get())));
     ASSERT_TRUE(Succeeded(InsertRows(*table, {{u"a"}})));
-    EXPECT_TRUE(PathExists(journal));
+    EXPECT_EQ(saved_rows(), 0);
   }
-  EXPECT_FALSE(PathExists(journal));
+  EXPECT_EQ(saved_rows(), 1);
   EXPECT_EQ(ColumnText(*table, u"Name"), "a");
 }
 
