@@ -74,6 +74,7 @@ ValueRows& BatchWriter::AddRow(const std::shared_ptr<InsertStatements>& target) 
   if (open_.target != target || is_full) {
     if (open_.target) HandOver();
     open_ = {target, ValueRows(target->columns)};
+    open_.rows.Reserve(kRowsPerBatch);
   }
   open_.rows.AddRow();
   return open_.rows;

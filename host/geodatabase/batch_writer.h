@@ -25,6 +25,7 @@ class ValueRows {
 
   /// Starts a row of nulls, which the calls below fill.
   void AddRow();
+  void Reserve(std::size_t rows) { values_.reserve(rows * static_cast<std::size_t>(columns_)); }
   /// Takes back the row last started.
   void DropRow() { values_.resize(values_.size() - static_cast<std::size_t>(columns_)); }
   std::size_t Rows() const { return columns_ == 0 ? 0 : values_.size() / static_cast<std::size_t>(columns_); }

@@ -1,5 +1,7 @@
 #include "host/analysis/solvers/row_editor.h"
 
+#include <algorithm>
+
 #include "host/api/geometry.h"
 
 namespace trellion {
@@ -14,8 +16,21 @@ void RowEditor::Set(std::int32_t field, Variant value) {
 }
 
 void RowEditor::SetAmounts(StringView prefix, std::span<const String> attributes, std::span<const double> amounts) {
+  auto entry = amount_fields_.find(prefix);
+  if (entry == amount_fields_.end()) entry = amount_fields_.emplace(String(prefix), AmountFields()).first;
+  AmountFields& known = entry->second;
+  if (!std::ranges::equal(known.attributes, attributes)) {
+    known.attributes.assign(attributes.begin(), attributes.end());
+    known.fields.clear();
+    for (const String& attribute : attributes) known.fields.push_back(row_->Fields().Find(Concat(prefix, attribute)));
+  }
   for (std::size_t i = 0; i < attributes.size(); ++i)
-    Set(Concat(prefix, attributes[i]), i < amounts.size() ? Variant(amounts[i]) : Variant::Null());
+    Set(known.fields[i], i < amounts.size() ? Variant(amounts[i]) : Variant::Null());
+}
+
+std::int32_t RowEditor::FieldOf(StringView name) {
+  if (const auto found = fields_.find(name); found != fields_.end()) return found->second;
+  return fields_.emplace(String(name), row_->Fields().Find(name)).first->second;
 }
 
 void RowEditor::SetShape(Shape shape, ISpatialReference* reference) {
@@ -33,6 +48,7 @@ HRESULT OutputRows::Replace(INetworkContext& context, StringView class_name) {
 HRESULT OutputRows::Open(ITable& table) {
   buffer_ = table.CreateRowBuffer();
   row_ = buffer_.Get();
+  ForgetFields();
   return table.OpenInsertCursor(&cursor_);
 }
 

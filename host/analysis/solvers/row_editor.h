@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "host/api/network_context.h"
 #include "host/api/tables.h"
@@ -15,7 +18,8 @@ class RowEditor {
  public:
   explicit RowEditor(IRowBuffer& row) : row_(&row) {}
 
-  void Set(StringView field, Variant value) { Set(row_->Fields().Find(field), std::move(value)); }
+  /// The field is looked up once for each name, since there may be millions of rows.
+  void Set(StringView field, Variant value) { Set(FieldOf(field), std::move(value)); }
   /// For many rows, find the field once.
   void Set(std::int32_t field, Variant value);
   /// Sets the field `prefix` + name of each attribute; to null where `amounts` runs out.
@@ -29,9 +33,30 @@ class RowEditor {
   RowEditor() = default;
 
   IRowBuffer* row_ = nullptr;
+  /// For a new row buffer.
+  void ForgetFields() {
+    fields_.clear();
+    amount_fields_.clear();
+  }
 
  private:
+  struct AmountFields {
+    std::vector<String> attributes;
+    std::vector<std::int32_t> fields;
+  };
+
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(StringView name) const { return std::hash<StringView>{}(name); }
+  };
+  template <class Value>
+  using ByName = std::unordered_map<String, Value, NameHash, std::equal_to<>>;
+
+  std::int32_t FieldOf(StringView name);
+
   HRESULT outcome_ = S_OK;
+  ByName<std::int32_t> fields_;
+  ByName<AmountFields> amount_fields_;  ///< By prefix.
 };
 
 /// Adds rows to a table. A field keeps its value from one row to the next.
