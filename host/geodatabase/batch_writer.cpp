@@ -131,14 +131,13 @@ void BatchWriter::Write(Batch& batch) {
   std::size_t row = 0;
   HRESULT result = S_OK;
   for (; at_once > 1 && row + at_once <= rows && SUCCEEDED(result); row += at_once) {
-    for (std::size_t next = 0; next < at_once; ++next)
-      batch.rows.BindTo(statements.many, row + next, static_cast<int>(next) * statements.columns);
-    result = statements.many.StepAsWriter();
+    result = statements.many.StepAsWriter([&](Statement& many) {
+      for (std::size_t next = 0; next < at_once; ++next)
+        batch.rows.BindTo(many, row + next, static_cast<int>(next) * statements.columns);
+    });
   }
-  for (; row < rows && SUCCEEDED(result); ++row) {
-    batch.rows.BindTo(statements.one, row, 0);
-    result = statements.one.StepAsWriter();
-  }
+  for (; row < rows && SUCCEEDED(result); ++row)
+    result = statements.one.StepAsWriter([&](Statement& one) { batch.rows.BindTo(one, row, 0); });
   if (FAILED(result)) Fail(result, TakeErrorInfo(result));
 }
 

@@ -103,14 +103,20 @@ HRESULT Statement::Step() {
   return result;
 }
 
-HRESULT Statement::StepAsWriter() {
-  sqlite3* const database = sqlite3_db_handle(statement_.get());
-  // Holding the connection's lock keeps the caller's thread from replacing the message of a failure.
-  sqlite3_mutex_enter(sqlite3_db_mutex(database));
+// Holding the connection's lock keeps the caller's thread from replacing the message of a failure, and makes the
+// locks that each call takes cheap.
+Statement::ConnectionHold::ConnectionHold(Statement& statement)
+    : database_(sqlite3_db_handle(statement.statement_.get())) {
+  sqlite3_mutex_enter(sqlite3_db_mutex(database_));
+}
+
+Statement::ConnectionHold::~ConnectionHold() { sqlite3_mutex_leave(sqlite3_db_mutex(database_)); }
+
+HRESULT Statement::StepHeld() {
   const int code = sqlite3_step(statement_.get());
-  const HRESULT result = code == SQLITE_ROW || code == SQLITE_DONE ? S_OK : LastFailure(database);
+  const HRESULT result =
+      code == SQLITE_ROW || code == SQLITE_DONE ? S_OK : LastFailure(sqlite3_db_handle(statement_.get()));
   sqlite3_reset(statement_.get());
-  sqlite3_mutex_leave(sqlite3_db_mutex(database));
   return result;
 }
 

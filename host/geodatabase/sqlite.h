@@ -43,8 +43,14 @@ class Statement {
   /// For a query of the user's, which may take as long as its where clause makes it: steps fail with E_ABORT once the
   /// command is cancelled. Other statements go on, so that a cancelled command can still read and undo its work.
   void StopWhenCancelled() { stops_when_cancelled_ = true; }
-  /// Steps one of the batch writer's own statements, on its thread.
-  HRESULT StepAsWriter();
+  /// Binds with `bind(*this)` and steps one of the batch writer's own statements, on its thread, holding the
+  /// connection meanwhile.
+  template <class Bind>
+  HRESULT StepAsWriter(const Bind& bind) {
+    const ConnectionHold hold(*this);
+    bind(*this);
+    return StepHeld();
+  }
   void Reset();
   /// Whether it stands on a row.
   bool IsRunning() const;
@@ -61,6 +67,19 @@ class Statement {
   struct Finalize {
     void operator()(sqlite3_stmt* statement) const;
   };
+
+  class ConnectionHold {
+   public:
+    explicit ConnectionHold(Statement& statement);
+    ConnectionHold(const ConnectionHold&) = delete;
+    ConnectionHold& operator=(const ConnectionHold&) = delete;
+    ~ConnectionHold();
+
+   private:
+    sqlite3* database_;
+  };
+
+  HRESULT StepHeld();
 
   std::unique_ptr<sqlite3_stmt, Finalize> statement_;
   bool stops_when_cancelled_ = false;
