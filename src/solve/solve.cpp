@@ -1,5 +1,8 @@
 #include "src/solve/solve.h"
 
+#include <utility>
+
+#include "platform/scope_exit.h"
 #include "src/framework/directions_classes.h"
 #include "src/framework/layer_solve.h"
 #include "src/framework/layer_values.h"
@@ -30,17 +33,22 @@ constexpr SolveFailureCode kFailureCodes[] = {
 constexpr StringView kIgnoreInvalidsKey = u"IgnoreInvalidLocations";
 
 /// The switch shows the layer's setting until the user gives one.
-HRESULT ShareIgnoreInvalids(GPParameter& ignore_invalids, IGPTQLayerImpl& layer) {
+HRESULT ShowIgnoreInvalids(GPParameter& ignore_invalids, IGPTQLayerImpl& layer) {
   ComPtr<IPropertySet> properties;
   RETURN_IF_FAILED(layer.get_GenericProperties(&properties));
-  if (!properties) return S_OK;
-  if (ignore_invalids.altered) {
-    properties->SetProperty(kIgnoreInvalidsKey, ignore_invalids.Flag(true));
-    return layer.put_GenericProperties(properties.Get());
-  }
+  if (!properties || ignore_invalids.altered) return S_OK;
   const Variant stored = properties->GetProperty(kIgnoreInvalidsKey);
   if (stored.Type() == VT_BOOL) ignore_invalids.SetFlag(*stored.ToBool());
   return S_OK;
+}
+
+/// A run that stands leaves the switch that the user gave with the layer, for its next solve; one that fails does not.
+HRESULT KeepIgnoreInvalids(const GPParameter& ignore_invalids, IGPTQLayerImpl& layer) {
+  ComPtr<IPropertySet> properties;
+  RETURN_IF_FAILED(layer.get_GenericProperties(&properties));
+  if (!properties || !ignore_invalids.altered) return S_OK;
+  properties->SetProperty(kIgnoreInvalidsKey, ignore_invalids.Flag(true));
+  return layer.put_GenericProperties(properties.Get());
 }
 
 /// The options that hold for one solve only.
@@ -82,7 +90,7 @@ HRESULT GPTQSolve::Validate(GPParameters& parameters, bool update_values, IGPEnv
   if (!layer) return S_OK;
   RETURN_IF_FAILED(ReportError(CopyLayer(*layer, parameters[kOutput]), messages));
   const auto output = As<IGPTQLayerImpl>(parameters[kOutput].value);
-  RETURN_IF_FAILED(ReportError(ShareIgnoreInvalids(parameters[kIgnoreInvalids], *output), messages));
+  RETURN_IF_FAILED(ReportError(ShowIgnoreInvalids(parameters[kIgnoreInvalids], *output), messages));
 
   const std::optional<Distance> tolerance = parameters[kSimplification].LinearUnit();
   if (tolerance && tolerance->value <= 0) messages.SetBadParameter(kSimplification, message::kMustBePositive);
@@ -96,7 +104,10 @@ HRESULT GPTQSolve::Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEn
   INetworkContext& context = *analysis.context;
   RETURN_IF_FAILED(ReportError(CheckServiceLimits(context, messages), messages));
   const ComPtr<INetworkSolver> solver = context.Solver();
-  solver->Settings().ignore_invalid_locations = parameters[kIgnoreInvalids].Flag(true);
+  bool& skips = solver->Settings().ignore_invalid_locations;
+  ScopeExit restore([&skips, earlier = std::exchange(skips, parameters[kIgnoreInvalids].Flag(true))] {
+    skips = earlier;
+  });
   if (auto* route = SettingsOf<RouteSettings>(*solver)) route->use_time_windows = HasTimeWindows(context);
 
   const bool is_remote = IsRoutingService(context.NetworkElement().Get());
@@ -109,8 +120,13 @@ HRESULT GPTQSolve::Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEn
   };
   const SolvePlan plan{solve, !parameters[kTerminateOnError].Flag(true), kFailureCodes, !is_remote};
   bool solved = false;
-  const HRESULT result = RunSolvePlan(*this, *analysis.layer, plan, *parameters[kOutput].value, messages, &solved);
-  parameters[kSucceeded].SetFlag(solved);
+  HRESULT result = RunSolvePlan(*this, *analysis.layer, plan, *parameters[kOutput].value, messages, &solved);
+  if (SUCCEEDED(result)) {
+    restore.Dismiss();
+    if (const auto output = As<IGPTQLayerImpl>(parameters[kOutput].value))
+      result = ReportError(KeepIgnoreInvalids(parameters[kIgnoreInvalids], *output), messages);
+  }
+  parameters[kSucceeded].SetFlag(solved && SUCCEEDED(result));
   return result;
 }
 

@@ -37,14 +37,20 @@ TEST(Solve, TellsItsFailuresApart) {
   EXPECT_EQ(continued.Output(u"solve_succeeded"), u"false");
 }
 
-TEST(Solve, SkipsInvalidStopsOrHaltsAndRemembersWhich) {
+TEST(Solve, SkipsInvalidStopsOrHaltsAndRemembersWhichOnceASolveStands) {
   RouteTown town;
   town.MakeRoute();
-  town.Add(town.WriteFeatures({{town.Near("A", 0)}, {town.Near("B", 9000)}, {town.Near("C", 0)}}));
-  EXPECT_THAT(town.OnRoute(u"Solve"), WarnsOf(message::kPartialSolution));
+  town.Add(town.WriteFeatures({{town.Near("A", 0)}, {town.Near("C", 0)}}));
+  EXPECT_THAT(town.OnRoute(u"Solve", {u"ignore_invalids=HALT"}), Succeeds());
+  town.Add(town.WriteFeatures({{town.Near("B", 9000)}}), {u"append=APPEND"});
+  EXPECT_THAT(town.OnRoute(u"Solve"), FailsWith(message::kInvalidLocations));
+
+  // A solve that fails leaves the layer's switch as it was.
+  EXPECT_THAT(town.OnRoute(u"Solve", {u"ignore_invalids=SKIP"}), WarnsOf(message::kPartialSolution));
+  EXPECT_THAT(town.OnRoute(u"Solve", {u"ignore_invalids=HALT", u"simplification_tolerance=-1 Meters"}), Not(Succeeds()));
   EXPECT_THAT(town.OnRoute(u"Solve", {u"ignore_invalids=HALT"}), FailsWith(message::kInvalidLocations));
   EXPECT_THAT(town.OnRoute(u"Directions"), WarnsOf(message::kPartialSolution));
-  EXPECT_THAT(town.OnRoute(u"Solve"), FailsWith(message::kInvalidLocations));
+  EXPECT_THAT(town.OnRoute(u"Solve"), WarnsOf(message::kPartialSolution));
 }
 
 TEST(Solve, AppliesItsOptionsToOneRunOnly) {
