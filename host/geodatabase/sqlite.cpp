@@ -17,8 +17,9 @@
 namespace trellion::gdb {
 namespace {
 
-/// How often a query asks whether the command was cancelled, in steps of SQLite's machine.
-constexpr int kStepsBetweenCancelChecks = 100;
+/// A query asks at each step of SQLite's machine whether the command was cancelled: a step may take seconds, as
+/// randomblob(1000000000) does, and asking costs an atomic read.
+constexpr int kStepsBetweenCancelChecks = 1;
 
 int InterruptWhenCancelled(void* tracker) { return IsCancelled(static_cast<ITrackCancel*>(tracker)) ? 1 : 0; }
 
