@@ -22,15 +22,22 @@ class CopyTest : public GeodatabaseTest {
     ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.geojson"), kStreets)));
   }
 
+  /// Never null: a table that cannot be opened fails the test and stands as an empty one, so that the test goes on.
   ComPtr<ITable> Open(StringView path) const {
     ComPtr<ITable> table;
-    EXPECT_TRUE(Succeeded(OpenDataset(PathTo(path), &table)));
+    if (const HRESULT opened = OpenDataset(PathTo(path), &table); FAILED(opened)) {
+      ADD_FAILURE() << ToUtf8(DescribeFailure(opened));
+      EXPECT_TRUE(Succeeded(CreateRecordSet({}, &table)));
+    }
     return table;
   }
 
+  /// Fails as the command does when the source cannot be opened.
   HRESULT Copy(StringView source, StringView target, const CopyOptions& options = {}) {
     report_ = {};
-    return CopyTable(*Open(source), {}, PathTo(target), options, &report_);
+    ComPtr<ITable> table;
+    RETURN_IF_FAILED(OpenDataset(PathTo(source), &table));
+    return CopyTable(*table, {}, PathTo(target), options, &report_);
   }
 
   CopyReport report_;
@@ -71,6 +78,19 @@ TEST_F(CopyTest, AnExistingTargetNeedsAppendOrOverwrite) {
     EXPECT_EQ(Open(target)->ClassId(), class_id) << "turns refer to their streets by it";
   }
   EXPECT_EQ(Copy(u"city.gdb/Streets", u"city.gdb/STREETS", {.overwrite = true}), E_INVALIDARG);
+}
+
+TEST_F(CopyTest, ASourceThatVanishesFailsTheCopyAndLeavesNoTarget) {
+  const ComPtr<ITable> source = Open(u"in.geojson");
+  ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"in.geojson"))));
+  for (const StringView target : {u"city.gdb/Streets", u"city.gdb/Transport/Streets", u"t.shp", u"t.gpkg"}) {
+    SCOPED_TRACE(ToUtf8(target));
+    const HRESULT result = CopyTable(*source, {}, PathTo(target), {}, &report_);
+    EXPECT_THAT(ToUtf8(DescribeFailure(result)), testing::HasSubstr("in.geojson: No such file or directory"));
+    EXPECT_FALSE(DatasetTypeAt(PathTo(target)));
+  }
+  EXPECT_FALSE(DatasetTypeAt(PathTo(u"city.gdb/Transport")));
+  EXPECT_EQ(Copy(u"in.geojson", u"city.gdb/Streets"), data_error::kNotFound);
 }
 
 TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
