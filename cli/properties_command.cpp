@@ -8,6 +8,8 @@
 #include "cli/output.h"
 #include "host/api/analysis_layer.h"
 #include "host/api/gp_utilities.h"
+#include "host/api/network_context.h"
+#include "host/api/solvers.h"
 #include "host/api/spatial_reference.h"
 #include "host/api/travel_mode.h"
 #include "host/geoprocessing/suggestions.h"
@@ -242,6 +244,18 @@ HRESULT ReadAll(IMapLayer& layer, bool directions, Json* shown) {
   return S_OK;
 }
 
+/// No time attribute of their own is not none at all: the directions then go by the time of the routes.
+void SayWhatTimesDirections(IMapLayer& layer, Json* shown) {
+  Json& time = (*shown)["directions"]["TimeAttribute"];
+  if (!time.is_null() && time != "") return;
+  ComPtr<INetworkContext> context;
+  const auto analysis = As<IAnalysisContext>(&layer);
+  if (!analysis || FAILED(analysis->OpenContext(&context))) return ClearErrorInfo();
+  const String clock = context->Solver()->Settings().ClockAttribute(context->NetworkElement()->Definition());
+  time = clock.empty() ? "none set, and the network has none for the routes, so directions tell no times"
+                       : ToUtf8(Concat(u"none set, so that of the routes: ", clock));
+}
+
 HRESULT ReadFieldMappings(IMapLayer& layer, const String& class_name, const PropertiesRequest& request, Json* shown) {
   ComPtr<ITable> input;
   RETURN_IF_FAILED(Utilities()->Open(request.input_table, &input));
@@ -310,6 +324,7 @@ int ShowOrChangeProperties(const CommandContext& context, const PropertiesReques
   result = maps_fields ? ReadFieldMappings(*layer, request.subject.substr(slash + 1), request, &shown)
                        : ReadAll(*layer, request.directions, &shown);
   if (FAILED(result)) return ReportResult(context.json, result);
+  if (request.directions && !context.json) SayWhatTimesDirections(*layer, &shown);
   context.json ? PrintJson(shown) : PrintOutline(shown);
   return kSuccess;
 }

@@ -1,5 +1,7 @@
 #include "host/api/solver_settings.h"
 
+#include "host/api/network_definition.h"
+
 namespace trellion {
 
 AttributeParameterValue* SolverSettings::FindAttributeParameter(StringView attribute, StringView parameter) {
@@ -31,6 +33,18 @@ TravelMode SolverSettings::CurrentTravelMode() const {
         InNetworkUnits(simplification_tolerance->value, simplification_tolerance->units);
   }
   return mode;
+}
+
+String SolverSettings::ClockAttribute(const NetworkDefinition& network) const {
+  StringArray candidates{impedance};
+  if (travel_mode) candidates.push_back(travel_mode->time_attribute);
+  candidates.insert(candidates.end(), accumulators.begin(), accumulators.end());
+  if (network.directions) candidates.push_back(network.directions->time_attribute);
+  for (const String& name : candidates) {
+    const NetworkAttribute* attribute = network.FindAttribute(name);
+    if (attribute && IsTime(attribute->units)) return attribute->name;
+  }
+  return {};
 }
 
 }  // namespace trellion

@@ -16,6 +16,8 @@
 // Costs and cutoffs are in the units of the impedance attribute.
 namespace trellion {
 
+struct NetworkDefinition;
+
 enum class AnalysisKind : std::int32_t {
   Route = 2,
   ServiceArea = 3,
@@ -88,6 +90,10 @@ struct SolverSettings {
   StringArray ReportedAttributes() const;
   /// The settings as a travel mode, whether or not one was ever applied. Applying it changes nothing.
   TravelMode CurrentTravelMode() const;
+  /// The attribute that the times of a timed solve go by, and so its directions unless they are given another: the
+  /// first in units of time of the impedance, the travel mode's time attribute, the accumulators and the time attribute
+  /// of the network's directions. Empty when none is.
+  String ClockAttribute(const NetworkDefinition& network) const;
 
   static auto Members(auto& self) {
     return std::tie(self.impedance, self.accumulators, self.restrictions, self.u_turns, self.attribute_parameters,

@@ -43,6 +43,12 @@ TEST_F(Properties, ReadEveryKeyOfTheSolverAndOfTheDirections) {
   ASSERT_EQ(directions.status, 0) << directions;
   EXPECT_EQ(directions.Json()["directions"]["OutputType"], "COMPLETE");
   EXPECT_TRUE(directions.Json()["directions"]["SupportedLanguages"].is_array());
+  // Unset, the directions are timed as the routes are, and the outline says by what.
+  EXPECT_EQ(directions.Json()["directions"]["TimeAttribute"], "");
+  EXPECT_THAT(Run({u"Near", u"--directions"}).out,
+              HasSubstr("TimeAttribute: none set, so that of the routes: Minutes"));
+  ASSERT_EQ(Run({u"Near", u"--directions", u"TimeAttribute=Minutes"}).status, 0);
+  EXPECT_THAT(Run({u"Near", u"--directions"}).out, HasSubstr("TimeAttribute: Minutes\n"));
 
   town_.MustRun(u"MakeServiceAreaAnalysisLayer", {u"network_data_source=" + town_.NetworkPath(), u"layer_name=Area"});
   const CommandResult none = Run({u"Area", u"--directions"});

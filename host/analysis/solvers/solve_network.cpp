@@ -22,25 +22,13 @@ HRESULT SolveNetwork::Load(const SolveRequest& request, Timing timing) {
   RETURN_IF_FAILED(ReadBarriers(request, *built_, &barriers_));
 
   StringArray attributes = settings_.ReportedAttributes();
-  if (const String clock = ClockAttribute(); timing == Timing::Timed && !clock.empty()) {
+  if (const String clock = settings_.ClockAttribute(Definition()); timing == Timing::Timed && !clock.empty()) {
     const auto is_clock = [&clock](const String& name) { return EqualsIgnoringCase(name, clock); };
     clock_cost_ = std::ranges::find_if(attributes, is_clock) - attributes.begin();
     if (clock_cost_ == attributes.size()) attributes.push_back(clock);
     RETURN_IF_FAILED(zones_.Load(*dataset_, built_));
   }
   return CostsOf(std::move(attributes), &costs_);
-}
-
-String SolveNetwork::ClockAttribute() const {
-  StringArray candidates{settings_.impedance};
-  if (settings_.travel_mode) candidates.push_back(settings_.travel_mode->time_attribute);
-  candidates.insert(candidates.end(), settings_.accumulators.begin(), settings_.accumulators.end());
-  if (Definition().directions) candidates.push_back(Definition().directions->time_attribute);
-  for (const String& name : candidates) {
-    const NetworkAttribute* attribute = Definition().FindAttribute(name);
-    if (attribute && IsTime(attribute->units)) return attribute->name;
-  }
-  return {};
 }
 
 double SolveNetwork::MinutesPerClockUnit() const {

@@ -56,7 +56,6 @@ class SolveNetwork {
 
  private:
   HRESULT Load(const SolveRequest& request, Timing timing);
-  String ClockAttribute() const;
 
   ComPtr<INetworkDataset> dataset_;
   ComPtr<ISpatialReference> reference_;
