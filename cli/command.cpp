@@ -17,6 +17,7 @@
 #include "host/host.h"
 #include "host/web/request_scope.h"
 #include "platform/cancel.h"
+#include "platform/format.h"
 #include "platform/guarded.h"
 #include "platform/scope_exit.h"
 #include "platform/write_wait.h"
@@ -72,6 +73,7 @@ class CommandLine {
   }
 
   int Run(int argc, const char* const* argv) {
+    if (const int misused = RefuseWhatIsNotUtf8(argc, argv); misused != kSuccess) return misused;
     try {
       app_.parse(argc, argv);
     } catch (const CLI::CallForHelp& request) {
@@ -102,6 +104,18 @@ class CommandLine {
   }
 
  private:
+  /// A name that is not UTF-8 would become another one in the command's text, and lead to another file.
+  static int RefuseWhatIsNotUtf8(int argc, const char* const* argv) {
+    const bool json = std::find(argv, argv + argc, std::string_view("--json")) != argv + argc;
+    for (int i = 1; i < argc; ++i) {
+      if (IsUtf8(argv[i])) continue;
+      return ReportMisuse(json, Format(u"The argument \"%s\" is not UTF-8 text, so the names in it cannot be kept as "
+                                       u"they are. Rename the file or folder, or give the text in UTF-8.",
+                                       FromUtf8(argv[i])));
+    }
+    return kSuccess;
+  }
+
   String Explain(const CLI::ParseError& error) {
     if (!app_.get_subcommands().empty() || app_.remaining().empty()) return FromUtf8(error.what()) + u".";
     const String typed = FromUtf8(app_.remaining().front());

@@ -187,8 +187,9 @@ HRESULT ListFolder(StringView folder, StringArray* names) {
   names->clear();
   std::error_code error;
   for (fs::directory_iterator entry(Native(folder), error); !error && entry != fs::directory_iterator();
-       entry.increment(error))
-    names->push_back(FromUtf8(entry->path().filename().native()));
+       entry.increment(error)) {
+    if (IsUtf8(entry->path().filename().native())) names->push_back(FromUtf8(entry->path().filename().native()));
+  }
   std::sort(names->begin(), names->end());
   return Outcome(error, u"list", folder);
 }

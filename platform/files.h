@@ -32,7 +32,7 @@ HRESULT CreateFolders(StringView path);
 /// A file or a whole folder; one that is not there counts as removed.
 HRESULT RemovePath(StringView path);
 HRESULT RenamePath(StringView from, StringView to);
-/// The names in a folder, sorted.
+/// The names in a folder, sorted. A name that is not UTF-8 is left out, since no path made of its text would lead back.
 HRESULT ListFolder(StringView folder, StringArray* names);
 
 HRESULT ReadFile(StringView path, std::string* bytes);

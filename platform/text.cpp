@@ -76,6 +76,8 @@ std::string ToUtf8(StringView text) {
   return narrow;
 }
 
+bool IsUtf8(std::string_view bytes) { return ToUtf8(FromUtf8(bytes)) == bytes; }
+
 String ToUpper(StringView text) { return MapCharacters(text, u_toupper); }
 String ToLower(StringView text) { return MapCharacters(text, u_tolower); }
 

@@ -17,6 +17,8 @@ using StringArray = std::vector<String>;
 /// Ill-formed input becomes U+FFFD.
 String FromUtf8(std::string_view text);
 std::string ToUtf8(StringView text);
+/// Whether the bytes are well-formed UTF-8, which `FromUtf8` keeps as they are.
+bool IsUtf8(std::string_view bytes);
 
 String ToUpper(StringView text);
 String ToLower(StringView text);

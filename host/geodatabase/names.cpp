@@ -31,10 +31,12 @@ String DistinctName(StringView name, std::size_t longest, const std::function<bo
 
 }  // namespace
 
+bool IsUnnameable(char16_t character) { return character < u' ' || character == kReplacementCharacter; }
+
 String ValidName(StringView name, std::size_t longest) {
   String valid(name);
   for (char16_t& character : valid) {
-    if (character < u' ' || kInvalidNameCharacters.find(character) != StringView::npos) character = u'_';
+    if (IsUnnameable(character) || kInvalidNameCharacters.find(character) != StringView::npos) character = u'_';
   }
   if (valid.empty() || kInvalidFirstNameCharacters.find(valid[0]) != StringView::npos) valid.insert(0, kRepairPrefix);
   return Cut(std::move(valid), longest);

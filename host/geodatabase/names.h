@@ -11,6 +11,12 @@ namespace trellion::gdb {
 inline constexpr std::size_t kLongestName = 160;
 inline constexpr std::size_t kLongestDbaseFieldName = 10;
 
+/// U+FFFD, which stands for bytes that were not text, and would lead to another name on disk.
+inline constexpr char16_t kReplacementCharacter = u'\uFFFD';
+
+/// Whether no name may hold the character: a control character, a NUL among them, or `kReplacementCharacter`.
+bool IsUnnameable(char16_t character);
+
 /// The nearest acceptable name: what is not allowed becomes "_", a bad start gets a prefix, and the end is cut.
 String ValidName(StringView name, std::size_t longest);
 

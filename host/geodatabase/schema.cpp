@@ -68,8 +68,8 @@ HRESULT CompleteFields(Store& store, const FieldDefs& given, FieldDefs* fields) 
 }  // namespace
 
 String ValidDatasetName(const Store& store, StringView name) {
-  const bool is_file_name = store.MirrorsFiles() && IsPlainName(name) &&
-                            std::none_of(name.begin(), name.end(), [](char16_t c) { return c < u' '; });
+  const bool is_file_name =
+      store.MirrorsFiles() && IsPlainName(name) && std::none_of(name.begin(), name.end(), IsUnnameable);
   return is_file_name ? String(name) : ValidTableName(name);
 }
 

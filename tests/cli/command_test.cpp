@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -130,6 +131,26 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
     EXPECT_EQ(result.Json()["succeeded"], false) << result;
   }
   EXPECT_FALSE(PathExists(host_.InWorkspace()));
+}
+
+TEST_F(Command, RefusesNamesThatAreNotUtf8AndWritesNothingUnderAnother) {
+  const std::string trellion = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "trellion").string();
+  const std::string in_folder = "cd '" + ToUtf8(host_.Folder()) + "' && ";
+  host_.Write(u"stops.geojson", R"({"type": "Point", "coordinates": [9, 50]})");
+  ASSERT_EQ(std::system((in_folder + "cp stops.geojson \"$(printf '\\377\\376.geojson')\"").c_str()), 0);
+  // The shell gives the command the bytes as they are: a target folder, and a source file that is there.
+  for (const std::string arguments : {"stops.geojson \"$(printf 'w\\377.gdb/Pts/S')\"",
+                                      "\"$(printf '\\377\\376.geojson')\" out.gdb/S"}) {
+    const int status = std::system((in_folder + trellion + " copy " + arguments + " 2> said.txt").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2) << arguments;
+    std::string said;
+    EXPECT_EQ(ReadFile(host_.Path(u"said.txt"), &said), S_OK);
+    EXPECT_THAT(said, HasSubstr("is not UTF-8 text")) << arguments;
+  }
+  StringArray names;
+  ASSERT_EQ(ListFolder(host_.Folder(), &names), S_OK);
+  for (const String& name : names) EXPECT_EQ(name.find(u'\uFFFD'), String::npos) << ToUtf8(name);
+  EXPECT_FALSE(PathExists(host_.Path(u"out.gdb")));
 }
 
 TEST_F(Command, CopyAndDescribeTakeLayersAndNamesInTheWorkspace) {

@@ -61,6 +61,8 @@ TEST_F(FilesTest, DbaseTablesLoseNothing) {
   ComPtr<ITable> table = MakeNames(*Folder(), u"turns.dbf", {u"a", u"b"});
   EXPECT_EQ(InsertRows(*table, {{String(255, u'x')}}), E_FAIL);
   EXPECT_EQ(Folder()->CreateTable(u"turns.shp", {ShapeField({GeometryType::Point})}, &table), data_error::kTableExists);
+  // A name that stands for bytes that were not text would be another file's on disk.
+  EXPECT_EQ(Folder()->CreateTable(u"t\uFFFD.dbf", {{u"Name"}}, &table), E_INVALIDARG);
   table.Reset();
   EXPECT_EQ(FileColumn(u"turns.dbf", u"Name"), "a,b");
 

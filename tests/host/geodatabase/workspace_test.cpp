@@ -70,7 +70,8 @@ TEST_F(WorkspaceTest, PathsAndNames) {
   EXPECT_EQ(workspace_->CreateTable(u"TURNS", {}, &table), data_error::kTableExists);
   ComPtr<IFeatureDataset> second;
   EXPECT_EQ(workspace_->CreateFeatureDataset(u"streets", nullptr, &second), data_error::kFeatureDatasetExists);
-  for (const StringView name : {u"", u"1st", u"a\"b", u"../x", u"gpkg_contents"}) {
+  using namespace std::literals;
+  for (const StringView name : {u""sv, u"1st"sv, u"a\"b"sv, u"../x"sv, u"gpkg_contents"sv, u"S\uFFFD"sv, u"c\0d"sv}) {
     EXPECT_EQ(workspace_->CreateTable(name, {}, &table), E_INVALIDARG) << ToUtf8(name);
     EXPECT_TRUE(Succeeded(workspace_->CreateTable(workspace_->ValidTableName(name), {}, &table)));
   }
