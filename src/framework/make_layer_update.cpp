@@ -87,8 +87,12 @@ void MakeLayerTool::ProposeActivePortal(GPParameter& source) {
   if (!source.IsEmpty()) return;
   String portal_url;
   String service_url;
-  if (SUCCEEDED(GetActivePortalURL(&portal_url)) &&
-      GetHelperServiceURL(portal_url, constants_.service.helper_service, {}, &service_url) == S_OK) {
+  // A portal that refuses is proposed all the same, so that the check of the portal shows the user its refusal.
+  const bool has_portal = SUCCEEDED(GetActivePortalURL(&portal_url));
+  const HRESULT listed = has_portal ? GetHelperServiceURL(portal_url, constants_.service.helper_service, {},
+                                                          &service_url)
+                                    : S_FALSE;
+  if (listed == S_OK || (FAILED(listed) && listed != E_ABORT)) {
     source.value = As<IGPValue>(CreateScalar<IGPString>(clsid::kGPString, portal_url));
     source.altered = true;
   }

@@ -692,6 +692,19 @@ TEST_F(RoutingServices, AreFoundThroughTheActivePortalOrAnotherLayer) {
   Add(u"Facilities", town_.Points({"BE"}));
   EXPECT_TRUE(Solve().Succeeded());
   EXPECT_EQ(portal_.Requests("/asyncServiceArea/GPServer/GenerateServiceAreas/submitJob").size(), 1U);
+
+  // An active portal that refuses, or sends the request elsewhere, is named with its reason, as a given one is.
+  const String elsewhere = ReplaceAll(portal_.Url(), u"/portal", u"/elsewhere");
+  const std::pair<std::function<void(WireAnswer&)>, std::string> refusals[] = {
+      {[](WireAnswer& answer) { answer.json = {{"error", {{"message", "Not today."}}}}; }, "Not today."},
+      {[&](WireAnswer& answer) { answer.redirect = ToUtf8(elsewhere); }, "redirects"},
+  };
+  for (const auto& [refuse, said] : refusals) {
+    portal_.On("/self", refuse);
+    const ToolRun refused = town_.Run(u"MakeRouteAnalysisLayer", {u"layer_name=Refused"});
+    EXPECT_TRUE(!refused.Succeeded() && refused.Find(message::kNoPortalAccess)) << refused;
+    EXPECT_THAT(Said(refused), HasSubstr(said));
+  }
 }
 
 TEST_F(RoutingServices, AreDescribedAgainWhenTheirLayerIsReopened) {
