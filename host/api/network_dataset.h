@@ -93,7 +93,7 @@ struct INetworkDataset : Extends<IDataset> {
   virtual HRESULT OpenQuery(ComPtr<INetworkQuery>* query) = 0;
 
   /// Makes the elements afresh from the sources, or else changes nothing: E_ABORT when `progress`, which may be null,
-  /// cancels. Features that had to be left out are listed in the file at `BuildErrorsPath`.
+  /// cancels. Features that had to be left out are listed in the network's file at `BuildErrorsPath`.
   virtual HRESULT Build(INetworkBuildProgress* progress) = 0;
   /// Adds a feature class of the same feature dataset as a source.
   virtual HRESULT AddSource(NetworkSource source) = 0;
@@ -117,7 +117,8 @@ inline constexpr Guid kNetworkFactory = "9D11E8C9-42FA-4F36-BBF5-D674A6E9C83D"_g
 HRESULT CreateNetworkDataset(IFeatureDataset& home, StringView name, NetworkDefinition definition,
                              ComPtr<INetworkDataset>* network);
 
-/// The file that each build rewrites with a line for every feature that it could not use as it stands.
-String BuildErrorsPath();
+/// The file that each build of the network at `network` rewrites with a line for every feature that it could not use
+/// as it stands, after a first line that gives the network's whole path. There is none while there are none.
+String BuildErrorsPath(StringView network);
 
 }  // namespace trellion

@@ -157,13 +157,18 @@ HRESULT NetworkDataset::Build(INetworkBuildProgress* progress) {
       return Failure(E_FAIL, Format(u"The network %s is marked as not buildable.", Name()));
     NetworkBuilder builder(*this, record.definition, progress);
     String graph_file;
-    RETURN_IF_FAILED(WriteFile(BuildErrorsPath(), {}));
+    const String errors = BuildErrorsPath(CatalogPath());
+    RETURN_IF_FAILED(RemovePath(errors));
     RETURN_IF_FAILED(RenewSystemJunctionClass(*FeatureDataset(), record.definition));
     RETURN_IF_FAILED(builder.Prepare());
     RETURN_IF_FAILED(entry_->ReplaceGraphFile(&graph_file));
-    RETURN_IF_FAILED(builder.Build(graph_file));
+    const HRESULT built = builder.Build(graph_file);
+    // Also when the build fails, since the features that it left out may be why.
+    if (!builder.Log().Text().empty())
+      RETURN_IF_FAILED(WriteFile(errors, ToUtf8(AbsolutePath(CatalogPath())) + "\n" + builder.Log().Text()));
+    RETURN_IF_FAILED(built);
     record.built_from = SourceVersions(*FeatureDataset(), record.definition);
-    return WriteFile(BuildErrorsPath(), builder.Log().Text());
+    return S_OK;
   });
 }
 

@@ -54,8 +54,8 @@ HRESULT BuildInEditSession(INetworkDataset& network, ITrackCancel* cancel) {
   return edits.Save();
 }
 
-void PointOutBuildErrors(IGPMessages& messages) {
-  const String path = BuildErrorsPath();
+void PointOutBuildErrors(const INetworkDataset& network, IGPMessages& messages) {
+  const String path = BuildErrorsPath(network.CatalogPath());
   std::string errors;
   if (FAILED(ReadFile(path, &errors))) ClearErrorInfo();
   if (!errors.empty()) messages.AddWarning(message::kBuildErrorsListed, {path});
@@ -88,7 +88,7 @@ HRESULT GPTQBuildNetwork::Execute(GPParameters& parameters, ITrackCancel* cancel
   }
   const HRESULT result = editing ? BuildInEditSession(*network, cancel) : BuildInTransaction(*network, cancel);
   if (FAILED(result)) return ReportFailedWork(result, messages);
-  PointOutBuildErrors(messages);
+  PointOutBuildErrors(*network, messages);
   // A network whose template was not checked for this builds all the same, but no layer can be made on it.
   for (const auto& [name, characters] : RefusedAttributeNames(network->Definition()))
     messages.AddWarning(message::kBadAttributeName, {name, characters});

@@ -51,6 +51,7 @@ inline constexpr Text kShapeFieldWithOthers{
     u"One or more network evaluators use the system managed shape field as inputs in conjunction with other fields.  "
     u"Create a new field on the edge source, calculate the value of the new field using the VBScript logic and have "
     u"the field evaluator reference the new field."};
+inline constexpr Text kInputHasNoEdges{4437, u"The input network dataset has no edges, so there is nothing to dissolve."};
 inline constexpr Text kFeatureDatasetInOutput{4439,
                                               u"The feature dataset \"%1\" already exists in the output workspace."};
 inline constexpr Text kTableInOutput{4440, u"The table \"%1\" already exists in the output workspace."};

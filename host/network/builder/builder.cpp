@@ -37,6 +37,12 @@ HRESULT NetworkBuilder::Prepare() {
 
 HRESULT NetworkBuilder::Build(const String& graph_file) {
   RETURN_IF_FAILED(ConnectFeatures());
+  // Built, it would be reported as built, yet nothing could be solved or dissolved on it.
+  if (graph_.edges.empty()) {
+    return Failure(E_FAIL, Format(u"The network %s has no usable edges: its edge sources hold no feature that is a line "
+                                  u"of some length. Add such streets, then build it again.",
+                                  network_.Name()));
+  }
   RETURN_IF_FAILED(ResolveTurns());
   for (std::size_t attribute = 0; attribute < definition_.attributes.size(); ++attribute) {
     graph_.attributes.push_back(ValuesOf(attribute));

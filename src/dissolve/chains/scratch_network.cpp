@@ -57,10 +57,8 @@ HRESULT BuildScratchNetwork(const ScratchSources& sources, ComPtr<INetworkDatase
   RETURN_IF_FAILED(
       CreateNetworkDataset(*sources.edges->FeatureDataset(), u"DissolvedTemp_ND", ScratchDefinition(sources), network));
 
-  // Every build rewrites the list of errors, and the user may still need that of their own network.
-  std::string errors;
-  if (FAILED(ReadFile(BuildErrorsPath(), &errors))) ClearErrorInfo();
-  const ScopeExit restore([&] { WriteFile(BuildErrorsPath(), errors); });
+  // Its list of errors would only be litter in the temporary folder.
+  const ScopeExit forget_errors([&] { RemovePath(BuildErrorsPath((*network)->CatalogPath())); });
   return (*network)->Build(nullptr);
 }
 

@@ -17,8 +17,10 @@ HRESULT CheckNetworkNameIsFree(const String& name, IWorkspace& output, IGPMessag
 
 HRESULT CheckIsBuilt(InputNetwork& input, IGPMessages& messages) {
   RETURN_IF_FAILED(input.network->OpenQuery(&input.elements));
+  if (input.network->State() == BuildState::NeverBuilt) return Refuse(messages, text::kInputNotBuilt);
+  // A network that reports as built is not called unbuilt, even when it has nothing to dissolve.
   if (input.elements->ElementCount(ElementType::Edge) == 0 || input.elements->ElementCount(ElementType::Junction) == 0)
-    return Refuse(messages, text::kInputNotBuilt);
+    return Refuse(messages, text::kInputHasNoEdges);
   // The junctions that turns need are found in the graph.
   if (input.network->State() == BuildState::Stale)
     messages.AddWarning(message::kNetworkIsStale, {input.network->Name()});

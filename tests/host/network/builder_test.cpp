@@ -44,9 +44,9 @@ std::vector<double> ArcValues(INetworkDataset& network, StringView attribute,
   return values;
 }
 
-std::string BuildErrors() {
+std::string BuildErrors(const INetworkDataset& network) {
   std::string errors;
-  Must(ReadFile(BuildErrorsPath(), &errors));
+  Must(ReadFile(BuildErrorsPath(network.CatalogPath()), &errors));
   return errors;
 }
 
@@ -205,11 +205,27 @@ class SplitRoad : public testing::Test {
 
 TEST_F(SplitRoad, SharesCostsByLengthAndListsWhatItCannotUse) {
   EXPECT_THAT(ArcValues(*network_, u"Cost"), ElementsAre(2, 2, 4, 4, 2, 2, -2, -2, -1, -1, 1, 1, 1, 1));
-  EXPECT_EQ(BuildErrors().find("feature 1"), std::string::npos);
+  const std::string errors = BuildErrors(*network_);
+  EXPECT_EQ(errors.substr(0, errors.find('\n')), ToUtf8(AbsolutePath(network_->CatalogPath())));
+  EXPECT_NE(BuildErrorsPath(network_->CatalogPath()), BuildErrorsPath(town_.Path(u"other.gdb/Transport/N")))
+      << "A network of the same name in another workspace has a list of its own.";
+  EXPECT_EQ(BuildErrors(*network_).find("feature 1"), std::string::npos);
   for (const char* line : {"Lines, feature 3: The cost Cost is null", "feature 6: The line has no length",
                            "feature 7: The shape is empty"}) {
-    EXPECT_THAT(BuildErrors(), HasSubstr(line));
+    EXPECT_THAT(BuildErrors(*network_), HasSubstr(line));
   }
+}
+
+TEST(Build, OfLinesThatAreAllEmptyOrOfNoLengthFailsAndSaysWhy) {
+  Town town{""};
+  town.WriteFeatures({Line({{7, 7}, {7, 7}}), {}}, u"Lines");
+  ComPtr<INetworkDataset> network;
+  Must(CreateNetworkDataset(town.Sources(), u"N", {.sources = {{.name = u"Lines"}}}, &network));
+  const HRESULT built = network->Build(nullptr);
+  EXPECT_TRUE(FAILED(built));
+  EXPECT_THAT(ToUtf8(DescribeFailure(built)), HasSubstr("has no usable edges"));
+  EXPECT_EQ(network->State(), BuildState::NeverBuilt);
+  EXPECT_THAT(BuildErrors(*network), HasSubstr("feature 1: The line has no length"));
 }
 
 TEST_F(SplitRoad, AnswersElementQueries) {
@@ -262,7 +278,7 @@ TEST_F(SplitRoad, ResolvesTurnsByTheirEdgeFields) {
 
     TurnElement element;
     if (FAILED(QueryOf(*network_)->QueryTurn(1, &element))) {
-      EXPECT_THAT(BuildErrors(), HasSubstr(expected));
+      EXPECT_THAT(BuildErrors(*network_), HasSubstr(expected));
       continue;
     }
     std::string edges;

@@ -184,7 +184,7 @@ TEST_F(NetworkTools, BuildPointsToItsListOfErrorsOnlyWhileThereAreAny) {
   ASSERT_TRUE(Create().Succeeded());
   const ToolRun flawed = Run(u"BuildNetwork");
   ASSERT_TRUE(flawed.Succeeded() && flawed.Find(message::kBuildErrorsListed)) << flawed;
-  EXPECT_EQ(flawed.Find(message::kBuildErrorsListed)->inserts, StringArray{BuildErrorsPath()});
+  EXPECT_EQ(flawed.Find(message::kBuildErrorsListed)->inserts, StringArray{BuildErrorsPath(Network()->CatalogPath())});
 
   town_.Set("AB", u"Minutes", 0.0).Sources();
   const ToolRun failed = Run(u"BuildNetwork");
