@@ -72,7 +72,9 @@ BatchWriter::~BatchWriter() { Drain(); }
 ValueRows& BatchWriter::AddRow(const std::shared_ptr<InsertStatements>& target) {
   const bool is_full = open_.rows.Rows() >= kRowsPerBatch || open_.rows.Bytes() >= kBytesPerBatch;
   if (open_.target != target || is_full) {
-    if (open_.target) HandOver();
+    // A thread pays for itself only with full batches: rows that alternate between tables are written at once.
+    if (open_.target && (is_full || running_)) HandOver();
+    if (open_.target && !is_full && !running_) WriteHere();
     open_ = {target, ValueRows(target->columns)};
     open_.rows.Reserve(kRowsPerBatch);
   }
@@ -119,6 +121,10 @@ void BatchWriter::Drain() {
     thread_.join();
     running_ = false;
   }
+  WriteHere();
+}
+
+void BatchWriter::WriteHere() {
   if (!open_.target) return;
   Batch batch = std::exchange(open_, {});
   if (SUCCEEDED(failure_.load())) Write(batch);

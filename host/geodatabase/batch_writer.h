@@ -106,6 +106,8 @@ class BatchWriter {
   };
 
   void HandOver();
+  /// Writes the open batch on the caller's thread, which the thread must not be using.
+  void WriteHere();
   void WriteBatches();
   /// Runs on whichever thread holds the batch; it alone touches the batch's statements then.
   void Write(Batch& batch);
