@@ -93,10 +93,11 @@ std::optional<Coordinate> NetworkLocator::PointAt(const NetworkLocation& locatio
 
   const double across = CourseAt(graph, place->edge, place->fraction) + std::numbers::pi / 2;
   const double offset = (location.side == SideOfEdge::Right ? 1 : -1) * offset_in_meters / MetersPerGraphUnit();
-  // Farther than the network is wide lies no place of it.
-  const engine::Box& extent = graph.Extent();
-  if (!(std::abs(offset) <= std::max(extent.max_x - extent.min_x, extent.max_y - extent.min_y))) return std::nullopt;
+  // Farther than the network is wide lies no place of it. The offset is measured on the ground, as the extent is here.
   const engine::Point scale = engine::LocalPlane(graph, point).Offset({point.x + 1, point.y + 1});
+  const engine::Box& extent = graph.Extent();
+  const double width = std::max((extent.max_x - extent.min_x) * scale.x, (extent.max_y - extent.min_y) * scale.y);
+  if (!(std::abs(offset) <= width)) return std::nullopt;
   return Coordinate{point.x + offset * std::sin(across) / scale.x, point.y + offset * std::cos(across) / scale.y,
                     point.z};
 }

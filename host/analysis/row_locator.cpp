@@ -61,13 +61,14 @@ HRESULT RowLocator::Write(IRowBuffer& row, const LocatedPoint& located, Location
   RETURN_IF_FAILED(row.SetValue(distance_, measure(located.distance_in_meters)));
   if (!found) return S_FALSE;
 
-  if (!snap_offset_ || *snap_offset_ == 0) return S_OK;
+  if (!snap_offset_) return S_OK;
   const std::optional<Coordinate> snapped = locator_.PointAt(location, *snap_offset_);
-  if (!snapped)
-    return Failure(E_INVALIDARG, Format(u"The snap offset of %s meters reaches beyond the network's extent. Give a "
+  if (snapped) return row.SetShape(PointShape(*snapped, geometry_.has_z));
+  // A place that has no point of its own keeps the row's shape; only the offset is refused.
+  if (!locator_.PointAt(location, 0)) return S_OK;
+  return Failure(E_INVALIDARG, Format(u"The snap offset of %s meters reaches beyond the network's extent. Give a "
                                         u"smaller snap offset.",
                                         ToString(*snap_offset_)));
-  return row.SetShape(PointShape(*snapped, geometry_.has_z));
 }
 
 HRESULT LocateNewRows(INetworkContext& context, ITrackCancel* cancel) {

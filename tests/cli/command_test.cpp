@@ -2,9 +2,11 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 
 #include "tests/support/command_process.h"
 #include "tests/support/town.h"
@@ -182,6 +184,54 @@ TEST_F(Command, CopyAndDescribeTakeLayersAndNamesInTheWorkspace) {
     EXPECT_THAT(result.err, HasSubstr(" Did you mean Sights?\n")) << result;
   }
   EXPECT_THAT(Run({u"describe", u"Elsewhere"}).err, Not(HasSubstr("Did you mean")));
+}
+
+// The example's streets are in degrees, and an offset is in meters all the same.
+TEST_F(Command, SnappedStopsOfAGeographicNetworkLieTheOffsetBesideTheirStreets) {
+  const String town = FromUtf8(TRELLION_SOURCE_DIR "/examples/town/");
+  for (const StringArray& step : std::vector<StringArray>{
+           {u"copy", town + u"streets.geojson", u"Transport/Streets"},
+           {u"run", u"CreateNetworkDatasetFromTemplate", u"network_dataset_template=" + town + u"network.xml",
+            u"output_feature_dataset=Transport"},
+           {u"run", u"BuildNetwork", u"in_network_dataset=Transport/Roads"},
+           {u"run", u"MakeRouteAnalysisLayer", u"network_data_source=Transport/Roads", u"layer_name=Errands"}})
+    ASSERT_EQ(Run(step).status, 0) << ToUtf8(step[1]);
+  const auto add = [&](std::initializer_list<StringView> settings) {
+    StringArray arguments = {u"run", u"AddLocations", u"in_network_analysis_layer=Errands", u"sub_layer=Stops",
+                             u"in_table=" + town + u"stops.geojson", u"append=CLEAR"};
+    arguments.insert(arguments.end(), settings.begin(), settings.end());
+    return Run(arguments);
+  };
+  // Each stop's place on its street, and then beside it.
+  const auto stops = [&](StringView file) {
+    EXPECT_EQ(Run({u"copy", u"Errands/Stops", String(file)}).status, 0);
+    std::string text;
+    EXPECT_EQ(ReadFile(host_.Path(file), &text), S_OK);
+    return json::parse(text)["features"];
+  };
+  ASSERT_EQ(add({u"snap_to_position_along_network=SNAP", u"snap_offset=0 Meters"}).status, 0);
+  const json on = stops(u"on.geojson");
+  const CommandResult snapped = add({u"snap_to_position_along_network=SNAP"});
+  ASSERT_EQ(snapped.status, 0) << snapped;
+  const json beside = stops(u"beside.geojson");
+
+  ASSERT_EQ(on.size(), 4U);
+  ASSERT_EQ(beside.size(), 4U);
+  constexpr double kMetersPerDegree = 111'320;
+  for (std::size_t i = 0; i < on.size(); ++i) {
+    const json& from = on[i]["geometry"]["coordinates"];
+    const json& to = beside[i]["geometry"]["coordinates"];
+    const double latitude = from[1].get<double>() * std::numbers::pi / 180;
+    const double north = (to[1].get<double>() - from[1].get<double>()) * kMetersPerDegree;
+    const double east = (to[0].get<double>() - from[0].get<double>()) * kMetersPerDegree * std::cos(latitude);
+    EXPECT_NEAR(std::hypot(north, east), 5, 0.05) << on[i]["properties"]["Name"];
+  }
+
+  for (const StringView offset : {u"snap_offset=20 Kilometers", u"snap_offset=1e300 Meters"}) {
+    const CommandResult refused = add({u"snap_to_position_along_network=SNAP", offset});
+    EXPECT_EQ(refused.status, 1) << ToUtf8(offset);
+    EXPECT_THAT(refused.err, HasSubstr("reaches beyond the network's extent")) << refused;
+  }
 }
 
 TEST_F(Command, AnInterruptCancelsTheRun) {
