@@ -19,6 +19,7 @@
 #include "platform/cancel.h"
 #include "platform/format.h"
 #include "platform/guarded.h"
+#include "platform/registry.h"
 #include "platform/scope_exit.h"
 #include "platform/write_wait.h"
 
@@ -87,6 +88,9 @@ class CommandLine {
       return ReportMisuse(json, Explain(error) + u" See `trellion --help`.");
     }
     if (const HRESULT started = StartHost(); FAILED(started)) return ReportResult(json_, started);
+    // A settings file that cannot be read counts as missing, which the user has to hear of.
+    if (const HRESULT read = registry::Reload(); FAILED(read))
+      PrintNotice(Concat(u"warning: ", TakeErrorInfo(read), u" Until it is mended, every setting has its default."));
 
     const CommandContext context = MakeContext();
     CancelOnInterrupt(*context.cancel);

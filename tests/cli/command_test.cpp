@@ -37,6 +37,15 @@ TEST_F(Command, ListsAndExplainsTools) {
   EXPECT_FALSE(PathExists(host_.InWorkspace()));
 }
 
+TEST_F(Command, WarnsOfASettingsFileThatCannotBeRead) {
+  ASSERT_EQ(CreateFolders(host_.Path(u"home")), S_OK);
+  ASSERT_EQ(WriteFile(host_.Path(u"home/registry.json"), "{\"HKEY_CURRENT_USER\\Software\": {oops"), S_OK);
+  const CommandResult listed = Run({u"list"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_THAT(listed.err, HasSubstr("warning: The settings file "));
+  EXPECT_THAT(listed.err, HasSubstr("registry.json cannot be read"));
+}
+
 TEST_F(Command, HelpSaysWhatEachToolAndParameterIsFor) {
   const std::string list = RunTrellion(host_, {u"list"}).out;
   EXPECT_THAT(list, testing::ContainsRegex("\nSolve +Finds [^\n]+\\.\n"));
