@@ -136,7 +136,7 @@ HRESULT RunSolvePlan(GPTQFunctionBase& tool, IAnalysisContext& analysis, const S
   bool partial = false;
   const HRESULT result = plan.solve(&partial);
   String reason = TakeErrorInfo(result);
-  const HRESULT saved = edits.End(SUCCEEDED(result) || (result != E_ABORT && plan.keeps_failed_edits));
+  const HRESULT saved = edits.End(SUCCEEDED(result));
   if (FAILED(saved)) tool.Fail(saved, messages, message::kCannotSaveEdits);
 
   if (FAILED(result)) {

@@ -38,13 +38,11 @@ struct SolvePlan {
   bool continue_on_failure = false;
   /// Beyond those that all tools tell apart.
   std::span<const SolveFailureCode> failure_codes = {};
-  /// A failed solve of the layer's own solver keeps its edits, which say what was wrong with which location. Any other
-  /// failure, such as that of a job whose results cannot all be fetched, is undone as a whole.
-  bool keeps_failed_edits = true;
 };
 
 /// Refreshes the time of day, solves in an edit session, reports the outcome, and makes `output` show the layer as it
-/// then is. A cancelled solve keeps no edits.
+/// then is. A solve that fails or is cancelled keeps no edits, even when the run goes on: its message names the
+/// locations that were wrong.
 HRESULT RunSolvePlan(GPTQFunctionBase& tool, IAnalysisContext& analysis, const SolvePlan& plan, IGPValue& output,
                      IGPMessages& messages, bool* solved);
 

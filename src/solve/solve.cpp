@@ -118,7 +118,7 @@ HRESULT GPTQSolve::Execute(GPParameters& parameters, ITrackCancel* cancel, IGPEn
     RETURN_IF_FAILED(solver->Solve(context, &messages, cancel, partial));
     return has_directions ? WriteDirections(analysis, cancel, messages) : S_OK;
   };
-  const SolvePlan plan{solve, !parameters[kTerminateOnError].Flag(true), kFailureCodes, !is_remote};
+  const SolvePlan plan{solve, !parameters[kTerminateOnError].Flag(true), kFailureCodes};
   bool solved = false;
   HRESULT result = RunSolvePlan(*this, *analysis.layer, plan, *parameters[kOutput].value, messages, &solved);
   if (SUCCEEDED(result)) {

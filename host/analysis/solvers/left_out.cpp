@@ -1,7 +1,11 @@
 #include "host/analysis/solvers/left_out.h"
 
+#include <algorithm>
+
 #include "host/api/gp_messages.h"
+#include "host/api/server_log.h"
 #include "host/api/solver_settings.h"
+#include "platform/activation.h"
 #include "host/api/solvers.h"
 #include "platform/format.h"
 
@@ -9,6 +13,9 @@ namespace trellion {
 namespace {
 
 constexpr std::size_t kMostListed = 10;
+/// As many as the message of a failed solve can take in; the server log lists them all.
+constexpr std::size_t kNamedInFailure = 5;
+constexpr std::int32_t kLogLevel = 5;
 
 StringView Reason(LocationStatus status) {
   switch (status) {
@@ -33,22 +40,30 @@ void LeftOut::Add(ObjectId id, StringView name, LocationStatus why) {
 }
 
 void LeftOut::Add(ObjectId id, StringView name, StringView complaint) {
-  if (++count_ > kMostListed) return;
+  ++count_;
   const String label = name.empty() ? String() : Concat(u" (\"", name, u"\")");
-  first_complaints_.push_back(Format(u"Row %ld%s of %s %s.", id, label, class_name_, complaint));
+  complaints_.push_back(Format(u"Row %ld%s of %s %s.", id, label, class_name_, complaint));
 }
 
 HRESULT LeftOut::Report(const SolveRequest& request) const {
   if (Any() && !request.settings.ignore_invalid_locations) {
+    const std::size_t named = std::min(count_, kNamedInFailure);
+    String text = Join(std::span(complaints_).first(named), u" ");
+    if (count_ > named) {
+      text += Format(u" %ld more rows of %s cannot be used either.", count_ - named, class_name_);
+      if (const auto log = Create<IServerLogger>(clsid::kServerLogger)) {
+        for (const String& complaint : complaints_) log->LogMessage(kLogLevel, u"LeftOut", 0, 0, complaint);
+      }
+    }
     return Failure(all_unreached_ ? solve_error::kNoSolution : solve_error::kInvalidLocations,
-                   first_complaints_.front() + u" Mend it, or let the solve skip invalid locations.");
+                   text + (count_ == 1 ? u" Mend it" : u" Mend them") + u", or let the solve skip invalid locations.");
   }
   Warn(request.messages);
   return S_OK;
 }
 
 void LeftOut::Warn(IGPMessages& messages) const {
-  for (const String& complaint : first_complaints_) messages.AddText(complaint, Severity::Warning);
+  for (std::size_t i = 0; i < std::min(count_, kMostListed); ++i) messages.AddText(complaints_[i], Severity::Warning);
   if (count_ > kMostListed) {
     messages.AddText(Format(u"%ld more rows of %s were left out.", count_ - kMostListed, class_name_),
                      Severity::Warning);

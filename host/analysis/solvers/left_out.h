@@ -18,14 +18,14 @@ class LeftOut {
   void Add(ObjectId id, StringView name, StringView complaint);
   bool Any() const { return count_ > 0; }
 
-  /// Warns of the first few and counts the rest; or, when invalid locations are not to be ignored, fails with the
-  /// first.
+  /// Warns of the first few and counts the rest; or, when invalid locations are not to be ignored, fails naming the
+  /// first few, and lists them all in the server log.
   HRESULT Report(const SolveRequest& request) const;
   void Warn(IGPMessages& messages) const;
 
  private:
   String class_name_;
-  StringArray first_complaints_;
+  StringArray complaints_;
   std::size_t count_ = 0;
   bool all_unreached_ = true;
 };

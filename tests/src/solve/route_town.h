@@ -59,6 +59,18 @@ class RouteTown : public Town {
 
   std::string Column(StringView table, StringView field) { return ColumnText(*OpenTable(table), field); }
 
+  /// Every value of the classes but their shapes, to tell whether a run changed any.
+  std::string Rows(std::initializer_list<StringView> tables) {
+    std::string rows;
+    for (const StringView table : tables) {
+      const ComPtr<ITable> opened = OpenTable(table);
+      for (const FieldDef& field : opened->Fields())
+        if (field.type != FieldType::Geometry)
+          rows += ToUtf8(Concat(table, u".", field.name)) + ": " + ColumnText(*opened, field.name) + "\n";
+    }
+    return rows;
+  }
+
   std::vector<double> Numbers(StringView table, StringView field) {
     return Collect(table, [&](const IRow& row) { return row.Number(row.Fields().Find(field)).value_or(-999); });
   }

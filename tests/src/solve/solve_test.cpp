@@ -53,6 +53,38 @@ TEST(Solve, SkipsInvalidStopsOrHaltsAndRemembersWhichOnceASolveStands) {
   EXPECT_THAT(town.OnRoute(u"Solve"), WarnsOf(message::kPartialSolution));
 }
 
+TEST(Solve, ThatFailsLeavesEveryClassAsItWasAndNamesTheInvalidLocations) {
+  RouteTown town;
+  town.MakeRoute();
+  town.Add(town.Points({"A", "C"}));
+  ASSERT_THAT(town.OnRoute(u"Solve"), Succeeds());
+  town.Add(town.WriteFeatures({{town.Near("B", 9000)}}), {u"append=APPEND"});
+  const auto rows = [&] {
+    return town.Rows({u"Route/Stops", u"Route/Routes", u"Route/DirectionPoints", u"Route/DirectionLines",
+                      u"Route/Directions"});
+  };
+  const std::string before = rows();
+  ASSERT_THAT(before, HasSubstr("Route/Routes.ObjectID: 1\n"));
+
+  const ToolRun halted = town.OnRoute(u"Solve", {u"ignore_invalids=HALT"});
+  EXPECT_THAT(halted, FailsWith(message::kInvalidLocations));
+  EXPECT_THAT(halted, Says(Severity::Error, u"Row 3 of Stops is not located"));
+  EXPECT_EQ(rows(), before);
+
+  const ToolRun continued = town.OnRoute(u"Solve", {u"ignore_invalids=HALT", u"terminate_on_solve_error=CONTINUE"});
+  EXPECT_THAT(continued, AllOf(WarnsOf(message::kSolveFailedButContinues), Says(Severity::Warning, u"Row 3 of Stops")));
+  EXPECT_EQ(continued.Output(u"solve_succeeded"), u"false");
+  EXPECT_EQ(rows(), before);
+
+  // The first few are named, and the rest counted.
+  std::vector<Town::Feature> far;
+  for (int i = 0; i < 6; ++i) far.push_back({town.Near("B", 9000 + i)});
+  town.Add(town.WriteFeatures(far), {u"append=APPEND"});
+  const ToolRun many = town.OnRoute(u"Solve", {u"ignore_invalids=HALT"});
+  EXPECT_THAT(many, AllOf(Says(Severity::Error, u"Row 7 of Stops"), Says(Severity::Error, u"2 more rows of Stops"),
+                          Not(Says(Severity::Error, u"Row 8 of Stops"))));
+}
+
 TEST(Solve, AppliesItsOptionsToOneRunOnly) {
   RouteTown town;
   town.MakeRoute();
