@@ -64,6 +64,15 @@ StringArray GetEdgeSourceNameList(const NetworkDefinition& network) {
   return names;
 }
 
+HRESULT CheckOfferedNames(std::span<const String> names, const StringArray& offered, StringView kind) {
+  for (const String& name : names) {
+    if (!ContainsIgnoringCase(offered, name))
+      return Failure(E_INVALIDARG, Concat(u"The network has no ", kind, u" \"", name, u"\". It has ",
+                                          offered.empty() ? u"none" : Join(offered, u", "), u"."));
+  }
+  return S_OK;
+}
+
 const TravelMode* GetDefaultTravelMode(const NetworkDefinition& network) {
   return network.default_travel_mode.empty() ? nullptr : network.FindTravelMode(network.default_travel_mode);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "host/api/gp_parameters.h"
 #include "host/api/network_definition.h"
 
@@ -31,6 +33,10 @@ String ChooseDefaultImpedanceAttribute(const NetworkDefinition& network, UnitKin
 StringArray GetDefaultRestrictionAttributes(const NetworkDefinition& network);
 
 bool IsTimeUnitsAttribute(const NetworkDefinition& network, StringView attribute_name);
+
+/// Fails unless each name is one of `offered`, in any case, and says which are: "The network has no cost attribute
+/// \"Length\". It has Meters, Minutes." `kind` is what a name stands for, as "cost attribute".
+HRESULT CheckOfferedNames(std::span<const String> names, const StringArray& offered, StringView kind);
 
 struct HierarchyState {
   bool present = false;

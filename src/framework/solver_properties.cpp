@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "src/framework/network_attributes.h"
+
 namespace trellion {
 namespace {
 
@@ -65,6 +67,47 @@ SolverProperty Property(StringView key, T Settings::*member, const Conversion<T>
   return Property<Settings>(key, Through(conversion, get, put), snapshot);
 }
 
+/// The network of the solver's analysis whose names it must keep to. None for a solver without an analysis, nor for a
+/// routing service, which knows attributes that it does not list.
+const NetworkDefinition* NetworkOf(const BoundSolver& bound) {
+  if (!bound.context) return nullptr;
+  const NetworkDefinition& network = bound.context->NetworkElement()->Definition();
+  return network.type == NetworkType::Service ? nullptr : &network;
+}
+
+/// The names that a property takes from the network, and what a name of them is called.
+struct NetworkNames {
+  StringArray (*offered)(const NetworkDefinition& network);
+  StringView kind;
+};
+
+StringArray CostAttributes(const NetworkDefinition& network) {
+  return GetNetworkAttributeNameList(network, AttributeUsage::Cost);
+}
+
+StringArray RestrictionAttributes(const NetworkDefinition& network) {
+  return GetNetworkAttributeNameList(network, AttributeUsage::Restriction);
+}
+
+StringArray TravelModes(const NetworkDefinition& network) { return GetTravelModeNameList(network); }
+
+/// The names of a value that is one text or a list of them.
+StringArray NamesIn(const Variant& value) {
+  if (const auto list = value.Object<IStringArray>()) return list->Items();
+  return value.IsText() && !value.Text().empty() ? StringArray{value.Text()} : StringArray();
+}
+
+/// Refuses a name that the network lacks, as the tools do, since every later solve would fail on it.
+SolverProperty OfNetwork(SolverProperty property, NetworkNames names) {
+  property.access.write = [write = std::move(property.access.write), names](const Variant& value,
+                                                                            BoundSolver& bound) {
+    if (const NetworkDefinition* network = NetworkOf(bound))
+      RETURN_IF_FAILED(CheckOfferedNames(NamesIn(value), names.offered(*network), names.kind));
+    return write(value, bound);
+  };
+  return property;
+}
+
 // The properties that are not simply one setting.
 
 Variant ReadSolverName(const BoundSolver& bound) { return bound.solver.Name(); }
@@ -82,8 +125,15 @@ Variant ReadTravelMode(const BoundSolver& bound) {
   return settings.travel_mode ? MakeTravelMode(settings.CurrentTravelMode()) : Variant::Null();
 }
 
+/// A mode is written out in full, or named by the network.
 HRESULT ApplyTravelMode(const Variant& value, BoundSolver& bound) {
   ComPtr<ITravelMode> mode = value.Object<ITravelMode>();
+  const NetworkDefinition* network = NetworkOf(bound);
+  const String text(Trim(value.Text()));
+  if (network && !text.empty() && !text.starts_with(u'{')) {
+    RETURN_IF_FAILED(CheckOfferedNames({&text, 1}, TravelModes(*network), u"travel mode"));
+    return bound.solver.ApplyTravelMode(bound.context, *network->FindTravelMode(text));
+  }
   if (!value.Text().empty()) {
     RETURN_IF_FAILED(Create(clsid::kTravelMode, &mode));
     RETURN_IF_FAILED(mode->FromText(value.Text()));
@@ -157,10 +207,11 @@ std::vector<SolverProperty> MakeProperties() {
 
   return {
       Property<Common>(u"TQ_FUNC_APPLY_TRAVEL_MODE", {.write = ApplyTravelMode}, Snapshot::Never),
-      Property(u"Impedance", &Common::impedance, ExactText()),
-      Property(u"Restrictions", &Common::restrictions, Names()),
+      OfNetwork(Property(u"Impedance", &Common::impedance, ExactText()), {CostAttributes, u"cost attribute"}),
+      OfNetwork(Property(u"Restrictions", &Common::restrictions, Names()),
+                {RestrictionAttributes, u"restriction attribute"}),
       Property(u"UTurns", &Common::u_turns, Keyword(kUTurnKeywords)),
-      Property(u"Accumulators", &Common::accumulators, Names()),
+      OfNetwork(Property(u"Accumulators", &Common::accumulators, Names()), {CostAttributes, u"cost attribute"}),
       Property(u"IgnoreInvalidLocations", &Common::ignore_invalid_locations, ExactFlag()),
       Property<Common>(u"SolverName", {ReadSolverName}),
       Property(u"UseHierarchy", &HierarchySettings::use, Switch(kHierarchyKeywords)),
@@ -189,7 +240,8 @@ std::vector<SolverProperty> MakeProperties() {
       Property(u"ServiceAreaPolygons", &Area::polygons, Keyword(kPolygonTypeKeywords)),
       Property(u"ServiceAreaPolygonType", &Area::rings, Switch(kNestingKeywords)),
       Property<Area>(u"MergeSimilarRanges", MergeSimilarRanges()),
-      Property(u"ExclusionSources", &Area::excluded_sources, Names()),
+      OfNetwork(Property(u"ExclusionSources", &Area::excluded_sources, Names()),
+                {GetEdgeSourceNameList, u"source of edges"}),
       Property(u"TrimPolygons", &Area::trim_polygons, Switch(kTrimKeywords)),
       Property(u"TrimDistance", &Area::trim_distance, DistanceText()),
       Property(u"IncludeNetworkSourceFields", &Area::include_source_fields, Switch(kSourceFieldKeywords)),

@@ -4,6 +4,7 @@
 
 #include "host/api/analysis_layer.h"
 #include "src/framework/directions_settings.h"
+#include "src/framework/network_attributes.h"
 
 namespace trellion {
 namespace {
@@ -17,6 +18,8 @@ struct DirectionsProperty {
   HRESULT (*write_text)(Agent& agent, const String& text) = nullptr;
   StringArray (*keywords)(Agent& agent) = nullptr;
   HRESULT (*write_value)(Agent& agent, const Variant& value) = nullptr;
+  /// For a property that names one of the network's attributes: those that it may name.
+  StringArray (*offered)(const NetworkDefinition& network) = nullptr;
 };
 
 template <class T>
@@ -42,7 +45,10 @@ constexpr DirectionsProperty kProperties[] = {
      },
      [](Agent&) { return GetLengthUnitsKeywords(); }},
     {u"TimeAttribute", [](Agent& agent) -> Variant { return agent.Settings().time_attribute; },
-     [](Agent& agent, const String& text) { return Return(&agent.Settings().time_attribute, text); }},
+     [](Agent& agent, const String& text) { return Return(&agent.Settings().time_attribute, text); }, nullptr, nullptr,
+     [](const NetworkDefinition& network) {
+       return GetNetworkAttributeNameList(network, AttributeUsage::Cost, UnitKind::Time);
+     }},
     {u"Language", [](Agent& agent) -> Variant { return agent.Settings().language; },
      [](Agent& agent, const String& text) { return agent.SetLanguage(text); },
      [](Agent& agent) { return agent.SupportedLanguages(); }},
@@ -65,10 +71,14 @@ const DirectionsProperty* FindProperty(StringView key) {
   return found == std::end(kProperties) ? nullptr : found;
 }
 
-HRESULT Write(const DirectionsProperty& property, const Variant& value, Agent& agent) {
+/// A name that the network lacks is refused, as Directions refuses it, since every later solve would warn of it.
+HRESULT Write(const DirectionsProperty& property, const Variant& value, Agent& agent, const NetworkDefinition& network) {
   if (property.write_value) return property.write_value(agent, value);
   if (!property.write_text || !value.IsText()) return S_OK;
-  return value.Text().empty() ? E_INVALIDARG : property.write_text(agent, value.Text());
+  if (value.Text().empty()) return E_INVALIDARG;
+  if (property.offered && network.type != NetworkType::Service)
+    RETURN_IF_FAILED(CheckOfferedNames({&value.Text(), 1}, property.offered(network), u"time cost attribute"));
+  return property.write_text(agent, value.Text());
 }
 
 }  // namespace
@@ -88,7 +98,7 @@ HRESULT TQDirectionsAgentPropertiesHelper::SetProperty(StringView key, const Var
   if (!IsBound()) return E_FAIL;
   const DirectionsProperty* property = FindProperty(key);
   if (!property) return S_FALSE;
-  RETURN_IF_FAILED(Write(*property, value, *agent_));
+  RETURN_IF_FAILED(Write(*property, value, *agent_, context_->NetworkElement()->Definition()));
   RETURN_IF_FAILED(context_->Solver()->UpdateContext(*context_));
   return ReportChange(key, value);
 }

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "host/api/property_change.h"
@@ -169,6 +170,44 @@ TEST_F(LayerProperties, ReachTheClassesAndTheTravelMode) {
   EXPECT_EQ(helper->SetProperty(u"Impedance", u"Minutes"), E_FAIL);
 }
 
+// Each would leave the layer unable to solve.
+TEST_F(LayerProperties, RefuseNamesThatTheNetworkLacksAndNameThoseItHas) {
+  const Helper route = BoundTo(Make());
+  const Helper area = BoundTo(Make(u"MakeServiceAreaAnalysisLayer"));
+  const struct {
+    const Helper& helper;
+    StringView key;
+    Variant written;
+    std::string complaint;  ///< None for a name that is taken.
+  } cases[] = {
+      {route, u"Impedance", u"Nonexistent", "no cost attribute \"Nonexistent\". It has Meters, Minutes."},
+      {route, u"Impedance", u"Oneway", "no cost attribute \"Oneway\""},
+      {route, u"Impedance", u"meters", ""},
+      {route, u"Restrictions", MakeStringArray({u"Oneway", u"Minutes"}),
+       "no restriction attribute \"Minutes\". It has BannedTurns, Oneway."},
+      {route, u"Restrictions", u"", ""},
+      {route, u"Accumulators", u"BannedTurns", "no cost attribute \"BannedTurns\""},
+      {route, u"TQ_FUNC_APPLY_TRAVEL_MODE", u"Walking", "no travel mode \"Walking\". It has Driving Distance, Driving Time."},
+      {route, u"TQ_FUNC_APPLY_TRAVEL_MODE", u"driving distance", ""},
+      {area, u"ExclusionSources", u"Turns", "no source of edges \"Turns\". It has Streets."},
+      {area, u"ExclusionSources", u"Streets", ""},
+  };
+  for (const auto& [helper, key, written, complaint] : cases) {
+    SCOPED_TRACE(ToUtf8(Concat(key, u" = ", written.ToText())));
+    const Variant before = Read(helper, key);
+    const HRESULT result = helper->SetProperty(key, written);
+    if (complaint.empty()) {
+      EXPECT_EQ(result, S_OK);
+      continue;
+    }
+    EXPECT_EQ(result, E_INVALIDARG);
+    EXPECT_THAT(ToUtf8(DescribeFailure(result)), testing::HasSubstr(complaint));
+    EXPECT_TRUE(Read(helper, key) == before);
+  }
+  EXPECT_EQ(Read(route, u"Impedance").Text(), u"Meters");
+  EXPECT_EQ(Read(route, u"TravelMode").Object<ITravelMode>()->Mode().name, u"Driving Distance");
+}
+
 TEST_F(LayerProperties, ShowTheUsageOfARestrictionAsKeywords) {
   town_.Definition().attributes.front().parameters = {{u"Factor", ParameterUsage::General, VT_R8, 1.3}};
   const ComPtr<IAnalysisContext> analysis = Make();
@@ -217,6 +256,7 @@ TEST_F(LayerProperties, LeadToThoseOfTheDirections) {
       {u"OutputType", u"summaryonly", S_OK, u"SUMMARYONLY"},
       {u"TimeAttribute", u"Minutes", S_OK, u"Minutes"},
       {u"TimeAttribute", u"", E_INVALIDARG, u"Minutes"},
+      {u"TimeAttribute", u"Meters", E_INVALIDARG, u"Minutes"},
       {u"Language", u"tlh", E_INVALIDARG, u"en"},
       {u"StyleName", kWalkingStyle, S_OK, kWalkingStyle},
       {u"SupportedLanguages", u"tlh", S_OK, u"en"},
