@@ -198,13 +198,22 @@ std::optional<Misuse> ReadAssignments(ITQSolverPropertiesHelperImpl& helper, con
   return std::nullopt;
 }
 
+/// Whether a key still holds the value that it had before none was written to it, as a key that takes only texts does.
+bool KeptItsValue(ITQSolverPropertiesHelperImpl& helper, const String& key, const Variant& before) {
+  Variant after;
+  const String shown = ShownText(before);
+  return !shown.empty() && SUCCEEDED(helper.GetProperty(key, &after)) && ShownText(after) == shown;
+}
+
 HRESULT Write(ITQSolverPropertiesHelperImpl& helper, const Assignment& assignment) {
   Variant current;
   RETURN_IF_FAILED(helper.GetProperty(assignment.key, &current));
   const HRESULT result = helper.SetProperty(assignment.key, TypedValue(assignment.text, current));
-  if (result == S_OK) return S_OK;
+  const bool is_none = assignment.text.empty();
+  if (result == S_OK && !(is_none && KeptItsValue(helper, assignment.key, current))) return S_OK;
   // A write that is ignored changes nothing either, so to the user it is refused.
-  String reason = Format(u"The key %s cannot take \"%s\".", assignment.key, assignment.text);
+  String reason = is_none ? Format(u"The key %s cannot be made none.", assignment.key)
+                          : Format(u"The key %s cannot take \"%s\".", assignment.key, assignment.text);
   if (const String detail = TakeErrorInfo(result); !detail.empty()) reason += u" " + detail;
   ComPtr<IStringArray> keywords;
   if (helper.GetAllowedValues(assignment.key, &keywords) == S_OK && keywords && !keywords->Items().empty())

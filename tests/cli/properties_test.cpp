@@ -49,6 +49,10 @@ TEST_F(Properties, ReadEveryKeyOfTheSolverAndOfTheDirections) {
               HasSubstr("TimeAttribute: none set, so that of the routes: Minutes"));
   ASSERT_EQ(Run({u"Near", u"--directions", u"TimeAttribute=Minutes"}).status, 0);
   EXPECT_THAT(Run({u"Near", u"--directions"}).out, HasSubstr("TimeAttribute: Minutes\n"));
+  // Nor can it be unset again, which is told rather than ignored.
+  const CommandResult unset = Run({u"Near", u"--directions", u"TimeAttribute="});
+  EXPECT_EQ(unset.status, 1) << unset;
+  EXPECT_THAT(unset.err, HasSubstr("The key TimeAttribute cannot be made none. Nothing was changed."));
 
   town_.MustRun(u"MakeServiceAreaAnalysisLayer", {u"network_data_source=" + town_.NetworkPath(), u"layer_name=Area"});
   const CommandResult none = Run({u"Area", u"--directions"});
