@@ -244,11 +244,22 @@ HRESULT WriteAll(Session& session, IMapLayer& layer, const PropertiesRequest& re
   return S_OK;
 }
 
+/// Directions keep whether they tell travel times, as the last Directions run set it, though no key of the helper
+/// reads it. It is shown, not written: Directions' report_time sets it.
+void ShowReportTime(IMapLayer& layer, Json* directions) {
+  ComPtr<INetworkContext> context;
+  const auto analysis = As<IAnalysisContext>(&layer);
+  if (!analysis || FAILED(analysis->OpenContext(&context))) return ClearErrorInfo();
+  if (const ComPtr<IDirectionsAgent> agent = context->DirectionsAgent())
+    (*directions)["ReportTime"] = agent->Settings().report_time;
+}
+
 HRESULT ReadAll(IMapLayer& layer, bool directions, Json* shown) {
   Helper helper;
   RETURN_IF_FAILED(BindHelper(layer, directions, false, &helper));
   (*shown)["layer"] = ToUtf8(layer.LayerName());
   RETURN_IF_FAILED(ReadKeys(*helper, &(*shown)[directions ? "directions" : "solver"]));
+  if (directions) ShowReportTime(layer, &(*shown)["directions"]);
   if (!directions) ReadParameters(*helper, &(*shown)["parameters"]);
   return S_OK;
 }

@@ -91,6 +91,7 @@ constexpr SummaryRow kRows[] = {
     Parameter(u"Directions", u"report_units", u"The units in which lengths are told."),
     FilledIn(u"Directions", u"report_units", u"the layer's, as last set; a new layer takes its network's"),
     Parameter(u"Directions", u"report_time", u"Whether the directions tell how long each part takes."),
+    FilledIn(u"Directions", u"report_time", u"the layer's, as last set; a new layer's is REPORT_TIME"),
     Parameter(u"Directions", u"time_attribute",
               u"The time cost that travel times are told in; for routes with time windows, the layer's impedance."),
     Parameter(u"Directions", u"language", u"The language of the directions; they are written in English."),

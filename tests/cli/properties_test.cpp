@@ -54,6 +54,16 @@ TEST_F(Properties, ReadEveryKeyOfTheSolverAndOfTheDirections) {
   EXPECT_EQ(unset.status, 1) << unset;
   EXPECT_THAT(unset.err, HasSubstr("The key TimeAttribute cannot be made none. Nothing was changed."));
 
+  // Whether directions tell times stays with the layer, as help says.
+  EXPECT_EQ(directions.Json()["directions"]["ReportTime"], true);
+  for (const auto& [sub_layer, table] : {std::pair{u"Facilities", table_},
+                                          std::pair{u"Incidents", town_.WriteFeatures({{PointShape(town_.At("B"))}})}})
+    town_.MustRun(u"AddLocations", {u"in_network_analysis_layer=Near", Concat(u"sub_layer=", sub_layer), u"in_table=" + table});
+  town_.MustRun(u"Directions", {u"in_network_analysis_layer=Near", u"report_time=NO_REPORT_TIME"});
+  EXPECT_EQ(Run({u"Near", u"--directions", u"--json"}).Json()["directions"]["ReportTime"], false);
+  EXPECT_THAT(RunTrellion(town_, {u"help", u"Directions"}).out,
+              HasSubstr("REPORT_TIME, NO_REPORT_TIME\n      Default: the layer's, as last set"));
+
   town_.MustRun(u"MakeServiceAreaAnalysisLayer", {u"network_data_source=" + town_.NetworkPath(), u"layer_name=Area"});
   const CommandResult none = Run({u"Area", u"--directions"});
   EXPECT_EQ(none.status, 1);
