@@ -71,8 +71,17 @@ trellion copy town.gdb/Stops shapes/deliveries.dbf 2>>renamed
 trellion copy shapes/ErrandsRoutes.shp routes.csv
 )";
 
+/// The Total_Minutes of the first route in a GeoJSON file of routes.
+double TotalMinutesIn(const std::string& routes) {
+  std::smatch found;
+  EXPECT_TRUE(std::regex_search(routes, found, std::regex(R"("Total_Minutes": ([0-9.]+))"))) << routes;
+  return found.empty() ? 0 : std::stod(found[1]);
+}
+
 TEST_F(Documents, TheWalkThroughAndEveryExampleRun) {
   ASSERT_TRUE(Run(CommandsIn("README.md") + CommandsIn("docs/examples.md") + kShapefiles));
+  // The closed street is one that the walk-through's route takes, so the route goes round it.
+  EXPECT_GT(TotalMinutesIn(Result("detour.geojson")), TotalMinutesIn(Result("route.geojson")) + 0.1);
   EXPECT_THAT(Result("directions.html"), testing::HasSubstr("Mill Road"));
   EXPECT_EQ(std::ranges::count(Result("matrix.csv"), '\n'), 1 + 5 * 30);
   EXPECT_THAT(Result("deliveries.csv"), testing::HasSubstr("Order 16"));
