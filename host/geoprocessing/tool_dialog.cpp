@@ -124,7 +124,8 @@ class ToolDialog {
         continue;
       } else if (!parameter.enabled) {
         findings_.SetWarningParameter(position, message::kValueNotUsed);
-      } else if (!Holds(parameter, given)) {
+      } else if (!Holds(parameter, given) && !given.value->IsEmpty()) {
+        // An empty value asks for the default, so filling one in changes nothing that was given.
         findings_.SetWarningParameter(position, message::kValueChanged, {given.value->GetAsText(), parameter.Text()});
       }
     }

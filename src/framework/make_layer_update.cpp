@@ -40,8 +40,11 @@ HRESULT MakeLayerTool::LegacyMakeLayerUpdateParameters(GPParameters& parameters)
 
   const bool is_new_network = parameters[kDataSource].TakeAltered();
   if (is_new_network) OfferNetworkAttributes(parameters, element->Definition());
-
   const CommonSolverParameters& at = constants_.common;
+  // An impedance given empty means the network's default, as an empty keyword means the solver's.
+  if (at.impedance != kNoParameter && parameters[at.impedance].IsEmpty())
+    parameters[at.impedance].SetText(ChooseDefaultImpedanceAttribute(element->Definition()));
+
   const bool hierarchy_chosen = parameters[at.hierarchy].TakeAltered();
   UpdateHierarchyParameter(parameters[at.hierarchy], element->Definition(),
                            is_new_network && !hierarchy_chosen && constants_.resets_hierarchy);

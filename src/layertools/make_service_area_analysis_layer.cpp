@@ -154,6 +154,8 @@ TimeOfDayUsage GPTQMakeServiceAreaAnalysisLayer::UsageOfTimeOfDay(const GPParame
 }
 
 void GPTQMakeServiceAreaAnalysisLayer::UpdateOwnParameters(GPParameters& parameters, const SourceState& state) {
+  // An empty distance means the default, as an empty keyword does.
+  if (parameters[kTrimDistance].IsEmpty()) parameters[kTrimDistance].SetText(kDefaultTrimDistance);
   if (!state.network) return;
   GPParameter& cutoffs = parameters[kCutoffs];
   if ((cutoffs.IsEmpty() || state.travel_mode_altered || state.source_altered) && !cutoffs.TakeAltered())

@@ -188,6 +188,8 @@ HRESULT GPTQCreateServiceAreaLayer::ApplyOwnParameters(const GPParameters& param
 }
 
 void GPTQCreateServiceAreaLayer::UpdateOwnParameters(GPParameters& parameters, const SourceState& state) {
+  // An empty distance means the default, as an empty keyword does.
+  if (parameters[kTrimDistance].IsEmpty()) parameters[kTrimDistance].SetText(kDefaultTrimDistance);
   if (!state.network) {
     RefreshPolygonTypeDomain(parameters[kPolygonType], true);
     Enable(parameters, {kMerge, kNesting, kTrim, kLineType, kOverlapLines, kSplitLines, kSourceFields}, true);

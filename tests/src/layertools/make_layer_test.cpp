@@ -263,7 +263,6 @@ TEST_F(MakeLayer, RefusesBadValuesAndMakesNothing) {
       {u"ServiceAreaAnalysis", {u"travel_direction=SIDEWAYS"}, 800},
       {u"ServiceAreaAnalysis", {u"cutoffs=5;0"}, 30049},
       {u"ServiceAreaAnalysis", {u"polygon_trim_distance=0 Meters"}, 30057},
-      {u"ServiceAreaAnalysis", {u"polygon_trim_distance="}, 30057},
       {u"ServiceAreaAnalysis", {u"geometry_at_overlaps=DISSOLVE", u"output_type=LINES"}, 800},
       {u"ServiceArea", {u"default_break_values=5 x"}, 30043},
       {u"ServiceArea", {u"line_type=TRUE_LINES", u"hierarchy=USE_HIERARCHY"}, 30097},
@@ -279,6 +278,27 @@ TEST_F(MakeLayer, RefusesBadValuesAndMakesNothing) {
     EXPECT_TRUE(complaint && arguments[0].starts_with(complaint->parameter_name + u"=")) << ToUtf8(arguments[0]) << run;
   }
   EXPECT_TRUE(town_.Utilities()->MapLayerNames().empty());
+}
+
+TEST_F(MakeLayer, AnEmptyValueTakesTheDefaultQuietly) {
+  const std::pair<String, String> cases[] = {
+      {u"Route", u"impedance_attribute="},          {u"ClosestFacility", u"impedance_attribute="},
+      {u"ServiceArea", u"impedance_attribute="},    {u"ODCostMatrix", u"impedance_attribute="},
+      {u"LocationAllocation", u"impedance_attribute="}, {u"ServiceArea", u"poly_trim_value="},
+      {u"ServiceArea", u"polygon_type="},           {u"ServiceArea", u"line_type="},
+      {u"ServiceAreaAnalysis", u"polygon_trim_distance="},
+  };
+  for (const auto& [kind, argument] : cases) {
+    const ToolRun run = Run(kind, {argument});
+    ASSERT_TRUE(run.Succeeded()) << ToUtf8(kind + u" " + argument) << run;
+    EXPECT_FALSE(run.Find(message::kValueChanged)) << ToUtf8(kind + u" " + argument) << run;
+    const auto solver = StoredContext(town_, u"L")->Solver();
+    EXPECT_EQ(solver->Settings().impedance, u"Minutes") << ToUtf8(kind);
+    if (const auto* area = SettingsOf<ServiceAreaSettings>(*solver)) {
+      EXPECT_EQ(area->trim_distance, (Distance{100, LinearUnits::Meters})) << ToUtf8(kind);
+      EXPECT_EQ(area->polygons, ServiceAreaSettings().polygons) << ToUtf8(kind);
+    }
+  }
 }
 
 TEST_F(MakeLayer, AKeywordLeftEmptyKeepsTheSolversDefault) {
