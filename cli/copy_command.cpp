@@ -230,10 +230,13 @@ HRESULT CopyTable(ITable& source, const QueryFilter& filter, StringView target, 
                   CopyReport* report) {
   CopyRun run(source, filter, options, *report);
   const std::optional<gdb::DatabasePath> path = gdb::SplitDatabasePath(target);
+  const String absolute = AbsolutePath(target);
+  const FoldersMade made(!path ? ParentPath(absolute) : IsInMemory(target) ? StringView() : path->workspace);
   const HRESULT result = path                          ? run.ToDatabase(*path)
                          : gdb::IsFolderTable(target) ? run.ToFolder(AbsolutePath(target))
                                                       : run.ToFile(AbsolutePath(target));
   for (String& warning : gdb::TakeReadWarnings()) report->warnings.push_back(std::move(warning));
+  if (FAILED(result)) made.Remove();
   return result;
 }
 

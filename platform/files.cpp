@@ -308,6 +308,41 @@ void SweepScratchFolders(StringView folder) {
   }
 }
 
+namespace {
+
+/// Whether another process holds a lock on a part of the file, as SQLite does on a database that it has open.
+bool IsLockedByOther(const fs::path& file) {
+  const int opened = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (opened < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool locked = fcntl(opened, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  close(opened);
+  return locked;
+}
+
+bool HoldsLockedFile(const fs::path& folder) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(folder, error); !error && entry != fs::recursive_directory_iterator();
+       entry.increment(error)) {
+    if (entry->is_regular_file(error) && IsLockedByOther(entry->path())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+FoldersMade::FoldersMade(StringView path) {
+  for (StringView step = path; !FileName(step).empty() && !PathExists(step); step = ParentPath(step)) made_ = step;
+}
+
+void FoldersMade::Remove() const {
+  // Quietly, so that what the run failed of stays the failure told.
+  std::error_code error;
+  if (!made_.empty() && !HoldsLockedFile(Native(made_))) fs::remove_all(Native(made_), error);
+}
+
 String SettingsFolder() {
   if (String home = EnvironmentVariable("TRELLION_HOME"); !home.empty()) return home;
   const String configuration = EnvironmentVariable("XDG_CONFIG_HOME");

@@ -73,6 +73,19 @@ class ScratchFolder {
 /// them had begun. Those of living processes are left alone.
 void SweepScratchFolders(StringView folder);
 
+/// What a run makes on its way to a path: the outermost of the folders on the way that is missing when the run begins.
+/// A run that fails removes it again, so that it leaves nothing behind.
+class FoldersMade {
+ public:
+  explicit FoldersMade(StringView path);
+
+  /// Removes what was made, with all in it, unless a file in it is locked by another process, which then uses it.
+  void Remove() const;
+
+ private:
+  String made_;
+};
+
 /// $TRELLION_HOME, by default $XDG_CONFIG_HOME/trellion.
 String SettingsFolder();
 /// Where the module and our other libraries lie, and below it the resources: the installation's folder.

@@ -93,6 +93,31 @@ TEST_F(CopyTest, ASourceThatVanishesFailsTheCopyAndLeavesNoTarget) {
   EXPECT_EQ(Copy(u"in.geojson", u"city.gdb/Streets"), data_error::kNotFound);
 }
 
+TEST_F(CopyTest, AFailedCopyToANewPlaceRemovesTheFoldersAndTheGeodatabaseItMade) {
+  const ComPtr<ITable> source = Open(u"in.geojson");
+  ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"in.geojson"))));
+  for (const auto& [target, made] : std::vector<std::pair<StringView, StringView>>{
+           {u"new.gdb/Streets", u"new.gdb"},
+           {u"new.gdb/Transport/Streets", u"new.gdb"},
+           {u"a/b.gdb/Streets", u"a"},
+           {u"c/d/t.shp", u"c"},
+           {u"e/t.geojson", u"e"},
+           {u"f/t.gpkg", u"f"}}) {
+    SCOPED_TRACE(ToUtf8(target));
+    EXPECT_TRUE(FAILED(CopyTable(*source, {}, PathTo(target), {}, &report_)));
+    EXPECT_FALSE(PathExists(PathTo(made)));
+  }
+  // What was there before stays.
+  ASSERT_TRUE(Succeeded(CreateFolders(PathTo(u"kept"))));
+  EXPECT_TRUE(FAILED(CopyTable(*source, {}, PathTo(u"kept/new.gdb/Streets"), {}, &report_)));
+  EXPECT_TRUE(IsFolder(PathTo(u"kept")));
+  EXPECT_FALSE(PathExists(PathTo(u"kept/new.gdb")));
+
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.geojson"), kStreets)));
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"new.gdb/Streets")));
+  EXPECT_EQ(ColumnText(*Open(u"new.gdb/Streets"), u"Lanes"), "2,1");
+}
+
 TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
   const auto more = [](const std::string& lanes) {
     return R"({"type": "FeatureCollection", "features": [{"type": "Feature",
