@@ -1,6 +1,7 @@
 #include "host/geodatabase/geopackage.h"
 
 #include <string>
+#include <vector>
 
 #include "host/geodatabase/field_values.h"
 
@@ -123,6 +124,13 @@ HRESULT CreateTable(Connection& database, StringView table, const FieldDefs& fie
 }
 
 HRESULT DropTable(Connection& database, StringView table) {
+  // A spatial index that another program added goes with its table: its triggers go with the table itself, and the
+  // index's own table and its row in gpkg_extensions are removed here, so no other program sees an index that is stale.
+  std::vector<String> indexes;
+  RETURN_IF_FAILED(database.ForEach(
+      [&](const Statement& row) { indexes.push_back(Concat(u"rtree_", table, u"_", row.Text(0))); },
+      "SELECT column_name FROM gpkg_extensions WHERE table_name = ? AND extension_name = 'gpkg_rtree_index'", table));
+  for (const String& index : indexes) RETURN_IF_FAILED(database.Run("DROP TABLE IF EXISTS " + Quoted(index)));
   for (const std::string list : {"gpkg_data_columns", "gpkg_geometry_columns", "gpkg_extensions", "gpkg_contents"}) {
     RETURN_IF_FAILED(database.Run("DELETE FROM " + list + " WHERE table_name = ?", table));
   }

@@ -129,15 +129,20 @@ bool HasStopped(pid_t process) {
   return waitpid(process, &status, WUNTRACED) == process && WIFSTOPPED(status);
 }
 
-/// The rows of the table T as another program reads them.
-std::string ReadByGdal(StringView folder) {
-  const String command =
-      Concat(u"ogrinfo -ro -q '", folder, u"/city.gdb/data.gpkg' -sql 'SELECT group_concat(Name) AS names FROM T'");
+/// What a command that another program runs writes.
+std::string OutputOf(const String& command) {
   std::string out;
   if (FILE* const pipe = popen(ToUtf8(command).c_str(), "r")) {
     for (char block[512]; const std::size_t size = fread(block, 1, sizeof block, pipe);) out.append(block, size);
     pclose(pipe);
   }
+  return out;
+}
+
+/// The rows of the table T as another program reads them.
+std::string ReadByGdal(StringView folder) {
+  const std::string out = OutputOf(
+      Concat(u"ogrinfo -ro -q '", folder, u"/city.gdb/data.gpkg' -sql 'SELECT group_concat(Name) AS names FROM T'"));
   const std::size_t at = out.find("names (String) = ");
   return at == std::string::npos ? out : out.substr(at + 17, out.find('\n', at) - at - 17);
 }
@@ -244,6 +249,28 @@ TEST_F(WorkspaceTest, KeepsTrueASpatialIndexThatAnotherProgramAdded) {
           << boxes.Real(4) << "; ";
   }
   EXPECT_EQ(found.str(), "1: -50 -40 -40 -35; 3: 20 30 30 35; ");
+}
+
+TEST_F(WorkspaceTest, RemovesWithATableTheSpatialIndexThatAnotherProgramAdded) {
+  const auto make_streets = [&](double x) {
+    ComPtr<ITable> streets;
+    EXPECT_TRUE(Succeeded(workspace_->CreateTable(
+        u"Streets", {ShapeField({GeometryType::Polyline, Epsg(32632)}), {u"Name", FieldType::Text}}, &streets)));
+    EXPECT_TRUE(Succeeded(InsertRows(*streets, {{MakeGeometry(LineShape({{x, 0}, {x + 10, 5}})), u"a"}})));
+    return streets;
+  };
+  const String gpkg = Concat(u"'", folder_.Path(), u"/city.gdb/data.gpkg'");
+  const String add_index = Concat(u"ogrinfo -q ", gpkg, u" -sql \"SELECT CreateSpatialIndex('Streets','Shape')\"");
+  ComPtr<ITable> streets = make_streets(0);
+  ASSERT_THAT(OutputOf(add_index), testing::HasSubstr("= 1"));
+  ASSERT_TRUE(Succeeded(streets->Delete()));
+  streets = make_streets(500);
+
+  // GDAL finds the new row by place, and may index the table anew.
+  EXPECT_THAT(OutputOf(Concat(u"ogrinfo -ro -q ", gpkg, u" Streets -spat 495 -1 515 6")), testing::HasSubstr("Name"));
+  EXPECT_THAT(OutputOf(Concat(u"ogrinfo -ro -q ", gpkg, u" -sql \"SELECT HasSpatialIndex('Streets','Shape')\"")),
+              testing::HasSubstr("= 0"));
+  EXPECT_THAT(OutputOf(add_index), testing::HasSubstr("= 1"));
 }
 
 TEST_F(WorkspaceTest, RefusesWhatIsNoGeodatabase) {
