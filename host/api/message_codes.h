@@ -186,6 +186,7 @@ enum Code : std::int32_t {
   kNameTakenInWorkspace = 30310,
   kServiceDecidesOnInvalids = 30320,
   kMistypedTurnField = 30330,
+  kTurnFieldOfFurtherEdge = 30331,
   kReadOnlyInput = 300011,
 };
 

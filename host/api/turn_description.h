@@ -35,6 +35,7 @@ class TurnDescription {
   static constexpr StringView kShapeField = u"SHAPE";
   static constexpr StringView kEndField = u"Edge1End";
   static constexpr std::int32_t kFewestEdges = 2;
+  static constexpr std::int32_t kMostEdges = 50;
 
   /// The positions of the three fields of one edge.
   struct EdgeFields {

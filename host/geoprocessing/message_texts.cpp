@@ -196,6 +196,7 @@ constexpr Entry kTexts[] = {
     {kNameTakenInWorkspace, u"The name \"%1\" is taken by a dataset elsewhere in the workspace. Choose another."},
     {kServiceDecidesOnInvalids, u"HALT is not passed on: the routing service decides what to do with invalid locations."},
     {kMistypedTurnField, u"The field %1 of %2 is of type %3, which cannot name the edges of turns. Rename or delete it, or ask for fewer edges."},
+    {kTurnFieldOfFurtherEdge, u"The field %1 of %2 is of type %3, but its name is kept for a further edge of turns, so the new class could never take more edges. Rename or delete it."},
     {kReadOnlyInput, u"Fields cannot be added to %1, which is only read. Copy it into a geodatabase or a shapefile first."},
 };
 

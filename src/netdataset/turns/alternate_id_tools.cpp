@@ -100,7 +100,9 @@ HRESULT ForEachEdge(const AlternateIdRun& run, IFeatureClass& edges, QueryFilter
   });
 }
 
-HRESULT AddAlternateIdFields(IFeatureClass& turns, const FieldDef& model) {
+/// The alternate ID fields, made after the model, that a turn feature class lacks. One that it has of another type is
+/// refused.
+HRESULT MissingAlternateIdFields(const IFeatureClass& turns, const FieldDef& model, FieldDefs* missing) {
   const FieldDefs fields = turns.Fields();
   const TurnDescription description(fields);
   if (!description.IsTurnClass()) return Failure(E_INVALIDARG, turns.Name() + u" is not a turn feature class.");
@@ -111,7 +113,7 @@ HRESULT AddAlternateIdFields(IFeatureClass& turns, const FieldDef& model) {
     // A default would name some street in every turn whose edge is not found.
     field.default_value = {};
     if (const std::int32_t existing = fields.Find(field.name); existing == kNoField) {
-      RETURN_IF_FAILED(turns.AddField(field));
+      missing->Add(std::move(field));
     } else if (fields[existing].type != model.type) {
       return Failure(E_FAIL,
                      Format(u"The field %s of %s is not of the type of %s.", field.name, turns.Name(), model.name));
@@ -217,10 +219,19 @@ HRESULT AlternateIdTool::Execute(GPParameters& parameters, ITrackCancel* cancel,
 }
 
 HRESULT GPTQPopulateAlternateIDFields::Run(const AlternateIdRun& run) {
-  for (const ComPtr<IFeatureClass>& turns : run.turn_sources) {
-    const HRESULT added = AddAlternateIdFields(*turns, run.field);
-    if (FAILED(added)) run.messages->AddError(message::kCannotAddAlternateIds);
-    RETURN_IF_FAILED(added);
+  // Every class is checked before any is changed, so that a refusal changes nothing.
+  std::vector<FieldDefs> missing(run.turn_sources.size());
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    const HRESULT checked = MissingAlternateIdFields(*run.turn_sources[i], run.field, &missing[i]);
+    if (FAILED(checked)) run.messages->AddError(message::kCannotAddAlternateIds);
+    RETURN_IF_FAILED(checked);
+  }
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    for (const FieldDef& field : missing[i]) {
+      const HRESULT added = run.turn_sources[i]->AddField(field);
+      if (FAILED(added)) run.messages->AddError(message::kCannotAddAlternateIds);
+      RETURN_IF_FAILED(added);
+    }
   }
 
   EditSession edits;

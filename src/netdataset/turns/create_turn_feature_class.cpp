@@ -59,6 +59,7 @@ HRESULT GPTQCreateTurnFeatureClass::Validate(GPParameters& parameters, bool upda
   InternalValidate(parameters, update_values, environment, messages);
   CheckEdgeCount(parameters, kMaxEdges, TurnDescription::kFewestEdges, messages);
   if (update_values) parameters[kHasZ].enabled = true;
+  CheckTakenFields(parameters, kTemplate, kMaxEdges, messages);
   if (parameters[kLocation].IsEmpty()) return S_OK;
   if (!parameters[kNetwork].IsEmpty())
     RETURN_IF_FAILED(ReportError(CheckNetwork(parameters, update_values, messages), messages));

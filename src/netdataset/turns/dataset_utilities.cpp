@@ -14,10 +14,16 @@
 namespace trellion {
 namespace {
 
-FieldDefs TurnClassFields(const TurnClassRequest& request, bool has_z) {
-  FieldDefs fields = TurnDescription::RequiredFields(request.max_edges);
-  for (const FieldDef& extra : request.extra_fields)
+/// A field named like a required one is left out.
+FieldDefs WithExtraFields(const FieldDefs& extra_fields, std::int32_t max_edges) {
+  FieldDefs fields = TurnDescription::RequiredFields(max_edges);
+  for (const FieldDef& extra : extra_fields)
     if (fields.Find(extra.name) == kNoField) fields.Add(extra);
+  return fields;
+}
+
+FieldDefs TurnClassFields(const TurnClassRequest& request, bool has_z) {
+  FieldDefs fields = WithExtraFields(request.extra_fields, request.max_edges);
 
   GeometryDef& geometry = fields.Edit(fields.Find(TurnDescription::kShapeField)).geometry;
   geometry = {GeometryType::Polyline, request.spatial_reference, has_z};
@@ -44,6 +50,13 @@ HRESULT TestTurnTable(IDETable* table, bool general_layout, bool* is_turn_table,
 
 }  // namespace
 
+std::optional<FieldDef> FieldBarringFurtherEdges(const FieldDefs& extra_fields, std::int32_t max_edges) {
+  // The required fields have their types, so only a further edge's can be mistyped.
+  const FieldDefs fields = WithExtraFields(extra_fields, max_edges);
+  const FieldDef* mistyped = TurnDescription::MistypedEdgeField(fields, TurnDescription::kMostEdges);
+  return mistyped ? std::optional(*mistyped) : std::nullopt;
+}
+
 HRESULT GPNetworkDatasetUtilities::CreateTurnFeatureClassAtPathEx(const TurnClassRequest& request, ITrackCancel* cancel,
                                                                   bool has_z) {
   if (!request.output) return E_POINTER;
@@ -52,6 +65,11 @@ HRESULT GPNetworkDatasetUtilities::CreateTurnFeatureClassAtPathEx(const TurnClas
   RETURN_IF_FAILED(Create(clsid::kGPUtilities, &utilities));
   const String path = utilities->GetCatalogPath(*request.output);
   if (DatasetTypeAt(path)) return Failure(kTurnClassExists, Format(text::kTurnOutputExists, path));
+  if (const std::optional<FieldDef> barring = FieldBarringFurtherEdges(request.extra_fields, request.max_edges)) {
+    return Failure(E_INVALIDARG, Format(u"The field %s is of type %s, but its name is kept for a further edge of "
+                                        u"turns. Rename or delete it.",
+                                        barring->name, FieldTypeName(barring->type)));
+  }
 
   ComPtr<IDatasetContainer> container;
   RETURN_IF_FAILED(OpenDataset(ParentPath(path), &container));

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <optional>
+
 #include "src/module/unknown.h"
 #include "trellion/class_ids.h"
 #include "trellion/network_dataset_utilities.h"
 
 namespace trellion {
+
+/// A field that a turn feature class with `max_edges` would take from `extra_fields` under the name of a further
+/// edge's field, but of another type: the class could never be widened past it. Nothing when there is none.
+std::optional<FieldDef> FieldBarringFurtherEdges(const FieldDefs& extra_fields, std::int32_t max_edges);
 
 class GPNetworkDatasetUtilities final : public Implements<Unknown, IGPNetworkDatasetUtilities2> {
  public:

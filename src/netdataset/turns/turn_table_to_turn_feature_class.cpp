@@ -50,6 +50,7 @@ HRESULT GPTQTurnTableToTurnFeatureClass::Validate(GPParameters& parameters, bool
   CheckTurnTable(parameters, messages);
   InternalValidate(parameters, update_values, environment, messages);
   CheckEdgeCount(parameters, kMaxEdges, TurnDescription::kFewestEdges, messages);
+  CheckTakenFields(parameters, kTable, kMaxEdges, messages);
   if (parameters[kLines].IsEmpty()) return S_OK;
 
   const String lines = PathOf(parameters[kLines]);

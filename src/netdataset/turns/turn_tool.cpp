@@ -1,6 +1,7 @@
 #include "src/netdataset/turns/turn_tool.h"
 
 #include "platform/files.h"
+#include "src/netdataset/turns/turn_tables.h"
 
 namespace trellion {
 
@@ -9,6 +10,18 @@ void TurnTool::CheckEdgeCount(const GPParameters& parameters, std::int32_t index
   if (const std::optional<std::int32_t> count = parameters[index].Long();
       count && (*count < least || *count > kMostEdges))
     messages.SetBadParameter(index, message::kBadMaximumEdges, {ToString(least), ToString(kMostEdges)});
+}
+
+void TurnTool::CheckTakenFields(const GPParameters& parameters, std::int32_t index, std::int32_t max_edges,
+                                IGPMessages& messages) {
+  const ComPtr<IDETable> input = DescribeTable(parameters[index]);
+  if (!input || messages.Message(index).IsError()) return;
+  const TurnAttributeFields taken = ChooseTurnAttributeFields(input->Fields(), nullptr);
+  const std::int32_t edges = parameters[max_edges].Long().value_or(TurnClassRequest().max_edges);
+  if (const std::optional<FieldDef> barring = FieldBarringFurtherEdges(taken.fields, edges)) {
+    messages.SetBadParameter(index, message::kTurnFieldOfFurtherEdge,
+                             {barring->name, parameters[index].Text(), String(FieldTypeName(barring->type))});
+  }
 }
 
 std::int32_t TurnTool::CheckTurnClass(const GPParameters& parameters, std::int32_t index, IGPMessages& messages) {

@@ -37,11 +37,14 @@ class TurnTool : public GPTQFunctionBase {
   using GPTQFunctionBase::GPTQFunctionBase;
 
  protected:
-  static constexpr std::int32_t kMostEdges = 50;
+  static constexpr std::int32_t kMostEdges = TurnDescription::kMostEdges;
 
   /// Marks a given count that is below `least` or above `kMostEdges`.
   static void CheckEdgeCount(const GPParameters& parameters, std::int32_t index, std::int32_t least,
                              IGPMessages& messages);
+  /// Marks the input at `index` when a field that the new class would take from it bars further edges.
+  void CheckTakenFields(const GPParameters& parameters, std::int32_t index, std::int32_t max_edges,
+                        IGPMessages& messages);
   /// The maximum edges of a given input. One that is no turn feature class is marked, and has 0.
   std::int32_t CheckTurnClass(const GPParameters& parameters, std::int32_t index, IGPMessages& messages);
   /// Points `output` at the class that the parameter `name` names in `location`, and marks that parameter when the

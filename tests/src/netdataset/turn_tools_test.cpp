@@ -195,6 +195,15 @@ TEST_F(TurnTable, RefusesLinesThatNoClassCanBeMadeBeside) {
   EXPECT_FALSE(PathExists(host_.Path(u"turns.shp")));
 }
 
+TEST_F(TurnTable, RefusesAFieldThatWouldKeepTheTurnsFromEverTakingMoreEdges) {
+  WriteTable(host_.Folder(), u"wide", {{u"JUNCTION"}, {u"F_EDGE"}, {u"T_EDGE"}, {u"Edge6Pos", FieldType::Text, 8}},
+             {{2, 1, 2, u"x"}});
+  const ToolRun run = Convert(u"turns", u"wide.dbf");
+  ASSERT_TRUE(run.Find(message::kTurnFieldOfFurtherEdge)) << run;
+  EXPECT_EQ(run.Find(message::kTurnFieldOfFurtherEdge)->inserts[0], u"Edge6Pos");
+  EXPECT_FALSE(PathExists(host_.Path(u"turns.shp")));
+}
+
 TEST(TurnAttributes, GetCleanAndUniqueNames) {
   StringArray names;
   for (const FieldDef& field :
@@ -302,6 +311,26 @@ TEST_F(TownTurns, WideningKeepsALeftoverFieldOfTheRightTypeAndRefusesOneOfAnothe
   EXPECT_THAT(names(u"Refused"), ElementsAre(u"Edge3FID"));
 }
 
+// A field of an edge that the class has is its own whatever the template says; one of a further edge must fit it.
+TEST_F(TownTurns, ATemplateFieldOfAFurtherEdgeMustHaveThatFieldsType) {
+  town_.Network();
+  const auto from_template = [&](StringView name, const Town::Values& values) {
+    const String model = town_.WriteFeatures({{LineShape({town_.At("A"), town_.At("B")}), values}});
+    return CreateTurns(name, {u"maximum_edges=2", u"in_template_feature_class=" + model});
+  };
+  const ToolRun refused = from_template(u"Refused", {{u"Edge3FCID", u"x"}, {u"Delay", 2.0}});
+  ASSERT_TRUE(refused.Find(message::kTurnFieldOfFurtherEdge)) << refused;
+  EXPECT_EQ(refused.Find(message::kTurnFieldOfFurtherEdge)->inserts[2], u"Text");
+  EXPECT_FALSE(DatasetTypeAt(town_.InWorkspace(u"Transport/Refused")));
+
+  for (const auto& [name, values] : {std::pair<StringView, Town::Values>{u"Own", {{u"Edge1FCID", u"x"}}},
+                                     {u"Fitting", {{u"Edge3FCID", 7}}}}) {
+    const ToolRun made = from_template(name, values);
+    EXPECT_TRUE(made.Succeeded()) << made;
+  }
+  EXPECT_TRUE(town_.Run(u"IncreaseMaximumEdges", {Input(u"Fitting")}).Succeeded());
+}
+
 TEST_F(TownTurns, OverwritingSparesNetworksFeatureDatasetsAndTheTemplate) {
   town_.BanTurn("ABE").Network();
   town_.options.overwrite = true;
@@ -330,6 +359,18 @@ TEST_F(TownTurns, AlternateIdFieldsHoldTheLongestTextOfAnySource) {
                 {u"in_network_dataset=" + town_.NetworkPath(), u"alternate_ID_field_name=Code"});
   const FieldDefs fields = Source(u"Turns")->Fields();
   EXPECT_EQ(fields[fields.Find(u"AltID1")].length, 9);
+}
+
+TEST_F(TownTurns, AnAlternateIdFieldOfAnotherTypeIsRefusedBeforeAnyIsAdded) {
+  town_.BanTurn("ABE").Set("AB", u"Key", u"ab");
+  town_.Network();
+  Must(Source(u"Turns")->AddField({u"AltID2", FieldType::Double}));
+
+  const ToolRun refused = town_.Run(u"PopulateAlternateIDFields", {u"in_network_dataset=" + town_.NetworkPath(),
+                                                                   u"alternate_ID_field_name=Key"});
+  EXPECT_TRUE(refused.Find(message::kCannotAddAlternateIds)) << refused;
+  EXPECT_THAT(Printed(refused), HasSubstr("AltID2"));
+  EXPECT_EQ(Source(u"Turns")->FindField(u"AltID1"), kNoField);
 }
 
 TEST_F(TownTurns, AlternateIdsFindTheStreetsAgainAndANullMatchesNothing) {
