@@ -205,6 +205,24 @@ bool KeptItsValue(ITQSolverPropertiesHelperImpl& helper, const String& key, cons
   return !shown.empty() && SUCCEEDED(helper.GetProperty(key, &after)) && ShownText(after) == shown;
 }
 
+/// A switch takes true or false as well as its keywords, as a tool's does. The trial helper finds the keyword that the
+/// flag stands for by writing each flag in turn, and then puts the key back; a key that takes no flag reads the same
+/// after both, and keeps the text, which it refuses.
+void SpellFlag(ITQSolverPropertiesHelperImpl& trial, Assignment& assignment) {
+  const bool on = EqualsIgnoringCase(assignment.text, u"true");
+  if (!on && !EqualsIgnoringCase(assignment.text, u"false")) return;
+  Variant current, opposite, flagged;
+  if (FAILED(trial.GetProperty(assignment.key, &current)) || !current.IsText()) return ClearErrorInfo();
+  const bool read = trial.SetProperty(assignment.key, !on) == S_OK &&
+                    SUCCEEDED(trial.GetProperty(assignment.key, &opposite)) &&
+                    trial.SetProperty(assignment.key, on) == S_OK &&
+                    SUCCEEDED(trial.GetProperty(assignment.key, &flagged));
+  ClearErrorInfo();
+  if (FAILED(trial.SetProperty(assignment.key, current))) return ClearErrorInfo();
+  if (read && flagged.IsText() && opposite.IsText() && flagged.Text() != opposite.Text())
+    assignment.text = flagged.Text();
+}
+
 HRESULT Write(ITQSolverPropertiesHelperImpl& helper, const Assignment& assignment) {
   Variant current;
   RETURN_IF_FAILED(helper.GetProperty(assignment.key, &current));
@@ -229,6 +247,7 @@ HRESULT WriteAll(Session& session, IMapLayer& layer, const PropertiesRequest& re
   RETURN_IF_FAILED(BindHelper(layer, request.directions, false, &trial));
   std::vector<Assignment> assignments;
   if ((*misuse = ReadAssignments(*trial, request.assignments, &assignments))) return E_INVALIDARG;
+  for (Assignment& assignment : assignments) SpellFlag(*trial, assignment);
   for (const Assignment& assignment : assignments) RETURN_IF_FAILED(Write(*trial, assignment));
 
   Helper reporting;

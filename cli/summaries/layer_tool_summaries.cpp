@@ -176,7 +176,8 @@ constexpr SummaryRow kRows[] = {
     Keyword(u"MakeServiceAreaAnalysisLayer", u"geometry_at_cutoffs", u"DISKS",
             u"each polygon runs from the facility to its cutoff"),
     Parameter(u"MakeServiceAreaAnalysisLayer", u"polygon_trim_distance",
-              u"How far the polygons reach beyond the reached streets."),
+              u"How far the polygons reach beyond the reached streets; to turn trimming off, set TrimPolygons=false "
+              u"with trellion properties."),
     Parameter(u"MakeServiceAreaAnalysisLayer", u"exclude_sources_from_polygon_generation",
               u"Sources of the network whose streets count neither for the polygons nor against them."),
     Parameter(u"MakeServiceAreaAnalysisLayer", u"out_network_analysis_layer", u"The layer that was made."),

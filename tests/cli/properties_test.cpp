@@ -86,6 +86,15 @@ TEST_F(Properties, WriteThroughTheHelperForTheNextCommandAndReportEachWrite) {
   const CommandResult directions = Run({u"Near", u"--directions", u"LengthUnits=Meters"});
   ASSERT_EQ(directions.status, 0) << directions;
   EXPECT_EQ(Run({u"Near", u"--directions", u"--json"}).Json()["directions"]["LengthUnits"], "Meters");
+
+  // A switch takes true or false, as a tool's does.
+  town_.MustRun(u"MakeServiceAreaAnalysisLayer", {u"network_data_source=" + town_.NetworkPath(), u"layer_name=Area"});
+  for (const auto& [flag, keyword] : {std::pair{u"TrimPolygons=false", "NO_TRIM_POLYS"}, {u"TrimPolygons=TRUE", "TRIM_POLYS"}}) {
+    const CommandResult switched = Run({u"Area", flag, u"--json"});
+    ASSERT_EQ(switched.status, 0) << switched;
+    EXPECT_EQ(switched.Json()["outputs"]["TrimPolygons"], keyword);
+    EXPECT_EQ(Run({u"Area", u"--json"}).Json()["solver"]["TrimPolygons"], keyword);
+  }
 }
 
 TEST_F(Properties, AFailedWriteChangesNothing) {
@@ -97,6 +106,7 @@ TEST_F(Properties, AFailedWriteChangesNothing) {
   } cases[] = {
       {{u"UTurns=NO_UTURNS", u"TravelDirection=SIDEWAYS"}, 1, "Give one of: TRAVEL_TO, TRAVEL_FROM"},
       {{u"UTurns=NO_UTURNS", u"DefaultCutoff=far"}, 1, "DefaultCutoff cannot take \"far\""},
+      {{u"UTurns=NO_UTURNS", u"TravelDirection=true"}, 1, "Give one of: TRAVEL_TO, TRAVEL_FROM"},
       {{u"UTurns=NO_UTURNS", u"SolverName=Mine"}, 2, "only read"},
       {{u"UTurns=NO_UTURNS", u"UTurn=NO_UTURNS"}, 2, "Did you mean UTurns?"},
       {{u"UTurns"}, 2, "no KEY=VALUE"},
