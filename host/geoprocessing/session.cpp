@@ -88,9 +88,16 @@ Session& Session::Current() {
   return live_sessions.empty() ? without_workspace : *live_sessions.back();
 }
 
+void Session::RemoveWhatItMade() const {
+  for (const FoldersMade& made : made_) made.Remove();
+}
+
 HRESULT Session::Open(const SessionOptions& options) {
   server_log_ = options.server_log;
   ComPtr<IWorkspace> workspace, scratch;
+  for (const String& path : {options.workspace, options.scratch_workspace}) {
+    if (!path.empty() && !IsInMemory(path)) made_.emplace_back(AbsolutePath(path));
+  }
   if (!options.workspace.empty()) RETURN_IF_FAILED(OpenOrCreateWorkspace(options.workspace, &workspace));
   if (!options.scratch_workspace.empty()) RETURN_IF_FAILED(OpenOrCreateWorkspace(options.scratch_workspace, &scratch));
   map_ = LayerMap(workspace ? workspace : scratch);

@@ -6,6 +6,7 @@
 #include "host/api/gp_environment.h"
 #include "host/api/server_log.h"
 #include "host/geoprocessing/layer_map.h"
+#include "platform/files.h"
 
 namespace trellion {
 
@@ -34,6 +35,8 @@ class Session {
   static Session& Current();
 
   HRESULT Open(const SessionOptions& options);
+  /// Removes the workspaces that `Open` made, as a failed run leaves nothing behind.
+  void RemoveWhatItMade() const;
 
   IGPEnvironmentManager& Environment() { return *environment_; }
   LayerMap& Map() { return map_; }
@@ -49,6 +52,7 @@ class Session {
   LayerMap map_;
   std::function<void(StringView)> server_log_;
   std::vector<ComPtr<ITable>> kept_;
+  std::vector<FoldersMade> made_;
 };
 
 }  // namespace trellion

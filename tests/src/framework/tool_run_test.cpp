@@ -118,6 +118,24 @@ TEST_F(SampleToolRun, TheOutcomeFollowsTheResultAndTheMessages) {
   }
 }
 
+TEST_F(SampleToolRun, AFailedRunRemovesTheWorkspacesItMadeAndKeepsThoseThatWereThere) {
+  ASSERT_EQ(CreateFolders(host_.Path(u"kept")), S_OK);
+  for (const auto& [workspace, made] : std::vector<std::pair<StringView, StringView>>{
+           {u"new.gdb", u"new.gdb"}, {u"a/b.gdb", u"a"}, {u"folder", u"folder"}, {u"kept/new.gdb", u"kept/new.gdb"}}) {
+    SCOPED_TRACE(ToUtf8(workspace));
+    host_.options.workspace = host_.Path(workspace);
+    host_.options.scratch_workspace = host_.Path(u"scratch/s.gdb");
+    for (const StringView ending : {u"COMPLAIN", u"FAIL"})
+      EXPECT_FALSE(Run({u"vehicle=CAR", Concat(u"ending=", ending)}).Succeeded());
+    EXPECT_FALSE(PathExists(host_.Path(made)));
+    EXPECT_FALSE(PathExists(host_.Path(u"scratch")));
+    EXPECT_TRUE(IsFolder(host_.Path(u"kept")));
+    EXPECT_TRUE(host_.MustRun(u"PlanGPSTrip", {u"vehicle=CAR"}).Succeeded());
+    EXPECT_TRUE(PathExists(host_.Path(workspace)));
+    ASSERT_EQ(RemovePath(host_.Path(u"scratch")), S_OK);
+  }
+}
+
 TEST_F(SampleToolRun, ALayerIsThereForTheNextRun) {
   const StringArray make = {u"vehicle=CAR", u"places=" + Points(), u"layer=My Places"};
   EXPECT_FALSE(host_.MustRun(u"PlanGPSTrip", make).Find(message::kOutputInMemory));
