@@ -107,9 +107,19 @@ class LoadRun {
       const auto input =
           std::ranges::find_if(column.inputs, [&](std::int32_t each) { return IsGiven(row.Value(each)); });
       const Variant& value = input == column.inputs.end() ? column.fallback : row.Value(*input);
-      RETURN_IF_FAILED(buffer_->SetValue(column.target, CutToFit(value, buffer_->Fields()[column.target])));
+      const FieldDef& field = buffer_->Fields()[column.target];
+      Variant fitted = CutToFit(value, field);
+      if (input != column.inputs.end() && fitted.IsText() && fitted.Text().size() < value.Text().size())
+        NoteCut(field, row.Id());
+      RETURN_IF_FAILED(buffer_->SetValue(column.target, std::move(fitted)));
     }
     return S_OK;
+  }
+
+  void NoteCut(const FieldDef& field, ObjectId row) {
+    auto cut = std::ranges::find(counts_.cut, field.name, &CutTexts::field);
+    if (cut == counts_.cut.end()) cut = counts_.cut.insert(cut, {field.name, field.length, row, 0});
+    ++cut->count;
   }
 
   HRESULT Insert(const IRow& row, IGeometry* geometry) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/api/analysis_classes.h"
+#include "host/api/gp_messages.h"
 #include "host/api/gp_values.h"
 #include "host/api/locator.h"
 #include "host/api/tables.h"
@@ -77,11 +78,28 @@ struct UnlocatedRow {
   String name;  ///< Empty without a name.
 };
 
+/// The texts of one field that were cut to the length that it holds.
+struct CutTexts {
+  String field;
+  std::int32_t length = 0;
+  ObjectId first_row = 0;  ///< Of the input.
+  std::int32_t count = 0;
+};
+
 struct LoadCounts {
   std::int32_t read = 0;
   std::int32_t located = 0;  ///< Every row counts that had no need of a location.
   std::vector<UnlocatedRow> unlocated;
+  std::vector<CutTexts> cut;  ///< A field each, in the order that they were first cut.
 };
+
+/// A warning a field, since a cut text is no longer the one that the user gave.
+inline void ReportCutTexts(const LoadCounts& counts, IGPMessages& messages) {
+  for (const CutTexts& cut : counts.cut) {
+    messages.AddWarning(message::kTextMayBeCut,
+                        {cut.field, ToString(cut.length), ToString(cut.count), ToString(cut.first_row)});
+  }
+}
 
 /// Appends rows to a class of an analysis. Also stands for `InputClassLoader` {6D633A59-1C30-49EF-93F3-120ACED8B38B}
 /// and `InputRowSource` {285030DA-A09E-4808-B25F-ADBF0F9DBDAD}.

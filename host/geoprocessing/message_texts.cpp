@@ -178,7 +178,7 @@ constexpr Entry kTexts[] = {
     {kLocationsLackZ, u"The network uses Z coordinates and the locations have none, so they may land on the wrong level."},
     {kLocationsLackVerticalSystem, u"The locations have Z coordinates but no vertical coordinate system; the network's is assumed."},
     {kNetworkLacksVerticalSystem, u"The network uses Z coordinates but has no vertical coordinate system; heights are not converted."},
-    {kTextMayBeCut, u"The field %1 holds %2 characters, and longer texts of the input are cut."},
+    {kTextMayBeCut, u"Texts of the input longer than %2 characters were cut to fit the field %1: %3 of them, the first in row %4."},
     {kNotOnRoutingService, u"This tool needs a layer on a network dataset, not one on a routing service."},
     {kSignpostFeaturesMissing, u"The template names the signpost feature class %1. Copy it into the workspace first."},
     {kNoPortalAccess, u"The portal %1 cannot be reached, or does not admit you."},

@@ -17,15 +17,6 @@ constexpr double kDefaultBearingTolerance = 30;
 
 HRESULT DeleteAllLocations(ITable& table) { return SUCCEEDED(table.Truncate()) ? S_OK : table.DeleteRows({}); }
 
-/// An input field without a limit, as most files have, is judged by its values.
-bool MayNotFit(ITable& input, const FieldDef& from, const FieldDef& to) {
-  if (from.type != FieldType::Text || to.type != FieldType::Text || to.length == 0) return false;
-  if (from.length > 0) return from.length > to.length;
-  std::int32_t count = 0;
-  const String too_long = Concat(u"length(", QuoteFieldName(from.name), u") > ", ToString(to.length));
-  return SUCCEEDED(input.RowCount({.where = too_long}, &count)) && count > 0;
-}
-
 }  // namespace
 
 /// One run. Each step reports its own failure.
@@ -37,7 +28,6 @@ class GPTQAddLocations::Load {
   HRESULT Run() {
     RETURN_IF_FAILED(tool_.OpenAnalysis(parameters_, messages_, &analysis_));
     RETURN_IF_FAILED(Reported(OpenBothEnds()));
-    WarnOfLongTexts();
     RETURN_IF_FAILED(PrepareLocator());
     const ScopeExit restore(
         [this, taken = TakeLocationFieldMappings(*mappings_)] { RestoreLocationFieldMappings(taken, *mappings_); });
@@ -53,6 +43,7 @@ class GPTQAddLocations::Load {
 
     if (const HRESULT saved = edits.Save(); FAILED(saved))
       return tool_.Fail(saved, messages_, message::kCannotSaveEdits);
+    ReportCutTexts(counts_, messages_);
     ReportLocatedCount(counts_.located, counts_.read, counts_.unlocated, messages_);
     // Only now, since the next load starts from these settings.
     if (search_) analysis_.context->Locator() = *search_;
@@ -75,17 +66,6 @@ class GPTQAddLocations::Load {
     if (input_->CatalogPath() != target_->CatalogPath()) return S_OK;
     const ComPtr<ITable> same = std::move(input_);
     return CopyToRecordSet(*same, {}, &input_);
-  }
-
-  void WarnOfLongTexts() {
-    const FieldDefs inputs = input_->Fields();
-    const FieldDefs targets = target_->Fields();
-    for (const FieldMapping& entry : mappings_->Entries()) {
-      const std::int32_t from = inputs.Find(entry.input_field);
-      const std::int32_t to = targets.Find(entry.field);
-      if (from != kNoField && to != kNoField && MayNotFit(*input_, inputs[from], targets[to]))
-        messages_.AddWarning(message::kTextMayBeCut, {targets[to].name, ToString(targets[to].length)});
-    }
   }
 
   HRESULT PrepareLocator() {

@@ -41,17 +41,25 @@ TEST_F(ClassLoading, MapsFieldsAndKeepsNoValueFromTheRowBefore) {
   EXPECT_EQ(mappings->GetAsText(), u"Name Label #;routename Van 'Van 1';Attr_Minutes # 2");
   options_.mappings = As<IGPClassFieldMappings>(mappings)->Entries();
 
-  ASSERT_TRUE(
-      Succeeded(Load({{Point("AB"), {{u"Label", String(600, u'x')}, {u"Van", u"Van 7"}}}, {Point("BC", 9000)}})));
+  ASSERT_TRUE(Succeeded(Load({{Point("AB"), {{u"Label", String(600, u'x')}, {u"Van", u"Van 7"}}},
+                              {Point("BC", 9000)},
+                              {Point("AB"), {{u"Label", String(501, u'y')}}}})));
 
-  EXPECT_THAT(route_.Column(u"Stops", u"Name"), ElementsAre(Variant(String(500, u'x')), Variant::Null()));
-  EXPECT_THAT(route_.Column(u"Stops", u"RouteName"), ElementsAre(Variant(u"Van 7"), Variant(u"Van 1")));
-  EXPECT_THAT(route_.Numbers(u"Stops", u"Attr_Minutes"), ElementsAre(2, 2));
-  EXPECT_THAT(route_.Numbers(u"Stops", u"Status"), ElementsAre(0, 1));
-  EXPECT_THAT(route_.Numbers(u"Stops", u"SourceOID"), ElementsAre(town_.StreetId("AB"), -1));
-  EXPECT_THAT(route_.Numbers(u"Stops", u"DistanceToNetworkInMeters"), ElementsAre(0, -1));
-  EXPECT_EQ(counts_.read, 2);
-  EXPECT_EQ(counts_.located, 1);
+  EXPECT_THAT(route_.Column(u"Stops", u"Name"),
+              ElementsAre(Variant(String(500, u'x')), Variant::Null(), Variant(String(500, u'y'))));
+  EXPECT_THAT(route_.Column(u"Stops", u"RouteName"), ElementsAre(Variant(u"Van 7"), Variant(u"Van 1"), Variant(u"Van 1")));
+  EXPECT_THAT(route_.Numbers(u"Stops", u"Attr_Minutes"), ElementsAre(2, 2, 2));
+  EXPECT_THAT(route_.Numbers(u"Stops", u"Status"), ElementsAre(0, 1, 0));
+  EXPECT_THAT(route_.Numbers(u"Stops", u"SourceOID"), ElementsAre(town_.StreetId("AB"), -1, town_.StreetId("AB")));
+  EXPECT_THAT(route_.Numbers(u"Stops", u"DistanceToNetworkInMeters"), ElementsAre(0, -1, 0));
+  EXPECT_EQ(counts_.read, 3);
+  EXPECT_EQ(counts_.located, 2);
+  // The default of RouteName fits, and Name was cut twice, first in row 1.
+  ASSERT_EQ(counts_.cut.size(), 1u);
+  EXPECT_EQ(counts_.cut[0].field, u"Name");
+  EXPECT_EQ(counts_.cut[0].length, 500);
+  EXPECT_EQ(counts_.cut[0].first_row, 1);
+  EXPECT_EQ(counts_.cut[0].count, 2);
 }
 
 TEST_F(ClassLoading, TakesGivenLocationsAndSearchesForTheRest) {

@@ -56,7 +56,8 @@ TEST(AddLocations, SortsMapsAndSnaps) {
 
   EXPECT_THAT(town.Add(stops, {u"field_mappings=Name Label #;RouteName # 'Van 1'", u"sort_field=Rank",
                                u"snap_to_position_along_network=SNAP", u"snap_offset=2 Meters"}),
-              WarnsOf(message::kTextMayBeCut));
+              Says(Severity::Warning, u"longer than 500 characters were cut to fit the field Name: 1 of them, "
+                                      u"the first in row 1."));
   EXPECT_THAT(town.Column(u"Route/Stops", u"Name"), testing::StartsWith("a,bbb"));
   EXPECT_EQ(town.Column(u"Route/Stops", u"RouteName"), "Van 1,Van 1");
   const std::vector<Shape> shapes = town.Shapes(u"Route/Stops");
