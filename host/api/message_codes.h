@@ -187,6 +187,7 @@ enum Code : std::int32_t {
   kServiceDecidesOnInvalids = 30320,
   kMistypedTurnField = 30330,
   kTurnFieldOfFurtherEdge = 30331,
+  kBreakWithComma = 30340,
   kReadOnlyInput = 300011,
 };
 

@@ -185,6 +185,13 @@ TEST_F(MakeLayer, ServiceAreaBreaksFollowTheImpedanceUnlessTheyAreGiven) {
   for (const auto& [kind, arguments, breaks] : cases)
     EXPECT_EQ(Make<ServiceAreaSettings>(kind, arguments).breaks, breaks) << ToUtf8(kind + Join(arguments, u" "));
 
+  // A comma is a decimal point, and the user is told so.
+  for (const auto& [typed, read] : {std::pair(u"5,10", u"5.1"), std::pair(u"1,000 2", u"1")}) {
+    const ToolRun run = Run(u"ServiceArea", {Concat(u"default_break_values=", typed)});
+    ASSERT_TRUE(run.Find(message::kBreakWithComma)) << run;
+    EXPECT_EQ(run.Find(message::kBreakWithComma)->inserts, (StringArray{DelimitedList(typed, u' ')[0], read}));
+  }
+
   // Of equal values, the text that sorts first is kept.
   for (const auto& [typed, kept] : {std::pair(u"10 10.0 5", u"5 10.0"), std::pair(u"5.0 3 5", u"3 5.0")}) {
     const ToolRun run = Run(u"ServiceArea", {Concat(u"default_break_values=", typed)});
