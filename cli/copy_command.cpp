@@ -157,7 +157,7 @@ class CopyRun {
       as_text.push_back(field.name);
     }
     if (!as_text.empty()) {
-      report_.warnings.push_back(Format(u"A date in \"%s\" holds no time of day, so %s %s written as text.",
+      report_.warnings.push_back(Format(u"A date field of \"%s\" cannot hold a time of day, so %s %s written as text.",
                                         FileName(target), Join(as_text, u", "), as_text.size() == 1 ? u"is" : u"are"));
     }
     return S_OK;

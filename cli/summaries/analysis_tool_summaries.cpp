@@ -122,7 +122,10 @@ constexpr SummaryRow kRows[] = {
              u"the first parameter of the attribute"),
     FilledIn(u"UpdateAnalysisLayerAttributeParameter", u"attribute_parameter_value",
              u"the value that the layer now gives it"),
-    Parameter(u"UpdateAnalysisLayerAttributeParameter", u"attribute_parameter_value", u"Its new value for this layer."),
+    Parameter(
+        u"UpdateAnalysisLayerAttributeParameter", u"attribute_parameter_value",
+        u"Its new value for this layer; a restriction's parameter takes PROHIBITED, a factor for the cost "
+        u"such as 1.5, or one of AVOID_HIGH, AVOID_MEDIUM, AVOID_LOW, PREFER_LOW, PREFER_MEDIUM and PREFER_HIGH."),
 };
 
 }  // namespace

@@ -141,7 +141,10 @@ HRESULT GPTQUpdateAnalysisLayerAttributeParameter::Validate(GPParameters& parame
   const AttributeParameter* declared = ChosenParameter(parameters, network->Definition());
   if (!declared) {
     InternalValidate(parameters, update_values, environment, messages);
-    if (!update_values && !parameters[kAttribute].IsEmpty()) messages.Replace(kValue, NoSuchParameter(parameters));
+    // An attribute or a name that is refused on its own is the one error; the value is not blamed as well.
+    const bool refused = messages.Message(kAttribute).IsError() || messages.Message(kName).IsError();
+    if (!update_values && !parameters[kAttribute].IsEmpty() && !refused)
+      messages.Replace(kValue, NoSuchParameter(parameters));
     return S_OK;
   }
 

@@ -232,8 +232,8 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
       "Day": "2030-01-07", "Arrival": "2030-01-07T08:30:00", "Departure": null},
       "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
   ASSERT_TRUE(Succeeded(Copy(u"times.geojson", u"times.shp")));
-  EXPECT_THAT(report_.warnings, testing::ElementsAre(u"A date in \"times.shp\" holds no time of day, so Arrival is "
-                                                     u"written as text."));
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(u"A date field of \"times.shp\" cannot hold a time of day, so "
+                                                     u"Arrival is written as text."));
   EXPECT_EQ(ColumnText(*Open(u"times.shp"), u"Arrival"), "2030-01-07T08:30:00");
   EXPECT_EQ(Open(u"times.shp")->Fields()[Open(u"times.shp")->FindField(u"Day")].type, FieldType::Date);
 

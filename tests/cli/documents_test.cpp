@@ -87,7 +87,7 @@ TEST_F(Documents, TheWalkThroughAndEveryExampleRun) {
   EXPECT_THAT(Result("deliveries.csv"), testing::HasSubstr("Order 16"));
   EXPECT_THAT(Result("renamed"), testing::HasSubstr("\"ErrandsRoutes.shp\": Total_Minutes as Total_Minu,"));
   EXPECT_THAT(Result("routes.csv"), testing::HasSubstr("Name,StopCount,Total_Minu,TotalWait_,"));
-  EXPECT_THAT(Result("renamed"), testing::HasSubstr("\"deliveries.dbf\" holds no time of day, so ArriveTime, "));
+  EXPECT_THAT(Result("renamed"), testing::HasSubstr("\"deliveries.dbf\" cannot hold a time of day, so ArriveTime, "));
 }
 
 // A user's first template is the document's own, for streets with the fields of the example's.

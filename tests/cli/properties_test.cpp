@@ -89,7 +89,8 @@ TEST_F(Properties, WriteThroughTheHelperForTheNextCommandAndReportEachWrite) {
 
   // A switch takes true or false, as a tool's does.
   town_.MustRun(u"MakeServiceAreaAnalysisLayer", {u"network_data_source=" + town_.NetworkPath(), u"layer_name=Area"});
-  for (const auto& [flag, keyword] : {std::pair{u"TrimPolygons=false", "NO_TRIM_POLYS"}, {u"TrimPolygons=TRUE", "TRIM_POLYS"}}) {
+  for (const auto& [flag, keyword] :
+       {std::pair{u"TrimPolygons=false", "NO_TRIM_POLYS"}, {u"TrimPolygons=TRUE", "TRIM_POLYS"}}) {
     const CommandResult switched = Run({u"Area", flag, u"--json"});
     ASSERT_EQ(switched.status, 0) << switched;
     EXPECT_EQ(switched.Json()["outputs"]["TrimPolygons"], keyword);

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/api/gp_function.h"
 #include "tests/support/stored_layer.h"
 #include "tests/support/town_analysis.h"
@@ -95,13 +97,15 @@ TEST_F(EditLayer, ABadParameterOrValueChangesNothing) {
       {u"Oneway", u"Strength", u"AVOID", message::kValueNotOfType, {u"AVOID", u"Double"}},
       {u"Minutes", u"Lanes", u"two", message::kValueNotOfType, {u"two", u"Integer"}},
       {u"Minutes", u"Heights", u"1,x", message::kValueNotOfType, {u"1,x", u"Double[]"}},
-      {u"Minuets", u"Lanes", u"3", message::kNoSuchAttributeParameter, {u"Minuets", u"Lanes"}},
-      {u"Minutes", u"Strength", u"3", message::kNoSuchAttributeParameter, {u"Minutes", u"Strength"}},
+      // A mistyped name is the one error: the value, which is the user's, is not blamed as well.
+      {u"Minuets", u"Lanes", u"3", message::kNotInDomain, {u"Minuets", u"Minutes, Oneway"}},
+      {u"Minutes", u"Strength", u"3", message::kNotInDomain, {u"Strength", u"Lanes, Heights"}},
   };
   for (const auto& [attribute, parameter, value, code, inserts] : cases) {
     const ToolRun run = Update(attribute, parameter, value);
     ASSERT_TRUE(!run.Succeeded() && run.Find(code)) << run;
     EXPECT_EQ(run.Find(code)->inserts, inserts);
+    EXPECT_EQ(std::ranges::count_if(run.messages, &ToolMessage::IsError), 1) << run;
   }
   EXPECT_TRUE(StoredValues() == before);
 }
