@@ -1,6 +1,8 @@
 #include "cli/copy_command.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -64,9 +66,11 @@ class CopyRun {
     report_.target = path;
     StringArray left_out;
     gdb::FieldRenames renamed;
-    RETURN_IF_FAILED(gdb::WriteVectorFile(source_, path,
-                                          {filter_, exists && options_.append, options_.reference, options_.cancel},
-                                          &report_.rows, &left_out, &renamed));
+    StringArray changed;
+    RETURN_IF_FAILED(gdb::WriteVectorFile(
+        source_, path, {filter_, exists && options_.append, options_.reference, options_.cancel, &changed},
+        &report_.rows, &left_out, &renamed));
+    std::ranges::move(changed, std::back_inserter(report_.warnings));
     WarnOfLeftOut(left_out);
     WarnOfRenamed(renamed, path);
     return S_OK;

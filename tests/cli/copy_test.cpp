@@ -185,6 +185,29 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   EXPECT_THAT(report_.warnings, testing::IsEmpty());
 }
 
+TEST_F(CopyTest, TextsCutAsTheyAreWrittenAreToldByFeatureAndField) {
+  MakeNames(*workspace_, u"Names", {u"plain", String(u"a\0b", 3), u"fine", String(u"\0", 1)});
+  // A dBASE table counts its rows from 0, and reads an empty text as none.
+  const struct {
+    StringView file;
+    StringView first, second;
+    std::string names;
+  } cases[] = {{u"n.geojson", u"2", u"4", "plain,a,fine,"},
+               {u"n.gpkg", u"2", u"4", "plain,a,fine,"},
+               {u"n.csv", u"2", u"4", "plain,a,fine,"},
+               {u"n.dbf", u"1", u"3", "plain,a,fine,null"}};
+  for (const auto& [file, first, second, names] : cases) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Names", file)));
+    const auto cut = [&](StringView id) {
+      return Concat(u"Feature ", id, u" of \"", PathTo(file),
+                    u"\": the text of \"Name\" holds a NUL character, and was cut at it.");
+    };
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(cut(first), cut(second)));
+    EXPECT_EQ(ColumnText(*Open(file), u"Name"), names);
+  }
+}
+
 TEST_F(CopyTest, ProjectsToTheFeatureDatasetAndDescribes) {
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/First", {.reference = Epsg(kWgs84)})));
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/Second")));

@@ -245,7 +245,9 @@ class FolderStore final : public MirrorStore {
     std::int32_t rows = 0;
     RETURN_IF_FAILED(OpenTableItem(*this, item, &table));
     RETURN_IF_FAILED(RequireUnchanged(file));
-    RETURN_IF_FAILED(WriteVectorFile(*table, JoinPath(Path(), file), {}, &rows));
+    StringArray changed;
+    RETURN_IF_FAILED(WriteVectorFile(*table, JoinPath(Path(), file), {.changed = &changed}, &rows));
+    KeepReadWarnings(std::move(changed));
     return NoteRead(file);
   }
 

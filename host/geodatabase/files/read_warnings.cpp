@@ -17,7 +17,7 @@ constexpr std::size_t kMostNotesPerFile = 20;
 
 ReadNotes::~ReadNotes() {
   if (count_ > kMostNotesPerFile && notes_)
-    notes_->push_back(Format(u"%s more values of \"%s\" were changed as they were read.", count_ - kMostNotesPerFile, file_));
+    notes_->push_back(Format(u"%s more values of \"%s\" were changed as they were %s.", count_ - kMostNotesPerFile, file_, done_));
 }
 
 void ReadNotes::Note(std::int64_t id, const String& what) {

@@ -12,7 +12,8 @@ namespace trellion::gdb {
 /// The notes of one file, a few of them when many values changed, and one that counts the rest.
 class ReadNotes {
  public:
-  ReadNotes(StringView file, StringArray* notes) : file_(file), notes_(notes) {}
+  /// `done` says what was done to the values: they were read, or written.
+  ReadNotes(StringView file, StringArray* notes, StringView done = u"read") : file_(file), notes_(notes), done_(done) {}
   ReadNotes(const ReadNotes&) = delete;
   ReadNotes& operator=(const ReadNotes&) = delete;
   ~ReadNotes();
@@ -22,6 +23,7 @@ class ReadNotes {
  private:
   const String file_;
   StringArray* notes_;
+  const String done_;
   std::size_t count_ = 0;
 };
 

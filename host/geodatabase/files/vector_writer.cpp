@@ -11,6 +11,7 @@
 
 #include "host/geodatabase/field_values.h"
 #include "host/geodatabase/files/gdal_access.h"
+#include "host/geodatabase/files/read_warnings.h"
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geometry/ogr_reference.h"
 #include "host/geometry/wkb.h"
@@ -209,7 +210,7 @@ class Writer {
       if (targets_[i] == kNoField) continue;
       Variant value = row.Value(i);
       if (target_defs_[i]) RETURN_IF_FAILED(FitForAppend(*target_defs_[i], row, value));
-      RETURN_IF_FAILED(PutValue(value, fields_[i], feature, targets_[i]));
+      RETURN_IF_FAILED(PutValue(value, fields_[i], feature, targets_[i], row.Id()));
     }
     ComPtr<IGeometry> geometry;
     RETURN_IF_FAILED(ProjectGeometry(row.Geometry().Get(), reference_.Get(), &geometry));
@@ -234,7 +235,7 @@ class Writer {
     return Failure(fits, Format(u"Cannot append row %d of \"%s\". %s", row.Id(), table_.Name(), DescribeFailure(fits)));
   }
 
-  HRESULT PutValue(const Variant& value, const FieldDef& field, OGRFeature& feature, int target) const {
+  HRESULT PutValue(const Variant& value, const FieldDef& field, OGRFeature& feature, int target, ObjectId row) {
     if (is_dbase_) RETURN_IF_FAILED(CheckFitsDbase(value, field));
     if (!value.HasValue()) {
       feature.SetFieldNull(target);
@@ -245,7 +246,11 @@ class Writer {
     } else if (const std::optional<std::string> bytes = BlobBytes(value)) {
       feature.SetField(target, static_cast<int>(bytes->size()), static_cast<const void*>(bytes->data()));
     } else {
-      feature.SetField(target, ToUtf8(value.ToText()).c_str());
+      const std::string text = ToUtf8(value.ToText());
+      // GDAL takes a text only up to its first NUL.
+      if (text.find('\0') != std::string::npos)
+        notes_.Note(row, Format(u"the text of \"%s\" holds a NUL character, and was cut at it.", field.name));
+      feature.SetField(target, text.c_str());
     }
     return S_OK;
   }
@@ -275,6 +280,7 @@ class Writer {
   ComPtr<ISpatialReference> reference_;
   WkbLayout layout_;
   bool keeps_ids_ = false;
+  ReadNotes notes_{path_, options_.changed, u"written"};
 };
 
 }  // namespace

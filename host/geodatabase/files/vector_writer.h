@@ -17,6 +17,8 @@ struct VectorWriteOptions {
   /// What a new file's shapes are projected to; null for the table's own.
   ComPtr<ISpatialReference> reference = {};
   ITrackCancel* cancel = nullptr;
+  /// Told of each value that the format cannot hold whole, by row and field.
+  StringArray* changed = nullptr;
 };
 
 /// Fails, saying which formats there are, unless the path's extension names one that can be written.
