@@ -64,6 +64,11 @@ TimeOfDayUsage GPTQMakeClosestFacilityAnalysisLayer::UsageOfTimeOfDay(const GPPa
   return kTimeOfDayUsageKeywords.Find(parameters[kTimeUsage].Text()).value_or(TimeOfDayUsage::NotUsed);
 }
 
+// Without a time of day the usage has nothing to apply to, so a usage that is given gets a warning that it is not used.
+void GPTQMakeClosestFacilityAnalysisLayer::UpdateOwnParameters(GPParameters& parameters, const SourceState&) {
+  parameters[kTimeUsage].enabled = !parameters[kTimeOfDay].IsEmpty();
+}
+
 void GPTQMakeClosestFacilityAnalysisLayer::CheckOwnParameters(const GPParameters& parameters, IGPMessages& messages) {
   RequirePositive(parameters, kCutoff, messages);
   RequirePositive(parameters, kFacilityCount, messages);

@@ -16,6 +16,7 @@ class GPTQMakeClosestFacilityAnalysisLayer final : public MakeLayerToolFor<Close
   HRESULT ApplyOwnParameters(const GPParameters& parameters, ClosestFacilitySettings& settings,
                              IGPMessages& messages) override;
   TimeOfDayUsage UsageOfTimeOfDay(const GPParameters& parameters) const override;
+  void UpdateOwnParameters(GPParameters& parameters, const SourceState& state) override;
   void CheckOwnParameters(const GPParameters& parameters, IGPMessages& messages) override;
 };
 

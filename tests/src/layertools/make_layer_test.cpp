@@ -145,11 +145,14 @@ TEST_F(MakeLayer, TheTimeOfDayMeansWhatEachToolSays) {
     EXPECT_TRUE(time.usage == usage && time.time_of_day == kMorning) << ToUtf8(kind + u" " + argument);
   }
 
-  // Without a time of day, no usage has anything to use.
-  for (const String kind : {u"ClosestFacility", u"ClosestFacilityAnalysis"}) {
+  // Without a time of day, no usage has anything to use, and the user is told.
+  for (const auto& [kind, code] : {std::pair{u"ClosestFacility", message::kValueChanged},
+                                   std::pair{u"ClosestFacilityAnalysis", message::kValueNotUsed}}) {
     const ToolRun run = Run(kind, {u"time_of_day_usage=END_TIME"});
     ASSERT_TRUE(run.Succeeded()) << run;
     EXPECT_EQ(StoredContext(town_, u"L")->Solver()->Settings().time.usage, NotUsed) << ToUtf8(kind);
+    ASSERT_TRUE(run.Find(code)) << run;
+    EXPECT_EQ(run.Find(code)->parameter_name, u"time_of_day_usage");
   }
 }
 
