@@ -188,9 +188,10 @@ constexpr SummaryRow kRows[] = {
               u"Whether the areas are reached from the facilities, or are the places from which they are reached."),
     Keyword(u"MakeServiceAreaLayer", u"travel_from_to", u"TRAVEL_TO", u"travel towards the facilities"),
     Keyword(u"MakeServiceAreaLayer", u"travel_from_to", u"TRAVEL_FROM", u"travel away from the facilities"),
-    Parameter(u"MakeServiceAreaLayer", u"default_break_values",
-              u"The costs at which the areas end, parted by blanks, for facilities without breaks of their own; a comma "
-              u"is a decimal point."),
+    Parameter(
+        u"MakeServiceAreaLayer", u"default_break_values",
+        u"The costs at which the areas end, parted by blanks, for facilities without breaks of their own; a comma "
+        u"is a decimal point."),
     Parameter(u"MakeServiceAreaLayer", u"polygon_type",
               u"Whether polygons are made, and how closely they follow "
               u"the reached streets."),

@@ -217,11 +217,11 @@ void GPTQCreateServiceAreaLayer::CheckOwnParameters(const GPParameters& paramete
   if (const GPMessage problem = ReadBreakValues(parameters[kBreaks].Text(), &breaks); problem.IsError())
     messages.Replace(kBreaks, problem);
   // A comma is read as a decimal point, so "5,10" is one value; the user who meant two is told.
-  const auto with_comma = std::ranges::find_if(breaks, [](const BreakValue& each) {
-    return each.as_typed.find(u',') != String::npos;
-  });
+  const auto with_comma =
+      std::ranges::find_if(breaks, [](const BreakValue& each) { return each.as_typed.find(u',') != String::npos; });
   if (with_comma != breaks.end() && !messages.HasError())
-    messages.SetWarningParameter(kBreaks, message::kBreakWithComma, {with_comma->as_typed, ToString(with_comma->number)});
+    messages.SetWarningParameter(kBreaks, message::kBreakWithComma,
+                                 {with_comma->as_typed, ToString(with_comma->number)});
 
   const bool trims = parameters[kTrim].Flag();
   const String trim_keyword(kTrimKeywords.on);

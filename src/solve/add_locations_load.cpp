@@ -43,6 +43,8 @@ class GPTQAddLocations::Load {
 
     if (const HRESULT saved = edits.Save(); FAILED(saved))
       return tool_.Fail(saved, messages_, message::kCannotSaveEdits);
+    // Only once it is true: a run that fails keeps the rows that were there.
+    if (!parameters_[kAppend].Flag(true)) messages_.AddText(LoadText(text::kLocationsRemoved));
     ReportCutTexts(counts_, messages_);
     ReportLocatedCount(counts_.located, counts_.read, counts_.unlocated, messages_);
     // Only now, since the next load starts from these settings.
@@ -125,9 +127,7 @@ class GPTQAddLocations::Load {
 
   HRESULT Clear() {
     const HRESULT cleared = DeleteAllLocations(*target_);
-    if (FAILED(cleared)) return tool_.Fail(cleared, messages_, message::kCannotClearLocations);
-    messages_.AddText(LoadText(text::kLocationsRemoved));
-    return S_OK;
+    return FAILED(cleared) ? tool_.Fail(cleared, messages_, message::kCannotClearLocations) : S_OK;
   }
 
   HRESULT OpenRows(ComPtr<ICursor>* rows) {

@@ -139,6 +139,7 @@ TEST(AddLocations, RefusesBadInputAndLeavesTheLayerAsItWas) {
       EXPECT_THAT(run, FailsWith(code));
     }
     EXPECT_EQ(town.Column(u"Route/Stops", u"Name"), "A,C") << ToUtf8(arguments[0]);
+    EXPECT_THAT(run, testing::Not(Says(Severity::Info, u"All existing locations removed."))) << ToUtf8(arguments[0]);
   }
   EXPECT_THAT(town.Add(stops, {u"field_mappings=SourceID a;PosAlong b"}), Says(Severity::Error, u"lack SourceOID"));
   EXPECT_THAT(town.Add(stops), Says(Severity::Info, u"2 features located out of 2."));
@@ -153,7 +154,8 @@ TEST(AddLocations, LosesNothingWhenCancelledOrLoadedFromItself) {
        {std::pair(u"sort_field=#", u"Cancelled function"), {u"sort_field=Name", u"Sort operation canceled by user."}}) {
     const ToolRun run = town.Add(town.Points({"D", "E"}), {u"append=CLEAR", sorting}, MakeObject<CancelAfter>(1).Get());
     EXPECT_EQ(run.result, E_ABORT);
-    EXPECT_THAT(run, Says(Severity::Error, notice));
+    EXPECT_THAT(
+        run, testing::AllOf(Says(Severity::Error, notice), testing::Not(Says(Severity::Info, u"locations removed"))));
   }
   EXPECT_THAT(town.Add(u"Route/Stops", {u"append=CLEAR", u"sort_field=Name"}), Succeeds());
   EXPECT_EQ(town.Column(u"Route/Stops", u"Name"), "A,C");
