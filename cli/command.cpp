@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,14 @@ class CommandLine {
       return ReportMisuse(json, Format(u"The argument \"%s\" is not UTF-8 text, so the names in it cannot be kept as "
                                        u"they are. Rename the file or folder, or give the text in UTF-8.",
                                        FromUtf8(argv[i])));
+    }
+    // The folders that the environment names are written to as well.
+    for (const char* variable : {"TRELLION_WORKSPACE", "TRELLION_HOME", "TMPDIR"}) {
+      const char* value = std::getenv(variable);
+      if (!value || IsUtf8(value)) continue;
+      return ReportMisuse(json, Format(u"%s is \"%s\", which is not UTF-8 text, so the names in it cannot be kept as "
+                                       u"they are. Rename the folder, or set %s to a name in UTF-8.",
+                                       FromUtf8(variable), FromUtf8(value), FromUtf8(variable)));
     }
     return kSuccess;
   }

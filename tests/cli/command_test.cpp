@@ -149,10 +149,16 @@ TEST_F(Command, RefusesNamesThatAreNotUtf8AndWritesNothingUnderAnother) {
   const std::string in_folder = "cd '" + ToUtf8(host_.Folder()) + "' && ";
   host_.Write(u"stops.geojson", R"({"type": "Point", "coordinates": [9, 50]})");
   ASSERT_EQ(std::system((in_folder + "cp stops.geojson \"$(printf '\\377\\376.geojson')\"").c_str()), 0);
-  // The shell gives the command the bytes as they are: a target folder, and a source file that is there.
-  for (const std::string arguments : {"stops.geojson \"$(printf 'w\\377.gdb/Pts/S')\"",
-                                      "\"$(printf '\\377\\376.geojson')\" out.gdb/S"}) {
-    const int status = std::system((in_folder + trellion + " copy " + arguments + " 2> said.txt").c_str());
+  // The shell gives the command the bytes as they are: a target folder, a source file that is there, and folders
+  // named by the environment.
+  for (const std::string arguments :
+       {"copy stops.geojson \"$(printf 'w\\377.gdb/Pts/S')\"", "copy \"$(printf '\\377\\376.geojson')\" out.gdb/S",
+        "copy stops.geojson S", "describe S"}) {
+    const std::string environment = arguments.starts_with("copy stops.geojson S")
+                                        ? "TRELLION_WORKSPACE=\"$(printf 'e\\377.gdb')\" "
+                                        : (arguments.starts_with("describe") ? "TMPDIR=\"$(printf 't\\377')\" " : "");
+    const int status =
+        std::system((in_folder + environment + trellion + " " + arguments + " 2> said.txt").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2) << arguments;
     std::string said;
     EXPECT_EQ(ReadFile(host_.Path(u"said.txt"), &said), S_OK);
