@@ -177,10 +177,21 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   ASSERT_TRUE(Succeeded(Copy(u"big.geojson", u"city.gdb/Big")));
   const auto feature = [&](StringView id) { return Concat(u"Feature ", id, u" of \"", PathTo(u"big.geojson"), u"\": "); };
   const String clamped = u"the value of \"N\" lies outside the range of 64-bit integers, and was read as ";
+  const String cut = u"the text of \"T\" holds a NUL character, and was cut at it.";
   EXPECT_THAT(report_.warnings,
-              testing::UnorderedElementsAre(
-                  feature(u"1") + u"the text of \"T\" holds a NUL character, and was cut at it.",
-                  feature(u"1") + clamped + u"9223372036854775807.", feature(u"3") + clamped + u"-9223372036854775808."));
+              testing::UnorderedElementsAre(feature(u"1") + cut, feature(u"1") + clamped + u"9223372036854775807.",
+                                            feature(u"3") + clamped + u"-9223372036854775808."));
+  // A number beyond the range of doubles is told, and hides no cut text of the file.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"F": 1e400, "T": "a\u0000bcd"}, "geometry": null},
+    {"type": "Feature", "properties": {"F": -1e309, "T": "\"1e400\\"}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 2.5e-3, "T": "x\u0000"}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(Copy(u"big.geojson", u"city.gdb/Far")));
+  const String far = u"the value of \"F\" lies outside the range of double-precision numbers, and was read as ";
+  EXPECT_THAT(report_.warnings,
+              testing::UnorderedElementsAre(feature(u"1") + cut, feature(u"1") + far + u"infinity.",
+                                            feature(u"2") + far + u"minus infinity.", feature(u"3") + cut));
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Far"), u"T"), "a,\"1e400\\,x");
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/Plain")));
   EXPECT_THAT(report_.warnings, testing::IsEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include <ogrsf_frmts.h>
 
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,29 @@ namespace trellion::gdb {
 namespace {
 
 constexpr std::size_t kMostNotesPerFile = 20;
+
+// The texts of a JSON file as they stand, with each number outside them made 0: their values do not matter here, and
+// one beyond the range of doubles would stop the parse.
+std::string WithNumbersAsZero(const std::string& bytes) {
+  std::string kept;
+  kept.reserve(bytes.size());
+  bool in_text = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (in_text) {
+      kept += c;
+      if (c == '\\' && i + 1 < bytes.size()) kept += bytes[++i];
+      else if (c == '"') in_text = false;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      kept += '0';
+      while (i + 1 < bytes.size() && std::string_view("0123456789.eE+-").find(bytes[i + 1]) != std::string_view::npos) ++i;
+    } else {
+      kept += c;
+      in_text = c == '"';
+    }
+  }
+  return kept;
+}
 
 }  // namespace
 
@@ -35,10 +59,20 @@ void NoteClampedIntegers(const OGRFeature& feature, std::int64_t id, ReadNotes& 
   }
 }
 
+void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, ReadNotes& notes) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    if (feature.GetFieldDefnRef(i)->GetType() != OFTReal || !feature.IsFieldSetAndNotNull(i)) continue;
+    const double value = feature.GetFieldAsDouble(i);
+    if (!std::isinf(value)) continue;
+    notes.Note(id, Format(u"the value of \"%s\" lies outside the range of double-precision numbers, and was read as %s.",
+                          FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()), value > 0 ? u"infinity" : u"minus infinity"));
+  }
+}
+
 void NoteCutTexts(StringView file, ReadNotes& notes) {
   std::string bytes;
   if (FAILED(ReadFile(file, &bytes)) || bytes.find("\\u0000") == std::string::npos) return;
-  const nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
+  const nlohmann::json document = nlohmann::json::parse(WithNumbersAsZero(bytes), nullptr, false);
   if (!document.is_object()) return;
   const auto note = [&](std::int64_t id, const nlohmann::json& feature) {
     if (!feature.is_object() || !feature.contains("properties") || !feature["properties"].is_object()) return;

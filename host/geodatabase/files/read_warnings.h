@@ -30,6 +30,9 @@ class ReadNotes {
 /// Notes the integers of a feature that GDAL clamped to the ends of the 64-bit range.
 void NoteClampedIntegers(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
 
+/// Notes the reals of a feature that GDAL read as infinite, being beyond the range of doubles in a JSON file.
+void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
+
 /// Notes each text of a JSON file that holds a NUL character, which GDAL cuts at. Reads the file only when it holds one.
 void NoteCutTexts(StringView file, ReadNotes& notes);
 

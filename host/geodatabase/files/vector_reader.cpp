@@ -242,7 +242,8 @@ class LayerReader final : public FeatureReader {
   HRESULT Open(StringView layer_name) {
     RETURN_IF_FAILED(source_.OpenLayer(file_, layer_name, &layer_));
     has_ids_ = IsFolderTable(file_) || HasExtension(file_, u"gpkg");
-    if (HasExtension(file_, u"geojson") || HasExtension(file_, u"json")) NoteCutTexts(file_, notes_);
+    is_json_ = HasExtension(file_, u"geojson") || HasExtension(file_, u"json");
+    if (is_json_) NoteCutTexts(file_, notes_);
     layer_->ResetReading();
     return S_OK;
   }
@@ -255,6 +256,7 @@ class LayerReader final : public FeatureReader {
     const std::int64_t number = has_ids_ ? feature->GetFID() : ++count_;
     HRESULT result = std::in_range<ObjectId>(number) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
     if (SUCCEEDED(result)) NoteClampedIntegers(*feature, number, notes_);
+    if (SUCCEEDED(result) && is_json_) NoteInfiniteReals(*feature, number, notes_);
     if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(number));
     return Failure(result, Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(result)));
   }
@@ -273,6 +275,7 @@ class LayerReader final : public FeatureReader {
   OGRLayer* layer_ = nullptr;
   // Where a format has no IDs of its own, those that GDAL makes up may start anywhere.
   bool has_ids_ = false;
+  bool is_json_ = false;
   std::int64_t count_ = 0;
 };
 
