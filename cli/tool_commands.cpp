@@ -7,6 +7,7 @@
 #include "cli/summaries/tool_summaries.h"
 #include "cli/terminal.h"
 #include "host/api/keywords.h"
+#include "host/geodatabase/files/file_stores.h"
 #include "host/geoprocessing/messages.h"
 #include "host/geoprocessing/tool_dialog.h"
 #include "host/geoprocessing/toolbox.h"
@@ -186,8 +187,15 @@ int ExplainTool(const CommandContext& context, StringView name) {
 }
 
 int RunToolCommand(const CommandContext& context, StringView name, StringArray arguments) {
-  return ReportRun(context.json,
-                   RunTool({String(name), std::move(arguments), context.options, context.cancel, PrintMessage}));
+  ToolRun run = RunTool({String(name), std::move(arguments), context.options, context.cancel, PrintMessage});
+  // What the files that the tool read changed of their values, which no message of the tool tells.
+  for (String& warning : gdb::TakeReadWarnings()) {
+    ToolMessage& told = run.messages.emplace_back();
+    told.severity = Severity::Warning;
+    told.text = std::move(warning);
+    PrintMessage(told);
+  }
+  return ReportRun(context.json, run);
 }
 
 }  // namespace trellion::cli

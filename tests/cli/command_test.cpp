@@ -293,6 +293,27 @@ TEST_F(Command, AResultThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+TEST(ToolRun, WarnsOfValuesChangedAsAFileWasRead) {
+  Town town("A---B---C");
+  ASSERT_EQ(RunTrellion(town, {u"run", u"MakeRouteAnalysisLayer", Concat(u"network_data_source=", town.NetworkPath()),
+                               u"layer_name=Route"}).status, 0);
+  town.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"Name": "a\u0000bcd"},
+                                  "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  const StringArray add = {u"run", u"AddLocations", u"in_network_analysis_layer=Route", u"sub_layer=Stops",
+                           u"in_table=mill.geojson"};
+  const std::string cut = "mill.geojson\": the text of \"Name\" holds a NUL character, and was cut at it.";
+  const CommandResult plain = RunTrellion(town, add);
+  EXPECT_EQ(plain.status, 0) << plain;
+  EXPECT_THAT(plain.err, HasSubstr("warning: Feature 1 of \"")) << plain;
+  EXPECT_THAT(plain.err, HasSubstr(cut)) << plain;
+  StringArray as_json = add;
+  as_json.push_back(u"--json");
+  const json told = RunTrellion(town, as_json).Json()["messages"];
+  EXPECT_TRUE(std::ranges::any_of(told, [&](const json& message) {
+    return message["severity"] == "warning" && message["text"].get<std::string>().ends_with(cut);
+  })) << told;
+}
+
 TEST(StartUp, OnlyAFileOfAnotherFormatLoadsGdal) {
   Town town("A---B---C");
   const String network = Concat(u"network_data_source=", town.NetworkPath());
