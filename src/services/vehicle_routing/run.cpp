@@ -122,6 +122,9 @@ HRESULT Run::Solve() {
 HRESULT Run::WriteOutputs() {
   INetworkContext& context = *context_;
   ClearOutputLayer(parameters_);
+  // The outputs are made together or not at all, so a step that fails or is cancelled leaves the earlier ones as they were.
+  EditSession edits;
+  RETURN_IF_FAILED(edits.Start(*output_workspace_));
 
   RETURN_IF_FAILED(
       WriteOutput(kOutUnassignedStops, [&](ITable& table) { return WriteUnassignedStops(context, solved_, table); }));
@@ -146,7 +149,7 @@ HRESULT Run::WriteOutputs() {
     parameters_[kOutRouteData].value->Empty();
   }
   Log(kRouteDataWritten, LoadText(text::kLogRouteDataWritten));
-  return S_OK;
+  return edits.Save();
 }
 
 HRESULT Run::WriteOutput(Parameter index, const std::function<HRESULT(ITable&)>& fill) {

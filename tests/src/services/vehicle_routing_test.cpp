@@ -5,6 +5,7 @@
 
 #include "host/api/catalog.h"
 #include "tests/support/sample_tables.h"
+#include "tests/src/solve/route_town.h"
 #include "tests/support/town.h"
 
 namespace trellion {
@@ -142,6 +143,30 @@ TEST_F(VehicleRouting, LoadsZonesOnlyWithoutClustering) {
   Run({{u"route_zones", zones}, {u"spatially_cluster_routes", u"NO_CLUSTER"}, {u"populate_route_lines", u"false"}});
   EXPECT_EQ(Column(u"UnassignedStops", u"Name"), "C");
   EXPECT_EQ(Column(u"Routes", u"Shape_Length"), "0");
+}
+
+TEST_F(VehicleRouting, ARunCancelledWhileItWritesLeavesTheEarlierOutputsAsTheyWere) {
+  town_.options.overwrite = true;
+  ASSERT_TRUE(Run({{u"populate_directions", u"true"}}).Succeeded());
+  const std::string stops = Column(u"Stops", u"Name"), unassigned = Column(u"UnassignedStops", u"Name");
+  const String other_orders = town_.WriteFeatures({Point("B"), FarAway({{u"Name", u"Lost"}})});
+  int cancelled = 0;
+  for (int questions = 1; questions < 2000; ++questions) {
+    const ComPtr<ITrackCancel> cancel = MakeObject<CancelAfter>(questions);
+    const ToolRun run = town_.Run(u"SolveVehicleRoutingProblem",
+                                  {u"network_dataset=" + town_.NetworkPath(), u"orders=" + other_orders,
+                                   u"depots=" + town_.Points({"A"}),
+                                   u"routes=" + Csv("Name,FromDepot,ToDepot,LeaveNotBefore\nVan,A,A,08:00\n"),
+                                   u"output_workspace_location=" + town_.InWorkspace(), u"distance_units=Meters",
+                                   u"default_date=2030-01-07", u"populate_directions=true",
+                                   u"ignore_invalid_order_locations=SKIP"},
+                                  cancel.Get());
+    if (run.outcome != ToolOutcome::Cancelled) break;
+    ++cancelled;
+    EXPECT_EQ(Column(u"Stops", u"Name"), stops) << "cancelled after " << questions << " questions";
+    EXPECT_EQ(Column(u"UnassignedStops", u"Name"), unassigned) << "cancelled after " << questions << " questions";
+  }
+  EXPECT_GT(cancelled, 0);
 }
 
 TEST_F(VehicleRouting, TellsAFailedSolveInWarnings) {
