@@ -12,6 +12,7 @@
 #include "host/api/solvers.h"
 #include "host/api/spatial_reference.h"
 #include "host/api/travel_mode.h"
+#include "host/api/workspaces.h"
 #include "host/geoprocessing/suggestions.h"
 #include "platform/date.h"
 #include "platform/format.h"
@@ -243,6 +244,10 @@ HRESULT Write(ITQSolverPropertiesHelperImpl& helper, const Assignment& assignmen
 /// reports them, so that the server log tells only of what is kept.
 HRESULT WriteAll(Session& session, IMapLayer& layer, const PropertiesRequest& request,
                  std::optional<Misuse>* misuse, ToolRun* run) {
+  // A trial write may change the layer's classes, as a new impedance gives them fields of its own; unless every
+  // write is taken, the edit session undoes that with the rest.
+  EditSession edits;
+  if (const ComPtr<IWorkspace>& workspace = session.Map().Workspace()) RETURN_IF_FAILED(edits.Start(*workspace));
   Helper trial;
   RETURN_IF_FAILED(BindHelper(layer, request.directions, false, &trial));
   std::vector<Assignment> assignments;
@@ -254,6 +259,7 @@ HRESULT WriteAll(Session& session, IMapLayer& layer, const PropertiesRequest& re
   RETURN_IF_FAILED(BindHelper(layer, request.directions, true, &reporting));
   for (const Assignment& assignment : assignments) RETURN_IF_FAILED(Write(*reporting, assignment));
   RETURN_IF_FAILED(session.Map().StoreChanges());
+  RETURN_IF_FAILED(edits.Save());
   for (const Assignment& assignment : assignments) {
     Variant value;
     RETURN_IF_FAILED(reporting->GetProperty(assignment.key, &value));

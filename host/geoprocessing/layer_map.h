@@ -23,6 +23,8 @@ class LayerMap {
   HRESULT StoreChanges();
   /// Whether the next command will find the layers.
   bool IsLasting() const;
+  /// Where the layers and their classes are kept; null when they last only as long as the map.
+  const ComPtr<IWorkspace>& Workspace() const { return workspace_; }
 
   /// A layer for this map that shows one table, feature class or network dataset.
   ComPtr<IMapLayer> MakeDatasetLayer(StringView name, StringView catalog_path) const;

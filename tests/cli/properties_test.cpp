@@ -120,6 +120,14 @@ TEST_F(Properties, AFailedWriteChangesNothing) {
     EXPECT_THAT(result.err, HasSubstr(complaint));
   }
   EXPECT_EQ(Solver(), before);
+
+  // A write that would be taken alone may change the layer's classes, and is undone with the one that is refused.
+  const auto routes_fields = [&] { return town_.OpenTable(u"Near/CFRoutes")->Fields().Count(); };
+  const std::int32_t fields = routes_fields();
+  EXPECT_EQ(Run({u"Near", u"Accumulators=Meters", u"UTurns=BOGUS"}).status, 1);
+  EXPECT_EQ(routes_fields(), fields);
+  EXPECT_EQ(Run({u"Near", u"Accumulators=Meters"}).status, 0);
+  EXPECT_GT(routes_fields(), fields);
 }
 
 TEST_F(Properties, ListTheFieldMappingsOfASubLayerForATable) {
