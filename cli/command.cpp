@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,11 @@ class CommandLine {
                                        u"they are. Rename the file or folder, or give the text in UTF-8.",
                                        FromUtf8(argv[i])));
     }
+    // Relative names are taken from the current folder, so its name has to be kept as it is too.
+    if (const std::filesystem::path here = std::filesystem::current_path(); !IsUtf8(here.native().c_str()))
+      return ReportMisuse(json, Format(u"The current folder \"%s\" is not UTF-8 text, so the names within it cannot "
+                                       u"be kept as they are. Rename it, or run the command from another folder.",
+                                       FromUtf8(here.native())));
     // The folders that the environment names are written to as well.
     for (const char* variable : {"TRELLION_WORKSPACE", "TRELLION_HOME", "TMPDIR"}) {
       const char* value = std::getenv(variable);

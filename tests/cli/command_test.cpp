@@ -153,12 +153,13 @@ TEST_F(Command, RefusesNamesThatAreNotUtf8AndWritesNothingUnderAnother) {
   // named by the environment.
   for (const std::string arguments :
        {"copy stops.geojson \"$(printf 'w\\377.gdb/Pts/S')\"", "copy \"$(printf '\\377\\376.geojson')\" out.gdb/S",
-        "copy stops.geojson S", "describe S"}) {
+        "copy stops.geojson S", "describe S", "copy ../stops.geojson w.gdb/S"}) {
+    const std::string within = arguments.starts_with("copy ../") ? "mkdir -p \"$(printf 'd\\377')\" && cd \"$(printf 'd\\377')\" && " : "";
     const std::string environment = arguments.starts_with("copy stops.geojson S")
                                         ? "TRELLION_WORKSPACE=\"$(printf 'e\\377.gdb')\" "
                                         : (arguments.starts_with("describe") ? "TMPDIR=\"$(printf 't\\377')\" " : "");
     const int status =
-        std::system((in_folder + environment + trellion + " " + arguments + " 2> said.txt").c_str());
+        std::system((in_folder + within + environment + trellion + " " + arguments + " 2> \"" + ToUtf8(host_.Folder()) + "/said.txt\"").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2) << arguments;
     std::string said;
     EXPECT_EQ(ReadFile(host_.Path(u"said.txt"), &said), S_OK);
