@@ -29,14 +29,34 @@ namespace trellion::cli {
 namespace {
 
 ITrackCancel* interrupted_work = nullptr;
+/// The signal that cancelled the work, or 0.
+volatile std::sig_atomic_t cancelling_signal = 0;
 
-/// The first Ctrl-C asks the work to stop; a second one ends the process.
+/// Each asks the work to stop and clean up: Ctrl-C, a plain kill and the close of the terminal alike.
+constexpr int kCancellingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void SetCancellingSignals(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  for (const int signal : kCancellingSignals) sigaction(signal, &action, nullptr);
+}
+
+/// The first of these signals asks the work to stop; a second one, of any of them, ends the process.
 void CancelOnInterrupt(ITrackCancel& cancel) {
   interrupted_work = &cancel;
-  struct sigaction action {};
-  action.sa_handler = [](int) { interrupted_work->Cancel(); };
-  action.sa_flags = static_cast<int>(SA_RESETHAND | SA_RESTART);
-  sigaction(SIGINT, &action, nullptr);
+  cancelling_signal = 0;
+  SetCancellingSignals([](int signal) {
+    SetCancellingSignals(SIG_DFL);
+    cancelling_signal = signal;
+    interrupted_work->Cancel();
+  });
+}
+
+/// A cancelled run ends as a command ended by its signal is said to have: 128 and the signal's number.
+int StatusAfterSignal(int status) {
+  const int signal = cancelling_signal;
+  return status == kCancelled && signal != 0 ? 128 + signal : status;
 }
 
 class CommandLine {
@@ -96,7 +116,7 @@ class CommandLine {
 
     const CommandContext context = MakeContext();
     CancelOnInterrupt(*context.cancel);
-    const ScopeExit restore([] { std::signal(SIGINT, SIG_DFL); });
+    const ScopeExit restore([] { SetCancellingSignals(SIG_DFL); });
     const RequestScope requests(context.cancel.Get());
     WatchWriteWaits({PrintNotice, context.cancel.Get()});
     const ScopeExit unwatch([] { WatchWriteWaits({}); });
@@ -106,7 +126,7 @@ class CommandLine {
       status = Dispatch(context);
       return S_OK;
     });
-    return FAILED(finished) ? ReportResult(json_, finished) : status;
+    return StatusAfterSignal(FAILED(finished) ? ReportResult(json_, finished) : status);
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 
@@ -250,15 +251,21 @@ TEST_F(Command, SnappedStopsOfAGeographicNetworkLieTheOffsetBesideTheirStreets) 
   }
 }
 
-TEST_F(Command, AnInterruptCancelsTheRun) {
-  CommandProcess process(host_, {u"run", u"PlanGPSTrip", u"vehicle=CAR", u"ending=WAIT", u"--json"}, u"sample_command");
-  ASSERT_TRUE(process.AwaitNotice("Planning."));
-  process.Signal(SIGINT);
+TEST_F(Command, AnInterruptATerminationOrAHangUpCancelsTheRun) {
+  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
+    CommandProcess process(host_, {u"run", u"PlanGPSTrip", u"vehicle=CAR", u"ending=WAIT", u"--json"},
+                           u"sample_command");
+    ASSERT_TRUE(process.AwaitNotice("Planning."));
+    process.Signal(signal);
 
-  const CommandResult result = process.Wait();
-  EXPECT_EQ(result.status, 130);
-  EXPECT_EQ(result.Json()["succeeded"], false) << result;
-  EXPECT_EQ(result.Json()["messages"].back()["text"], "Cancelled function");
+    // Standard output shows that the run was cancelled and reported, not cut short by the signal.
+    const CommandResult result = process.Wait();
+    const json out = result.Json();
+    ASSERT_TRUE(out.is_object()) << strsignal(signal) << result;
+    EXPECT_EQ(result.status, status) << strsignal(signal);
+    EXPECT_EQ(out["succeeded"], false) << result;
+    EXPECT_EQ(out["messages"].back()["text"], "Cancelled function") << result;
+  }
 }
 
 TEST_F(Command, AFileCutShortByAFullDiskIsAFailureAndIsNotLeftBehind) {

@@ -2,7 +2,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -157,8 +159,12 @@ TEST_P(Interruption, ASignalAFullDiskOrASecondWriterLosesNothing) {
     Restore();
     CommandProcess process(host_, Command());
     std::this_thread::sleep_for(duration_ * tenths / 10);
-    process.Signal(tenths % 2 ? SIGKILL : SIGINT);
-    ExpectAllOrNothing(process.Wait());
+    // Ctrl-C, a plain kill and the close of a terminal cancel the run, which ends as the signal says.
+    const int signal = std::array{SIGINT, SIGKILL, SIGTERM, SIGHUP}[tenths % 4];
+    process.Signal(signal);
+    const CommandResult result = process.Wait();
+    EXPECT_TRUE(result.status == 0 || result.status == 128 + signal) << strsignal(signal) << result;
+    ExpectAllOrNothing(result);
     ExpectNothingLeftAfterTheNextCommand();
   }
   Restore();
