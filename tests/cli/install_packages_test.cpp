@@ -19,9 +19,10 @@ TEST(InstallPackages, WithoutRootOrSudoSaysWhatToDo) {
   const std::filesystem::path here = ToUtf8(folder.Path());
   setenv("HERE", here.c_str(), true);
   setenv("INSTALLER", (kSources / "scripts/install-packages").c_str(), true);
-  // Only the shell and the package query are on the path, and root runs the script as the user nobody.
+  // Only the shell and the package query are on the path, and root runs the script as the user nobody, who has to
+  // reach them: a private temporary folder would not let it.
   std::ofstream(here / "check") << R"sh(
-      programs=$(mktemp -d)
+      programs=$(TMPDIR=/tmp mktemp -d)
       trap 'rm -rf "$programs"' EXIT
       chmod 755 "$programs"
       ln -s "$(command -v bash)" "$(command -v dpkg-query)" "$programs"
