@@ -56,20 +56,26 @@ Shape StreetLine(const engine::Graph& graph, std::span<const engine::Stretch> st
   return Finished(std::move(points), graph);
 }
 
-void Simplify(const SolveNetwork& network, Shape& line) {
+double SimplificationTolerance(const SolveNetwork& network) {
   const std::optional<Distance>& tolerance = network.Settings().simplification_tolerance;
-  if (!tolerance || !(tolerance->value > 0) || line.points.size() < 3) return;
+  if (!tolerance || !(tolerance->value > 0)) return 0;
   const double meters = ConvertLength(tolerance->value, tolerance->units, LinearUnits::Meters);
   const ISpatialReference* reference = network.SpatialReference();
-  line.points = Thinned(line.points, meters / (reference ? reference->MetersPerUnit() : 1));
+  return meters / (reference ? reference->MetersPerUnit() : 1);
 }
 
-Shape ReachLine(const SolveNetwork& network, const engine::ReachedStretch& reached, LineShapeCode code) {
-  const engine::Graph& graph = network.Graph();
+void Simplify(const SolveNetwork& network, Shape& line) {
+  if (line.points.size() < 3) return;
+  if (const double tolerance = SimplificationTolerance(network); tolerance > 0)
+    line.points = Thinned(line.points, tolerance);
+}
+
+Shape ReachLine(const engine::Graph& graph, const engine::ReachedStretch& reached, LineShapeCode code,
+                double tolerance) {
   Shape line = Finished(StretchPoints(graph, reached.stretch, reached.at_start.front(), reached.at_end.front()), graph);
   if (code == LineShapeCode::Straight) line.points = {line.points.front(), line.points.back()};
   line.has_m = code == LineShapeCode::AlongNetworkWithMeasures;
-  Simplify(network, line);
+  if (tolerance > 0 && line.points.size() >= 3) line.points = Thinned(line.points, tolerance);
   return line;
 }
 

@@ -18,8 +18,12 @@ Shape StreetLine(const engine::Graph& graph, std::span<const engine::Stretch> st
 /// Drops the vertices that the solver's simplification tolerance lets go.
 void Simplify(const SolveNetwork& network, Shape& line);
 
-/// Measures are the impedance from the origin.
-Shape ReachLine(const SolveNetwork& network, const engine::ReachedStretch& reached, LineShapeCode code);
+/// How far the solver's simplification tolerance lets a line stray, in the units of its coordinates; 0 for not at all.
+double SimplificationTolerance(const SolveNetwork& network);
+
+/// Measures are the impedance from the origin. `tolerance` is that of `SimplificationTolerance`. It touches no host
+/// object, so threads may share the graph.
+Shape ReachLine(const engine::Graph& graph, const engine::ReachedStretch& reached, LineShapeCode code, double tolerance);
 
 /// Empty for `LineShapeCode::None`. Measures are the impedance from the start of the route.
 Shape RouteLine(const SolveNetwork& network, const SolvedRoute& route, LineShapeCode code);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -68,10 +69,38 @@ class ServiceAreaSolve {
   }
 
  private:
+  /// One row of the lines, made away from the caller's thread.
+  struct AreaLine {
+    Shape shape;
+    engine::FeatureRef source;
+    double from_position = 0;
+    double to_position = 0;
+  };
+
+  /// The lines of one facility, with the totals at the start and at the end of each, one line after another.
+  struct AreaLines {
+    std::size_t facility = 0;
+    std::vector<AreaLine> lines;
+    std::vector<double> totals;
+  };
+
   /// What is worked out for one facility away from the caller's thread.
   struct Area {
     Reach reach;
+    bool is_reached = false;
+    AreaLines lines = {};
     std::vector<AreaPolygon> polygons = {};
+  };
+
+  /// The fields of the lines, found once for all of them.
+  struct LineFields {
+    std::int32_t facility = kNoField;
+    std::vector<std::int32_t> at_start;
+    std::vector<std::int32_t> at_end;
+    std::int32_t source_id = kNoField;
+    std::int32_t source_oid = kNoField;
+    std::int32_t from_position = kNoField;
+    std::int32_t to_position = kNoField;
   };
 
   const SolveNetwork& Network() const { return *facilities_.network; }
@@ -118,9 +147,9 @@ class ServiceAreaSolve {
 
   HRESULT FindAreas(const engine::CancelCheck& cancelled) {
     const engine::SearchSpace space = facilities_.MakeSpace();
+    if (has_lines_) FindLineFields();
     RETURN_IF_FAILED(SearchFromEach(space, cancelled));
-    for (const Reach& reach : ByFacility(shared_lines_.Take(), facilities_.list.size()))
-      RETURN_IF_FAILED(WriteLines(reach));
+    if (has_lines_ && !settings_.overlap_lines) RETURN_IF_FAILED(WriteSharedLines(cancelled));
     RETURN_IF_FAILED(line_rows_.Flush());
     for (auto& [breaks, shared] : shared_polygons_) DrawShared(shared.Take(), space, cancelled);
     RETURN_IF_FAILED(WritePolygons());
@@ -128,17 +157,25 @@ class ServiceAreaSolve {
   }
 
   HRESULT SearchFromEach(const engine::SearchSpace& space, const engine::CancelCheck& cancelled) {
-    const auto find = [this](engine::Search& search, std::size_t facility) {
+    // The lines of a facility are made with its search, unless the facilities share the streets out first.
+    const bool makes_lines = has_lines_ && settings_.overlap_lines;
+    const bool keeps_reach = (has_lines_ && !settings_.overlap_lines) || (has_polygons_ && !polygons_overlap_);
+    const double tolerance = SimplificationTolerance(Network());
+    const auto find = [=, this](engine::Search& search, std::size_t facility) {
       Area area{facilities_.FindReach(search, facility)};
+      area.is_reached = !area.reach.empty();
       if (has_polygons_ && polygons_overlap_)
         for (const Sheet& sheet : maker_->LayOut({&area.reach, 1})) area.polygons = maker_->Draw(sheet);
+      if (makes_lines) area.lines = MakeLines(facility, area.reach, tolerance);
+      // Freed here, beside the caller's thread, which writes.
+      if (!keeps_reach) area.reach = {};
       return area;
     };
     const std::vector<std::size_t> rows = sites_.Usable();
     ProgressScope progress(request_.cancel, u"Finding service areas", std::ssize(rows));
     HRESULT outcome = S_OK;
     const auto keep = [&](std::size_t facility, Area area) {
-      if (area.reach.empty()) sites_[rows[facility]].status = LocationStatus::Unreached;
+      if (!area.is_reached) sites_[rows[facility]].status = LocationStatus::Unreached;
       outcome = Keep(facilities_.list[facility], std::move(area));
       if (SUCCEEDED(outcome)) outcome = progress.Step();
       return SUCCEEDED(outcome);
@@ -149,7 +186,7 @@ class ServiceAreaSolve {
 
   /// Writes what belongs to the facility alone, and gathers what has to be shared out.
   HRESULT Keep(const Facility& facility, Area area) {
-    if (has_lines_ && settings_.overlap_lines) RETURN_IF_FAILED(WriteLines(area.reach));
+    if (has_lines_ && settings_.overlap_lines) RETURN_IF_FAILED(WriteLines(std::move(area.lines)));
     if (has_lines_ && !settings_.overlap_lines) shared_lines_.Add(area.reach);
     // Merged areas with different breaks may overlap, so they do not compete for streets.
     if (has_polygons_ && !polygons_overlap_)
@@ -183,33 +220,81 @@ class ServiceAreaSolve {
     return S_OK;
   }
 
-  HRESULT WriteLines(const Reach& reach) {
-    for (const engine::ReachedStretch& reached : reach) {
-      if (IsCancelled(request_.cancel)) return E_ABORT;
-      const Facility& facility = facilities_.list[reached.origin];
-      if (!settings_.split_lines_at_breaks) {
-        RETURN_IF_FAILED(WriteLine(facility, reached));
-        continue;
-      }
-      for (std::size_t band = 0; band < facility.breaks.size(); ++band)
-        if (const auto part = facility.InBand(reached, band)) RETURN_IF_FAILED(WriteLine(facility, *part));
-    }
-    return S_OK;
+  /// The streets that facilities share out are drawn once the searches are done, facility by facility.
+  HRESULT WriteSharedLines(const engine::CancelCheck& cancelled) {
+    const std::vector<Reach> shares = ByFacility(shared_lines_.Take(), facilities_.list.size());
+    const double tolerance = SimplificationTolerance(Network());
+    const auto make = [&](std::size_t facility) { return MakeLines(facility, shares[facility], tolerance); };
+    HRESULT outcome = S_OK;
+    const auto write = [&](std::size_t, AreaLines lines) { return SUCCEEDED(outcome = WriteLines(std::move(lines))); };
+    engine::WorkInParallel(shares.size(), make, write, cancelled);
+    return outcome;
   }
 
-  HRESULT WriteLine(const Facility& facility, const engine::ReachedStretch& reached) {
-    line_rows_.Set(u"FacilityID", facility.site.id);
-    line_rows_.SetAmounts(u"Start_", Network().CostAttributes(), reached.at_start);
-    line_rows_.SetAmounts(u"End_", Network().CostAttributes(), reached.at_end);
-    line_rows_.SetShape(ReachLine(Network(), reached, settings_.line_shape), Network().SpatialReference());
-    if (settings_.include_source_fields) {
+  /// Touches no host object, so that it may run beside the caller's thread.
+  AreaLines MakeLines(std::size_t facility, const Reach& reach, double tolerance) const {
+    const Facility& site = facilities_.list[facility];
+    const std::size_t width = Network().CostAttributes().size();
+    AreaLines made{facility};
+    made.lines.reserve(reach.size());
+    made.totals.reserve(2 * width * reach.size());
+    const auto put = [&](const engine::Totals& totals) {
+      for (std::size_t cost = 0; cost < width; ++cost)
+        made.totals.push_back(cost < totals.size() ? totals[cost] : std::numeric_limits<double>::quiet_NaN());
+    };
+    const auto add = [&](const engine::ReachedStretch& reached) {
       const engine::Edge edge = Network().Graph().EdgeAt(engine::EdgeOf(reached.stretch.arc));
-      line_rows_.Set(u"SourceID", edge.feature.source);
-      line_rows_.Set(u"SourceOID", edge.feature.object_id);
-      line_rows_.Set(u"FromPosition", edge.PositionAt(reached.stretch.from));
-      line_rows_.Set(u"ToPosition", edge.PositionAt(reached.stretch.to));
+      made.lines.push_back({ReachLine(Network().Graph(), reached, settings_.line_shape, tolerance), edge.feature,
+                            edge.PositionAt(reached.stretch.from), edge.PositionAt(reached.stretch.to)});
+      put(reached.at_start);
+      put(reached.at_end);
+    };
+    for (const engine::ReachedStretch& reached : reach) {
+      if (!settings_.split_lines_at_breaks) {
+        add(reached);
+        continue;
+      }
+      for (std::size_t band = 0; band < site.breaks.size(); ++band)
+        if (const auto part = site.InBand(reached, band)) add(*part);
     }
-    return line_rows_.Insert();
+    return made;
+  }
+
+  void FindLineFields() {
+    const FieldDefs& fields = line_rows_.Fields();
+    line_fields_.facility = fields.Find(u"FacilityID");
+    for (const String& attribute : Network().CostAttributes()) {
+      line_fields_.at_start.push_back(fields.Find(Concat(u"Start_", attribute)));
+      line_fields_.at_end.push_back(fields.Find(Concat(u"End_", attribute)));
+    }
+    if (!settings_.include_source_fields) return;
+    line_fields_.source_id = fields.Find(u"SourceID");
+    line_fields_.source_oid = fields.Find(u"SourceOID");
+    line_fields_.from_position = fields.Find(u"FromPosition");
+    line_fields_.to_position = fields.Find(u"ToPosition");
+  }
+
+  HRESULT WriteLines(AreaLines made) {
+    const std::size_t width = line_fields_.at_start.size();
+    // A total that is missing is stored as null, as it would be were it not a number.
+    const auto value = [](double total) { return std::isnan(total) ? Variant::Null() : Variant(total); };
+    line_rows_.Set(line_fields_.facility, facilities_.list[made.facility].site.id);
+    for (std::size_t line = 0; line < made.lines.size(); ++line) {
+      if (IsCancelled(request_.cancel)) return E_ABORT;
+      auto& [shape, source, from_position, to_position] = made.lines[line];
+      const double* totals = made.totals.data() + 2 * width * line;
+      for (std::size_t cost = 0; cost < width; ++cost) {
+        line_rows_.Set(line_fields_.at_start[cost], value(totals[cost]));
+        line_rows_.Set(line_fields_.at_end[cost], value(totals[width + cost]));
+      }
+      line_rows_.SetShape(std::move(shape), Network().SpatialReference());
+      line_rows_.Set(line_fields_.source_id, source.source);
+      line_rows_.Set(line_fields_.source_oid, source.object_id);
+      line_rows_.Set(line_fields_.from_position, from_position);
+      line_rows_.Set(line_fields_.to_position, to_position);
+      RETURN_IF_FAILED(line_rows_.Insert());
+    }
+    return S_OK;
   }
 
   const SolveRequest& request_;
@@ -220,6 +305,7 @@ class ServiceAreaSolve {
   Sites sites_;
   Facilities facilities_;
   std::optional<PolygonMaker> maker_;
+  LineFields line_fields_;
   SharedReach shared_lines_;
   std::map<std::vector<double>, SharedReach> shared_polygons_;
   std::vector<AreaPolygon> polygons_;  ///< Drawn, and not yet written.
