@@ -113,6 +113,8 @@ TEST(ServiceAreaSolver, TakesBreaksAndCostsFromTheRows) {
                                               {.breaks = {1}, .excluded_sources = {u"Rails"}}}) {
     analysis.Own<ServiceAreaSettings>() = unusable;
     EXPECT_EQ(analysis.Solve(), solve_error::kInvalidInput);
+    // A solve that is refused leaves what the last one found.
+    EXPECT_THAT(analysis.Numbers(kServiceAreaPolygons, u"UpperCutoff"), ElementsAre(2, 1));
   }
 }
 

@@ -47,8 +47,6 @@ class ServiceAreaSolve {
         facilities_{.direction = settings.direction} {}
 
   HRESULT Run(SolveOutcome* outcome) {
-    RETURN_IF_FAILED(polygon_rows_.Replace(request_.context, analysis_class::kServiceAreaPolygons));
-    RETURN_IF_FAILED(line_rows_.Replace(request_.context, analysis_class::kServiceAreaLines));
     RETURN_IF_FAILED(SolveNetwork::Open(request_, Timing::Untimed, &facilities_.network));
     RETURN_IF_FAILED(ReadFacilities());
     if (!has_polygons_ && !has_lines_)
@@ -145,10 +143,19 @@ class ServiceAreaSolve {
     return S_OK;
   }
 
+  /// Empties the outputs of an earlier solve, once.
+  HRESULT ReplaceOutputs() {
+    if (std::exchange(outputs_replaced_, true)) return S_OK;
+    RETURN_IF_FAILED(polygon_rows_.Replace(request_.context, analysis_class::kServiceAreaPolygons));
+    RETURN_IF_FAILED(line_rows_.Replace(request_.context, analysis_class::kServiceAreaLines));
+    if (has_lines_) FindLineFields();
+    return S_OK;
+  }
+
   HRESULT FindAreas(const engine::CancelCheck& cancelled) {
     const engine::SearchSpace space = facilities_.MakeSpace();
-    if (has_lines_) FindLineFields();
     RETURN_IF_FAILED(SearchFromEach(space, cancelled));
+    RETURN_IF_FAILED(ReplaceOutputs());
     if (has_lines_ && !settings_.overlap_lines) RETURN_IF_FAILED(WriteSharedLines(cancelled));
     RETURN_IF_FAILED(line_rows_.Flush());
     for (auto& [breaks, shared] : shared_polygons_) DrawShared(shared.Take(), space, cancelled);
@@ -176,7 +183,9 @@ class ServiceAreaSolve {
     HRESULT outcome = S_OK;
     const auto keep = [&](std::size_t facility, Area area) {
       if (!area.is_reached) sites_[rows[facility]].status = LocationStatus::Unreached;
-      outcome = Keep(facilities_.list[facility], std::move(area));
+      // The outputs are emptied as the first searches run, since that may take long too.
+      outcome = ReplaceOutputs();
+      if (SUCCEEDED(outcome)) outcome = Keep(facilities_.list[facility], std::move(area));
       if (SUCCEEDED(outcome)) outcome = progress.Step();
       return SUCCEEDED(outcome);
     };
@@ -305,6 +314,7 @@ class ServiceAreaSolve {
   Sites sites_;
   Facilities facilities_;
   std::optional<PolygonMaker> maker_;
+  bool outputs_replaced_ = false;
   LineFields line_fields_;
   SharedReach shared_lines_;
   std::map<std::vector<double>, SharedReach> shared_polygons_;
