@@ -196,6 +196,54 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   EXPECT_THAT(report_.warnings, testing::IsEmpty());
 }
 
+TEST_F(CopyTest, SequencesOfFeaturesAreCheckedAsCollectionsAreAndListsKeptAsJson) {
+  // A sequence is read from any of its extensions, and its features are counted as those of a collection.
+  const std::string first = R"({"type": "Feature", "properties": {"L": [1, 2], "T": "ok"}, "geometry": null})";
+  const std::string second = R"({"type": "Feature", "properties": {"L": [3], "T": "x\u0000y"}, "geometry": null})";
+  const std::pair<StringView, std::string> files[] = {{u"seq.geojsonl", first + "\n" + second + "\n"},
+                                                      {u"seq.json", first + "\n" + second},
+                                                      {u"seq.geojsons", "\x1e" + first + "\n\x1e" + second + "\n"}};
+  for (const auto& [file, records] : files) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), records)));
+    ASSERT_TRUE(Succeeded(Copy(file, u"city.gdb/Seq", {.overwrite = true})));
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Feature 2 of \"", PathTo(file),
+                                                              u"\": the text of \"T\" holds a NUL character, and was "
+                                                              u"cut at it.")));
+    EXPECT_EQ(ColumnText(*Open(u"city.gdb/Seq"), u"L"), "[ 1, 2 ],[ 3 ]");
+  }
+}
+
+TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
+  const struct {
+    StringView file;
+    std::string bytes;
+    StringView reason;
+  } cases[] = {
+      // Cut at the NUL, the names would agree, and two of the three values be lost.
+      {u"names.geojson", R"({"type": "FeatureCollection", "features": [
+        {"type": "Feature", "properties": {"A": 0}, "geometry": null},
+        {"type": "Feature", "properties": {"A\u0000x": 1, "A\u0000y": 2, "A": 3}, "geometry": null}]})",
+       u"feature 2 has a property named \"A\\u0000x\", and a field name cannot hold a NUL character."},
+      {u"names.geojsonl", "{\"type\": \"Feature\", \"properties\": {\"B\\u0000\": 1}, \"geometry\": null}\n",
+       u"feature 1 has a property named \"B\\u0000\", and a field name cannot hold a NUL character."},
+      // A feature that does not begin a line, or after a separator where the first one does not, would be passed over.
+      {u"lines.geojsonl", "{\"type\": \"Feature\", \"properties\": {}, \"geometry\": null}\n\x1e{\"type\": \"Feature\", "
+                          "\"properties\": {}, \"geometry\": null}\n{\"type\": \"Feature\", \"properties\": {}, \"geometry\": null}\n",
+       u"it holds 3 features, of which only 1 can be read."},
+      {u"lines.json", R"({"type": "Feature", "properties": {}, "geometry": null}{"type": "Feature", "properties": {},
+        "geometry": null})", u"it holds 2 features, of which only 1 can be read."},
+  };
+  for (const auto& [file, bytes, reason] : cases) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), bytes)));
+    const HRESULT copied = Copy(file, u"refused.gdb/T");
+    EXPECT_EQ(copied, E_FAIL);
+    EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::HasSubstr(ToUtf8(reason)));
+    EXPECT_FALSE(PathExists(PathTo(u"refused.gdb")));
+  }
+}
+
 TEST_F(CopyTest, TextsCutAsTheyAreWrittenAreToldByFeatureAndField) {
   MakeNames(*workspace_, u"Names", {u"plain", String(u"a\0b", 3), u"fine", String(u"\0", 1)});
   // A dBASE table counts its rows from 0, and reads an empty text as none.

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 
+#include "host/geodatabase/files/json_properties.h"
 #include "platform/files.h"
 #include "platform/format.h"
 
@@ -14,27 +16,20 @@ namespace {
 
 constexpr std::size_t kMostNotesPerFile = 20;
 
-// The texts of a JSON file as they stand, with each number outside them made 0: their values do not matter here, and
-// one beyond the range of doubles would stop the parse.
-std::string WithNumbersAsZero(const std::string& bytes) {
-  std::string kept;
-  kept.reserve(bytes.size());
-  bool in_text = false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (in_text) {
-      kept += c;
-      if (c == '\\' && i + 1 < bytes.size()) kept += bytes[++i];
-      else if (c == '"') in_text = false;
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      kept += '0';
-      while (i + 1 < bytes.size() && std::string_view("0123456789.eE+-").find(bytes[i + 1]) != std::string_view::npos) ++i;
-    } else {
-      kept += c;
-      in_text = c == '"';
-    }
-  }
-  return kept;
+constexpr std::string_view kJsonNul = "\\u0000";
+
+// The bytes of a JSON file when they hold a NUL character, else none.
+std::string JsonWithNul(StringView file) {
+  std::string bytes;
+  if (FAILED(ReadFile(file, &bytes)) || bytes.find(kJsonNul) == std::string::npos) return {};
+  return bytes;
+}
+
+// A name as it would be written in JSON, so that a NUL in it shows.
+String Escaped(const std::string& name) {
+  std::string shown;
+  for (const char c : name) c == '\0' ? shown += kJsonNul : shown += c;
+  return FromUtf8(shown);
 }
 
 }  // namespace
@@ -69,22 +64,32 @@ void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, ReadNotes& no
   }
 }
 
-void NoteCutTexts(StringView file, ReadNotes& notes) {
+bool IsJsonFile(StringView file) {
+  return HasExtension(file, u"geojson") || HasExtension(file, u"json") || HasExtension(file, u"geojsonl") ||
+         HasExtension(file, u"geojsons");
+}
+
+HRESULT CheckJsonFile(StringView file, std::int64_t* records) {
   std::string bytes;
-  if (FAILED(ReadFile(file, &bytes)) || bytes.find("\\u0000") == std::string::npos) return;
-  const nlohmann::json document = nlohmann::json::parse(WithNumbersAsZero(bytes), nullptr, false);
-  if (!document.is_object()) return;
-  const auto note = [&](std::int64_t id, const nlohmann::json& feature) {
-    if (!feature.is_object() || !feature.contains("properties") || !feature["properties"].is_object()) return;
-    for (const auto& [name, value] : feature["properties"].items()) {
-      if (value.is_string() && value.get_ref<const std::string&>().find('\0') != std::string::npos)
-        notes.Note(id, Format(u"the text of \"%s\" holds a NUL character, and was cut at it.", FromUtf8(name)));
-    }
-  };
-  if (!document.contains("features")) return note(1, document);
-  if (!document["features"].is_array()) return;
-  std::int64_t id = 0;
-  for (const nlohmann::json& feature : document["features"]) note(++id, feature);
+  RETURN_IF_FAILED(ReadFile(file, &bytes));
+  *records = CountJsonRecords(bytes);
+  if (bytes.find(kJsonNul) == std::string::npos) return S_OK;
+  std::optional<std::pair<std::int64_t, String>> cut;
+  ForEachJsonProperty(bytes, [&](const JsonProperty& property) {
+    if (!cut && property.name.find('\0') != std::string::npos) cut.emplace(property.feature, Escaped(property.name));
+  });
+  if (!cut) return S_OK;
+  return Failure(E_FAIL, Format(u"Cannot read \"%s\": feature %s has a property named \"%s\", and a field name "
+                                u"cannot hold a NUL character. Rename the property.",
+                                file, cut->first, cut->second));
+}
+
+void NoteCutTexts(StringView file, ReadNotes& notes) {
+  ForEachJsonProperty(JsonWithNul(file), [&](const JsonProperty& property) {
+    if (property.text && property.text->find('\0') != std::string::npos)
+      notes.Note(property.feature,
+                 Format(u"the text of \"%s\" holds a NUL character, and was cut at it.", FromUtf8(property.name)));
+  });
 }
 
 }  // namespace trellion::gdb

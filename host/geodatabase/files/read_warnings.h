@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
-
+#include "platform/result.h"
 #include "platform/text.h"
 
 class OGRFeature;
 
-/// What GDAL changes of a value as it reads one, told by row and field so that nothing changes without a word.
+/// What GDAL changes of a value as it reads one, told by row and field so that nothing changes without a word, and
+/// what it would lose, refused.
 namespace trellion::gdb {
 
 /// The notes of one file, a few of them when many values changed, and one that counts the rest.
@@ -26,6 +27,13 @@ class ReadNotes {
   const String done_;
   std::size_t count_ = 0;
 };
+
+/// Whether GDAL reads the file as GeoJSON or as a sequence of GeoJSON features, by its extension.
+bool IsJsonFile(StringView file);
+/// Fails when a property of a JSON file is named with a NUL character: GDAL cuts the name there, and keeps one value of
+/// the properties whose names then agree. Gives how many values the file holds at its top, each a feature where they
+/// are more than one.
+HRESULT CheckJsonFile(StringView file, std::int64_t* records);
 
 /// Notes the integers of a feature that GDAL clamped to the ends of the 64-bit range.
 void NoteClampedIntegers(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);

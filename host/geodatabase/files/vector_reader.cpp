@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,11 +43,16 @@ class Source {
       VSIFCloseL(VSIFileFromMemBuffer(kTurnTableAlias, reinterpret_cast<GByte*>(turn_table_.data()), turn_table_.size(),
                                       FALSE));
     }
+    std::int64_t records = 0;
+    if (IsJsonFile(file)) RETURN_IF_FAILED(CheckJsonFile(file, &records));
     const char* const csv_options[] = {"AUTODETECT_TYPE=YES", "AUTODETECT_SIZE_LIMIT=0", "KEEP_GEOM_COLUMNS=NO",
                                        nullptr};
-    dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr,
-                                     HasExtension(file, u"csv") ? csv_options : nullptr));
-    return dataset_ ? S_OK : GdalFailure(u"open", file);
+    // A list is kept as the JSON text of its elements, and a nested one with them.
+    const char* const json_options[] = {"ARRAY_AS_STRING=YES", nullptr};
+    const char* const* const options = HasExtension(file, u"csv") ? csv_options : IsJsonFile(file) ? json_options : nullptr;
+    dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
+    if (!dataset_) return GdalFailure(u"open", file);
+    return records > 1 ? CheckSequence(file, records) : S_OK;
   }
 
   HRESULT OpenLayer(StringView file, StringView name, OGRLayer** layer) {
@@ -58,6 +64,19 @@ class Source {
   GDALDataset& Dataset() { return *dataset_; }
 
  private:
+  // A feature of a sequence that is not on a line of its own, nor after a record separator where the first one is,
+  // would be passed over without a word.
+  HRESULT CheckSequence(StringView file, std::int64_t records) {
+    OGRLayer* const layer = dataset_->GetLayer(0);
+    CPLErrorReset();
+    const GIntBig read = layer ? layer->GetFeatureCount(TRUE) : 0;
+    if (GdalHasFailed()) return GdalFailure(u"read", file);
+    if (read == records) return S_OK;
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\": it holds %s features, of which only %s can be read. Put each "
+                                  u"feature on a line of its own, or begin each with a record separator.",
+                                  file, records, std::int64_t{read}));
+  }
+
   GdalScope scope_;
   std::string turn_table_;
   GDALDatasetUniquePtr dataset_;
@@ -163,8 +182,47 @@ Variant DateValue(OGRFeature& feature, int field) {
   return date ? Variant(*date) : Variant(FromUtf8(feature.GetFieldAsString(field)));
 }
 
+template <class Element>
+void Append(nlohmann::json& elements, const Element* values, int count) {
+  for (int i = 0; i < count; ++i) elements.push_back(values[i]);
+}
+
+// A list as the JSON text of its elements, as GDAL gives it where it keeps a list as text.
+String ListText(OGRFeature& feature, int field) {
+  nlohmann::json elements = nlohmann::json::array();
+  int count = 0;
+  switch (feature.GetFieldDefnRef(field)->GetType()) {
+    case OFTIntegerList: {
+      const int* const values = feature.GetFieldAsIntegerList(field, &count);
+      Append(elements, values, count);
+      break;
+    }
+    case OFTInteger64List: {
+      const GIntBig* const values = feature.GetFieldAsInteger64List(field, &count);
+      Append(elements, values, count);
+      break;
+    }
+    case OFTRealList: {
+      const double* const values = feature.GetFieldAsDoubleList(field, &count);
+      Append(elements, values, count);
+      break;
+    }
+    default:
+      for (const char* const* value = feature.GetFieldAsStringList(field); value && *value; ++value)
+        elements.push_back(*value);
+  }
+  std::string text = "[";
+  for (const nlohmann::json& element : elements) text += (text.size() > 1 ? ", " : " ") + element.dump();
+  return FromUtf8(text + (elements.empty() ? "]" : " ]"));
+}
+
+bool IsList(OGRFieldType type) {
+  return type == OFTIntegerList || type == OFTInteger64List || type == OFTRealList || type == OFTStringList;
+}
+
 Variant ValueOf(OGRFeature& feature, int field, FieldType type) {
   if (!feature.IsFieldSetAndNotNull(field)) return Variant::Null();
+  if (IsList(feature.GetFieldDefnRef(field)->GetType())) return ListText(feature, field);
   switch (type) {
     case FieldType::Short:
     case FieldType::Long:
@@ -242,7 +300,7 @@ class LayerReader final : public FeatureReader {
   HRESULT Open(StringView layer_name) {
     RETURN_IF_FAILED(source_.OpenLayer(file_, layer_name, &layer_));
     has_ids_ = IsFolderTable(file_) || HasExtension(file_, u"gpkg");
-    is_json_ = HasExtension(file_, u"geojson") || HasExtension(file_, u"json");
+    is_json_ = IsJsonFile(file_);
     if (is_json_) NoteCutTexts(file_, notes_);
     layer_->ResetReading();
     return S_OK;

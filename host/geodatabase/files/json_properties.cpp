@@ -1,0 +1,154 @@
+#include "host/geodatabase/files/json_properties.h"
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace trellion::gdb {
+namespace {
+
+constexpr char kRecordSeparator = '\x1e';
+
+bool StartsNumber(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+bool InNumber(char c) { return std::string_view("0123456789.eE+-").find(c) != std::string_view::npos; }
+
+// What the parser can read of a text that GDAL reads all the same: bytes that are not UTF-8, and control characters.
+void Tolerate(std::string& text, std::size_t from) {
+  const bool utf8 = IsUtf8(std::string_view(text).substr(from));
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || (byte >= 0x80 && !utf8)) text[i] = '?';
+  }
+}
+
+// The file with each number outside the texts made its ordinal in `numbers`, which keeps it as written: none then stops
+// the parse by lying beyond the range of doubles. The records of a sequence become the elements of one array.
+std::string Numbered(std::string_view bytes, std::vector<std::string_view>& numbers) {
+  std::string kept = "[";
+  kept.reserve(bytes.size() + 2);
+  int depth = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '"') {
+      const std::size_t text = kept.size() + 1;
+      kept += c;
+      while (++i < bytes.size() && bytes[i] != '"') {
+        kept += bytes[i];
+        if (bytes[i] == '\\' && i + 1 < bytes.size()) kept += bytes[++i];
+      }
+      Tolerate(kept, text);
+      kept += '"';
+    } else if (StartsNumber(c)) {
+      std::size_t end = i + 1;
+      while (end < bytes.size() && InNumber(bytes[end])) ++end;
+      kept += std::to_string(numbers.size());
+      numbers.push_back(bytes.substr(i, end - i));
+      i = end - 1;
+    } else if (c == '{' || c == '[') {
+      if (depth++ == 0 && kept.size() > 1) kept += ',';
+      kept += c;
+    } else if (c == '}' || c == ']') {
+      --depth;
+      kept += c;
+    } else if (c != kRecordSeparator) {
+      kept += c;
+    }
+  }
+  return kept + "]";
+}
+
+/// Follows the parse down to the properties of each feature: a record that is a feature has them, and so does each
+/// element of the features of a record that is a collection.
+class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  PropertyFinder(const std::vector<std::string_view>& numbers, const std::function<void(const JsonProperty&)>& visit)
+      : numbers_(numbers), visit_(visit) {}
+
+  bool null() override { return Value(); }
+  bool boolean(bool) override { return Value(); }
+  bool number_integer(number_integer_t) override { return Value(); }
+  bool number_unsigned(number_unsigned_t ordinal) override {
+    return Value(nullptr, ordinal < numbers_.size() ? numbers_[ordinal] : std::string_view());
+  }
+  bool number_float(number_float_t, const string_t&) override { return Value(); }
+  bool string(string_t& text) override { return Value(&text); }
+  bool binary(binary_t&) override { return Value(); }
+  bool key(string_t& name) override {
+    frames_.back().key = name;
+    return true;
+  }
+  bool start_object(std::size_t) override { return Open(true); }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(false); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  enum class Kind { Records, Record, Features, Feature, Properties, Other };
+  struct Frame {
+    Kind kind;
+    std::int64_t feature = 0;
+    std::string key;
+  };
+
+  bool Value(const std::string* text = nullptr, std::string_view number = {}) {
+    if (frames_.empty()) return true;
+    const Frame& frame = frames_.back();
+    if (frame.kind == Kind::Properties) visit_({.feature = frame.feature, .name = frame.key, .text = text, .number = number});
+    return true;
+  }
+
+  bool Open(bool object) {
+    Value();
+    if (frames_.empty()) {
+      frames_.push_back({Kind::Records});
+      return true;
+    }
+    const Frame& parent = frames_.back();
+    const bool owns_properties = parent.kind == Kind::Record || parent.kind == Kind::Feature;
+    if (object && parent.kind == Kind::Records) frames_.push_back({Kind::Record, ++records_});
+    else if (object && parent.kind == Kind::Features) frames_.push_back({Kind::Feature, ++collected_});
+    else if (object && owns_properties && parent.key == "properties") frames_.push_back({Kind::Properties, parent.feature});
+    else if (!object && parent.kind == Kind::Record && parent.key == "features") frames_.push_back({Kind::Features});
+    else frames_.push_back({Kind::Other});
+    return true;
+  }
+
+  bool Close() {
+    frames_.pop_back();
+    return true;
+  }
+
+  const std::vector<std::string_view>& numbers_;
+  const std::function<void(const JsonProperty&)>& visit_;
+  std::vector<Frame> frames_;
+  std::int64_t records_ = 0, collected_ = 0;
+};
+
+}  // namespace
+
+std::int64_t CountJsonRecords(std::string_view bytes) {
+  std::int64_t records = 0;
+  int depth = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '"') {
+      while (++i < bytes.size() && bytes[i] != '"') i += bytes[i] == '\\';
+    } else if (c == '{' || c == '[') {
+      records += depth++ == 0;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return records;
+}
+
+void ForEachJsonProperty(std::string_view bytes, const std::function<void(const JsonProperty&)>& visit) {
+  std::vector<std::string_view> numbers;
+  const std::string numbered = Numbered(bytes, numbers);
+  PropertyFinder finder(numbers, visit);
+  nlohmann::json::sax_parse(numbered, &finder);
+}
+
+}  // namespace trellion::gdb

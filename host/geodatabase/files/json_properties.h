@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+/// The properties of the features of a GeoJSON file, or of a sequence of GeoJSON features, as they are written: what
+/// GDAL reads of them is checked against these.
+namespace trellion::gdb {
+
+struct JsonProperty {
+  /// Counted from 1, in the order of the file, as features without IDs of their own are counted.
+  std::int64_t feature = 0;
+  const std::string& name;
+  /// The value when it is a text, else null.
+  const std::string* text = nullptr;
+  /// The value as written when it is a number, else empty.
+  std::string_view number;
+};
+
+/// How many values the file holds at its top: more than one makes a sequence, each of them a feature.
+std::int64_t CountJsonRecords(std::string_view bytes);
+
+/// Calls `visit` on each property of each feature, as far as the file parses: what does not is left to GDAL to refuse.
+void ForEachJsonProperty(std::string_view bytes, const std::function<void(const JsonProperty&)>& visit);
+
+}  // namespace trellion::gdb
