@@ -48,6 +48,9 @@ HRESULT Store::CreateDatabase(StringView folder) {
   Connection database;
   RETURN_IF_FAILED(CreateFolders(folder));
   RETURN_IF_FAILED(database.Open(JoinPath(folder, kDatabaseFile), true));
+  // Large pages take a sixteenth of the calls to write a table of a million rows, which is most of the time that saving
+  // it takes. SQLite fixes the size as the first table is made; a geodatabase made before keeps its own.
+  RETURN_IF_FAILED(database.Script("PRAGMA page_size = 65536"));
   return WriteSchema(database);
 }
 
@@ -62,7 +65,10 @@ HRESULT Store::Open() {
     RETURN_IF_FAILED(CreateDatabase(path_));
   }
   RETURN_IF_FAILED(database_.Open(JoinPath(path_, kDatabaseFile), false));
-  RETURN_IF_FAILED(database_.Script("PRAGMA cache_size = -32768; PRAGMA secure_delete = OFF"));
+  // With large pages a row fetched at random costs a large read whenever its page is not in memory. A cache that held
+  // all of a large write would cost more than that saves: it would write the whole at the commit, and not while the
+  // rows are made.
+  RETURN_IF_FAILED(database_.Script("PRAGMA cache_size = -65536; PRAGMA secure_delete = OFF"));
   // Nobody else opens a scratch workspace, and it need not survive a crash.
   RETURN_IF_FAILED(database_.Script(kind_ == StoreKind::Scratch
                                         ? "PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE"

@@ -273,6 +273,30 @@ TEST_F(WorkspaceTest, RemovesWithATableTheSpatialIndexThatAnotherProgramAdded) {
   EXPECT_THAT(OutputOf(add_index), testing::HasSubstr("= 1"));
 }
 
+TEST_F(WorkspaceTest, ANewGeodatabaseHasLargePagesAndAnOlderOneKeepsItsOwn) {
+  const auto page_size = [&](StringView gdb) {
+    gdb::Connection database;
+    gdb::Statement size;
+    EXPECT_TRUE(Succeeded(database.Open(JoinPath(PathTo(gdb), u"data.gpkg"), false)));
+    EXPECT_TRUE(Succeeded(database.First(&size, "PRAGMA page_size")));
+    return size.Integer(0);
+  };
+  EXPECT_EQ(page_size(u"city.gdb"), 65536);
+
+  ComPtr<IWorkspace> older;
+  ASSERT_TRUE(Succeeded(CreateGeodatabase(PathTo(u"older.gdb"), &older)));
+  older.Reset();
+  {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(PathTo(u"older.gdb/data.gpkg"), false)));
+    ASSERT_TRUE(Succeeded(database.Script("PRAGMA journal_mode = DELETE; PRAGMA page_size = 4096; VACUUM")));
+  }
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"older.gdb"), &older)));
+  const ComPtr<ITable> names = MakeNames(*older, u"Names", {u"a", u"b"});
+  EXPECT_EQ(ColumnText(*names, u"Name"), "a,b");
+  EXPECT_EQ(page_size(u"older.gdb"), 4096);
+}
+
 TEST_F(WorkspaceTest, RefusesWhatIsNoGeodatabase) {
   ComPtr<IWorkspace> workspace;
   ASSERT_TRUE(Succeeded(CreateFolders(PathTo(u"other.gdb"))));
