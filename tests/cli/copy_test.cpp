@@ -194,6 +194,25 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Far"), u"T"), "a,\"1e400\\,x");
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/Plain")));
   EXPECT_THAT(report_.warnings, testing::IsEmpty());
+
+  // A delimited text is told the same, and so is a text of any file that is not UTF-8.
+  const String broken = u"the text of \"T\" holds bytes that are not UTF-8, which were read as the replacement character "
+                        u"U+FFFD.";
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"far.csv"), "F,T\n1e400,ok\n-1e999,\"a\xff,b\"\n2,x\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"far.geojson"), R"({"type": "Feature", "properties": {"T": "a)"
+                                                          "\xe2\x82"
+                                                          R"(b"}, "geometry": null})")));
+  for (const StringView file : {u"far.csv", u"far.geojson"}) {
+    ASSERT_TRUE(Succeeded(Copy(file, u"city.gdb/Far", {.overwrite = true})));
+    const auto in = [&](StringView id) { return Concat(u"Feature ", id, u" of \"", PathTo(file), u"\": "); };
+    if (file == u"far.csv") {
+      EXPECT_THAT(report_.warnings,
+                  testing::UnorderedElementsAre(in(u"1") + far + u"infinity.", in(u"2") + far + u"minus infinity.",
+                                                in(u"2") + broken));
+    } else {
+      EXPECT_THAT(report_.warnings, testing::ElementsAre(in(u"1") + broken));
+    }
+  }
 }
 
 TEST_F(CopyTest, SequencesOfFeaturesAreCheckedAsCollectionsAreAndListsKeptAsJson) {
@@ -215,6 +234,7 @@ TEST_F(CopyTest, SequencesOfFeaturesAreCheckedAsCollectionsAreAndListsKeptAsJson
 }
 
 TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
+  using namespace std::string_literals;
   const struct {
     StringView file;
     std::string bytes;
@@ -231,6 +251,12 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
       {u"lines.geojsonl", "{\"type\": \"Feature\", \"properties\": {}, \"geometry\": null}\n\x1e{\"type\": \"Feature\", "
                           "\"properties\": {}, \"geometry\": null}\n{\"type\": \"Feature\", \"properties\": {}, \"geometry\": null}\n",
        u"it holds 3 features, of which only 1 can be read."},
+      // In a delimited text, GDAL ends the line at a NUL, and within quotes reads the rows after it as one text.
+      {u"nul.csv", "ID,Name,Lanes\n1,a\0b,2\n2,c,3\n"s,
+       u"line 2 holds a NUL character, in the value of field \"Name\", and what follows it would be lost."},
+      {u"nul.tsv", "ID\tName\n1\t\"a\nb\"\n2\t\"c\0\"\n3\tx\n"s,
+       u"line 4 holds a NUL character, in the value of field \"Name\","},
+      {u"header.csv", "ID,N\0ame\n1,a\n"s, u"line 1 holds a NUL character, in the name of field number 2,"},
       {u"lines.json", R"({"type": "Feature", "properties": {}, "geometry": null}{"type": "Feature", "properties": {},
         "geometry": null})", u"it holds 2 features, of which only 1 can be read."},
   };

@@ -1,5 +1,6 @@
 #include "host/geodatabase/files/read_warnings.h"
 
+#include <cpl_csv.h>
 #include <ogrsf_frmts.h>
 
 #include <cmath>
@@ -32,6 +33,39 @@ String Escaped(const std::string& name) {
   return FromUtf8(shown);
 }
 
+// The line of the first NUL of a delimited text, and the field it stands in, by name where the header has one.
+struct NulPlace {
+  std::int64_t line = 1;
+  bool in_header = true;
+  String field;
+};
+
+NulPlace FindNul(std::string_view bytes, std::size_t nul, char separator) {
+  NulPlace place;
+  StringArray names(1);
+  std::size_t field = 0;
+  bool quoted = false;
+  std::string name;
+  for (std::size_t i = 0; i < nul; ++i) {
+    const char c = bytes[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '\n') {
+      ++place.line;
+      if (!quoted && place.in_header) names.back() = FromUtf8(std::exchange(name, {}));
+      if (!quoted) place.in_header = false, field = 0;
+    } else if (c == separator && !quoted) {
+      ++field;
+      if (place.in_header) names.back() = FromUtf8(std::exchange(name, {})), names.emplace_back();
+    } else if (place.in_header && c != '\r') {
+      name += c;
+    }
+  }
+  if (!place.in_header && field < names.size() && !names[field].empty()) place.field = Format(u"\"%s\"", names[field]);
+  else place.field = Format(u"number %s", field + 1);
+  return place;
+}
+
 }  // namespace
 
 ReadNotes::~ReadNotes() {
@@ -41,6 +75,20 @@ ReadNotes::~ReadNotes() {
 
 void ReadNotes::Note(std::int64_t id, const String& what) {
   if (++count_ <= kMostNotesPerFile && notes_) notes_->push_back(Format(u"Feature %s of \"%s\": %s", id, file_, what));
+}
+
+bool IsDelimitedText(StringView file) { return HasExtension(file, u"csv") || HasExtension(file, u"tsv"); }
+
+HRESULT RefuseNulCharacters(StringView file) {
+  std::string bytes;
+  RETURN_IF_FAILED(ReadFile(file, &bytes));
+  const std::size_t nul = bytes.find('\0');
+  if (nul == std::string::npos) return S_OK;
+  const std::string header = bytes.substr(0, bytes.find_first_of("\r\n"));
+  const NulPlace place = FindNul(bytes, nul, HasExtension(file, u"tsv") ? '\t' : CSVDetectSeperator(header.c_str()));
+  return Failure(E_FAIL, Format(u"Cannot read \"%s\": line %s holds a NUL character, in the %s of field %s, and what "
+                                u"follows it would be lost. Remove the character.",
+                                file, place.line, place.in_header ? u"name" : u"value", place.field));
 }
 
 void NoteClampedIntegers(const OGRFeature& feature, std::int64_t id, ReadNotes& notes) {
@@ -82,6 +130,16 @@ HRESULT CheckJsonFile(StringView file, std::int64_t* records) {
   return Failure(E_FAIL, Format(u"Cannot read \"%s\": feature %s has a property named \"%s\", and a field name "
                                 u"cannot hold a NUL character. Rename the property.",
                                 file, cut->first, cut->second));
+}
+
+void NoteBrokenTexts(const OGRFeature& feature, std::int64_t id, ReadNotes& notes) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    if (feature.GetFieldDefnRef(i)->GetType() != OFTString || !feature.IsFieldSetAndNotNull(i)) continue;
+    if (IsUtf8(feature.GetFieldAsString(i))) continue;
+    notes.Note(id, Format(u"the text of \"%s\" holds bytes that are not UTF-8, which were read as the replacement "
+                          u"character U+FFFD.",
+                          FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef())));
+  }
 }
 
 void NoteCutTexts(StringView file, ReadNotes& notes) {

@@ -35,11 +35,21 @@ bool IsJsonFile(StringView file);
 /// are more than one.
 HRESULT CheckJsonFile(StringView file, std::int64_t* records);
 
+/// Whether GDAL reads the file as text in delimited fields, by its extension.
+bool IsDelimitedText(StringView file);
+
+/// Fails when a delimited text holds a NUL character: GDAL ends the line there, which loses the fields after it and,
+/// within quotes, the rows after it.
+HRESULT RefuseNulCharacters(StringView file);
+
 /// Notes the integers of a feature that GDAL clamped to the ends of the 64-bit range.
 void NoteClampedIntegers(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
 
-/// Notes the reals of a feature that GDAL read as infinite, being beyond the range of doubles in a JSON file.
+/// Notes the reals of a feature that GDAL read as infinite, being beyond the range of doubles in a text file.
 void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
+
+/// Notes each text of a feature that is not UTF-8, whose bytes that are not are read as replacement characters.
+void NoteBrokenTexts(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
 
 /// Notes each text of a JSON file that holds a NUL character, which GDAL cuts at. Reads the file only when it holds one.
 void NoteCutTexts(StringView file, ReadNotes& notes);

@@ -45,6 +45,7 @@ class Source {
     }
     std::int64_t records = 0;
     if (IsJsonFile(file)) RETURN_IF_FAILED(CheckJsonFile(file, &records));
+    if (IsDelimitedText(file)) RETURN_IF_FAILED(RefuseNulCharacters(file));
     const char* const csv_options[] = {"AUTODETECT_TYPE=YES", "AUTODETECT_SIZE_LIMIT=0", "KEEP_GEOM_COLUMNS=NO",
                                        nullptr};
     // A list is kept as the JSON text of its elements, and a nested one with them.
@@ -301,6 +302,7 @@ class LayerReader final : public FeatureReader {
     RETURN_IF_FAILED(source_.OpenLayer(file_, layer_name, &layer_));
     has_ids_ = IsFolderTable(file_) || HasExtension(file_, u"gpkg");
     is_json_ = IsJsonFile(file_);
+    is_text_ = is_json_ || IsDelimitedText(file_);
     if (is_json_) NoteCutTexts(file_, notes_);
     layer_->ResetReading();
     return S_OK;
@@ -314,7 +316,8 @@ class LayerReader final : public FeatureReader {
     const std::int64_t number = has_ids_ ? feature->GetFID() : ++count_;
     HRESULT result = std::in_range<ObjectId>(number) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
     if (SUCCEEDED(result)) NoteClampedIntegers(*feature, number, notes_);
-    if (SUCCEEDED(result) && is_json_) NoteInfiniteReals(*feature, number, notes_);
+    if (SUCCEEDED(result) && is_text_) NoteInfiniteReals(*feature, number, notes_);
+    if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
     if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(number));
     return Failure(result, Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(result)));
   }
@@ -334,6 +337,8 @@ class LayerReader final : public FeatureReader {
   // Where a format has no IDs of its own, those that GDAL makes up may start anywhere.
   bool has_ids_ = false;
   bool is_json_ = false;
+  // Infinity cannot be written in a text file, so a real read as infinite lay beyond the range of doubles.
+  bool is_text_ = false;
   std::int64_t count_ = 0;
 };
 
