@@ -203,10 +203,13 @@ class Layout {
       centres[edge] = {(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2};
     }
     const std::vector<std::uint32_t> order = SpatialOrder(centres);
+    // Each array goes as soon as it has served, since on a large network these are the largest that the layout holds.
+    centres = std::vector<Point>();
     std::vector<EdgeId> edges(order.size());
     std::ranges::transform(order, edges.begin(), [](std::uint32_t edge) { return EdgeId{edge}; });
     arrays_.edges_by_place = Keep(std::move(edges));
-    arrays_.edge_boxes = Keep(BoxTree::Pack(Reordered(boxes, order)));
+    boxes = Reordered(boxes, order);
+    arrays_.edge_boxes = Keep(BoxTree::Pack(boxes));
   }
 
   void LayOutTurns() {

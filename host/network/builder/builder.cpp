@@ -1,7 +1,11 @@
 #include "host/network/builder/builder.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <future>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,6 +22,16 @@ const SourceSubtype& SubtypeOf(const NetworkSource& source, std::optional<std::i
   static const SourceSubtype kNone;
   const auto found = std::ranges::find(source.subtypes, code, &SourceSubtype::code);
   return found == source.subtypes.end() ? kNone : *found;
+}
+
+/// Why the graph could not be written, or nothing once it is. Safe on any thread, since it reports no failure itself.
+std::optional<std::string> WriteGraphFile(const engine::GraphData& graph, const std::string& path) {
+  try {
+    engine::WriteGraph(graph, path);
+    return std::nullopt;
+  } catch (const engine::GraphError& error) {
+    return error.what();
+  }
 }
 
 void DropIfZero(std::vector<double>& column) {
@@ -47,8 +61,17 @@ HRESULT NetworkBuilder::Build(const String& graph_file) {
   for (std::size_t attribute = 0; attribute < definition_.attributes.size(); ++attribute) {
     graph_.attributes.push_back(ValuesOf(attribute));
   }
+  // The graph holds them now.
+  for (auto& [id, source] : sources_) source.evaluators.ForgetValues();
+  // The graph file needs nothing of the junction class, so it is written meanwhile. A build that fails after it has
+  // begun waits for it, and the undone transaction sweeps the file away. The thread's allocations cannot reuse what
+  // reading freed on this one, so that goes back to the system first, which keeps the peak of a large build lower.
+  malloc_trim(0);
+  std::future<std::optional<std::string>> graph_written =
+      std::async(std::launch::async, [this, path = ToUtf8(graph_file)] { return WriteGraphFile(graph_, path); });
   RETURN_IF_FAILED(WriteSystemJunctions());
-  RETURN_IF_FAILED(WriteGraph(graph_file));
+  RETURN_IF_FAILED(Begin(kWritingGraph));
+  if (const std::optional<std::string> fault = graph_written.get()) return Failure(E_FAIL, FromUtf8(*fault));
   return Step();
 }
 
@@ -209,12 +232,8 @@ HRESULT NetworkBuilder::WriteSystemJunctions() {
 
 HRESULT NetworkBuilder::WriteGraph(const String& path) {
   RETURN_IF_FAILED(Begin(kWritingGraph));
-  try {
-    engine::WriteGraph(graph_, ToUtf8(path));
-    return S_OK;
-  } catch (const engine::GraphError& error) {
-    return Failure(E_FAIL, FromUtf8(error.what()));
-  }
+  const std::optional<std::string> fault = WriteGraphFile(graph_, ToUtf8(path));
+  return fault ? Failure(E_FAIL, FromUtf8(*fault)) : S_OK;
 }
 
 }  // namespace trellion

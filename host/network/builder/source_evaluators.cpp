@@ -40,6 +40,12 @@ double SourceEvaluators::Value(std::size_t attribute, EdgeDirection direction, O
   return columns_[*supply.column].values[last_found_];
 }
 
+void SourceEvaluators::ForgetValues() {
+  for (Column& column : columns_) column.values = std::vector<double>();
+  features_ = std::vector<ObjectId>();
+  last_found_ = 0;
+}
+
 HRESULT SourceEvaluators::PrepareSupply(INetworkDataset& network, const FieldDefs& fields,
                                         const NetworkAttribute& attribute, const Evaluator* evaluator, Supply* supply) {
   const auto constant = [&](double value) { return Return(supply, Supply{InDataType(attribute, value)}); };

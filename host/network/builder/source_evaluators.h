@@ -29,6 +29,8 @@ class SourceEvaluators {
   HRESULT Evaluate(IRow& feature, BuildLog& log);
   /// The value of a whole feature that was evaluated. Function evaluators, which wait for a solve, give 0.
   double Value(std::size_t attribute, EdgeDirection direction, ObjectId feature);
+  /// Frees the values, once they have all been taken.
+  void ForgetValues();
 
  private:
   /// An evaluator that reads the features, and its value for each.

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -370,6 +372,11 @@ TEST(Build, LeavesTheOldGraphUnlessItFinishes) {
     Must(junctions->RowCount({}, &rows));
     return std::pair(QueryOf(network)->ElementCount(ElementType::Edge), rows);
   };
+  // The graph file is written while the junctions are, so a build stopped at any point must take its file away.
+  const auto graph_files = [&] {
+    return std::ranges::count_if(std::filesystem::directory_iterator(ToUtf8(town.InWorkspace())),
+                                 [](const auto& entry) { return entry.path().extension() == ".graph"; });
+  };
   EXPECT_EQ(network.State(), BuildState::Built);
 
   town.Set("BE", u"Meters", 0.0).Sources();
@@ -384,6 +391,7 @@ TEST(Build, LeavesTheOldGraphUnlessItFinishes) {
     EXPECT_EQ(counts(), std::pair(7, 6));
     EXPECT_EQ(network.State(), BuildState::Stale);
     EXPECT_EQ(network.BuildHash(), first_build);
+    EXPECT_EQ(graph_files(), 1) << "after " << patience << " reports";
   }
   EXPECT_GT(patience, 4);
   EXPECT_EQ(counts(), std::pair(4, 5));
