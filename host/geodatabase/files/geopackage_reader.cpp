@@ -1,9 +1,15 @@
 #include "host/geodatabase/files/geopackage_reader.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "host/geodatabase/field_values.h"
 #include "host/geodatabase/names.h"
@@ -185,23 +191,30 @@ class PlainGeoPackage {
   PlainTable table_;
 };
 
-HRESULT PutValue(const Statement& statement, int column, std::int32_t field, IRowBuffer& row) {
-  const FieldDef& def = row.Fields()[field];
-  Variant value;
-  if (def.type == FieldType::Date && !statement.IsNull(column)) {
-    // As GDAL does, a date that cannot be read is none.
-    const std::optional<Date> date = ParseIsoDate(statement.Text(column));
-    value = date ? Variant(*date) : Variant::Null();
-  } else {
-    RETURN_IF_FAILED(ReadValue(statement, column, def, &value));
-  }
-  return row.SetValue(field, value);
+/// A value as the field takes it.
+HRESULT ReadColumn(const Statement& statement, int column, const FieldDef& def, Variant* value) {
+  if (def.type != FieldType::Date || statement.IsNull(column)) return ReadValue(statement, column, def, value);
+  // As GDAL does, a date that cannot be read is none.
+  const std::optional<Date> date = ParseIsoDate(statement.Text(column));
+  return Return(value, date ? Variant(*date) : Variant::Null());
 }
 
-/// Reads the rows in order of ID, one at a time.
+/// Reads the rows in order of ID. A thread of its own steps SQLite and decodes the values a batch ahead, while the
+/// caller puts them into its buffers and stores them.
 class GeoPackageReader final : public FeatureReader {
  public:
   explicit GeoPackageReader(StringView file) : file_(file) {}
+  GeoPackageReader(const GeoPackageReader&) = delete;
+  GeoPackageReader& operator=(const GeoPackageReader&) = delete;
+
+  ~GeoPackageReader() override {
+    {
+      const std::scoped_lock lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
 
   HRESULT Open(StringView layer) {
     if (const HRESULT opened = source_.Open(file_, layer); opened != S_OK) return opened;
@@ -218,13 +231,16 @@ class GeoPackageReader final : public FeatureReader {
     const FieldDefs& fields = row.Fields();
     if (fields.Count() != (table.has_shapes ? 2 : 1) + table.attributes.Count())
       return Failure(E_FAIL, Format(u"Cannot read \"%s\". The file has changed since it was opened.", file_));
-    const HRESULT stepped = rows_.Step();
-    if (FAILED(stepped)) return Failure(stepped, Format(u"Cannot read \"%s\". %s", file_, DescribeFailure(stepped)));
-    if (stepped == S_FALSE) return S_FALSE;
-    const std::int64_t number = rows_.Integer(0);
-    HRESULT filled = std::in_range<ObjectId>(number) ? S_OK : Failure(E_FAIL, u"Its ID is too large.");
+    if (!thread_.joinable()) thread_ = std::thread([this, fields] { ReadAhead(fields); });
+    if (next_ == batch_.ids.size() && !batch_.is_last) TakeBatch();
+    if (next_ == batch_.ids.size()) return FAILED(batch_.failure) ? Failure(batch_.failure, batch_.text) : S_FALSE;
+
+    const std::int64_t number = batch_.ids[next_];
+    const std::span<Variant> values = std::span(batch_.values).subspan(next_ * fields.Count(), fields.Count());
+    ++next_;
+    HRESULT filled = S_OK;
     for (std::int32_t field = 1; SUCCEEDED(filled) && field < fields.Count(); ++field)
-      filled = PutValue(rows_, field, field, row);
+      filled = row.SetValue(field, std::move(values[field]));
     if (SUCCEEDED(filled)) return Return(id, static_cast<ObjectId>(number));
     return Failure(filled, Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(filled)));
   }
@@ -236,9 +252,86 @@ class GeoPackageReader final : public FeatureReader {
   }
 
  private:
+  /// Rows of values, one value for each field; the ID's place is left empty. The last batch may end in a failure.
+  struct Batch {
+    std::vector<std::int64_t> ids;
+    std::vector<Variant> values;
+    bool is_last = false;
+    HRESULT failure = S_OK;
+    String text;
+  };
+
+  // Enough to keep both threads busy, and little next to what a caller keeps of the rows.
+  static constexpr std::size_t kRowsPerBatch = 1024;
+  static constexpr std::size_t kBatchesAhead = 2;
+
+  void TakeBatch() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !ready_.empty(); });
+    batch_ = std::move(ready_.front());
+    ready_.pop_front();
+    next_ = 0;
+    lock.unlock();
+    changed_.notify_all();
+  }
+
+  void ReadAhead(const FieldDefs& fields) {
+    for (bool is_last = false; !is_last;) {
+      Batch batch = ReadBatch(fields);
+      is_last = batch.is_last;
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return ready_.size() < kBatchesAhead || stopping_; });
+      if (stopping_) return;
+      ready_.push_back(std::move(batch));
+      lock.unlock();
+      changed_.notify_all();
+    }
+  }
+
+  Batch ReadBatch(const FieldDefs& fields) {
+    Batch batch;
+    batch.ids.reserve(kRowsPerBatch);
+    batch.values.reserve(kRowsPerBatch * static_cast<std::size_t>(fields.Count()));
+    while (batch.ids.size() < kRowsPerBatch) {
+      const HRESULT stepped = rows_.Step();
+      if (stepped == S_FALSE) return End(std::move(batch), S_OK, {});
+      if (FAILED(stepped))
+        return End(std::move(batch), stepped, Format(u"Cannot read \"%s\". %s", file_, DescribeFailure(stepped)));
+      const std::int64_t number = rows_.Integer(0);
+      HRESULT read = std::in_range<ObjectId>(number) ? S_OK : Failure(E_FAIL, u"Its ID is too large.");
+      const std::size_t start = batch.values.size();
+      batch.values.resize(start + static_cast<std::size_t>(fields.Count()));
+      for (std::int32_t field = 1; SUCCEEDED(read) && field < fields.Count(); ++field)
+        read = ReadColumn(rows_, field, fields[field], &batch.values[start + static_cast<std::size_t>(field)]);
+      if (FAILED(read)) {
+        batch.values.resize(start);
+        return End(std::move(batch), read,
+                   Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(read)));
+      }
+      batch.ids.push_back(number);
+    }
+    return batch;
+  }
+
+  static Batch End(Batch batch, HRESULT failure, String text) {
+    batch.is_last = true;
+    batch.failure = failure;
+    batch.text = std::move(text);
+    return batch;
+  }
+
   const String file_;
   PlainGeoPackage source_;
+  /// Stepped by the thread alone, once it has started.
   Statement rows_;
+  Batch batch_;
+  std::size_t next_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Batch> ready_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 }  // namespace

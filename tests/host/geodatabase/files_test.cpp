@@ -193,5 +193,53 @@ TEST_F(FilesTest, AGeoPackageOfOneTableReadsWithoutGdalAsGdalReadsIt) {
   EXPECT_EQ(gdb::ReadGeoPackageFields(plain, u"other", &fields), S_FALSE);
 }
 
+
+// The reader decodes rows a batch ahead of its caller, so order, failures and an early stop must come through as if it
+// read each row when asked.
+TEST_F(FilesTest, AGeoPackageReadsInOrderAndStopsAtADamagedRowOrWhenTheCallerStops) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"Name": "S1"},
+     "geometry": {"type": "LineString", "coordinates": [[9, 50], [9, 51]]}}]})")));
+  ComPtr<ITable> lines;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"in.geojson"), &lines)));
+  std::int32_t written = 0;
+  const String plain = PathTo(u"plain.gpkg");
+  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*lines, plain, {}, &written)));
+  lines.Reset();
+  const auto change = [&](const std::string& sql) {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(plain, false)));
+    ASSERT_TRUE(Succeeded(database.Script(sql)));
+  };
+  constexpr int kRows = 3000;
+  change("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kRows) +
+         ") INSERT INTO plain (ObjectID, geom, Name) SELECT i, (SELECT geom FROM plain WHERE ObjectID = 1), 'S' || i "
+         "FROM n ORDER BY i DESC");
+
+  FieldDefs fields;
+  ASSERT_EQ(gdb::ReadGeoPackageFields(plain, {}, &fields), S_OK);
+  const std::int32_t name = fields.Find(u"Name");
+  std::vector<ObjectId> ids;
+  const auto read = [&](int stop_at) {
+    ids.clear();
+    return gdb::ReadGeoPackageRows(plain, {}, fields, [&](const IRowBuffer& row, ObjectId id) {
+      if (row.Text(name) != Format(u"S%d", id) || !row.Geometry()) return Failure(E_FAIL, u"a value is wrong");
+      ids.push_back(id);
+      return std::ssize(ids) == stop_at ? E_ABORT : S_OK;
+    });
+  };
+  ASSERT_TRUE(Succeeded(read(0)));
+  ASSERT_EQ(ids.size(), kRows);
+  EXPECT_TRUE(std::ranges::is_sorted(ids));
+
+  EXPECT_EQ(read(5), E_ABORT);
+  EXPECT_EQ(ids.size(), 5);
+
+  change("UPDATE plain SET geom = x'4750' WHERE ObjectID = 2500");
+  const HRESULT damaged = read(0);
+  EXPECT_THAT(ToUtf8(DescribeFailure(damaged)), testing::StartsWith("Cannot read feature 2500 of"));
+  EXPECT_EQ(ids.size(), 2499);
+}
+
 }  // namespace
 }  // namespace trellion
