@@ -68,12 +68,19 @@ class OrderedJobs {
   std::condition_variable ready_;
 };
 
+/// Caller's work that need not wait for the first result.
+struct NothingMeanwhile {
+  bool operator()() const { return true; }
+};
+
 /// Runs `work(state, job)` for jobs 0 to `count` - 1 on all cores, and `consume(job, result)` on the caller's thread
 /// in the order of the jobs, until it answers false. Each worker makes its own state with `make_state(stopped)`, where
-/// `stopped()` tells it to give up. `work` must touch nothing that changes, so no host object. Throws `Cancelled`.
-template <typename MakeState, typename Work, typename Consume>
+/// `stopped()` tells it to give up. `work` must touch nothing that changes, so no host object. Once the workers have
+/// started, and before the first result, the caller's thread runs `meanwhile()`, which stops all when it answers false.
+/// Throws `Cancelled`.
+template <typename MakeState, typename Work, typename Consume, typename Meanwhile = NothingMeanwhile>
 void WorkInParallel(std::size_t count, const MakeState& make_state, const Work& work, const Consume& consume,
-                    const CancelCheck& cancelled = {}) {
+                    const CancelCheck& cancelled = {}, const Meanwhile& meanwhile = {}) {
   using State = std::invoke_result_t<const MakeState&, CancelCheck>;
   using Result = std::invoke_result_t<const Work&, State&, std::size_t>;
   constexpr std::size_t kLeadPerThread = 4;
@@ -97,6 +104,7 @@ void WorkInParallel(std::size_t count, const MakeState& make_state, const Work& 
       }
     });
   }
+  if (!meanwhile()) return;
   for (std::size_t job = 0; job < count;) {
     ThrowIfCancelled(cancelled);
     std::optional<Result> result = jobs.Take();
@@ -114,11 +122,11 @@ void WorkInParallel(std::size_t count, const Work& work, const Consume& consume,
 }
 
 /// `WorkInParallel` with a search for each worker: runs `work(search, job)`.
-template <typename Work, typename Consume>
+template <typename Work, typename Consume, typename Meanwhile = NothingMeanwhile>
 void SearchInParallel(const SearchSpace& space, std::size_t count, const Work& work, const Consume& consume,
-                      const CancelCheck& cancelled = {}) {
+                      const CancelCheck& cancelled = {}, const Meanwhile& meanwhile = {}) {
   const auto make_search = [&space](CancelCheck stopped) { return Search(space, std::move(stopped)); };
-  WorkInParallel(count, make_search, work, consume, cancelled);
+  WorkInParallel(count, make_search, work, consume, cancelled, meanwhile);
 }
 
 }  // namespace trellion::engine

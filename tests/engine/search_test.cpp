@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -11,6 +13,7 @@
 #include "engine/search/itinerary.h"
 #include "engine/search/matrix.h"
 #include "engine/search/packed_path.h"
+#include "engine/search/parallel.h"
 #include "tests/engine/test_graphs.h"
 
 namespace trellion::engine {
@@ -347,6 +350,35 @@ TEST_F(SmallNetwork, AMatrixCanBeCancelled) {
   const SearchSpace space(model);
   int checks = 0;
   EXPECT_THROW(TabulateTravel(space, std::vector(300, On(0, 0.5)), [&checks] { return ++checks > 5; }), Cancelled);
+}
+
+TEST(WorkInParallel, RunsTheCallersWorkAsTheWorkersGoAndHandsOverResultsInOrder) {
+  for (const bool goes_on : {true, false}) {
+    std::atomic<bool> working = false;
+    std::vector<std::size_t> results;
+    const auto work = [&](std::size_t job) {
+      working = true;
+      return job * job;
+    };
+    const auto consume = [&](std::size_t job, std::size_t result) {
+      EXPECT_EQ(result, job * job);
+      results.push_back(job);
+      return true;
+    };
+    const auto meanwhile = [&] {
+      EXPECT_TRUE(results.empty());
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!working && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+      EXPECT_TRUE(working);
+      return goes_on;
+    };
+    WorkInParallel(
+        100, [](const CancelCheck&) { return 0; }, [&](int&, std::size_t job) { return work(job); }, consume, {},
+        meanwhile);
+    std::vector<std::size_t> all(goes_on ? 100 : 0);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(results, all);
+  }
 }
 
 TEST(PackedPath, GivesBackEveryPathAsItWas) {

@@ -183,13 +183,13 @@ class ServiceAreaSolve {
     HRESULT outcome = S_OK;
     const auto keep = [&](std::size_t facility, Area area) {
       if (!area.is_reached) sites_[rows[facility]].status = LocationStatus::Unreached;
-      // The outputs are emptied as the first searches run, since that may take long too.
-      outcome = ReplaceOutputs();
-      if (SUCCEEDED(outcome)) outcome = Keep(facilities_.list[facility], std::move(area));
+      outcome = Keep(facilities_.list[facility], std::move(area));
       if (SUCCEEDED(outcome)) outcome = progress.Step();
       return SUCCEEDED(outcome);
     };
-    engine::SearchInParallel(space, rows.size(), find, keep, cancelled);
+    // The outputs are emptied as the first searches run, since that may take long too.
+    const auto replace = [&] { return SUCCEEDED(outcome = ReplaceOutputs()); };
+    engine::SearchInParallel(space, rows.size(), find, keep, cancelled, replace);
     return outcome;
   }
 
