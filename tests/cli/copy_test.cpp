@@ -176,11 +176,23 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
     {"type": "Feature", "properties": {"N": -9223372036854775809, "T": "x"}, "geometry": null}]})")));
   ASSERT_TRUE(Succeeded(Copy(u"big.geojson", u"city.gdb/Big")));
   const auto feature = [&](StringView id) { return Concat(u"Feature ", id, u" of \"", PathTo(u"big.geojson"), u"\": "); };
-  const String clamped = u"the value of \"N\" lies outside the range of 64-bit integers, and was read as ";
+  const auto wide = [](StringView value) {
+    return Concat(u"the value of \"N\", ", value, u", lies outside the range of 64-bit integers, so the field is read "
+                  u"as text.");
+  };
   const String cut = u"the text of \"T\" holds a NUL character, and was cut at it.";
   EXPECT_THAT(report_.warnings,
-              testing::UnorderedElementsAre(feature(u"1") + cut, feature(u"1") + clamped + u"9223372036854775807.",
-                                            feature(u"3") + clamped + u"-9223372036854775808."));
+              testing::UnorderedElementsAre(feature(u"1") + cut, feature(u"1") + wide(u"18446744073709551616"),
+                                            feature(u"3") + wide(u"-9223372036854775809")));
+  // GDAL clamps such an integer, which is kept as it is written; and among reals, as the nearest of them.
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Big"), u"N"), "18446744073709551616,5,-9223372036854775809");
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"N": 9223372036854775807, "R": 18446744073709551616}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 1, "R": -0.5}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(Copy(u"big.geojson", u"city.gdb/Big", {.overwrite = true})));
+  EXPECT_THAT(report_.warnings, testing::IsEmpty());
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Big"), u"N"), "9223372036854775807,1");
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Big"), u"R"), "1.8446744073709552e+19,-0.5");
   // A number beyond the range of doubles is told, and hides no cut text of the file.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"F": 1e400, "T": "a\u0000bcd"}, "geometry": null},
@@ -198,7 +210,7 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   // A delimited text is told the same, and so is a text of any file that is not UTF-8.
   const String broken = u"the text of \"T\" holds bytes that are not UTF-8, which were read as the replacement character "
                         u"U+FFFD.";
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"far.csv"), "F,T\n1e400,ok\n-1e999,\"a\xff,b\"\n2,x\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"far.csv"), "F,T,N\n1e400,ok,1\n-1e999,\"a\xff,b\"\n2,x,99999999999999999999\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"far.geojson"), R"({"type": "Feature", "properties": {"T": "a)"
                                                           "\xe2\x82"
                                                           R"(b"}, "geometry": null})")));
@@ -208,7 +220,10 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
     if (file == u"far.csv") {
       EXPECT_THAT(report_.warnings,
                   testing::UnorderedElementsAre(in(u"1") + far + u"infinity.", in(u"2") + far + u"minus infinity.",
-                                                in(u"2") + broken));
+                                                in(u"2") + broken,
+                                                in(u"3") + u"the value of \"N\" lies outside the range of 64-bit "
+                                                           u"integers, and was read as 9223372036854775807; the field "
+                                                           u"is read as text."));
     } else {
       EXPECT_THAT(report_.warnings, testing::ElementsAre(in(u"1") + broken));
     }

@@ -3,7 +3,9 @@
 #include <cpl_csv.h>
 #include <ogrsf_frmts.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -66,6 +68,13 @@ NulPlace FindNul(std::string_view bytes, std::size_t nul, char separator) {
   return place;
 }
 
+// An integer as written, beyond the range of 64-bit integers.
+bool IsWideInteger(std::string_view number) {
+  if (number.empty() || number.find_first_of(".eE") != std::string_view::npos) return false;
+  std::int64_t value = 0;
+  return std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range;
+}
+
 }  // namespace
 
 ReadNotes::~ReadNotes() {
@@ -91,14 +100,47 @@ HRESULT RefuseNulCharacters(StringView file) {
                                 file, place.line, place.in_header ? u"name" : u"value", place.field));
 }
 
-void NoteClampedIntegers(const OGRFeature& feature, std::int64_t id, ReadNotes& notes) {
+std::string_view WrittenIntegers::Find(std::int64_t id, const std::string& name) {
+  if (!read_) {
+    read_ = true;
+    std::string bytes;
+    if (SUCCEEDED(ReadFile(file_, &bytes))) {
+      ForEachJsonProperty(bytes, [&](const JsonProperty& property) {
+        if (IsWideInteger(property.number)) values_.emplace(std::pair(property.feature, property.name), property.number);
+      });
+    }
+  }
+  const auto found = values_.find({id, name});
+  return found == values_.end() ? std::string_view() : std::string_view(found->second);
+}
+
+void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_t first, WrittenIntegers* written,
+                         IRowBuffer& row, ReadNotes& notes) {
   constexpr auto kLowest = std::numeric_limits<GIntBig>::min(), kHighest = std::numeric_limits<GIntBig>::max();
   for (int i = 0; i < feature.GetFieldCount(); ++i) {
-    if (feature.GetFieldDefnRef(i)->GetType() != OFTInteger64 || !feature.IsFieldSetAndNotNull(i)) continue;
-    const GIntBig value = feature.GetFieldAsInteger64(i);
-    if (value != kLowest && value != kHighest) continue;
-    notes.Note(id, Format(u"the value of \"%s\" lies outside the range of 64-bit integers, and was read as %s.",
-                          FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()), ToString(std::int64_t{value})));
+    const OGRFieldDefn& field = *feature.GetFieldDefnRef(i);
+    const bool integer = field.GetType() == OFTInteger64;
+    if ((!integer && field.GetType() != OFTReal) || !feature.IsFieldSetAndNotNull(i)) continue;
+    // GDAL gives an integer that it clamped as the nearest double to an end of the range in a field of reals.
+    const GIntBig value = integer ? feature.GetFieldAsInteger64(i) : 0;
+    const double real = integer ? 0 : feature.GetFieldAsDouble(i);
+    if (integer ? value != kLowest && value != kHighest : real != double(kLowest) && real != -double(kLowest)) continue;
+
+    const String name = FromUtf8(field.GetNameRef());
+    const std::string_view as_written = written ? written->Find(id, field.GetNameRef()) : std::string_view();
+    if (written && as_written.empty()) continue;  // The file holds that very value.
+    if (!integer) {
+      row.SetValue(first + i, std::strtod(std::string(as_written).c_str(), nullptr));
+    } else if (!as_written.empty()) {
+      row.SetValue(first + i, FromUtf8(as_written));
+      notes.Note(id, Format(u"the value of \"%s\", %s, lies outside the range of 64-bit integers, so the field is read as "
+                            u"text.",
+                            name, FromUtf8(as_written)));
+    } else {
+      notes.Note(id, Format(u"the value of \"%s\" lies outside the range of 64-bit integers, and was read as %s; the "
+                            u"field is read as text.",
+                            name, ToString(std::int64_t{value})));
+    }
   }
 }
 

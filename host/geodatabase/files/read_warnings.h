@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include "host/api/tables.h"
 #include "platform/result.h"
 #include "platform/text.h"
 
@@ -42,8 +46,25 @@ bool IsDelimitedText(StringView file);
 /// within quotes, the rows after it.
 HRESULT RefuseNulCharacters(StringView file);
 
-/// Notes the integers of a feature that GDAL clamped to the ends of the 64-bit range.
-void NoteClampedIntegers(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
+/// The integers of a JSON file beyond the 64-bit range, which GDAL clamps to its ends, as they are written.
+class WrittenIntegers {
+ public:
+  explicit WrittenIntegers(StringView file) : file_(file) {}
+
+  /// The integer as written where it lies beyond the 64-bit range, else empty. Reads the file when first asked.
+  std::string_view Find(std::int64_t id, const std::string& name);
+
+ private:
+  const String file_;
+  bool read_ = false;
+  std::map<std::pair<std::int64_t, std::string>, std::string> values_;
+};
+
+/// Puts into `row`, whose fields from `first` on are those of `feature`, each integer that GDAL clamped to an end of
+/// the 64-bit range as it is written, where `written` (which may be null) knows it, and notes it: its field is read as
+/// text. Notes the others as clamped.
+void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_t first, WrittenIntegers* written,
+                         IRowBuffer& row, ReadNotes& notes);
 
 /// Notes the reals of a feature that GDAL read as infinite, being beyond the range of doubles in a text file.
 void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);

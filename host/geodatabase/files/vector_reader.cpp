@@ -254,9 +254,12 @@ HRESULT PutShape(const OGRGeometry* geometry, IRowBuffer& row) {
   return shape ? row.SetShape(std::move(*shape)) : Failure(E_FAIL, u"Its shape is not of one supported kind.");
 }
 
+// The first field of a buffer that holds an attribute, after the object ID and the shape.
+std::int32_t FirstAttribute(const FieldDefs& fields) { return fields.Find(FieldType::Geometry) == kNoField ? 1 : 2; }
+
 HRESULT FillRow(OGRFeature& feature, IRowBuffer& row) {
   const FieldDefs& fields = row.Fields();
-  const std::int32_t first = fields.Find(FieldType::Geometry) == kNoField ? 1 : 2;
+  const std::int32_t first = FirstAttribute(fields);
   if (feature.GetFieldCount() != fields.Count() - first)
     return Failure(E_FAIL, u"The file has changed since it was opened.");
   if (first == 2) RETURN_IF_FAILED(PutShape(feature.GetGeometryRef(), row));
@@ -296,7 +299,7 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
 
 class LayerReader final : public FeatureReader {
  public:
-  LayerReader(StringView file, StringArray* changed) : file_(file), notes_(file, changed) {}
+  LayerReader(StringView file, StringArray* changed) : file_(file), notes_(file, changed), written_(file) {}
 
   HRESULT Open(StringView layer_name) {
     RETURN_IF_FAILED(source_.OpenLayer(file_, layer_name, &layer_));
@@ -315,7 +318,9 @@ class LayerReader final : public FeatureReader {
     if (!feature) return S_FALSE;
     const std::int64_t number = has_ids_ ? feature->GetFID() : ++count_;
     HRESULT result = std::in_range<ObjectId>(number) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
-    if (SUCCEEDED(result)) NoteClampedIntegers(*feature, number, notes_);
+    if (SUCCEEDED(result)) {
+      KeepClampedIntegers(*feature, number, FirstAttribute(row.Fields()), is_json_ ? &written_ : nullptr, row, notes_);
+    }
     if (SUCCEEDED(result) && is_text_) NoteInfiniteReals(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
     if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(number));
@@ -333,6 +338,7 @@ class LayerReader final : public FeatureReader {
   Source source_;
   const String file_;
   ReadNotes notes_;
+  WrittenIntegers written_;
   OGRLayer* layer_ = nullptr;
   // Where a format has no IDs of its own, those that GDAL makes up may start anywhere.
   bool has_ids_ = false;
