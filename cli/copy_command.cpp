@@ -228,20 +228,42 @@ class CopyRun {
   bool keeps_shapes_ = true;
 };
 
+/// A new geodatabase or folder is made under a scratch name beside its place, so that it appears only once the copy
+/// stands. `made_meanwhile` tells that another command made that place first, and nothing was copied.
+HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, const CopyOptions& options,
+                 CopyReport* report, bool* made_meanwhile) {
+  CopyRun run(source, filter, options, *report);
+  const std::optional<gdb::DatabasePath> path = gdb::SplitDatabasePath(target);
+  const StagedFolders staged(IsInMemory(target) ? StringView() : path ? StringView(path->workspace)
+                                                                      : ParentPath(AbsolutePath(target)));
+  const String place = staged.Stage(target);
+  const std::optional<gdb::DatabasePath> staged_path = gdb::SplitDatabasePath(place);
+  HRESULT result = staged_path                  ? run.ToDatabase(*staged_path)
+                   : gdb::IsFolderTable(place) ? run.ToFolder(AbsolutePath(place))
+                                               : run.ToFile(AbsolutePath(place));
+  for (String& warning : gdb::TakeReadWarnings()) report->warnings.push_back(std::move(warning));
+  if (SUCCEEDED(result)) result = staged.Place();
+  *made_meanwhile = result == S_FALSE;
+  report->target = staged.Unstage(report->target);
+  for (String& warning : report->warnings) warning = staged.Unstage(warning);
+  if (FAILED(result))
+    if (const String failure = TakeErrorInfo(result); !failure.empty()) return Failure(result, staged.Unstage(failure));
+  return result;
+}
+
 }  // namespace
 
 HRESULT CopyTable(ITable& source, const QueryFilter& filter, StringView target, const CopyOptions& options,
                   CopyReport* report) {
-  CopyRun run(source, filter, options, *report);
-  const std::optional<gdb::DatabasePath> path = gdb::SplitDatabasePath(target);
-  const String absolute = AbsolutePath(target);
-  const FoldersMade made(!path ? ParentPath(absolute) : IsInMemory(target) ? StringView() : path->workspace);
-  const HRESULT result = path                          ? run.ToDatabase(*path)
-                         : gdb::IsFolderTable(target) ? run.ToFolder(AbsolutePath(target))
-                                                      : run.ToFile(AbsolutePath(target));
-  for (String& warning : gdb::TakeReadWarnings()) report->warnings.push_back(std::move(warning));
-  if (FAILED(result)) made.Remove();
-  return result;
+  bool made_meanwhile = false;
+  RETURN_IF_FAILED(CopyOnce(source, filter, target, options, report, &made_meanwhile));
+  if (!made_meanwhile) return S_OK;
+  // Into what the other command made, as if this one had come after it.
+  *report = {};
+  RETURN_IF_FAILED(CopyOnce(source, filter, target, options, report, &made_meanwhile));
+  if (!made_meanwhile) return S_OK;
+  return Failure(E_FAIL, Format(u"Other commands made \"%s\" again and again while this one copied to it. Copy again.",
+                                target));
 }
 
 }  // namespace trellion

@@ -23,7 +23,8 @@ struct CopyReport {
 };
 
 /// Copies the selected rows to a catalog path or a file, all of them or none. Makes the target's geodatabase and
-/// feature dataset when they are missing. E_ABORT when cancelled.
+/// feature dataset when they are missing; a geodatabase or folder that it makes appears only once the copy has
+/// succeeded. E_ABORT when cancelled.
 HRESULT CopyTable(ITable& source, const QueryFilter& filter, StringView target, const CopyOptions& options,
                   CopyReport* report);
 

@@ -343,6 +343,37 @@ void FoldersMade::Remove() const {
   if (!made_.empty() && !HoldsLockedFile(Native(made_))) fs::remove_all(Native(made_), error);
 }
 
+StagedFolders::StagedFolders(StringView path) {
+  const String absolute = AbsolutePath(path);
+  for (StringView step = absolute; !FileName(step).empty() && !PathExists(step); step = ParentPath(step)) final_ = step;
+  if (final_.empty()) return;
+  if (scratch_.emplace(ParentPath(final_)).Path().empty()) {
+    final_.clear();
+    return;
+  }
+  staged_ = JoinPath(scratch_->Path(), FileName(final_));
+}
+
+String StagedFolders::Stage(StringView path) const {
+  const String absolute = AbsolutePath(path);
+  const StringView within = StringView(absolute).substr(std::min(final_.size(), absolute.size()));
+  const bool is_inside = !final_.empty() && absolute.starts_with(final_) && (within.empty() || within[0] == u'/');
+  return is_inside ? Concat(staged_, within) : String(path);
+}
+
+String StagedFolders::Unstage(StringView text) const {
+  return final_.empty() ? String(text) : ReplaceAll(text, staged_, final_);
+}
+
+HRESULT StagedFolders::Place() const {
+  if (final_.empty() || !PathExists(staged_)) return S_OK;
+  // A rename never replaces a folder that holds something, so what another run made meanwhile stays.
+  const HRESULT renamed = RenamePath(staged_, final_);
+  if (SUCCEEDED(renamed) || !PathExists(final_)) return renamed;
+  ClearErrorInfo();
+  return S_FALSE;
+}
+
 String SettingsFolder() {
   if (String home = EnvironmentVariable("TRELLION_HOME"); !home.empty()) return home;
   const String configuration = EnvironmentVariable("XDG_CONFIG_HOME");

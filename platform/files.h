@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -84,6 +85,29 @@ class FoldersMade {
 
  private:
   String made_;
+};
+
+/// The folders that a run makes on its way to a path are made first in a scratch folder beside the outermost of them,
+/// and that one is renamed into place once the run has succeeded: until then nothing stands under its name, and what a
+/// failed or killed run made goes as its scratch folder goes.
+class StagedFolders {
+ public:
+  /// `path` is where the run writes: a folder, or a file or a dataset in one. Nothing is staged when the folders on the
+  /// way to it exist, nor when no scratch folder can be made beside them, where the run's own writes will fail.
+  explicit StagedFolders(StringView path);
+
+  /// Where the run writes in place of `path`: for a path on the way to the place given or in it, the same in the
+  /// scratch folder; any other as it is.
+  String Stage(StringView path) const;
+  /// `text`, such as a message or a path, that names the staged place, as it names the final one.
+  String Unstage(StringView text) const;
+  /// Renames what was made into place. S_FALSE, with nothing moved, when another run has made that place meanwhile.
+  HRESULT Place() const;
+
+ private:
+  String final_;
+  String staged_;
+  std::optional<ScratchFolder> scratch_;
 };
 
 /// $TRELLION_HOME, by default $XDG_CONFIG_HOME/trellion.
