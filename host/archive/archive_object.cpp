@@ -1,13 +1,11 @@
 #include "host/archive/archive_object.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <fstream>
 #include <memory>
 #include <vector>
 
 #include "host/archive/archive_writer.h"
+#include "host/archive/libarchive.h"
 #include "platform/files.h"
 #include "platform/format.h"
 
@@ -50,22 +48,25 @@ class Unpacker {
       : archive_(archive), folder_(folder), limits_(limits) {}
 
   HRESULT Run() {
+    RETURN_IF_FAILED(LoadLibarchive(&library_));
+    reader_ = {library_->archive_read_new(), library_->archive_read_free};
     if (!reader_) return E_OUTOFMEMORY;
     // Reading from the directory at the end tells a file that was cut short, and shows which entries are links.
-    archive_read_support_format_zip_seekable(reader_.get());
-    if (archive_read_open_filename(reader_.get(), ToUtf8(archive_).c_str(), kBlockSize) != ARCHIVE_OK) return Damaged();
+    library_->archive_read_support_format_zip_seekable(reader_.get());
+    if (library_->archive_read_open_filename(reader_.get(), ToUtf8(archive_).c_str(), kBlockSize) != ARCHIVE_OK)
+      return Damaged();
     for (archive_entry* entry = nullptr;;) {
-      const int status = archive_read_next_header(reader_.get(), &entry);
+      const int status = library_->archive_read_next_header(reader_.get(), &entry);
       if (status == ARCHIVE_EOF) return S_OK;
-      RETURN_IF_FAILED(status == ARCHIVE_OK && archive_entry_pathname(entry) ? Extract(entry) : Damaged());
+      RETURN_IF_FAILED(status == ARCHIVE_OK && library_->archive_entry_pathname(entry) ? Extract(entry) : Damaged());
     }
   }
 
  private:
   HRESULT Extract(archive_entry* entry) {
-    const String name = ReplaceAll(FromUtf8(archive_entry_pathname(entry)), u"\\", u"/");
-    const auto type = archive_entry_filetype(entry);
-    if ((type != AE_IFREG && type != AE_IFDIR) || archive_entry_hardlink(entry))
+    const String name = ReplaceAll(FromUtf8(library_->archive_entry_pathname(entry)), u"\\", u"/");
+    const auto type = library_->archive_entry_filetype(entry);
+    if ((type != AE_IFREG && type != AE_IFDIR) || library_->archive_entry_hardlink(entry))
       return Refuse(name, u"is neither a file nor a folder");
 
     String path(folder_);
@@ -77,7 +78,8 @@ class Unpacker {
     RETURN_IF_FAILED(CreateFolders(ParentPath(path)));
     if (PathExists(path)) return Refuse(name, u"is there twice");
     // The size that an entry declares is checked first, and the bytes that come are counted, since it may lie.
-    if (archive_entry_size_is_set(entry)) RETURN_IF_FAILED(CheckSize(name, archive_entry_size(entry), 0));
+    if (library_->archive_entry_size_is_set(entry))
+      RETURN_IF_FAILED(CheckSize(name, library_->archive_entry_size(entry), 0));
     return WriteContents(name, path);
   }
 
@@ -85,7 +87,7 @@ class Unpacker {
     std::ofstream file(ToUtf8(path), std::ios::binary);
     std::vector<char> block(kBlockSize);
     std::int64_t written = 0;
-    while (const la_ssize_t count = archive_read_data(reader_.get(), block.data(), block.size())) {
+    while (const la_ssize_t count = library_->archive_read_data(reader_.get(), block.data(), block.size())) {
       if (count < 0) return Damaged();
       RETURN_IF_FAILED(CheckSize(name, written + count, count));
       if (!file.write(block.data(), count)) break;
@@ -98,8 +100,8 @@ class Unpacker {
   /// Whether an entry of `size` bytes, of which `more` are still to be written, stays within the limits.
   HRESULT CheckSize(StringView name, std::int64_t size, std::int64_t more) const {
     if (size > limits_.entry_bytes)
-      return Refuse(name, Format(u"holds more than %s MB, the most that one entry may hold",
-                                 limits_.entry_bytes >> 20));
+      return Refuse(name,
+                    Format(u"holds more than %s MB, the most that one entry may hold", limits_.entry_bytes >> 20));
     if (unpacked_ + (more > 0 ? more : size) > limits_.total_bytes)
       return Refuse(name, Format(u"takes the archive beyond %s MB, the most that it may unpack to in all",
                                  limits_.total_bytes >> 20));
@@ -111,7 +113,7 @@ class Unpacker {
   }
 
   HRESULT Damaged() const {
-    const char* reason = archive_error_string(reader_.get());
+    const char* reason = library_->archive_error_string(reader_.get());
     return Failure(E_INVALIDARG, Concat(archive_, u" cannot be read as a zip file. ", FromUtf8(reason ? reason : "")));
   }
 
@@ -120,7 +122,8 @@ class Unpacker {
   const UnpackLimits& limits_;
   std::int64_t unpacked_ = 0;
   Utf8Names names_;
-  std::unique_ptr<::archive, decltype(&archive_read_free)> reader_{archive_read_new(), archive_read_free};
+  const Libarchive* library_ = nullptr;
+  std::unique_ptr<::archive, int (*)(::archive*)> reader_{nullptr, nullptr};
 };
 
 }  // namespace

@@ -13,6 +13,8 @@ struct archive;
 
 namespace trellion {
 
+struct Libarchive;
+
 enum class ArchiveFormat { Zip, SevenZ };
 
 inline constexpr std::int32_t kUsualCompression = 6;
@@ -48,7 +50,8 @@ class ArchiveWriter {
   Utf8Names names_;
   Sink sink_;
   HRESULT sink_result_ = S_OK;
-  ::archive* archive_;
+  const Libarchive* library_ = nullptr;
+  ::archive* archive_ = nullptr;
 };
 
 }  // namespace trellion

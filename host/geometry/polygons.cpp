@@ -9,10 +9,49 @@
 #include <string>
 #include <utility>
 
+#include "host/api/system_library.h"
 #include "host/geometry/wkb.h"
 
 namespace trellion {
 namespace {
+
+#define TRELLION_GEOS_FUNCTIONS(F)          \
+  F(GEOS_init_r)                            \
+  F(GEOS_finish_r)                          \
+  F(GEOSContext_setErrorMessageHandler_r)   \
+  F(GEOSWKBReader_create_r)                 \
+  F(GEOSWKBReader_destroy_r)                \
+  F(GEOSWKBReader_read_r)                   \
+  F(GEOSWKBWriter_create_r)                 \
+  F(GEOSWKBWriter_destroy_r)                \
+  F(GEOSWKBWriter_write_r)                  \
+  F(GEOSFree_r)                             \
+  F(GEOSisEmpty_r)                          \
+  F(GEOSisValid_r)                          \
+  F(GEOSMakeValidParams_create_r)           \
+  F(GEOSMakeValidParams_destroy_r)          \
+  F(GEOSMakeValidParams_setMethod_r)        \
+  F(GEOSMakeValidParams_setKeepCollapsed_r) \
+  F(GEOSMakeValidWithParams_r)              \
+  F(GEOSUnaryUnion_r)                       \
+  F(GEOSGeom_destroy_r)
+
+/// GEOS's functions, found when polygons are first made.
+struct GeosFunctions {
+#define TRELLION_DECLARE(name) decltype(&::name) name;
+  TRELLION_GEOS_FUNCTIONS(TRELLION_DECLARE)
+#undef TRELLION_DECLARE
+};
+
+const GeosFunctions& LoadGeos() {
+  static const SystemFunctions<GeosFunctions> library("libgeos_c.so.1", [](SystemLibrary& found, GeosFunctions& table) {
+#define TRELLION_FIND(name) found.Find(table.name, #name);
+    TRELLION_GEOS_FUNCTIONS(TRELLION_FIND)
+#undef TRELLION_FIND
+  });
+  if (!library.Get()) throw GeometryError(library.Reason());
+  return *library.Get();
+}
 
 /// A session with the library, for one thread.
 class Geos {
@@ -27,42 +66,43 @@ class Geos {
   using Owned = std::unique_ptr<Object, Deleter<Object>>;
   using Geometry = Owned<GEOSGeometry>;
 
-  Geos() : context_(GEOS_init_r()) {
+  Geos() : context_(geos_.GEOS_init_r()) {
     const auto keep = [](const char* text, void* error) { *static_cast<std::string*>(error) = text; };
-    GEOSContext_setErrorMessageHandler_r(context_, keep, &error_);
+    geos_.GEOSContext_setErrorMessageHandler_r(context_, keep, &error_);
   }
   Geos(const Geos&) = delete;
   Geos& operator=(const Geos&) = delete;
-  ~Geos() { GEOS_finish_r(context_); }
+  ~Geos() { geos_.GEOS_finish_r(context_); }
 
   Geometry Read(const Shape& shape) {
     const std::string bytes = ToWkb(shape);
-    const auto reader = Own(GEOSWKBReader_create_r(context_), GEOSWKBReader_destroy_r);
-    return Own(GEOSWKBReader_read_r(context_, reader.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                    bytes.size()));
+    const auto reader = Own(geos_.GEOSWKBReader_create_r(context_), geos_.GEOSWKBReader_destroy_r);
+    return Own(geos_.GEOSWKBReader_read_r(context_, reader.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                          bytes.size()));
   }
 
   Shape Write(const Geometry& geometry) {
-    if (GEOSisEmpty_r(context_, geometry.get()) == 1) return {GeometryType::Polygon};
-    const auto writer = Own(GEOSWKBWriter_create_r(context_), GEOSWKBWriter_destroy_r);
+    if (geos_.GEOSisEmpty_r(context_, geometry.get()) == 1) return {GeometryType::Polygon};
+    const auto writer = Own(geos_.GEOSWKBWriter_create_r(context_), geos_.GEOSWKBWriter_destroy_r);
     std::size_t size = 0;
-    const auto bytes = Own<void>(GEOSWKBWriter_write_r(context_, writer.get(), geometry.get(), &size), GEOSFree_r);
+    const auto bytes =
+        Own<void>(geos_.GEOSWKBWriter_write_r(context_, writer.get(), geometry.get(), &size), geos_.GEOSFree_r);
     std::optional<Shape> shape = FromWkb({static_cast<const char*>(bytes.get()), size});
     if (!shape || shape->type != GeometryType::Polygon) throw GeometryError("the result is no polygon");
     return std::move(*shape);
   }
 
-  bool IsValid(const Geometry& geometry) { return GEOSisValid_r(context_, geometry.get()) == 1; }
+  bool IsValid(const Geometry& geometry) { return geos_.GEOSisValid_r(context_, geometry.get()) == 1; }
 
   /// Unites the outer rings' areas less their holes, and drops whatever has no area.
   Geometry Mend(const Geometry& geometry) {
-    const auto rules = Own(GEOSMakeValidParams_create_r(context_), GEOSMakeValidParams_destroy_r);
-    GEOSMakeValidParams_setMethod_r(context_, rules.get(), GEOS_MAKE_VALID_STRUCTURE);
-    GEOSMakeValidParams_setKeepCollapsed_r(context_, rules.get(), 0);
-    return Own(GEOSMakeValidWithParams_r(context_, geometry.get(), rules.get()));
+    const auto rules = Own(geos_.GEOSMakeValidParams_create_r(context_), geos_.GEOSMakeValidParams_destroy_r);
+    geos_.GEOSMakeValidParams_setMethod_r(context_, rules.get(), GEOS_MAKE_VALID_STRUCTURE);
+    geos_.GEOSMakeValidParams_setKeepCollapsed_r(context_, rules.get(), 0);
+    return Own(geos_.GEOSMakeValidWithParams_r(context_, geometry.get(), rules.get()));
   }
 
-  Geometry Unite(const Geometry& members) { return Own(GEOSUnaryUnion_r(context_, members.get())); }
+  Geometry Unite(const Geometry& members) { return Own(geos_.GEOSUnaryUnion_r(context_, members.get())); }
 
  private:
   template <class Object>
@@ -70,8 +110,10 @@ class Geos {
     if (!object) throw GeometryError(error_);
     return {object, {context_, destroy}};
   }
-  Geometry Own(GEOSGeometry* geometry) { return Own(geometry, GEOSGeom_destroy_r); }
+  Geometry Own(GEOSGeometry* geometry) { return Own(geometry, geos_.GEOSGeom_destroy_r); }
 
+  // First, so that a library that cannot be loaded is reported before any of it is called.
+  const GeosFunctions& geos_ = LoadGeos();
   GEOSContextHandle_t context_;
   std::string error_;
 };

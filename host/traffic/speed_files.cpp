@@ -1,11 +1,9 @@
 #include "host/traffic/speed_files.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <memory>
 #include <set>
 
+#include "host/archive/libarchive.h"
 #include "host/traffic/feeds.h"
 #include "host/web/http.h"
 #include "platform/files.h"
@@ -34,18 +32,22 @@ String Stamp(std::int64_t minute) {
 String Quoted(StringView text) { return Concat(u"\"", ReplaceAll(text, u"\"", u"\"\""), u"\""); }
 
 HRESULT Compress(std::string* bytes) {
+  const Libarchive* library = nullptr;
+  RETURN_IF_FAILED(LoadLibarchive(&library));
   std::string packed(bytes->size() + bytes->size() / 100 + 1024, '\0');
   std::size_t size = 0;
-  const std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(), archive_write_free);
-  const std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
-  archive_entry_set_filetype(entry.get(), AE_IFREG);
-  archive_write_add_filter_gzip(writer.get());
-  archive_write_set_format_raw(writer.get());
-  archive_write_set_bytes_per_block(writer.get(), 0);
-  if (archive_write_open_memory(writer.get(), packed.data(), packed.size(), &size) != ARCHIVE_OK ||
-      archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK ||
-      archive_write_data(writer.get(), bytes->data(), bytes->size()) < 0 ||
-      archive_write_close(writer.get()) != ARCHIVE_OK)
+  const std::unique_ptr<archive, decltype(library->archive_write_free)> writer(library->archive_write_new(),
+                                                                               library->archive_write_free);
+  const std::unique_ptr<archive_entry, decltype(library->archive_entry_free)> entry(library->archive_entry_new(),
+                                                                                    library->archive_entry_free);
+  library->archive_entry_set_filetype(entry.get(), AE_IFREG);
+  library->archive_write_add_filter_gzip(writer.get());
+  library->archive_write_set_format_raw(writer.get());
+  library->archive_write_set_bytes_per_block(writer.get(), 0);
+  if (library->archive_write_open_memory(writer.get(), packed.data(), packed.size(), &size) != ARCHIVE_OK ||
+      library->archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK ||
+      library->archive_write_data(writer.get(), bytes->data(), bytes->size()) < 0 ||
+      library->archive_write_close(writer.get()) != ARCHIVE_OK)
     return Failure(E_FAIL, u"The traffic data cannot be compressed.");
   return Return(bytes, packed.substr(0, size));
 }

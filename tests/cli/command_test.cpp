@@ -322,8 +322,11 @@ TEST(ToolRun, WarnsOfValuesChangedAsAFileWasRead) {
   })) << told;
 }
 
-TEST(StartUp, OnlyAFileOfAnotherFormatLoadsGdal) {
-  Town town("A---B---C");
+TEST(StartUp, OnlyWhatNeedsThemLoadsGdalGeosAndLibarchive) {
+  Town town(R"(
+      A---B---C
+      |   |   |
+      D---E---F )");
   const String network = Concat(u"network_data_source=", town.NetworkPath());
   const String stops = town.Points({"A", "C"});
   town.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
@@ -341,20 +344,27 @@ TEST(StartUp, OnlyAFileOfAnotherFormatLoadsGdal) {
       {u"run", u"AddLocations", u"in_network_analysis_layer=Route", u"sub_layer=Stops", u"in_table=stops.gpkg"},
       {u"describe", u"Route"},
       {u"copy", u"Route/Stops", u"test.gdb/Transport/Visited"},
+      {u"run", u"MakeServiceAreaAnalysisLayer", network, u"layer_name=Area"},
+      {u"run", u"AddLocations", u"in_network_analysis_layer=Area", u"sub_layer=Facilities", Concat(u"in_table=", stops)},
   };
-  const auto gdal_loaded = [](const CommandResult& result) {
-    return result.err.find("libgdal") != std::string::npos;
+  const auto loaded = [](const CommandResult& result, const char* library) {
+    return result.err.find(library) != std::string::npos;
   };
   for (const StringArray& arguments : own) {
     const CommandResult result = RunTrellion(town, arguments);
     const std::string tail = result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 600));
     EXPECT_EQ(result.status, 0) << ToUtf8(arguments.back()) << tail;
-    EXPECT_FALSE(gdal_loaded(result)) << ToUtf8(arguments.back());
+    for (const char* library : {"libgdal", "libgeos", "libarchive"})
+      EXPECT_FALSE(loaded(result, library)) << library << " for " << ToUtf8(arguments.back());
   }
   const CommandResult foreign = RunTrellion(town, {u"copy", u"mill.geojson", u"test.gdb/Transport/Mills"});
+  const CommandResult areas = RunTrellion(town, {u"run", u"Solve", u"in_network_analysis_layer=Area"});
   unsetenv("LD_DEBUG");
   EXPECT_EQ(foreign.status, 0);
-  EXPECT_TRUE(gdal_loaded(foreign));
+  EXPECT_TRUE(loaded(foreign, "libgdal"));
+  EXPECT_EQ(areas.status, 0) << areas.err.substr(areas.err.size() - std::min<std::size_t>(areas.err.size(), 600));
+  EXPECT_TRUE(loaded(areas, "libgeos_c"));
+  EXPECT_FALSE(loaded(areas, "libgdal"));
 }
 
 }  // namespace
