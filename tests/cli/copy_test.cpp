@@ -207,6 +207,23 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/Plain")));
   EXPECT_THAT(report_.warnings, testing::IsEmpty());
 
+  // A date keeps no offset from UTC, nor a 60th second.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"times.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"At": "2030-01-07T08:30:00+02:00", "Z": "2030-01-07T08:30:00Z"}, "geometry": null},
+    {"type": "Feature", "properties": {"At": "2030-01-07T08:30:60-09:30", "Z": "2030-01-07T08:30:59.9996"},
+     "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(Copy(u"times.geojson", u"city.gdb/Times")));
+  const auto at = [&](StringView id, StringView what) {
+    return Concat(u"Feature ", id, u" of \"", PathTo(u"times.geojson"), u"\": the time of \"At\" ", what);
+  };
+  EXPECT_THAT(report_.warnings,
+              testing::ElementsAre(at(u"1", u"is given at UTC+02:00, and was read as the time of day it gives, without "
+                                            u"the offset."),
+                                   at(u"2", u"is given at UTC-09:30, and was read as the time of day it gives, without "
+                                            u"the offset."),
+                                   at(u"2", u"falls in a 60th second, and was read as 59.999 seconds.")));
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Times"), u"At"), "2030-01-07T08:30:00,2030-01-07T08:30:59.999");
+
   // A delimited text is told the same, and so is a text of any file that is not UTF-8.
   const String broken = u"the text of \"T\" holds bytes that are not UTF-8, which were read as the replacement character "
                         u"U+FFFD.";

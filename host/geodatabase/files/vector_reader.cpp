@@ -323,6 +323,7 @@ class LayerReader final : public FeatureReader {
     }
     if (SUCCEEDED(result) && is_text_) NoteInfiniteReals(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
+    if (SUCCEEDED(result)) NoteChangedTimes(*feature, number, notes_);
     if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(number));
     return Failure(result, Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(result)));
   }
