@@ -67,19 +67,31 @@ class ServiceAreaSolve {
   }
 
  private:
-  /// One row of the lines, made away from the caller's thread.
-  struct AreaLine {
-    Shape shape;
-    engine::FeatureRef source;
+  /// Where a line lies on its street.
+  struct LineSource {
+    engine::FeatureRef feature;
     double from_position = 0;
     double to_position = 0;
   };
 
-  /// The lines of one facility, with the totals at the start and at the end of each, one line after another.
+  /// The lines of one facility, made away from the caller's thread, one after another in a few blocks of memory: the
+  /// vertices of each, and its totals at its start and then at its end.
   struct AreaLines {
     std::size_t facility = 0;
-    std::vector<AreaLine> lines;
-    std::vector<double> totals;
+    std::vector<Coordinate> points = {};
+    std::vector<std::size_t> ends = {};  ///< Where each line's vertices end in `points`.
+    bool has_z = false;
+    bool has_m = false;
+    std::vector<double> totals = {};
+    std::vector<LineSource> sources = {};
+
+    std::size_t Count() const { return ends.size(); }
+    Shape ShapeOf(std::size_t line) const {
+      const auto start = points.begin() + static_cast<std::ptrdiff_t>(line == 0 ? 0 : ends[line - 1]);
+      Shape shape = LineShape({start, points.begin() + static_cast<std::ptrdiff_t>(ends[line])}, has_z);
+      shape.has_m = has_m;
+      return shape;
+    }
   };
 
   /// What is worked out for one facility away from the caller's thread.
@@ -195,7 +207,7 @@ class ServiceAreaSolve {
 
   /// Writes what belongs to the facility alone, and gathers what has to be shared out.
   HRESULT Keep(const Facility& facility, Area area) {
-    if (has_lines_ && settings_.overlap_lines) RETURN_IF_FAILED(WriteLines(std::move(area.lines)));
+    if (has_lines_ && settings_.overlap_lines) RETURN_IF_FAILED(WriteLines(area.lines));
     if (has_lines_ && !settings_.overlap_lines) shared_lines_.Add(area.reach);
     // Merged areas with different breaks may overlap, so they do not compete for streets.
     if (has_polygons_ && !polygons_overlap_)
@@ -235,7 +247,7 @@ class ServiceAreaSolve {
     const double tolerance = SimplificationTolerance(Network());
     const auto make = [&](std::size_t facility) { return MakeLines(facility, shares[facility], tolerance); };
     HRESULT outcome = S_OK;
-    const auto write = [&](std::size_t, AreaLines lines) { return SUCCEEDED(outcome = WriteLines(std::move(lines))); };
+    const auto write = [&](std::size_t, const AreaLines& lines) { return SUCCEEDED(outcome = WriteLines(lines)); };
     engine::WorkInParallel(shares.size(), make, write, cancelled);
     return outcome;
   }
@@ -245,7 +257,9 @@ class ServiceAreaSolve {
     const Facility& site = facilities_.list[facility];
     const std::size_t width = Network().CostAttributes().size();
     AreaLines made{facility};
-    made.lines.reserve(reach.size());
+    made.points.reserve(2 * reach.size());  // Most streets are straight.
+    made.ends.reserve(reach.size());
+    made.sources.reserve(reach.size());
     made.totals.reserve(2 * width * reach.size());
     const auto put = [&](const engine::Totals& totals) {
       for (std::size_t cost = 0; cost < width; ++cost)
@@ -253,8 +267,13 @@ class ServiceAreaSolve {
     };
     const auto add = [&](const engine::ReachedStretch& reached) {
       const engine::Edge edge = Network().Graph().EdgeAt(engine::EdgeOf(reached.stretch.arc));
-      made.lines.push_back({ReachLine(Network().Graph(), reached, settings_.line_shape, tolerance), edge.feature,
-                            edge.PositionAt(reached.stretch.from), edge.PositionAt(reached.stretch.to)});
+      const Shape line = ReachLine(Network().Graph(), reached, settings_.line_shape, tolerance);
+      made.points.insert(made.points.end(), line.points.begin(), line.points.end());
+      made.ends.push_back(made.points.size());
+      made.has_z = line.has_z;
+      made.has_m = line.has_m;
+      made.sources.push_back(
+          {edge.feature, edge.PositionAt(reached.stretch.from), edge.PositionAt(reached.stretch.to)});
       put(reached.at_start);
       put(reached.at_end);
     };
@@ -283,20 +302,20 @@ class ServiceAreaSolve {
     line_fields_.to_position = fields.Find(u"ToPosition");
   }
 
-  HRESULT WriteLines(AreaLines made) {
+  HRESULT WriteLines(const AreaLines& made) {
     const std::size_t width = line_fields_.at_start.size();
     // A total that is missing is stored as null, as it would be were it not a number.
     const auto value = [](double total) { return std::isnan(total) ? Variant::Null() : Variant(total); };
     line_rows_.Set(line_fields_.facility, facilities_.list[made.facility].site.id);
-    for (std::size_t line = 0; line < made.lines.size(); ++line) {
+    for (std::size_t line = 0; line < made.Count(); ++line) {
       if (IsCancelled(request_.cancel)) return E_ABORT;
-      auto& [shape, source, from_position, to_position] = made.lines[line];
+      const auto& [source, from_position, to_position] = made.sources[line];
       const double* totals = made.totals.data() + 2 * width * line;
       for (std::size_t cost = 0; cost < width; ++cost) {
         line_rows_.Set(line_fields_.at_start[cost], value(totals[cost]));
         line_rows_.Set(line_fields_.at_end[cost], value(totals[width + cost]));
       }
-      line_rows_.SetShape(std::move(shape), Network().SpatialReference());
+      line_rows_.SetShape(made.ShapeOf(line), Network().SpatialReference());
       line_rows_.Set(line_fields_.source_id, source.source);
       line_rows_.Set(line_fields_.source_oid, source.object_id);
       line_rows_.Set(line_fields_.from_position, from_position);
