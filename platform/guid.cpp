@@ -3,14 +3,31 @@
 #include <bit>
 #include <random>
 
-#include "platform/format.h"
+#include "platform/text.h"
 
 namespace trellion {
 
+// Written digit by digit: the host and the module register every class by its identifier as each command starts, and
+// a general format took half of that.
 String ToString(const Guid& guid) {
-  const auto& bytes = guid.data4;
-  return Format(u"{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.data1, guid.data2, guid.data3, bytes[0],
-                bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7]);
+  String text(38, u'-');
+  std::size_t at = 1;
+  const auto put = [&](std::uint64_t value, int digits) {
+    for (int digit = digits - 1; digit >= 0; --digit) text[at++] = u"0123456789ABCDEF"[(value >> (4 * digit)) & 0xF];
+  };
+  text.front() = u'{';
+  put(guid.data1, 8);
+  ++at;
+  put(guid.data2, 4);
+  ++at;
+  put(guid.data3, 4);
+  ++at;
+  for (std::size_t byte = 0; byte < 8; ++byte) {
+    if (byte == 2) ++at;
+    put(guid.data4[byte], 2);
+  }
+  text.back() = u'}';
+  return text;
 }
 
 Guid NewGuid() {

@@ -4,6 +4,7 @@
 #include "platform/clone.h"
 #include "platform/collections.h"
 #include "platform/format.h"
+#include "platform/guid.h"
 #include "platform/stream.h"
 
 namespace trellion {
@@ -18,6 +19,14 @@ TEST(Text, ConvertsAndComparesBeyondAscii) {
   EXPECT_EQ(BString(StringView(u"a\0b", 3)).View().size(), 3u);
   for (const char16_t* bad : {u"", u"nan", u"inf", u"1x", u"1e999", u"+-1"}) EXPECT_FALSE(ParseDouble(bad));
   EXPECT_EQ(ToString(100000.0), u"100000");
+}
+
+TEST(Guids, ReadBackAsWritten) {
+  constexpr Guid kClass = "0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3"_guid;
+  EXPECT_EQ(ToString(kClass), u"{0A1B2C3D-4E5F-6A7B-8C9D-AEBFC0D1E2F3}");
+  EXPECT_EQ(ToString(Guid{}), u"{00000000-0000-0000-0000-000000000000}");
+  const Guid random = NewGuid();
+  EXPECT_EQ(ParseGuid(StringView(ToString(random))), random);
 }
 
 TEST(Format, KnowsItsArgumentsAndNeverRescansThem) {
