@@ -325,6 +325,24 @@ TEST_F(CopyTest, TextsCutAsTheyAreWrittenAreToldByFeatureAndField) {
   }
 }
 
+TEST_F(CopyTest, RealsThatJsonCannotHoldAreToldAsTheyAreLeftOut) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"far.csv"), "ID,F\n1,1e400\n2,2.5\n3,-1e400\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"far.csv", u"city.gdb/Far")));
+  for (const StringView file : {u"far.geojson", u"far.geojsonl"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Far", file)));
+    const auto out = [&](StringView id) {
+      return Concat(u"Feature ", id, u" of \"", PathTo(file),
+                    u"\": the value of \"F\" is not a finite number, which JSON cannot hold, and was left out.");
+    };
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(out(u"1"), out(u"3")));
+    EXPECT_EQ(ColumnText(*Open(file), u"F"), "null,2.5,null");
+  }
+  // Other formats keep them.
+  ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Far", u"far.gpkg")));
+  EXPECT_THAT(report_.warnings, testing::IsEmpty());
+}
+
 TEST_F(CopyTest, ProjectsToTheFeatureDatasetAndDescribes) {
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/First", {.reference = Epsg(kWgs84)})));
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/Second")));

@@ -242,7 +242,12 @@ class Writer {
     } else if (value.IsInteger()) {
       feature.SetField(target, static_cast<GIntBig>(value.ToInt64().value_or(0)));
     } else if (value.IsReal()) {
-      feature.SetField(target, value.ToDouble().value_or(0));
+      const double real = value.ToDouble().value_or(0);
+      if (is_json_ && !std::isfinite(real)) {
+        notes_.Note(row, Format(u"the value of \"%s\" is not a finite number, which JSON cannot hold, and was left out.",
+                                field.name));
+      }
+      feature.SetField(target, real);
     } else if (const std::optional<std::string> bytes = BlobBytes(value)) {
       feature.SetField(target, static_cast<int>(bytes->size()), static_cast<const void*>(bytes->data()));
     } else {
@@ -267,6 +272,8 @@ class Writer {
   const FieldDefs fields_;
   const String path_;
   const bool is_dbase_ = IsFolderTable(path_);
+  // GDAL leaves out of a JSON file a real that is infinite or not a number.
+  const bool is_json_ = IsJsonFile(path_);
   const VectorWriteOptions& options_;
 
   GDALDatasetUniquePtr dataset_;
