@@ -10,14 +10,14 @@ namespace {
 constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 constexpr double kMetresPerDegree = 6'371'008.8 * kRadiansPerDegree;
 
-/// The part of an edge from `low` to `high`, in the digitized direction: two vertices or more.
-std::vector<Vertex> Cut(const Graph& graph, EdgeId edge, double low, double high) {
+/// Adds the part of an edge from `low` to `high`, in the digitized direction, to `part`: two vertices or more.
+void AppendCut(const Graph& graph, EdgeId edge, double low, double high, std::vector<Vertex>& part) {
   const std::span<const Point> points = graph.Vertices(edge);
   const std::span<const double> heights = graph.Heights(edge);
   const auto vertex = [&](std::size_t i) { return Vertex{points[i], heights.empty() ? 0 : heights[i]}; };
   const double length = EdgeLength(graph, edge);
 
-  std::vector<Vertex> part;
+  const std::size_t first = part.size();
   double start = 0;
   for (std::size_t i = 1; i < points.size(); ++i) {
     const double end = start + GroundDistance(graph, points[i - 1], points[i]);
@@ -27,14 +27,19 @@ std::vector<Vertex> Cut(const Graph& graph, EdgeId edge, double low, double high
       const double share = end > start ? (fraction * length - start) / (end - start) : fraction;
       return Between(vertex(i - 1), vertex(i), std::clamp(share, 0.0, 1.0));
     };
-    if (part.empty() && (last || low * length <= end)) part.push_back(at(low));
+    if (part.size() == first && (last || low * length <= end)) part.push_back(at(low));
     if (last || (high < 1 && high * length <= end)) {
       part.push_back(at(high));
       break;
     }
-    if (!part.empty()) part.push_back(vertex(i));
+    if (part.size() > first) part.push_back(vertex(i));
     start = end;
   }
+}
+
+std::vector<Vertex> Cut(const Graph& graph, EdgeId edge, double low, double high) {
+  std::vector<Vertex> part;
+  AppendCut(graph, edge, low, high, part);
   return part;
 }
 
@@ -69,10 +74,11 @@ Vertex PointOnEdge(const Graph& graph, EdgeId edge, double fraction) {
 }
 
 void AppendEdgeShape(const Graph& graph, EdgeId edge, double from, double to, std::vector<Vertex>& line) {
-  std::vector<Vertex> part = Cut(graph, edge, std::min(from, to), std::max(from, to));
-  if (from > to) std::ranges::reverse(part);
-  for (const Vertex& vertex : part)
-    if (line.empty() || line.back() != vertex) line.push_back(vertex);
+  const auto start = static_cast<std::ptrdiff_t>(line.size());
+  AppendCut(graph, edge, std::min(from, to), std::max(from, to), line);
+  if (from > to) std::reverse(line.begin() + start, line.end());
+  // From the vertex before the part, if there is one, so that the part does not begin with it again.
+  line.erase(std::unique(line.begin() + std::max<std::ptrdiff_t>(start - 1, 0), line.end()), line.end());
 }
 
 }  // namespace trellion::engine

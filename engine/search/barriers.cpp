@@ -64,7 +64,8 @@ double Barriers::Amount(std::size_t cost, const Stretch& stretch, double whole_a
   if (barriers.empty()) return whole_arc * std::abs(stretch.to - stretch.from);
 
   double amount = 0;
-  const std::vector<double> breaks = Breaks(stretch);
+  std::vector<double> breaks;
+  Breaks(stretch, breaks);
   for (std::size_t i = 1; i < breaks.size(); ++i) {
     double piece = whole_arc * std::abs(breaks[i] - breaks[i - 1]);
     for (const EdgeBarrier& barrier : barriers)
@@ -85,9 +86,9 @@ double Barriers::Amount(std::size_t cost, JunctionId junction, double plain) con
   return plain + added;
 }
 
-std::vector<double> Barriers::Breaks(const Stretch& stretch) const {
+void Barriers::Breaks(const Stretch& stretch, std::vector<double>& breaks) const {
   const auto [low, high] = std::minmax(stretch.from, stretch.to);
-  std::vector<double> breaks{low, high};
+  breaks.assign({low, high});
   for (const EdgeBarrier& barrier : On(stretch.arc)) {
     for (const double end : {barrier.from, barrier.to})
       if (low < end && end < high) breaks.push_back(end);
@@ -95,7 +96,6 @@ std::vector<double> Barriers::Breaks(const Stretch& stretch) const {
   std::ranges::sort(breaks);
   breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
   if (!IsAlong(stretch.arc)) std::ranges::reverse(breaks);
-  return breaks;
 }
 
 }  // namespace trellion::engine

@@ -23,8 +23,9 @@ class Barriers {
   double Amount(std::size_t cost, const Stretch& stretch, double whole_arc) const;
   double Amount(std::size_t cost, JunctionId junction, double plain) const;
 
-  /// The stretch's ends and the barriers' ends between them, in the order of travel. Between two, cost grows evenly.
-  std::vector<double> Breaks(const Stretch& stretch) const;
+  /// Puts in `breaks` the stretch's ends and the barriers' ends between them, in the order of travel. Between two,
+  /// cost grows evenly.
+  void Breaks(const Stretch& stretch, std::vector<double>& breaks) const;
 
  private:
   std::span<const EdgeBarrier> On(Arc arc) const;

@@ -94,8 +94,10 @@ std::optional<ReachedStretch> ReachedStretch::Within(double lower, double upper)
 }
 
 void KeepCheapestOfEdge(std::span<ReachedStretch> rivals, std::vector<ReachedStretch>& kept) {
-  std::vector<Claim> claims;
-  std::vector<Claim> challenged;
+  // Kept from edge to edge, as there may be a million of them.
+  thread_local std::vector<Claim> claims;
+  thread_local std::vector<Claim> challenged;
+  claims.clear();
   for (const ReachedStretch& rival : rivals) {
     Challenge(claims, rival, challenged);
     std::swap(claims, challenged);

@@ -288,7 +288,8 @@ Path Search::PathTo(const TargetLabel& label) const {
 /// the cutoff.
 void Search::AddReach(State parent, double weight, const Stretch& stretch, std::vector<ReachedStretch>& reach) {
   const bool weight_tells_all = !biased_ && model_.CostCount() == 1;
-  const std::vector<double> breaks = model_.AllBarriers().Breaks(stretch);
+  std::vector<double>& breaks = breaks_;
+  model_.AllBarriers().Breaks(stretch, breaks);
   for (std::size_t i = 1; i < breaks.size(); ++i) {
     const Stretch so_far{stretch.arc, stretch.from, breaks[i]};
     const double weight_after = weight + model_.Weight(space_.Travelled(so_far));

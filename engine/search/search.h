@@ -117,6 +117,8 @@ class Search {
   /// Totals are added up on demand and remembered, as the paths of one run share their beginnings.
   std::vector<double> sums_;
   std::vector<std::uint32_t> sum_rows_;  ///< By state; row 0 is the origin's, and stands for "not yet".
+
+  std::vector<double> breaks_;  ///< Room for those of one stretch at a time.
 };
 
 }  // namespace trellion::engine

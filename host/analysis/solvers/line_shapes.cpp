@@ -21,9 +21,11 @@ void Extend(std::vector<Coordinate>& line, std::span<const Coordinate> more) {
 /// Measures run evenly from `start` to `end`.
 std::vector<Coordinate> StretchPoints(const engine::Graph& graph, const engine::Stretch& stretch, double start = 0,
                                       double end = 0) {
-  std::vector<engine::Vertex> vertices;
+  thread_local std::vector<engine::Vertex> vertices;  // Kept, as there may be a million lines.
+  vertices.clear();
   engine::AppendEdgeShape(graph, engine::EdgeOf(stretch.arc), stretch.from, stretch.to, vertices);
   std::vector<Coordinate> points;
+  points.reserve(vertices.size());
   double length = 0;
   for (std::size_t i = 0; i < vertices.size(); ++i) {
     if (i > 0) length += engine::GroundDistance(graph, vertices[i - 1], vertices[i]);

@@ -20,8 +20,15 @@ struct Facility {
 
   /// The part of a stretch that lies beyond the break before `band`, and within the break `band`.
   std::optional<engine::ReachedStretch> InBand(const engine::ReachedStretch& reached, std::size_t band) const {
-    return reached.Within(band == 0 ? -engine::kUnreachable : breaks[band - 1], breaks[band]);
+    return reached.Within(Floor(band), breaks[band]);
   }
+  /// Whether `InBand` would give the whole stretch.
+  bool HoldsWhole(const engine::ReachedStretch& reached, std::size_t band) const {
+    return reached.at_start.front() >= Floor(band) && reached.at_end.front() <= breaks[band];
+  }
+
+ private:
+  double Floor(std::size_t band) const { return band == 0 ? -engine::kUnreachable : breaks[band - 1]; }
 };
 
 /// The usable facilities of one solve, on their network.

@@ -282,8 +282,14 @@ class ServiceAreaSolve {
         add(reached);
         continue;
       }
-      for (std::size_t band = 0; band < site.breaks.size(); ++band)
-        if (const auto part = site.InBand(reached, band)) add(*part);
+      // Most streets lie in one band whole, and are not copied.
+      for (std::size_t band = 0; band < site.breaks.size(); ++band) {
+        if (site.HoldsWhole(reached, band)) {
+          add(reached);
+        } else if (const auto part = site.InBand(reached, band)) {
+          add(*part);
+        }
+      }
     }
     return made;
   }
