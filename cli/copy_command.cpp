@@ -167,6 +167,19 @@ class CopyRun {
     return S_OK;
   }
 
+  /// Whether each field goes to the same place in the target, and every field that the target takes has one.
+  static bool FillsInPlace(const std::vector<FieldPair>& pairs, const FieldDefs& target) {
+    std::vector<bool> filled(target.Count());
+    for (const auto& [from, to] : pairs) {
+      if (from != to) return false;
+      filled[to] = true;
+    }
+    for (std::int32_t i = 0; i < target.Count(); ++i) {
+      if (target[i].editable && !filled[i]) return false;
+    }
+    return true;
+  }
+
   std::vector<FieldPair> MatchByName(const FieldDefs& from, const ITable& target) {
     const FieldDefs to = target.Fields();
     // A field of the same name, or the one that a copy to this target would have renamed it to.
@@ -207,7 +220,11 @@ class CopyRun {
     ComPtr<IInsertCursor> cursor;
     RETURN_IF_FAILED(target.OpenInsertCursor(&cursor));
     const ComPtr<IRowBuffer> buffer = target.CreateRowBuffer();
+    // The target converts what it stores as its buffer would, so a row whose fields all have their places there goes
+    // in as it was read, without a copy of each value.
+    const bool as_read = FillsInPlace(pairs, target.Fields());
     const auto copy = [&](const IRow& row) {
+      if (as_read) return cursor->Insert(row);
       for (const auto& [from, to] : pairs) RETURN_IF_FAILED(buffer->SetValue(to, row.Value(from)));
       return cursor->Insert(*buffer);
     };
