@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <future>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/api/turn_description.h"
+#include "host/network/builder/batch_consumer.h"
 #include "host/network/builder/turn_resolver.h"
 
 namespace trellion {
 namespace {
 
 constexpr std::int64_t kStepsPerReport = 4096;
+constexpr std::size_t kShapesPerBatch = 1024;
 constexpr double kToleranceOfUnknownUnits = 0.001;
 
 const SourceSubtype& SubtypeOf(const NetworkSource& source, std::optional<std::int32_t> code) {
@@ -149,26 +152,55 @@ HRESULT NetworkBuilder::ReadShapes(Source& source, Connectivity& connectivity) {
   for (const std::int32_t field : {shape_field, fields.from_elevation, fields.to_elevation, fields.subtype}) {
     if (field != kNoField) names.push_back(all_fields[field].name);
   }
-
   const Shape no_shape;
-  return Read(source, std::move(names), [&](engine::FeatureRef feature, const IRow& row) {
-    const ComPtr<IGeometry> geometry = GeometryOf(row.Value(shape_field));
-    const Shape& shape = geometry ? geometry->Coordinates() : no_shape;
-    const SourceSubtype& subtype = SubtypeOf(definition, row.Integer(fields.subtype));
-    const double level = row.Number(fields.from_elevation).value_or(kNoLevel);
+  const auto place = [&](const ShapeRecord& record) {
+    const Shape& shape = record.geometry ? record.geometry->Coordinates() : no_shape;
     if (definition.type == SourceType::Edge) {
-      connectivity.Add(Connectivity::Line{feature, definition.groups.front(),
-                                          subtype.edge_connectivity.value_or(definition.edge_connectivity), level,
-                                          row.Number(fields.to_elevation).value_or(kNoLevel)},
+      connectivity.Add(Connectivity::Line{record.feature, definition.groups.front(),
+                                          record.subtype->edge_connectivity.value_or(definition.edge_connectivity),
+                                          record.from_level, record.to_level},
                        shape);
     } else {
       connectivity.Add(
-          Connectivity::JunctionFeature{feature, definition.groups,
-                                        subtype.junction_connectivity.value_or(definition.junction_connectivity),
-                                        level},
+          Connectivity::JunctionFeature{
+              record.feature, definition.groups,
+              record.subtype->junction_connectivity.value_or(definition.junction_connectivity), record.from_level},
           shape);
     }
+  };
+  const auto record_of = [&](const IRow& row) {
+    return ShapeRecord{engine::FeatureRef{definition.id, row.Id()}, GeometryOf(row.Value(shape_field)),
+                       &SubtypeOf(definition, row.Integer(fields.subtype)),
+                       row.Number(fields.from_elevation).value_or(kNoLevel),
+                       row.Number(fields.to_elevation).value_or(kNoLevel)};
+  };
+  if (source.evaluators.NeedsFeatures()) {
+    return Read(source, std::move(names), [&](engine::FeatureRef, const IRow& row) { place(record_of(row)); });
+  }
+
+  // Evaluating and connecting take a third of the time that reading does, so they are done beside it.
+  SourceEvaluators& evaluators = source.evaluators;
+  const std::size_t inputs = evaluators.InputCount();
+  BatchConsumer<ShapeBatch> consumer([&](ShapeBatch& batch) {
+    for (std::size_t i = 0; i < batch.records.size(); ++i) {
+      const std::span<const script::Value> values(batch.inputs.data() + i * inputs, inputs);
+      RETURN_IF_FAILED(evaluators.Evaluate(batch.records[i].feature.object_id, values, log_));
+      place(batch.records[i]);
+    }
+    return S_OK;
   });
+  const StringArray& evaluated = evaluators.RequiredFields();
+  names.insert(names.end(), evaluated.begin(), evaluated.end());
+  ShapeBatch batch;
+  RETURN_IF_FAILED(ForEachRow(*source.features, {.sub_fields = std::move(names)}, [&](IRow& row) {
+    batch.records.push_back(record_of(row));
+    batch.inputs.resize(batch.inputs.size() + inputs);
+    evaluators.ReadInputs(row, std::span(batch.inputs).last(inputs));
+    if (batch.records.size() == kShapesPerBatch) RETURN_IF_FAILED(consumer.Add(std::exchange(batch, {})));
+    return Step();
+  }));
+  if (!batch.records.empty()) RETURN_IF_FAILED(consumer.Add(std::move(batch)));
+  return consumer.Finish();
 }
 
 HRESULT NetworkBuilder::ResolveTurns() {

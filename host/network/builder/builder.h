@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <vector>
 
 #include "engine/graph/graph_writer.h"
 #include "host/api/network_dataset.h"
@@ -38,6 +39,21 @@ class NetworkBuilder {
 
     const NetworkSource& definition;
     SourceEvaluators evaluators;
+  };
+
+  /// What connecting takes from a feature of a source of edges or junctions.
+  struct ShapeRecord {
+    engine::FeatureRef feature;
+    ComPtr<IGeometry> geometry;
+    const SourceSubtype* subtype = nullptr;
+    double from_level = kNoLevel;
+    double to_level = kNoLevel;
+  };
+
+  /// Features read and not yet evaluated, with the values that the scripts read of each.
+  struct ShapeBatch {
+    std::vector<ShapeRecord> records;
+    std::vector<script::Value> inputs;
   };
 
   /// A stretch of the build, for the progress report.

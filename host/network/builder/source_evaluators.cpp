@@ -23,10 +23,25 @@ HRESULT SourceEvaluators::Prepare(INetworkDataset& network, const FieldDefs& fie
 }
 
 HRESULT SourceEvaluators::Evaluate(IRow& feature, BuildLog& log) {
-  features_.push_back(feature.Id());
-  std::ranges::transform(script_fields_, script_inputs_.begin(),
+  const ObjectId id = feature.Id();
+  features_.push_back(id);
+  ReadInputs(feature, script_inputs_);
+  for (Column& column : columns_) RETURN_IF_FAILED(Evaluate(column, &feature, id, script_inputs_, log));
+  return S_OK;
+}
+
+bool SourceEvaluators::NeedsFeatures() const {
+  return std::ranges::any_of(columns_, [](const Column& column) { return column.object != nullptr; });
+}
+
+void SourceEvaluators::ReadInputs(const IRow& feature, std::span<script::Value> inputs) const {
+  std::ranges::transform(script_fields_, inputs.begin(),
                          [&](std::int32_t field) { return script::ValueOf(feature.Value(field)); });
-  for (Column& column : columns_) RETURN_IF_FAILED(Evaluate(column, feature, log));
+}
+
+HRESULT SourceEvaluators::Evaluate(ObjectId feature, std::span<const script::Value> inputs, BuildLog& log) {
+  features_.push_back(feature);
+  for (Column& column : columns_) RETURN_IF_FAILED(Evaluate(column, nullptr, feature, inputs, log));
   return S_OK;
 }
 
@@ -76,7 +91,7 @@ HRESULT SourceEvaluators::Compile(const FieldEvaluator& evaluator, const FieldDe
     column.script.emplace(evaluator.pre_logic, evaluator.expression, bind_field);
     return S_OK;
   } catch (const script::Error& error) {
-    return Fail(column, error, nullptr);
+    return Fail(column, error, std::nullopt);
   }
 }
 
@@ -85,9 +100,9 @@ HRESULT SourceEvaluators::SetUp(INetworkEvaluator& evaluator, INetworkDataset& n
   RETURN_IF_FAILED(Query(&evaluator, &column.object));
   bool supported = false;
   RETURN_IF_FAILED(column.object->SupportsSource(&source_, column.attribute, &supported));
-  if (!supported) return Fail(column, {u"it does not serve this kind of source"}, nullptr);
+  if (!supported) return Fail(column, {u"it does not serve this kind of source"}, std::nullopt);
   if (const HRESULT result = column.object->Initialize(&network, &source_, column.attribute); FAILED(result)) {
-    return Fail(column, {DescribeFailure(result)}, nullptr);
+    return Fail(column, {DescribeFailure(result)}, std::nullopt);
   }
 
   StringArray names;
@@ -100,32 +115,33 @@ HRESULT SourceEvaluators::SetUp(INetworkEvaluator& evaluator, INetworkDataset& n
   return S_OK;
 }
 
-HRESULT SourceEvaluators::Evaluate(Column& column, IRow& feature, BuildLog& log) {
+HRESULT SourceEvaluators::Evaluate(Column& column, IRow* feature, ObjectId id, std::span<const script::Value> inputs,
+                                   BuildLog& log) {
   const NetworkAttribute& attribute = *column.attribute;
   Variant answer;
-  if (const HRESULT result = column.object ? column.object->QueryValue(&feature, &answer) : S_OK; FAILED(result)) {
-    return Fail(column, {DescribeFailure(result)}, &feature);
+  if (const HRESULT result = column.object ? column.object->QueryValue(feature, &answer) : S_OK; FAILED(result)) {
+    return Fail(column, {DescribeFailure(result)}, id);
   }
   try {
-    const script::Value value = column.script ? column.script->Run(script_inputs_) : script::ValueOf(answer);
+    const script::Value value = column.script ? column.script->Run(inputs) : script::ValueOf(answer);
     if (script::IsNull(value)) {
       column.values.push_back(ValueForNull(attribute, source_.Element()));
       if (column.values.back() != kImpassable) return S_OK;
-      log.Add({source_.id, feature.Id()},
-              Format(u"The cost %s is null, so the edge cannot be travelled.", attribute.name));
+      log.Add({source_.id, id}, Format(u"The cost %s is null, so the edge cannot be travelled.", attribute.name));
     } else {
       const bool is_flag = attribute.data_type == AttributeDataType::Boolean;
       column.values.push_back(InDataType(attribute, is_flag ? script::IsTrue(value) : script::ToNumber(value)));
     }
     return S_OK;
   } catch (const script::Error& error) {
-    return Fail(column, error, &feature);
+    return Fail(column, error, id);
   }
 }
 
-HRESULT SourceEvaluators::Fail(const Column& column, const script::Error& error, const IRow* feature) const {
+HRESULT SourceEvaluators::Fail(const Column& column, const script::Error& error,
+                               std::optional<ObjectId> feature) const {
   String text = Format(u"The evaluator of the attribute %s fails for %s", column.attribute->name, source_.name);
-  if (feature) text += Format(u", feature %d", feature->Id());
+  if (feature) text += Format(u", feature %d", *feature);
   if (error.line > 0) text += Format(u", in line %d of its script", error.line);
   if (error.line == script::Error::kInExpression) text += u", in its expression";
   return Failure(E_FAIL, Concat(text, u": ", error.message, error.message.ends_with(u'.') ? u"" : u"."));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "host/api/network_dataset.h"
@@ -27,6 +28,15 @@ class SourceEvaluators {
 
   /// The features must come in order of object ID.
   HRESULT Evaluate(IRow& feature, BuildLog& log);
+
+  /// Whether an evaluator object needs each feature itself. Scripts alone need only the values of their fields, which
+  /// may then be read on one thread and evaluated on another.
+  bool NeedsFeatures() const;
+  std::size_t InputCount() const { return script_fields_.size(); }
+  /// The values of the fields that the scripts read, `InputCount` of them.
+  void ReadInputs(const IRow& feature, std::span<script::Value> inputs) const;
+  /// The same as `Evaluate`, from what `ReadInputs` gave, where no evaluator needs the feature.
+  HRESULT Evaluate(ObjectId feature, std::span<const script::Value> inputs, BuildLog& log);
   /// The value of a whole feature that was evaluated. Function evaluators, which wait for a solve, give 0.
   double Value(std::size_t attribute, EdgeDirection direction, ObjectId feature);
   /// Frees the values, once they have all been taken.
@@ -51,8 +61,8 @@ class SourceEvaluators {
                         const Evaluator* evaluator, Supply* supply);
   HRESULT Compile(const FieldEvaluator& evaluator, const FieldDefs& fields, Column& column);
   HRESULT SetUp(INetworkEvaluator& evaluator, INetworkDataset& network, const FieldDefs& fields, Column& column);
-  HRESULT Evaluate(Column& column, IRow& feature, BuildLog& log);
-  HRESULT Fail(const Column& column, const script::Error& error, const IRow* feature) const;
+  HRESULT Evaluate(Column& column, IRow* feature, ObjectId id, std::span<const script::Value> inputs, BuildLog& log);
+  HRESULT Fail(const Column& column, const script::Error& error, std::optional<ObjectId> feature) const;
 
   const NetworkDefinition& definition_;
   const NetworkSource& source_;
