@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -81,9 +83,38 @@ struct ICursor : IUnknown {
   virtual HRESULT Next(ComPtr<IRow>* row) = 0;
 };
 
+/// Rows for one table that hold no host object, so that any thread may fill them, to be inserted together by the cursor
+/// that made them. Each row starts with the fields' defaults. An index of `kNoField` is passed over, as is a field that
+/// cannot be edited. The first value that does not fit its field spoils the batch.
+class RowBatch {
+ public:
+  virtual ~RowBatch() = default;
+
+  /// An empty batch for the same table; any thread may ask.
+  virtual std::unique_ptr<RowBatch> MakeEmpty() const = 0;
+  virtual void AddRow() = 0;
+  virtual std::size_t Rows() const = 0;
+
+  // Values of the field's own kind; an integer also serves a field of numbers.
+  virtual void SetInteger(std::int32_t field, std::int64_t value) = 0;
+  virtual void SetNumber(std::int32_t field, double value) = 0;
+  /// A text that is too long for its field spoils the batch.
+  virtual void SetText(std::int32_t field, StringView text) = 0;
+  /// Coordinates in the field's spatial reference. An empty shape is stored as null.
+  virtual void SetShape(std::int32_t field, const Shape& shape) = 0;
+
+  /// S_OK, or the first failure, described. On the thread that inserts the batch.
+  virtual HRESULT Outcome() const = 0;
+};
+
 /// Writes rows in bulk. They can be read at once; outside a transaction they last from the next flush.
 struct IInsertCursor : IUnknown {
   static constexpr Guid kIid = "1F024175-8D3B-4F60-A2C7-94E15B7A3C08"_guid;
+
+  /// Rows to be made on any thread, and given back to `InsertBatch`.
+  virtual std::unique_ptr<RowBatch> MakeBatch() = 0;
+  /// Inserts the rows in order, each with the next object ID, or none of them.
+  virtual HRESULT InsertBatch(std::unique_ptr<RowBatch> rows) = 0;
 
   /// Takes any buffer whose values stand in the table's order, and leaves it as it is.
   virtual HRESULT Insert(const IRowBuffer& row, ObjectId* id = nullptr) = 0;

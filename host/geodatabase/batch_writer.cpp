@@ -9,12 +9,31 @@ namespace {
 constexpr std::size_t kRowsPerBatch = 1024;
 constexpr std::size_t kBytesPerBatch = 1 << 20;
 constexpr std::size_t kBatchesQueued = 4;
+/// Fewer rows made elsewhere are written on the caller's thread, unless the thread is already writing.
+constexpr std::size_t kRowsWorthAThread = kRowsPerBatch / 4;
 
 }  // namespace
 
 void ValueRows::AddRow() { values_.resize(values_.size() + static_cast<std::size_t>(columns_)); }
 
+void ValueRows::AddRowLike(const ValueRows& model) {
+  const std::size_t first = values_.size();
+  values_.insert(values_.end(), model.values_.begin(), model.values_.begin() + columns_);
+  for (std::size_t column = first; column < values_.size(); ++column) {
+    Value& value = values_[column];
+    if (value.kind != Kind::Text && value.kind != Kind::Blob) continue;
+    const std::size_t start = std::exchange(value.start, bytes_.size());
+    bytes_.append(model.bytes_, start, value.size);
+  }
+}
+
 void ValueRows::Bind(int parameter, std::nullptr_t) { At(parameter) = {}; }
+
+void ValueRows::BindAt(std::size_t row, int parameter, std::int64_t value) {
+  Value& at = values_[row * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(parameter - 1)];
+  at.kind = Kind::Integer;
+  at.integer = value;
+}
 
 void ValueRows::Bind(int parameter, std::int64_t value) {
   Value& at = At(parameter);
@@ -80,6 +99,17 @@ ValueRows& BatchWriter::AddRow(const std::shared_ptr<InsertStatements>& target) 
   }
   open_.rows.AddRow();
   return open_.rows;
+}
+
+void BatchWriter::AddRows(const std::shared_ptr<InsertStatements>& target, ValueRows rows) {
+  if (open_.target) {
+    // As in AddRow: a part-filled batch goes to the thread only behind others.
+    const bool is_full = open_.rows.Rows() >= kRowsPerBatch || open_.rows.Bytes() >= kBytesPerBatch;
+    if (is_full || running_) HandOver();
+    WriteHere();
+  }
+  open_ = {target, std::move(rows)};
+  if (open_.rows.Rows() >= kRowsWorthAThread) HandOver();
 }
 
 void BatchWriter::HandOver() {

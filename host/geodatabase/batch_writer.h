@@ -25,6 +25,8 @@ class ValueRows {
 
   /// Starts a row of nulls, which the calls below fill.
   void AddRow();
+  /// Starts a row with the values of the first row of `model`, which has as many columns.
+  void AddRowLike(const ValueRows& model);
   void Reserve(std::size_t rows) { values_.reserve(rows * static_cast<std::size_t>(columns_)); }
   /// Takes back the row last started.
   void DropRow() { values_.resize(values_.size() - static_cast<std::size_t>(columns_)); }
@@ -38,6 +40,8 @@ class ValueRows {
   void Bind(int parameter, std::string_view utf8);
   void Bind(int parameter, StringView text);
   void Bind(int parameter, Blob blob);
+  /// Binds to a row other than the last.
+  void BindAt(std::size_t row, int parameter, std::int64_t value);
 
   /// Binds the values of `row` to the parameters of `statement` that follow `offset`. The statement must be stepped
   /// before these rows are changed or dropped.
@@ -87,6 +91,8 @@ class BatchWriter {
 
   /// A new row for `target`'s table, to be filled before the next call.
   ValueRows& AddRow(const std::shared_ptr<InsertStatements>& target);
+  /// Rows for `target`'s table, made elsewhere.
+  void AddRows(const std::shared_ptr<InsertStatements>& target, ValueRows rows);
   /// Writes every row given so far, and waits until they are stored. The thread ends.
   void Drain();
   /// Whether rows wait to be written.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/geodatabase/batch_writer.h"
+#include "host/geodatabase/encoded_rows.h"
 #include "host/geodatabase/rows.h"
 #include "host/geodatabase/where_clause.h"
 #include "platform/format.h"
@@ -173,6 +174,20 @@ class InsertCursor final : public ComObject<IInsertCursor> {
 
   HRESULT Insert(const IRowBuffer& row, ObjectId* id) override { return Write(row, std::nullopt, id); }
   HRESULT InsertWithId(const IRowBuffer& row, ObjectId id) override { return Write(row, id, nullptr); }
+  std::unique_ptr<RowBatch> MakeBatch() override { return std::make_unique<EncodedRows>(table_->Layout()); }
+
+  HRESULT InsertBatch(std::unique_ptr<RowBatch> rows) override {
+    auto* const encoded = dynamic_cast<EncodedRows*>(rows.get());
+    if (!encoded) return Failure(E_INVALIDARG, u"The rows were not made by an insert cursor of the store.");
+    RETURN_IF_FAILED(encoded->Outcome());
+    if (encoded->Rows() == 0) return S_OK;
+    RETURN_IF_FAILED(Writer().Failed());
+    RETURN_IF_FAILED(table_.StartWriting());
+    if (!encoded->Layout().Matches(*table_->Layout())) {
+      return Failure(E_FAIL, Format(u"The fields of \"%s\" changed while rows were made for it.", table_->Entry().name));
+    }
+    return table_->InsertRows(encoded->TakeRows());
+  }
   HRESULT Flush() override {
     RETURN_IF_FAILED(Writer().Outcome());
     return table_.GetStore().Settle();

@@ -22,16 +22,6 @@ constexpr char kLittleEndianWithoutEnvelope = 1;
 constexpr std::size_t kGeometryHeaderBytes = 8;
 constexpr std::array<std::size_t, 5> kEnvelopeBytes = {0, 32, 48, 48, 64};
 
-template <class Parameters>
-void BindShape(Parameters& statement, int parameter, const GeometryDef& def, const Shape& shape, std::int32_t srs_id) {
-  if (shape.IsEmpty()) return statement.Bind(parameter, nullptr);
-  thread_local std::string bytes;
-  bytes.assign(kGeometryMagic).push_back(kLittleEndianWithoutEnvelope);
-  bytes.append(reinterpret_cast<const char*>(&srs_id), sizeof srs_id);
-  AppendWkb(shape, {.always_multi = true, .has_z = def.has_z, .has_m = def.has_m}, bytes);
-  statement.Bind(parameter, Blob{bytes});
-}
-
 std::optional<Shape> DecodeShape(std::string_view bytes) {
   if (bytes.size() < kGeometryHeaderBytes || !bytes.starts_with(kGeometryMagic)) return std::nullopt;
   const std::size_t envelope = (static_cast<unsigned char>(bytes[kGeometryMagic.size()]) >> 1) & 7;
@@ -52,10 +42,17 @@ bool IsFinite(const Shape& shape) {
                      [](const Coordinate& point) { return std::isfinite(point.x) && std::isfinite(point.y); });
 }
 
+}  // namespace
+
+bool ShapeFits(GeometryType type, const Shape& shape) {
+  return shape.type == type && (shape.type != GeometryType::Point || shape.points.size() <= 1) && IsFinite(shape);
+}
+
+namespace {
+
 bool GeometryFits(const GeometryDef& def, const IGeometry* geometry) {
   if (!geometry) return false;
-  const Shape& shape = geometry->Coordinates();
-  return shape.type == def.type && (shape.type != GeometryType::Point || shape.points.size() <= 1) && IsFinite(shape) &&
+  return ShapeFits(def.type, geometry->Coordinates()) &&
          (!def.spatial_reference || SameSpatialReference(geometry->SpatialReference(), def.spatial_reference.Get()));
 }
 
@@ -157,6 +154,18 @@ HRESULT Coerce(const FieldDef& field, Variant& value) {
 }
 
 template <class Parameters>
+void BindShape(Parameters& statement, int parameter, const Shape& shape, ShapeLayout layout) {
+  if (shape.IsEmpty()) return statement.Bind(parameter, nullptr);
+  thread_local std::string bytes;
+  bytes.assign(kGeometryMagic).push_back(kLittleEndianWithoutEnvelope);
+  bytes.append(reinterpret_cast<const char*>(&layout.srs_id), sizeof layout.srs_id);
+  AppendWkb(shape, {.always_multi = true, .has_z = layout.has_z, .has_m = layout.has_m}, bytes);
+  statement.Bind(parameter, Blob{bytes});
+}
+
+template void BindShape(ValueRows&, int, const Shape&, ShapeLayout);
+
+template <class Parameters>
 void BindValue(Parameters& statement, int parameter, const FieldDef& field, const Variant& value, std::int32_t srs_id) {
   if (!value.HasValue()) return statement.Bind(parameter, nullptr);
   switch (field.type) {
@@ -172,7 +181,8 @@ void BindValue(Parameters& statement, int parameter, const FieldDef& field, cons
     case FieldType::Date:
       return statement.Bind(parameter, DateText(value.ToDate().value_or(Date())));
     case FieldType::Geometry:
-      return BindShape(statement, parameter, field.geometry, GeometryOf(value)->Coordinates(), srs_id);
+      return BindShape(statement, parameter, GeometryOf(value)->Coordinates(),
+                       {.has_z = field.geometry.has_z, .has_m = field.geometry.has_m, .srs_id = srs_id});
     case FieldType::Blob:
       return statement.Bind(parameter, Blob{value.Object<IMemoryStream>()->Bytes()});
   }

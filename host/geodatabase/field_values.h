@@ -24,6 +24,21 @@ class ValueRows;
 template <class Parameters>
 void BindValue(Parameters& statement, int parameter, const FieldDef& field, const Variant& value, std::int32_t srs_id);
 
+/// Whether a shape's kind and coordinates suit a field of shapes of `type`.
+bool ShapeFits(GeometryType type, const Shape& shape);
+
+/// How a field keeps its shapes.
+struct ShapeLayout {
+  bool has_z = false;
+  bool has_m = false;
+  std::int32_t srs_id = 0;
+  bool operator==(const ShapeLayout&) const = default;
+};
+
+/// Binds a shape as a GeoPackage geometry, and an empty one as null.
+template <class Parameters>
+void BindShape(Parameters& statement, int parameter, const Shape& shape, ShapeLayout layout);
+
 HRESULT ReadValue(const Statement& statement, int column, const FieldDef& field, Variant* value);
 
 }  // namespace trellion::gdb

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/geodatabase/batch_writer.h"
+#include "host/geodatabase/encoded_rows.h"
 #include "host/geodatabase/field_values.h"
 #include "platform/format.h"
 #include "platform/scope_exit.h"
@@ -88,6 +89,23 @@ HRESULT StoredTable::Insert(const IRowBuffer& row, std::optional<ObjectId> chose
   values.Bind(ParameterOf(id_field_), new_id);
   last_id_ = std::max(*last_id_, new_id);
   if (id) *id = static_cast<ObjectId>(new_id);
+  return S_OK;
+}
+
+const std::shared_ptr<const RowLayout>& StoredTable::Layout() {
+  if (!layout_) layout_ = MakeRowLayout(Fields(), definition_.srs_id, length_field_, area_field_);
+  return layout_;
+}
+
+HRESULT StoredTable::InsertRows(ValueRows rows) {
+  if (!inserts_) RETURN_IF_FAILED(PrepareInserts());
+  RETURN_IF_FAILED(ReadLastId());
+  const std::int64_t last = *last_id_ + static_cast<std::int64_t>(rows.Rows());
+  if (!std::in_range<ObjectId>(last)) {
+    return Failure(E_INVALIDARG, Format(u"\"%s\" cannot have a row with the object ID %s.", item_.name, last));
+  }
+  for (std::size_t row = 0; row < rows.Rows(); ++row) rows.BindAt(row, ParameterOf(id_field_), ++*last_id_);
+  database_.Writer().AddRows(inserts_, std::move(rows));
   return S_OK;
 }
 

@@ -13,6 +13,8 @@
 namespace trellion::gdb {
 
 struct InsertStatements;
+struct RowLayout;
+class ValueRows;
 
 /// Which of a table's fields are concerned.
 using FieldMask = std::vector<bool>;
@@ -45,6 +47,10 @@ class StoredTable {
   /// Without an ID the row gets the next one. Fields that the buffer lacks get their defaults. The connection's batch
   /// writer stores the row later, and reports a failure to store it then.
   HRESULT Insert(const IRowBuffer& row, std::optional<ObjectId> chosen_id, ObjectId* id);
+  /// What rows made for this version hold, for `InsertRows`.
+  const std::shared_ptr<const RowLayout>& Layout();
+  /// Rows filled after `Layout`, whose object IDs are left to it: each gets the next.
+  HRESULT InsertRows(ValueRows rows);
   HRESULT Update(ObjectId id, const IRowBuffer& row, const FieldMask& changed);
   HRESULT Delete(ObjectId id);
   /// Must precede the deletion of rows, so that their IDs are not given out again.
@@ -78,6 +84,7 @@ class StoredTable {
   std::optional<std::int64_t> last_id_;
   Statement fetch_;
   std::shared_ptr<InsertStatements> inserts_;
+  std::shared_ptr<const RowLayout> layout_;
   Statement delete_;
   std::map<FieldMask, Statement> updates_;
 };

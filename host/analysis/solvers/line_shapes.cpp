@@ -66,10 +66,19 @@ double SimplificationTolerance(const SolveNetwork& network) {
   return meters / (reference ? reference->MetersPerUnit() : 1);
 }
 
+void Simplify(Shape& line, double tolerance) {
+  if (tolerance > 0 && line.points.size() >= 3) line.points = Thinned(line.points, tolerance);
+}
+
 void Simplify(const SolveNetwork& network, Shape& line) {
-  if (line.points.size() < 3) return;
-  if (const double tolerance = SimplificationTolerance(network); tolerance > 0)
-    line.points = Thinned(line.points, tolerance);
+  if (line.points.size() >= 3) Simplify(line, SimplificationTolerance(network));
+}
+
+Shape TripLine(const engine::Graph& graph, const Coordinate& from, const Coordinate& to,
+               std::span<const engine::Stretch> path, double tolerance) {
+  Shape line = path.empty() ? LineShape({from, to}) : StreetLine(graph, path);
+  Simplify(line, tolerance);
+  return line;
 }
 
 Shape ReachLine(const engine::Graph& graph, const engine::ReachedStretch& reached, LineShapeCode code,
@@ -77,7 +86,7 @@ Shape ReachLine(const engine::Graph& graph, const engine::ReachedStretch& reache
   Shape line = Finished(StretchPoints(graph, reached.stretch, reached.at_start.front(), reached.at_end.front()), graph);
   if (code == LineShapeCode::Straight) line.points = {line.points.front(), line.points.back()};
   line.has_m = code == LineShapeCode::AlongNetworkWithMeasures;
-  if (tolerance > 0 && line.points.size() >= 3) line.points = Thinned(line.points, tolerance);
+  Simplify(line, tolerance);
   return line;
 }
 

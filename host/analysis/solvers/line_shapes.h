@@ -20,6 +20,12 @@ void Simplify(const SolveNetwork& network, Shape& line);
 
 /// How far the solver's simplification tolerance lets a line stray, in the units of its coordinates; 0 for not at all.
 double SimplificationTolerance(const SolveNetwork& network);
+/// With a tolerance from `SimplificationTolerance`; on any thread.
+void Simplify(Shape& line, double tolerance);
+
+/// A trip's line: straight from `from` to `to` when it has no path, else along the streets. It touches no host object.
+Shape TripLine(const engine::Graph& graph, const Coordinate& from, const Coordinate& to,
+               std::span<const engine::Stretch> path, double tolerance);
 
 /// Measures are the impedance from the origin. `tolerance` is that of `SimplificationTolerance`. It touches no host
 /// object, so threads may share the graph.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -71,6 +72,13 @@ class OutputRows : public RowEditor {
   const FieldDefs& Fields() const { return buffer_->Fields(); }
   HRESULT Insert(ObjectId* id = nullptr);
   HRESULT Flush() { return cursor_->Flush(); }
+
+  /// Rows that any thread may fill, to be inserted with `InsertBatch` after those inserted so far.
+  std::unique_ptr<RowBatch> MakeBatch() { return cursor_->MakeBatch(); }
+  HRESULT InsertBatch(std::unique_ptr<RowBatch> rows) {
+    RETURN_IF_FAILED(Outcome());
+    return cursor_->InsertBatch(std::move(rows));
+  }
 
  private:
   ComPtr<IRowBuffer> buffer_;

@@ -66,7 +66,10 @@ engine::Paths PathsFor(LineShapeCode line_shape) {
 HRESULT TripLines::Replace(INetworkContext& context, StringView class_name, StringView from_field,
                            StringView to_field) {
   RETURN_IF_FAILED(OutputRows::Replace(context, class_name));
+  shape_field_ = Fields().Find(FieldType::Geometry);
   name_field_ = Fields().Find(u"Name");
+  if (name_field_ != kNoField && Fields()[name_field_].type == FieldType::Text)
+    name_room_ = Fields()[name_field_].length;
   from_field_ = Fields().Find(from_field);
   to_field_ = Fields().Find(to_field);
   for (const String& attribute : context.Solver()->Settings().ReportedAttributes())
@@ -76,15 +79,31 @@ HRESULT TripLines::Replace(INetworkContext& context, StringView class_name, Stri
 
 void TripLines::Describe(const SolveNetwork& network, const Site& from, const Site& to, const engine::Trip& trip,
                          LineShapeCode line_shape) {
-  Set(name_field_, Concat(from.Label(), u" - ", to.Label()));
+  Set(name_field_, NameOf(from, to));
   Set(from_field_, from.id);
   Set(to_field_, to.id);
   for (std::size_t cost = 0; cost < total_fields_.size(); ++cost) Set(total_fields_[cost], trip.totals[cost]);
   if (line_shape == LineShapeCode::None) return;
+  SetShape(TripLine(network.Graph(), from.point, to.point, trip.path, SimplificationTolerance(network)),
+           network.SpatialReference());
+}
 
-  Shape line = trip.path.empty() ? LineShape({from.point, to.point}) : StreetLine(network.Graph(), trip.path);
-  Simplify(network, line);
-  SetShape(std::move(line), network.SpatialReference());
+bool TripLines::CanBatch(const SolveNetwork& network) const {
+  return shape_field_ == kNoField ||
+         SameSpatialReference(Fields()[shape_field_].geometry.spatial_reference.Get(), network.SpatialReference());
+}
+
+void TripLines::Add(RowBatch& rows, const SolveNetwork& network, const Site& from, const Site& to,
+                    const engine::Trip& trip, LineShapeCode line_shape, double tolerance) const {
+  rows.AddRow();
+  const String name = NameOf(from, to);
+  const auto room = static_cast<std::size_t>(name_room_);
+  rows.SetText(name_field_, room > 0 && name.size() > room ? StringView(name).substr(0, room) : StringView(name));
+  rows.SetInteger(from_field_, from.id);
+  rows.SetInteger(to_field_, to.id);
+  for (std::size_t cost = 0; cost < total_fields_.size(); ++cost) rows.SetNumber(total_fields_[cost], trip.totals[cost]);
+  if (line_shape != LineShapeCode::None)
+    rows.SetShape(shape_field_, TripLine(network.Graph(), from.point, to.point, trip.path, tolerance));
 }
 
 }  // namespace trellion

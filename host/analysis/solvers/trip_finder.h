@@ -112,8 +112,18 @@ class TripLines : public OutputRows {
   void Describe(const SolveNetwork& network, const Site& from, const Site& to, const engine::Trip& trip,
                 LineShapeCode line_shape);
 
+  /// Whether `Add` may describe the lines of trips on the network: their shapes need no projection.
+  bool CanBatch(const SolveNetwork& network) const;
+  /// Adds a row to `rows` as `Describe` sets one. It touches no host object, so any thread may call it.
+  void Add(RowBatch& rows, const SolveNetwork& network, const Site& from, const Site& to, const engine::Trip& trip,
+           LineShapeCode line_shape, double tolerance) const;
+
  private:
+  static String NameOf(const Site& from, const Site& to) { return Concat(from.Label(), u" - ", to.Label()); }
+
+  std::int32_t shape_field_ = kNoField;
   std::int32_t name_field_ = kNoField;
+  std::int32_t name_room_ = 0;
   std::int32_t from_field_ = kNoField;
   std::int32_t to_field_ = kNoField;
   std::vector<std::int32_t> total_fields_;

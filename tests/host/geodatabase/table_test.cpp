@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <limits>
+#include <memory>
+#include <thread>
 
 #include "platform/cancel.h"
 #include "tests/support/sample_tables.h"
@@ -205,6 +208,82 @@ TEST_F(TableTest, ManyRowsKeepTheirOrderAndAFailureToStoreOneUndoesTheEdits) {
     return S_OK;
   })));
   EXPECT_EQ(expected, kRows);
+}
+
+TEST_F(TableTest, RowsFilledOnAnotherThreadAreStoredAsFromARowBufferOrNotAtAll) {
+  const FieldDefs fields = {ShapeField({GeometryType::Polyline, Epsg(32632)}),
+                            {u"Name", FieldType::Text, 5},
+                            {.name = u"Kind", .type = FieldType::Short, .default_value = 2},
+                            {u"Speed", FieldType::Float},
+                            {u"Minutes", FieldType::Double}};
+  enum { kShape = 1, kName, kKind, kSpeed, kMinutes };
+  const Shape line = LineShape({{0, 0}, {3, 4}});
+  const auto make = [&](StringView name) {
+    ComPtr<ITable> table;
+    EXPECT_TRUE(Succeeded(workspace_->CreateTable(name, fields, &table)));
+    EXPECT_TRUE(Succeeded(InsertRows(*table, {{MakeGeometry(LineShape({{1, 1}, {1, 2}})), u"old"}})));
+    return table;
+  };
+  const auto columns = [&](ITable& table) {
+    std::string texts;
+    for (const StringView field : {u"ObjectID", u"Name", u"Kind", u"Speed", u"Minutes", u"Shape_Length"})
+      texts += ColumnText(table, field) + "; ";
+    return texts;
+  };
+
+  const ComPtr<ITable> by_buffer = make(u"ByBuffer");
+  ASSERT_TRUE(Succeeded(InsertRows(*by_buffer, {{MakeGeometry(line), u"full", std::int16_t{4}, 0.1F, 7.0}, {}})));
+
+  const ComPtr<ITable> by_batch = make(u"ByBatch");
+  ComPtr<IInsertCursor> cursor;
+  ASSERT_TRUE(Succeeded(by_batch->OpenInsertCursor(&cursor)));
+  const std::unique_ptr<const RowBatch> empty = cursor->MakeBatch();
+  std::unique_ptr<RowBatch> rows;
+  std::thread([&] {
+    rows = empty->MakeEmpty();
+    rows->AddRow();
+    rows->SetShape(kShape, line);
+    rows->SetText(kName, u"full");
+    rows->SetInteger(kKind, 4);
+    rows->SetNumber(kSpeed, 0.1);
+    rows->SetInteger(kMinutes, 7);
+    rows->SetText(kNoField, u"passed over");
+    rows->AddRow();
+  }).join();
+  ASSERT_TRUE(Succeeded(cursor->InsertBatch(std::move(rows))));
+  ASSERT_TRUE(Succeeded(cursor->Flush()));
+  EXPECT_EQ(columns(*by_batch), columns(*by_buffer));
+  EXPECT_EQ(columns(*by_batch), "1,2,3; old,full,null; 2,4,2; null,0.1,null; null,7,null; 1,5,0; ");
+  ComPtr<IRow> row;
+  ASSERT_TRUE(Succeeded(by_batch->GetRow(2, &row)));
+  EXPECT_EQ(row->Geometry()->Coordinates(), line);
+
+  const struct {
+    const char* what;
+    std::function<void(RowBatch&)> set;
+    const char* says;
+  } refused[] = {
+      {"a long text", [&](RowBatch& batch) { batch.SetText(kName, u"longer"); }, "too long"},
+      {"a short out of range", [&](RowBatch& batch) { batch.SetInteger(kKind, 40000); }, "another kind"},
+      {"a number for a short", [&](RowBatch& batch) { batch.SetNumber(kKind, 1.5); }, "another kind"},
+      {"a float out of range", [&](RowBatch& batch) { batch.SetNumber(kSpeed, 1e300); }, "another kind"},
+      {"a point for a line", [&](RowBatch& batch) { batch.SetShape(kShape, PointShape({1, 2})); }, "takes a polyline"},
+      {"a text for a shape", [&](RowBatch& batch) { batch.SetText(kShape, u"line"); }, "another kind"},
+  };
+  for (const auto& [what, set, says] : refused) {
+    rows = cursor->MakeBatch();
+    rows->AddRow();
+    rows->SetText(kName, u"good");
+    rows->AddRow();
+    set(*rows);
+    EXPECT_THAT(ToUtf8(DescribeFailure(cursor->InsertBatch(std::move(rows)))), HasSubstr(says)) << what;
+  }
+  rows = cursor->MakeBatch();
+  rows->AddRow();
+  ASSERT_TRUE(Succeeded(by_batch->AddField({u"Lanes", FieldType::Short})));
+  EXPECT_THAT(ToUtf8(DescribeFailure(cursor->InsertBatch(std::move(rows)))), HasSubstr("changed while rows were made"));
+  ASSERT_TRUE(Succeeded(cursor->Flush()));
+  EXPECT_EQ(ColumnText(*by_batch, u"ObjectID"), "1,2,3");
 }
 
 TEST_F(TableTest, TheChangeStampFollowsTheRows) {
