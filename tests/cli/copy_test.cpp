@@ -289,6 +289,9 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
       {u"nul.tsv", "ID\tName\n1\t\"a\nb\"\n2\t\"c\0\"\n3\tx\n"s,
        u"line 4 holds a NUL character, in the value of field \"Name\","},
       {u"header.csv", "ID,N\0ame\n1,a\n"s, u"line 1 holds a NUL character, in the name of field number 2,"},
+      // GDAL reads no more values than the header names fields.
+      {u"wide.csv", "ID,Name\n1,\"a\nb\",\n2,c, \r\n3,\"d,e\",f\n"s,
+       u"line 5 holds more values than the header names fields, and those beyond them would be lost."},
       {u"lines.json", R"({"type": "Feature", "properties": {}, "geometry": null}{"type": "Feature", "properties": {},
         "geometry": null})", u"it holds 2 features, of which only 1 can be read."},
   };
@@ -300,6 +303,10 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
     EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::HasSubstr(ToUtf8(reason)));
     EXPECT_FALSE(PathExists(PathTo(u"refused.gdb")));
   }
+  // A separator at the end of a line, with nothing after it, loses nothing.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wide.csv"), "ID,Name\n1,\"a,b\",\n2,c, \r\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"wide.csv", u"kept.gdb/T")));
+  EXPECT_EQ(ColumnText(*Open(u"kept.gdb/T"), u"Name"), "a,b,c");
 }
 
 TEST_F(CopyTest, TextsCutAsTheyAreWrittenAreToldByFeatureAndField) {

@@ -35,37 +35,41 @@ String Escaped(const std::string& name) {
   return FromUtf8(shown);
 }
 
-// The line of the first NUL of a delimited text, and the field it stands in, by name where the header has one.
-struct NulPlace {
-  std::int64_t line = 1;
-  bool in_header = true;
-  String field;
+// Where a delimited text holds a value that GDAL would lose: a NUL character, at which it ends the line, or a value
+// beyond the fields that the header names.
+struct LostValue {
+  std::int64_t line = 0;  // None where 0.
+  bool nul = false;
+  bool in_header = false;
+  std::size_t field = 0;
 };
 
-NulPlace FindNul(std::string_view bytes, std::size_t nul, char separator) {
-  NulPlace place;
-  StringArray names(1);
+LostValue FindLostValue(std::string_view bytes, char separator, StringArray& names) {
+  std::int64_t line = 1;
   std::size_t field = 0;
-  bool quoted = false;
+  bool quoted = false, in_header = true;
   std::string name;
-  for (std::size_t i = 0; i < nul; ++i) {
-    const char c = bytes[i];
+  const auto end_field = [&] {
+    if (in_header) names.push_back(FromUtf8(std::exchange(name, {})));
+  };
+  for (const char c : bytes) {
+    if (c == '\0') return {line, true, in_header, field};
     if (c == '"') {
       quoted = !quoted;
-    } else if (c == '\n') {
-      ++place.line;
-      if (!quoted && place.in_header) names.back() = FromUtf8(std::exchange(name, {}));
-      if (!quoted) place.in_header = false, field = 0;
+    } else if (c == '\n' && !quoted) {
+      end_field();
+      ++line, field = 0, in_header = false;
     } else if (c == separator && !quoted) {
+      end_field();
       ++field;
-      if (place.in_header) names.back() = FromUtf8(std::exchange(name, {})), names.emplace_back();
-    } else if (place.in_header && c != '\r') {
-      name += c;
+    } else {
+      if (c == '\n') ++line;
+      if (in_header && c != '\r') name += c;
+      const bool blank = c == ' ' || c == '\r';
+      if (!in_header && !blank && field >= names.size()) return {line, false, false, field};
     }
   }
-  if (!place.in_header && field < names.size() && !names[field].empty()) place.field = Format(u"\"%s\"", names[field]);
-  else place.field = Format(u"number %s", field + 1);
-  return place;
+  return {};
 }
 
 // An integer as written, beyond the range of 64-bit integers.
@@ -88,16 +92,26 @@ void ReadNotes::Note(std::int64_t id, const String& what) {
 
 bool IsDelimitedText(StringView file) { return HasExtension(file, u"csv") || HasExtension(file, u"tsv"); }
 
-HRESULT RefuseNulCharacters(StringView file) {
+HRESULT CheckDelimitedText(StringView file) {
   std::string bytes;
   RETURN_IF_FAILED(ReadFile(file, &bytes));
-  const std::size_t nul = bytes.find('\0');
-  if (nul == std::string::npos) return S_OK;
-  const std::string header = bytes.substr(0, bytes.find_first_of("\r\n"));
-  const NulPlace place = FindNul(bytes, nul, HasExtension(file, u"tsv") ? '\t' : CSVDetectSeperator(header.c_str()));
+  std::string_view text = bytes;
+  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
+  const std::string header(text.substr(0, text.find_first_of("\r\n")));
+  StringArray names;
+  const LostValue lost =
+      FindLostValue(text, HasExtension(file, u"tsv") ? '\t' : CSVDetectSeperator(header.c_str()), names);
+  if (!lost.line) return S_OK;
+  if (!lost.nul) {
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\": line %s holds more values than the header names fields, and "
+                                  u"those beyond them would be lost. Name them in the header, or remove them.",
+                                  file, lost.line));
+  }
+  const bool named = !lost.in_header && lost.field < names.size() && !names[lost.field].empty();
   return Failure(E_FAIL, Format(u"Cannot read \"%s\": line %s holds a NUL character, in the %s of field %s, and what "
                                 u"follows it would be lost. Remove the character.",
-                                file, place.line, place.in_header ? u"name" : u"value", place.field));
+                                file, lost.line, lost.in_header ? u"name" : u"value",
+                                named ? Format(u"\"%s\"", names[lost.field]) : Format(u"number %s", lost.field + 1)));
 }
 
 std::string_view WrittenIntegers::Find(std::int64_t id, const std::string& name) {

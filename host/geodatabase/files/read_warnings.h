@@ -42,9 +42,9 @@ HRESULT CheckJsonFile(StringView file, std::int64_t* records);
 /// Whether GDAL reads the file as text in delimited fields, by its extension.
 bool IsDelimitedText(StringView file);
 
-/// Fails when a delimited text holds a NUL character: GDAL ends the line there, which loses the fields after it and,
-/// within quotes, the rows after it.
-HRESULT RefuseNulCharacters(StringView file);
+/// Fails when a delimited text holds a value that GDAL would lose: a NUL character, at which it ends the line, losing
+/// the fields after it and, within quotes, the rows after it; or a value beyond the fields that the header names.
+HRESULT CheckDelimitedText(StringView file);
 
 /// The integers of a JSON file beyond the 64-bit range, which GDAL clamps to its ends, as they are written.
 class WrittenIntegers {

@@ -45,7 +45,7 @@ class Source {
     }
     std::int64_t records = 0;
     if (IsJsonFile(file)) RETURN_IF_FAILED(CheckJsonFile(file, &records));
-    if (IsDelimitedText(file)) RETURN_IF_FAILED(RefuseNulCharacters(file));
+    if (IsDelimitedText(file)) RETURN_IF_FAILED(CheckDelimitedText(file));
     const char* const csv_options[] = {"AUTODETECT_TYPE=YES", "AUTODETECT_SIZE_LIMIT=0", "KEEP_GEOM_COLUMNS=NO",
                                        nullptr};
     // A list is kept as the JSON text of its elements, and a nested one with them.
