@@ -1,13 +1,46 @@
 #include "engine/search/search.h"
 
 #include <algorithm>
-#include <tuple>
+#include <array>
+#include <cstdint>
+#include <numeric>
 #include <utility>
+#include <vector>
 
 namespace trellion::engine {
 namespace {
 
 constexpr std::size_t kStepsBetweenCancelChecks = 1 << 15;
+
+/// A way onto an arc: from the state that weighs `weight` as it enters.
+struct ArcEntry {
+  Arc arc;
+  std::uint32_t parent;
+  double weight;
+};
+
+/// Orders entries by arc, then weight, then parent. Arcs are sorted a byte at a time, which is much quicker than
+/// comparing them, and only the few entries that share an arc are compared.
+void SortByArc(std::vector<ArcEntry>& entries) {
+  constexpr int kBits = 8;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  std::vector<ArcEntry> sorted(entries.size());
+  for (int shift = 0; shift < 32; shift += kBits) {
+    const auto bucket = [shift](const ArcEntry& entry) { return (Index(entry.arc) >> shift) & (kBuckets - 1); };
+    std::array<std::size_t, kBuckets + 1> starts{};
+    for (const ArcEntry& entry : entries) ++starts[bucket(entry) + 1];
+    if (std::ranges::count(starts, entries.size()) == 1) continue;  // All in one bucket.
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    for (const ArcEntry& entry : entries) sorted[starts[bucket(entry)]++] = entry;
+    entries.swap(sorted);
+  }
+  const auto by_weight = [](const ArcEntry& entry) { return std::pair(entry.weight, entry.parent); };
+  for (auto first = entries.begin(); first != entries.end();) {
+    const auto last = std::find_if(first, entries.end(), [&](const ArcEntry& entry) { return entry.arc != first->arc; });
+    if (last - first > 1) std::ranges::sort(first, last, {}, by_weight);
+    first = last;
+  }
+}
 
 }  // namespace
 
@@ -40,12 +73,7 @@ std::vector<ReachedStretch> Search::FindReach(const Location& origin, double cut
   Run(origin, none, {.cutoff = cutoff});
 
   // Each arc is entered from the state that weighs least, and those through the origin from there too.
-  struct Entry {
-    Arc arc;
-    State parent;
-    double weight;
-  };
-  std::vector<Entry> entries;
+  std::vector<ArcEntry> entries;
   for (const Stretch& stretch : Departures()) entries.push_back({stretch.arc, kOrigin, 0});
   for (const State state : labelled_) {
     if (labels_[state].weight > horizon_) continue;
@@ -53,7 +81,7 @@ std::vector<ReachedStretch> Search::FindReach(const Location& origin, double cut
       if (const double weight = WeightOnto(state, link.arc); weight < kUnreachable)
         entries.push_back({link.arc, state, weight});
   }
-  std::ranges::sort(entries, {}, [](const Entry& entry) { return std::tuple(entry.arc, entry.weight, entry.parent); });
+  SortByArc(entries);
 
   // Overlaps are cut away edge by edge, while the stretches are still in the cache.
   std::vector<ReachedStretch> reach;
