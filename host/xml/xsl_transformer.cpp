@@ -7,18 +7,51 @@
 #include <libxslt/xsltutils.h>
 
 #include <array>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
-#include <chrono>
 #include <string>
 #include <thread>
 
+#include "host/api/system_library.h"
 #include "platform/cancel.h"
 #include "platform/files.h"
 
 namespace trellion {
 namespace {
+
+#define TRELLION_XSLT_FUNCTIONS(F) \
+  F(xsltSecurityForbid)            \
+  F(xsltNewSecurityPrefs)          \
+  F(xsltFreeSecurityPrefs)         \
+  F(xsltSetSecurityPrefs)          \
+  F(xsltSetDefaultSecurityPrefs)   \
+  F(xsltSetLoaderFunc)             \
+  F(xsltSetGenericErrorFunc)       \
+  F(xsltParseStylesheetDoc)        \
+  F(xsltFreeStylesheet)            \
+  F(xsltNewTransformContext)       \
+  F(xsltFreeTransformContext)      \
+  F(xsltApplyStylesheetUser)       \
+  F(xsltSaveResultToString)
+
+/// libxslt's functions, found when a document is first transformed.
+struct XsltFunctions {
+#define TRELLION_DECLARE(name) decltype(&::name) name;
+  TRELLION_XSLT_FUNCTIONS(TRELLION_DECLARE)
+#undef TRELLION_DECLARE
+};
+
+HRESULT LoadXslt(const XsltFunctions** functions) {
+  static const SystemFunctions<XsltFunctions> library("libxslt.so.1", [](SystemLibrary& found, XsltFunctions& table) {
+#define TRELLION_FIND(name) found.Find(table.name, #name);
+    TRELLION_XSLT_FUNCTIONS(TRELLION_FIND)
+#undef TRELLION_FIND
+  });
+  if (!library.Get()) return Failure(CO_E_DLLNOTFOUND, FromUtf8(library.Reason()));
+  return Return(functions, library.Get());
+}
 
 template <auto Free>
 struct Freer {
@@ -49,23 +82,23 @@ xmlDoc* LoadDocument(const xmlChar* uri, xmlDict* names, int /*options*/, void* 
 /// Confines the libraries, and gathers their complaints instead of letting them print.
 class Sandbox {
  public:
-  Sandbox() {
+  explicit Sandbox(const XsltFunctions& xslt) : xslt_(xslt) {
     for (const xsltSecurityOption act : {XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
                                          XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK}) {
-      xsltSetSecurityPrefs(rules_.get(), act, xsltSecurityForbid);
+      xslt.xsltSetSecurityPrefs(rules_.get(), act, xslt.xsltSecurityForbid);
     }
-    xsltSetDefaultSecurityPrefs(rules_.get());
-    xsltSetLoaderFunc(LoadDocument);
-    xsltSetGenericErrorFunc(this, Complain);
+    xslt.xsltSetDefaultSecurityPrefs(rules_.get());
+    xslt.xsltSetLoaderFunc(LoadDocument);
+    xslt.xsltSetGenericErrorFunc(this, Complain);
     xmlSetGenericErrorFunc(this, Complain);
   }
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
   ~Sandbox() {
     xmlSetGenericErrorFunc(nullptr, nullptr);
-    xsltSetGenericErrorFunc(nullptr, nullptr);
-    xsltSetLoaderFunc(nullptr);
-    xsltSetDefaultSecurityPrefs(nullptr);
+    xslt_.xsltSetGenericErrorFunc(nullptr, nullptr);
+    xslt_.xsltSetLoaderFunc(nullptr);
+    xslt_.xsltSetDefaultSecurityPrefs(nullptr);
   }
 
   HRESULT Fail(StringView what) const { return Failure(E_FAIL, Concat(what, u" ", Trim(FromUtf8(complaints_)))); }
@@ -81,7 +114,9 @@ class Sandbox {
     if (complaints.size() < text.size()) complaints += text.data();
   }
 
-  Owned<xsltSecurityPrefs, xsltFreeSecurityPrefs> rules_{xsltNewSecurityPrefs()};
+  const XsltFunctions& xslt_;
+  const std::unique_ptr<xsltSecurityPrefs, decltype(xslt_.xsltFreeSecurityPrefs)> rules_{xslt_.xsltNewSecurityPrefs(),
+                                                                                         xslt_.xsltFreeSecurityPrefs};
   std::string complaints_;
 };
 
@@ -122,26 +157,30 @@ HRESULT XslTransformer::Transform(std::string_view xml, StringView stylesheet_pa
     return Failure(E_INVALIDARG, Concat(stylesheet_path, u" holds more than 16 MB, more than any stylesheet needs."));
   RETURN_IF_FAILED(read);
 
-  const Sandbox sandbox;
+  const XsltFunctions* xslt = nullptr;
+  RETURN_IF_FAILED(LoadXslt(&xslt));
+  const Sandbox sandbox(*xslt);
   Document rules = Parse(stylesheet_bytes, ToUtf8(AbsolutePath(stylesheet_path)).c_str());
-  const Owned<xsltStylesheet, xsltFreeStylesheet> stylesheet(rules ? xsltParseStylesheetDoc(rules.get()) : nullptr);
+  const std::unique_ptr<xsltStylesheet, decltype(xslt->xsltFreeStylesheet)> stylesheet(
+      rules ? xslt->xsltParseStylesheetDoc(rules.get()) : nullptr, xslt->xsltFreeStylesheet);
   if (!stylesheet) return sandbox.Fail(Concat(stylesheet_path, u" is not a sound stylesheet."));
   static_cast<void>(rules.release());  // The stylesheet owns it now.
 
   const Document input = Parse(xml, nullptr);
   if (!input) return sandbox.Fail(u"The document to transform is not sound XML.");
-  const Owned<xsltTransformContext, xsltFreeTransformContext> context(
-      xsltNewTransformContext(stylesheet.get(), input.get()));
+  const std::unique_ptr<xsltTransformContext, decltype(xslt->xsltFreeTransformContext)> context(
+      xslt->xsltNewTransformContext(stylesheet.get(), input.get()), xslt->xsltFreeTransformContext);
   if (!context) return E_OUTOFMEMORY;
   Document result;
   {
     const CancelWatch watch(context.get(), UntrackedWorkScope::Tracker());
-    result.reset(xsltApplyStylesheetUser(stylesheet.get(), input.get(), nullptr, nullptr, nullptr, context.get()));
+    result.reset(
+        xslt->xsltApplyStylesheetUser(stylesheet.get(), input.get(), nullptr, nullptr, nullptr, context.get()));
     if (watch.Cancelled()) return Failure(E_ABORT, Concat(u"The stylesheet ", stylesheet_path, u" was stopped."));
   }
   xmlChar* bytes = nullptr;
   int size = 0;
-  if (!result || xsltSaveResultToString(&bytes, &size, result.get(), stylesheet.get()) != 0)
+  if (!result || xslt->xsltSaveResultToString(&bytes, &size, result.get(), stylesheet.get()) != 0)
     return sandbox.Fail(Concat(u"The stylesheet ", stylesheet_path, u" failed."));
 
   const std::unique_ptr<xmlChar, xmlFreeFunc> output(bytes, xmlFree);

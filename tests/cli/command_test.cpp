@@ -322,7 +322,7 @@ TEST(ToolRun, WarnsOfValuesChangedAsAFileWasRead) {
   })) << told;
 }
 
-TEST(StartUp, OnlyWhatNeedsThemLoadsGdalGeosAndLibarchive) {
+TEST(StartUp, OnlyWhatNeedsThemLoadsGdalGeosLibarchiveAndLibxslt) {
   Town town(R"(
       A---B---C
       |   |   |
@@ -354,7 +354,7 @@ TEST(StartUp, OnlyWhatNeedsThemLoadsGdalGeosAndLibarchive) {
     const CommandResult result = RunTrellion(town, arguments);
     const std::string tail = result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 600));
     EXPECT_EQ(result.status, 0) << ToUtf8(arguments.back()) << tail;
-    for (const char* library : {"libgdal", "libgeos", "libarchive"})
+    for (const char* library : {"libgdal", "libgeos", "libarchive", "libxslt"})
       EXPECT_FALSE(loaded(result, library)) << library << " for " << ToUtf8(arguments.back());
   }
   const CommandResult foreign = RunTrellion(town, {u"copy", u"mill.geojson", u"test.gdb/Transport/Mills"});
