@@ -182,6 +182,8 @@ class CommandLine {
   CommandContext MakeContext() const {
     SessionOptions options{FromUtf8(workspace_), FromUtf8(scratch_workspace_), FromUtf8(coordinate_system_),
                            overwrite_};
+    // Only a run makes a missing workspace, and removes it again unless it succeeds; a copy makes its own target.
+    options.makes_workspaces = run_->parsed();
     if (verbose_) options.server_log = PrintNotice;
     return {std::move(options), json_, MakeCancelTracker(MakeProgressBar())};
   }

@@ -251,6 +251,7 @@ HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, c
                  CopyReport* report, bool* made_meanwhile) {
   CopyRun run(source, filter, options, *report);
   const std::optional<gdb::DatabasePath> path = gdb::SplitDatabasePath(target);
+  if (!IsInMemory(target)) SweepUnfinishedFolders(target);
   const StagedFolders staged(IsInMemory(target) ? StringView() : path ? StringView(path->workspace)
                                                                       : ParentPath(AbsolutePath(target)));
   const String place = staged.Stage(target);
@@ -274,10 +275,13 @@ HRESULT CopyTable(ITable& source, const QueryFilter& filter, StringView target, 
                   CopyReport* report) {
   bool made_meanwhile = false;
   RETURN_IF_FAILED(CopyOnce(source, filter, target, options, report, &made_meanwhile));
-  if (!made_meanwhile) return S_OK;
-  // Into what the other command made, as if this one had come after it.
-  *report = {};
-  RETURN_IF_FAILED(CopyOnce(source, filter, target, options, report, &made_meanwhile));
+  if (made_meanwhile) {
+    // Into what the other command made, as if this one had come after it.
+    *report = {};
+    RETURN_IF_FAILED(CopyOnce(source, filter, target, options, report, &made_meanwhile));
+  }
+  // What the copy wrote stands, whoever made the place where it lies.
+  if (!made_meanwhile && !IsInMemory(target)) FinishFolders(target);
   if (!made_meanwhile) return S_OK;
   return Failure(E_FAIL, Format(u"Other commands made \"%s\" again and again while this one copied to it. Copy again.",
                                 target));

@@ -93,7 +93,9 @@ HRESULT CopyByName(const CommandContext& context, StringView source, StringView 
                                         u"sub-layers with --append, or copy to another place.",
                                         path, layer));
   }
-  return CopyTable(*table, {}, path, options, report);
+  RETURN_IF_FAILED(CopyTable(*table, {}, path, options, report));
+  session.KeepWhatItWrote();
+  return S_OK;
 }
 
 }  // namespace

@@ -362,7 +362,9 @@ int ShowOrChangeProperties(const CommandContext& context, const PropertiesReques
     ToolRun run;
     result = WriteAll(session, *layer, request, &misuse, &run);
     if (misuse) return ReportMisuse(context.json, misuse->text);
-    return FAILED(result) ? ReportResult(context.json, result) : ReportRun(context.json, run);
+    if (FAILED(result)) return ReportResult(context.json, result);
+    session.KeepWhatItWrote();
+    return ReportRun(context.json, run);
   }
 
   Json shown;

@@ -76,9 +76,9 @@ constexpr StringView kOwnerEnding = u".owner";
 
 String OwnerFile(StringView folder) { return Concat(folder, kOwnerEnding); }
 
-/// An exclusive lock on a scratch folder's owner file, made if it is missing, or -1 when another process holds one.
-int LockScratch(const String& folder) {
-  const std::string path = ToUtf8(OwnerFile(folder));
+/// An exclusive lock on a file, made if it is missing, or -1 when another process holds one.
+int LockFile(const String& file) {
+  const std::string path = ToUtf8(file);
   const int owner = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
   if (owner < 0) return -1;
   struct stat opened {}, named {};
@@ -89,6 +89,9 @@ int LockScratch(const String& folder) {
   close(owner);
   return -1;
 }
+
+/// An exclusive lock on a scratch folder's owner file, made if it is missing, or -1 when another process holds one.
+int LockScratch(const String& folder) { return LockFile(OwnerFile(folder)); }
 
 /// Moves what a scratch folder holds into its parent, then removes there what its marker lists. Run again after a
 /// kill, it picks up where the first run stopped.
@@ -331,16 +334,61 @@ bool HoldsLockedFile(const fs::path& folder) {
   return false;
 }
 
-}  // namespace
+constexpr StringView kUnfinishedEnding = u".unfinished";
 
-FoldersMade::FoldersMade(StringView path) {
-  for (StringView step = path; !FileName(step).empty() && !PathExists(step); step = ParentPath(step)) made_ = step;
+String UnfinishedMark(StringView folder) { return Concat(folder, kUnfinishedEnding); }
+
+/// Whether the file that `opened` is open on still stands at `path`.
+bool StandsAt(int opened, const String& path) {
+  struct stat held {}, named {};
+  return fstat(opened, &held) == 0 && stat(ToUtf8(path).c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
 
-void FoldersMade::Remove() const {
-  // Quietly, so that what the run failed of stays the failure told.
+/// Quietly, so that what the run failed of stays the failure told.
+void RemoveUnlessInUse(const String& folder) {
   std::error_code error;
-  if (!made_.empty() && !HoldsLockedFile(Native(made_))) fs::remove_all(Native(made_), error);
+  if (!HoldsLockedFile(Native(folder))) fs::remove_all(Native(folder), error);
+  if (!PathExists(folder)) unlink(ToUtf8(UnfinishedMark(folder)).c_str());
+}
+
+}  // namespace
+
+UnfinishedFolders::UnfinishedFolders(StringView path) {
+  const String absolute = AbsolutePath(path);
+  String made;
+  for (StringView step = absolute; !FileName(step).empty() && !PathExists(step); step = ParentPath(step)) made = step;
+  // The mark comes before the folders, so that they never stand unmarked.
+  if (made.empty() || (lock_ = LockFile(UnfinishedMark(made))) < 0) return;
+  made_ = std::move(made);
+}
+
+UnfinishedFolders::~UnfinishedFolders() {
+  if (lock_ < 0) return;
+  // Only a run that is killed leaves its mark.
+  if (StandsAt(lock_, UnfinishedMark(made_))) unlink(ToUtf8(UnfinishedMark(made_)).c_str());
+  close(lock_);
+}
+
+void UnfinishedFolders::Remove() const {
+  if (lock_ >= 0 && StandsAt(lock_, UnfinishedMark(made_))) RemoveUnlessInUse(made_);
+}
+
+void SweepUnfinishedFolders(StringView path) {
+  for (String step = AbsolutePath(path); !FileName(step).empty(); step = String(ParentPath(step))) {
+    const String mark = UnfinishedMark(step);
+    if (!PathExists(mark)) continue;
+    // A lock that can be had is one whose holder has died.
+    const int lock = LockFile(mark);
+    if (lock < 0) continue;
+    RemoveUnlessInUse(step);
+    close(lock);
+  }
+}
+
+void FinishFolders(StringView path) {
+  for (String step = AbsolutePath(path); !FileName(step).empty(); step = String(ParentPath(step)))
+    unlink(ToUtf8(UnfinishedMark(step)).c_str());
 }
 
 StagedFolders::StagedFolders(StringView path) {

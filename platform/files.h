@@ -74,18 +74,34 @@ class ScratchFolder {
 /// them had begun. Those of living processes are left alone.
 void SweepScratchFolders(StringView folder);
 
-/// What a run makes on its way to a path: the outermost of the folders on the way that is missing when the run begins.
-/// A run that fails removes it again, so that it leaves nothing behind.
-class FoldersMade {
+/// What a run makes on its way to a path, the outermost of the folders on the way that is missing when the run begins,
+/// is marked as unfinished until the run has succeeded: by a file beside it, named as it is with ".unfinished" added,
+/// that the run holds a lock on while it lives. A run that fails removes what it made, and so does the next command
+/// that opens the place after a run that was killed. Another command that writes there and succeeds while the run lives
+/// takes the mark away, so that what it wrote stays whatever becomes of the run.
+class UnfinishedFolders {
  public:
-  explicit FoldersMade(StringView path);
+  /// Marks nothing when all is there, or when another living run is making the same folders.
+  explicit UnfinishedFolders(StringView path);
+  UnfinishedFolders(const UnfinishedFolders&) = delete;
+  UnfinishedFolders& operator=(const UnfinishedFolders&) = delete;
+  /// Takes the mark away from what was not removed: it stands once the run is over.
+  ~UnfinishedFolders();
 
-  /// Removes what was made, with all in it, unless a file in it is locked by another process, which then uses it.
+  /// Removes what was made, with all in it, unless another command has since taken the mark away, or a file in it is
+  /// locked by another process, which then uses it.
   void Remove() const;
 
  private:
   String made_;
+  int lock_ = -1;
 };
+
+/// Removes what runs that have died left unfinished on the way to `path`.
+void SweepUnfinishedFolders(StringView path);
+/// Takes the marks away from what is unfinished on the way to `path`, whose contents stand now that a command that
+/// wrote there has succeeded.
+void FinishFolders(StringView path);
 
 /// The folders that a run makes on its way to a path are made first in a scratch folder beside the outermost of them,
 /// and that one is renamed into place once the run has succeeded: until then nothing stands under its name, and what a

@@ -89,27 +89,47 @@ Session& Session::Current() {
 }
 
 void Session::RemoveWhatItMade() const {
-  for (const FoldersMade& made : made_) made.Remove();
+  for (const std::optional<UnfinishedFolders>& made : made_)
+    if (made) made->Remove();
+}
+
+void Session::KeepWhatItWrote() const {
+  for (const String& path : paths_) FinishFolders(path);
 }
 
 HRESULT Session::Open(const SessionOptions& options) {
   server_log_ = options.server_log;
   ComPtr<IWorkspace> workspace, scratch;
-  for (const String& path : {options.workspace, options.scratch_workspace}) {
-    if (!path.empty() && !IsInMemory(path)) made_.emplace_back(AbsolutePath(path));
+  String places[2];
+  for (int i = 0; const String& path : {options.workspace, options.scratch_workspace}) {
+    String& place = places[i];
+    std::optional<UnfinishedFolders>& made = made_[i++];
+    if (path.empty()) continue;
+    place = IsInMemory(path) ? String(kMemoryWorkspace) : AbsolutePath(path);
+    if (IsInMemory(path)) continue;
+    // What a killed run was making there is gone before anything is looked up.
+    SweepUnfinishedFolders(place);
+    paths_.push_back(place);
+    if (options.makes_workspaces) made.emplace(place);
   }
-  if (!options.workspace.empty()) RETURN_IF_FAILED(OpenOrCreateWorkspace(options.workspace, &workspace));
-  if (!options.scratch_workspace.empty()) RETURN_IF_FAILED(OpenOrCreateWorkspace(options.scratch_workspace, &scratch));
+  const auto open = [&](const String& path, ComPtr<IWorkspace>* opened) {
+    if (path.empty() || (!options.makes_workspaces && !PathExists(path) && !IsInMemory(path))) return S_OK;
+    return OpenOrCreateWorkspace(path, opened);
+  };
+  RETURN_IF_FAILED(open(places[0], &workspace));
+  RETURN_IF_FAILED(open(places[1], &scratch));
   map_ = LayerMap(workspace ? workspace : scratch);
 
   const auto set_workspace = [&](StringView name, StringView path) {
     environment_->SetEnvironment(name, PathValue(clsid::kDEWorkspace, path));
   };
-  if (workspace) set_workspace(environment::kWorkspace, workspace->CatalogPath());
-  if (scratch) {
-    set_workspace(environment::kScratchWorkspace, scratch->CatalogPath());
-  } else if (workspace && workspace->CatalogPath() != kMemoryWorkspace) {
-    set_workspace(environment::kScratchWorkspace, JoinPath(ParentPath(workspace->CatalogPath()), u"scratch.gdb"));
+  // A workspace that is missing is where names are looked up all the same.
+  const String workspace_path = workspace ? workspace->CatalogPath() : places[0];
+  if (!workspace_path.empty()) set_workspace(environment::kWorkspace, workspace_path);
+  if (scratch || !places[1].empty()) {
+    set_workspace(environment::kScratchWorkspace, scratch ? scratch->CatalogPath() : places[1]);
+  } else if (!workspace_path.empty() && workspace_path != kMemoryWorkspace) {
+    set_workspace(environment::kScratchWorkspace, JoinPath(ParentPath(workspace_path), u"scratch.gdb"));
   }
   environment_->SetEnvironment(environment::kOverwriteOutput,
                                As<IGPValue>(CreateScalar<IGPBoolean>(clsid::kGPBoolean, options.overwrite)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "host/api/gp_environment.h"
@@ -15,6 +16,8 @@ struct SessionOptions {
   String scratch_workspace;  ///< Likewise. By default "scratch.gdb" beside the workspace, made once it is needed.
   String output_coordinate_system;
   bool overwrite = false;
+  /// Without it a missing workspace stays missing: names are looked up in it all the same, and it holds no layers.
+  bool makes_workspaces = true;
   std::function<void(StringView)> server_log;  ///< Takes the lines of the server log; without it they are dropped.
 };
 
@@ -37,6 +40,8 @@ class Session {
   HRESULT Open(const SessionOptions& options);
   /// Removes the workspaces that `Open` made, as a failed run leaves nothing behind.
   void RemoveWhatItMade() const;
+  /// Says that the command has succeeded, so that the workspaces stand, whoever made them.
+  void KeepWhatItWrote() const;
 
   IGPEnvironmentManager& Environment() { return *environment_; }
   LayerMap& Map() { return map_; }
@@ -52,7 +57,8 @@ class Session {
   LayerMap map_;
   std::function<void(StringView)> server_log_;
   std::vector<ComPtr<ITable>> kept_;
-  std::vector<FoldersMade> made_;
+  std::optional<UnfinishedFolders> made_[2];
+  StringArray paths_;
 };
 
 }  // namespace trellion

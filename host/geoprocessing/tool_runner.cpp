@@ -81,6 +81,7 @@ class ToolRunner {
                    : WasCancelled()                               ? ToolOutcome::Cancelled
                    : FAILED(run_.result) || messages_->HasError() ? ToolOutcome::Failed
                                                                   : ToolOutcome::Succeeded;
+    if (run_.outcome == ToolOutcome::Succeeded) session_.KeepWhatItWrote();
     if (run_.outcome != ToolOutcome::Succeeded) session_.RemoveWhatItMade();
     return std::move(run_);
   }

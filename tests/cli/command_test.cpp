@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include "platform/scope_exit.h"
 #include "tests/support/command_process.h"
 #include "tests/support/town.h"
 
@@ -203,6 +204,52 @@ TEST_F(Command, CopyAndDescribeTakeLayersAndNamesInTheWorkspace) {
   EXPECT_THAT(Run({u"describe", u"Elsewhere"}).err, Not(HasSubstr("Did you mean")));
 }
 
+TEST_F(Command, AMissingWorkspaceComesIntoBeingOnlyWithACommandThatWritesThereAndSucceeds) {
+  host_.options.workspace = host_.Path(u"a/new.gdb");
+  const String made = host_.Path(u"a");
+  host_.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
+                                   "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  const StringArray failing[] = {{u"copy", u"missing.geojson", u"Town/Mills"},
+                                 {u"describe", u"Town/Mills"},
+                                 {u"properties", u"Sights"},
+                                 {u"run", u"PlanGPSTrip", u"vehicle=CAR", u"layer=Sights", u"ending=FAIL"}};
+  for (const StringArray& arguments : failing) {
+    const CommandResult result = Run(arguments);
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_FALSE(PathExists(made)) << result;
+  }
+  // The same when the environment names the workspace.
+  setenv("TRELLION_WORKSPACE", ToUtf8(std::exchange(host_.options.workspace, {})).c_str(), 1);
+  const ScopeExit unset([] { unsetenv("TRELLION_WORKSPACE"); });
+  EXPECT_EQ(Run(failing[0]).status, 1);
+  EXPECT_FALSE(PathExists(made));
+
+  // What a killed run was making goes when the next command opens the workspace.
+  const StringArray waiting = {u"run", u"PlanGPSTrip", u"vehicle=CAR", u"layer=Sights", u"ending=WAIT"};
+  {
+    CommandProcess killed(host_, waiting, u"sample_command");
+    ASSERT_TRUE(killed.AwaitNotice("Planning."));
+    killed.Signal(SIGKILL);
+    EXPECT_EQ(killed.Wait().status, 128 + SIGKILL);
+  }
+  EXPECT_EQ(Run({u"describe", u"Sights"}).status, 1);
+  EXPECT_FALSE(PathExists(made));
+
+  // What another command wrote there meanwhile, and succeeded in, stays all the same.
+  {
+    CommandProcess killed(host_, waiting, u"sample_command");
+    ASSERT_TRUE(killed.AwaitNotice("Planning."));
+    EXPECT_EQ(Run({u"copy", u"mill.geojson", u"Town/Mills", u"--output-coordinate-system=32632"}).status, 0);
+    killed.Signal(SIGKILL);
+  }
+  EXPECT_EQ(Run({u"run", u"PlanGPSTrip", u"vehicle=CAR", u"places=Town/Mills", u"layer=Sights"}).status, 0);
+  EXPECT_THAT(Run({u"describe", u"Sights"}).out, HasSubstr("Town/Mills"));
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(ToUtf8(host_.Folder())))
+    beside.push_back(entry.path().filename().string());
+  EXPECT_THAT(beside, Not(Contains(testing::EndsWith(".unfinished"))));
+}
+
 // The example's streets are in degrees, and an offset is in meters all the same.
 TEST_F(Command, SnappedStopsOfAGeographicNetworkLieTheOffsetBesideTheirStreets) {
   const String town = FromUtf8(TRELLION_SOURCE_DIR "/examples/town/");
@@ -270,7 +317,7 @@ TEST_F(Command, AnInterruptATerminationOrAHangUpCancelsTheRun) {
 
 TEST_F(Command, AFileCutShortByAFullDiskIsAFailureAndIsNotLeftBehind) {
   std::string features;
-  for (int i = 0; i < 2000; ++i)
+  for (int i = 0; i < 5000; ++i)
     features +=
         R"({"type": "Feature", "properties": {"Name": "Mill"}, "geometry": {"type": "Point", "coordinates": [9, 50]}},)";
   features.pop_back();
