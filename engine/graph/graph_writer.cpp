@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <numeric>
 #include <system_error>
@@ -109,12 +110,17 @@ class Layout {
   explicit Layout(const GraphData& data) : data_(data) {
     header_.geographic = data.geographic ? 1 : 0;
     header_.attribute_count = data.attributes.size();
+    // The index of the edges by place needs nothing of the rest and takes about as long, so it is made beside it.
+    std::future<EdgeIndex> edge_index = std::async(std::launch::async, [&data] { return IndexEdges(data); });
     LayOutJunctions();
     LayOutEdges();
     LinkJunctions();
-    IndexEdges();
     LayOutTurns();
     LayOutAttributes();
+    EdgeIndex index = edge_index.get();
+    header_.extent = Around(header_.extent, index.extent);
+    arrays_.edges_by_place = Keep(std::move(index.by_place));
+    arrays_.edge_boxes = Keep(std::move(index.boxes));
     RequireSound(arrays_.IsConsistent(), "an edge, a turn or an attribute is incomplete");
   }
 
@@ -191,25 +197,37 @@ class Layout {
     arrays_.links = Keep(std::move(links));
   }
 
-  void IndexEdges() {
-    std::vector<Box> boxes(data_.edges.size());
+  struct EdgeIndex {
+    std::vector<EdgeId> by_place;
+    std::vector<CompactBox> boxes;
+    Box extent;
+  };
+
+  static Box Around(const Box& one, const Box& other) {
+    return {std::min(one.min_x, other.min_x), std::min(one.min_y, other.min_y), std::max(one.max_x, other.max_x),
+            std::max(one.max_y, other.max_y)};
+  }
+
+  static EdgeIndex IndexEdges(const GraphData& data) {
+    EdgeIndex index;
+    std::vector<Box> boxes(data.edges.size());
     std::vector<Point> centres(boxes.size());
     for (std::size_t edge = 0; edge < boxes.size(); ++edge) {
       Box& box = boxes[edge];
-      for (std::size_t i = data_.first_vertex[edge]; i < data_.first_vertex[edge + 1]; ++i) {
-        box.Include(data_.vertices[i]);
-        header_.extent.Include(data_.vertices[i]);
+      for (std::size_t i = data.first_vertex[edge]; i < data.first_vertex[edge + 1]; ++i) {
+        box.Include(data.vertices[i]);
+        index.extent.Include(data.vertices[i]);
       }
       centres[edge] = {(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2};
     }
     const std::vector<std::uint32_t> order = SpatialOrder(centres);
     // Each array goes as soon as it has served, since on a large network these are the largest that the layout holds.
     centres = std::vector<Point>();
-    std::vector<EdgeId> edges(order.size());
-    std::ranges::transform(order, edges.begin(), [](std::uint32_t edge) { return EdgeId{edge}; });
-    arrays_.edges_by_place = Keep(std::move(edges));
+    index.by_place.resize(order.size());
+    std::ranges::transform(order, index.by_place.begin(), [](std::uint32_t edge) { return EdgeId{edge}; });
     boxes = Reordered(boxes, order);
-    arrays_.edge_boxes = Keep(BoxTree::Pack(boxes));
+    index.boxes = BoxTree::Pack(boxes);
+    return index;
   }
 
   void LayOutTurns() {
