@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -239,8 +240,11 @@ class GeoPackageReader final : public FeatureReader {
     const std::span<Variant> values = std::span(batch_.values).subspan(next_ * fields.Count(), fields.Count());
     ++next_;
     HRESULT filled = S_OK;
-    for (std::int32_t field = 1; SUCCEEDED(filled) && field < fields.Count(); ++field)
+    for (std::int32_t field = 1; SUCCEEDED(filled) && field < fields.Count(); ++field) {
+      // The thread that made an object frees it fastest, so the objects of the row before go back to it.
+      if (row.Value(field).Type() == VT_UNKNOWN) spent_.push_back(row.Value(field));
       filled = row.SetValue(field, std::move(values[field]));
+    }
     if (SUCCEEDED(filled)) return Return(id, static_cast<ObjectId>(number));
     return Failure(filled, Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(filled)));
   }
@@ -271,6 +275,8 @@ class GeoPackageReader final : public FeatureReader {
     batch_ = std::move(ready_.front());
     ready_.pop_front();
     next_ = 0;
+    std::ranges::move(spent_, std::back_inserter(to_free_));
+    spent_.clear();
     lock.unlock();
     changed_.notify_all();
   }
@@ -283,6 +289,7 @@ class GeoPackageReader final : public FeatureReader {
       changed_.wait(lock, [this] { return ready_.size() < kBatchesAhead || stopping_; });
       if (stopping_) return;
       ready_.push_back(std::move(batch));
+      std::vector<Variant> spent = std::exchange(to_free_, {});
       lock.unlock();
       changed_.notify_all();
     }
@@ -326,10 +333,13 @@ class GeoPackageReader final : public FeatureReader {
   Statement rows_;
   Batch batch_;
   std::size_t next_ = 0;
+  /// Objects of the rows taken from `batch_`, to be freed by the thread.
+  std::vector<Variant> spent_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> ready_;
+  std::vector<Variant> to_free_;
   bool stopping_ = false;
   std::thread thread_;
 };

@@ -32,12 +32,14 @@ class BatchConsumer {
     thread_.join();
   }
 
-  /// Waits while enough batches wait; S_OK, or the failure that stopped the thread.
+  /// Waits while enough batches wait; S_OK, or the failure that stopped the thread. The batches taken meanwhile are
+  /// destroyed here, since memory is freed fastest by the thread that allocated it.
   HRESULT Add(Batch batch) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return queue_.size() < kBatchesWaiting || FAILED(failure_); });
     if (FAILED(failure_)) return Failed(lock);
     queue_.push_back(std::move(batch));
+    std::deque<Batch> taken = std::exchange(taken_, {});
     lock.unlock();
     changed_.notify_all();
     return S_OK;
@@ -65,8 +67,8 @@ class BatchConsumer {
       lock.unlock();
       const HRESULT result = consume_(batch);
       std::u16string text = FAILED(result) ? TakeErrorInfo(result) : std::u16string();
-      batch = {};
       lock.lock();
+      taken_.push_back(std::move(batch));
       busy_ = false;
       if (FAILED(result)) {
         failure_ = result;
@@ -85,6 +87,7 @@ class BatchConsumer {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> queue_;
+  std::deque<Batch> taken_;
   bool busy_ = false;
   bool stopping_ = false;
   HRESULT failure_ = S_OK;
