@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "host/api/tables.h"
@@ -59,12 +61,72 @@ std::string ImmutableUri(StringView path) {
   return uri + "?immutable=1";
 }
 
+/// Whether a statement, or any of a script's, may change the schema, or take back a change to it.
+bool MayChangeSchema(std::string_view sql) {
+  for (const std::string_view word : {"CREATE", "DROP", "ALTER", "ROLLBACK"}) {
+    const auto found =
+        std::search(sql.begin(), sql.end(), word.begin(), word.end(), [](char a, char b) { return (a & ~0x20) == b; });
+    if (found != sql.end()) return true;
+  }
+  return false;
+}
+
 /// SQLite reads a null pointer as a null value.
 const char* Start(std::string_view bytes) { return bytes.empty() ? "" : bytes.data(); }
 
 }  // namespace
 
-void Statement::Finalize::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+/// The statements of a connection that have been run and are no longer held, by their text. A command runs the same few
+/// statements hundreds of times, and preparing one takes longer than running it. Whatever may have changed the schema
+/// empties it, so that a statement taken from it reads the schema just as a newly prepared one would.
+class StatementCache {
+ public:
+  static constexpr std::size_t kMostKept = 128;
+
+  /// Null when none is kept.
+  sqlite3_stmt* Take(std::string_view sql) {
+    const std::lock_guard lock(mutex_);
+    const auto found = kept_.find(std::string(sql));
+    if (found == kept_.end()) return nullptr;
+    sqlite3_stmt* const statement = found->second;
+    kept_.erase(found);
+    return statement;
+  }
+
+  void Keep(sqlite3_stmt* statement, std::uint64_t schema) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    const std::lock_guard lock(mutex_);
+    if (schema != schema_ || kept_.size() >= kMostKept) {
+      sqlite3_finalize(statement);
+      return;
+    }
+    kept_.emplace(sqlite3_sql(statement), statement);
+  }
+
+  /// What was prepared until now is not kept.
+  void Forget() {
+    const std::lock_guard lock(mutex_);
+    ++schema_;
+    for (const auto& [sql, statement] : kept_) sqlite3_finalize(statement);
+    kept_.clear();
+  }
+
+  std::uint64_t Schema() {
+    const std::lock_guard lock(mutex_);
+    return schema_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::uint64_t schema_ = 0;
+  std::unordered_multimap<std::string, sqlite3_stmt*> kept_;
+};
+
+void Statement::Finalize::operator()(sqlite3_stmt* statement) const {
+  if (const std::shared_ptr<StatementCache> kept = cache.lock()) return kept->Keep(statement, schema);
+  sqlite3_finalize(statement);
+}
 
 void Statement::Bind(int parameter, std::nullptr_t) { sqlite3_bind_null(statement_.get(), parameter); }
 
@@ -101,6 +163,8 @@ HRESULT Statement::Step() {
                          : code == SQLITE_INTERRUPT ? Failure(E_ABORT, u"The query was cancelled.")
                                                     : LastFailure(database);
   Reset();
+  // A failure may have taken back the transaction, and with it a change to the schema.
+  if (FAILED(result) && connection_) connection_->cache_->Forget();
   return result;
 }
 
@@ -138,9 +202,9 @@ std::string_view Statement::Bytes(int column) const {
 
 void Connection::Close::operator()(sqlite3* database) const { sqlite3_close_v2(database); }
 
-Connection::Connection() = default;
+Connection::Connection() : cache_(std::make_shared<StatementCache>()) {}
 
-Connection::~Connection() = default;
+Connection::~Connection() { cache_->Forget(); }
 
 HRESULT Connection::Open(StringView path, bool create, bool read_only) {
   Drain();
@@ -161,6 +225,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
                     SQLITE_OPEN_FULLMUTEX | (create && !read_only ? SQLITE_OPEN_CREATE : 0);
   const std::string name = path.empty() ? ":memory:" : unchanging ? ImmutableUri(path) : ToUtf8(path);
   const int code = sqlite3_open_v2(name.c_str(), &database, flags, nullptr);
+  cache_->Forget();
   database_.reset(database);
   is_read_only_ = read_only;
   if (code != SQLITE_OK) {
@@ -190,19 +255,37 @@ int Connection::WaitForWriter(void* connection, int attempts) {
 }
 
 HRESULT Connection::Script(const std::string& sql) {
+  // Most scripts are one statement, such as a savepoint, which is kept for the next time.
+  if (sql.find(';') == std::string::npos) {
+    Statement statement;
+    RETURN_IF_FAILED(Compile(sql, &statement));
+    HRESULT result = S_FALSE;
+    while (statement && (result = statement.Step()) == S_OK) {
+    }
+    return FAILED(result) ? result : S_OK;
+  }
   Drain();
+  if (MayChangeSchema(sql)) cache_->Forget();
   const int code = sqlite3_exec(database_.get(), sql.c_str(), nullptr, nullptr, nullptr);
-  return code == SQLITE_OK ? S_OK : LastFailure(database_.get());
+  if (code == SQLITE_OK) return S_OK;
+  cache_->Forget();
+  return LastFailure(database_.get());
 }
 
 HRESULT Connection::Compile(std::string_view sql, Statement* statement) {
   Drain();
   statement->connection_ = this;
-  sqlite3_stmt* compiled = nullptr;
-  const int code = sqlite3_prepare_v2(database_.get(), sql.data(), static_cast<int>(sql.size()), &compiled, nullptr);
-  const HRESULT result = code == SQLITE_OK ? S_OK : LastFailure(database_.get());
-  statement->statement_.reset(compiled);
   statement->stops_when_cancelled_ = false;
+  const bool changes_schema = MayChangeSchema(sql);
+  if (changes_schema) cache_->Forget();
+  sqlite3_stmt* compiled = changes_schema ? nullptr : cache_->Take(sql);
+  HRESULT result = S_OK;
+  if (!compiled) {
+    const int code = sqlite3_prepare_v2(database_.get(), sql.data(), static_cast<int>(sql.size()), &compiled, nullptr);
+    result = code == SQLITE_OK ? S_OK : LastFailure(database_.get());
+  }
+  // A statement that changes the schema is not kept, as what it made may be gone when it is next run.
+  statement->statement_ = {compiled, {changes_schema ? std::weak_ptr<StatementCache>() : cache_, cache_->Schema()}};
   return result;
 }
 

@@ -17,6 +17,7 @@ namespace trellion::gdb {
 
 class BatchWriter;
 class Connection;
+class StatementCache;
 
 struct Blob {
   std::string_view bytes;
@@ -64,7 +65,10 @@ class Statement {
 
  private:
   friend class Connection;
+  /// Gives the statement back to the cache that it came from, while there is one.
   struct Finalize {
+    std::weak_ptr<StatementCache> cache;
+    std::uint64_t schema;
     void operator()(sqlite3_stmt* statement) const;
   };
 
@@ -155,6 +159,8 @@ class Connection {
   void Drain();
 
  private:
+  friend class Statement;
+
   struct Close {
     void operator()(sqlite3* database) const;
   };
@@ -166,6 +172,8 @@ class Connection {
   static int WaitForWriter(void* connection, int attempts);
 
   std::unique_ptr<sqlite3, Close> database_;
+  // Declared after the database, so that its statements are finalized before the database closes.
+  std::shared_ptr<StatementCache> cache_;
   String place_;
   std::optional<WriteWait> wait_;
   bool is_read_only_ = false;

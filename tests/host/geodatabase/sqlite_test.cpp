@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "host/geodatabase/sqlite.h"
+
+namespace trellion::gdb {
+namespace {
+
+constexpr const char* kFind = "SELECT a FROM t WHERE a = ?";
+
+/// Whether the statement prepares, and then whether it finds a row.
+struct Outcome {
+  bool prepared;
+  bool found;
+  bool operator==(const Outcome&) const = default;
+};
+
+template <class... Values>
+Outcome Try(Connection& database, const char* sql, const Values&... values) {
+  Statement statement;
+  if (FAILED(database.Prepare(&statement, sql, values...))) return {false, false};
+  return {true, statement.Step() == S_OK};
+}
+
+// A statement that was run before is run again, so it must behave just as one prepared anew: bound to nothing, and
+// reading the schema as it is now, also after a change that was taken back.
+TEST(Connection, RunsAStatementAgainAsIfItWereNew) {
+  Connection database;
+  ASSERT_EQ(database.Open({}, true), S_OK);
+  ASSERT_EQ(database.Script("CREATE TABLE t (a); INSERT INTO t VALUES (1)"), S_OK);
+
+  EXPECT_EQ(Try(database, kFind, std::int64_t{1}), (Outcome{true, true}));
+  EXPECT_EQ(Try(database, kFind), (Outcome{true, false})) << "a value stayed bound";
+
+  ASSERT_EQ(database.Script("SAVEPOINT change"), S_OK);
+  ASSERT_EQ(database.Run("ALTER TABLE t ADD COLUMN b"), S_OK);
+  EXPECT_EQ(Try(database, "SELECT b FROM t"), (Outcome{true, true}));
+  ASSERT_EQ(database.Script("ROLLBACK TO change"), S_OK);
+  EXPECT_EQ(Try(database, "SELECT b FROM t"), (Outcome{false, false})) << "a column that was taken back is there";
+
+  EXPECT_EQ(Try(database, kFind, std::int64_t{1}), (Outcome{true, true}));
+  ASSERT_EQ(database.Script("DROP TABLE t; CREATE TABLE t (c)"), S_OK);
+  EXPECT_EQ(Try(database, kFind, std::int64_t{1}), (Outcome{false, false})) << "a dropped column is there";
+}
+
+TEST(Connection, AStatementMayOutliveIt) {
+  Statement kept;
+  {
+    auto database = std::make_unique<Connection>();
+    ASSERT_EQ(database->Open({}, true), S_OK);
+    ASSERT_EQ(database->First(&kept, "SELECT 1"), S_OK);
+    Statement returned;
+    ASSERT_EQ(database->First(&returned, "SELECT 2"), S_OK);
+  }
+  EXPECT_EQ(kept.Integer(0), 1);
+}
+
+}  // namespace
+}  // namespace trellion::gdb
