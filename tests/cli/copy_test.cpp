@@ -193,6 +193,13 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   EXPECT_THAT(report_.warnings, testing::IsEmpty());
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Big"), u"N"), "9223372036854775807,1");
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Big"), u"R"), "1.8446744073709552e+19,-0.5");
+  // Where the file is not strict JSON, as GDAL reads it, an integer that GDAL clamped is still told.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "Feature", "properties": {"R": NaN,
+    "N": 18446744073709551616}, "geometry": null})")));
+  ASSERT_TRUE(Succeeded(Copy(u"big.geojson", u"city.gdb/Big", {.overwrite = true})));
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(feature(u"1") + u"the value of \"N\" lies outside the range of "
+                                                                     u"64-bit integers, and was read as "
+                                                                     u"9223372036854775807; the field is read as text."));
   // A number beyond the range of doubles is told, and hides no cut text of the file.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"F": 1e400, "T": "a\u0000bcd"}, "geometry": null},

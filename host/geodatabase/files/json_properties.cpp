@@ -144,11 +144,11 @@ std::int64_t CountJsonRecords(std::string_view bytes) {
   return records;
 }
 
-void ForEachJsonProperty(std::string_view bytes, const std::function<void(const JsonProperty&)>& visit) {
+bool ForEachJsonProperty(std::string_view bytes, const std::function<void(const JsonProperty&)>& visit) {
   std::vector<std::string_view> numbers;
   const std::string numbered = Numbered(bytes, numbers);
   PropertyFinder finder(numbers, visit);
-  nlohmann::json::sax_parse(numbered, &finder);
+  return nlohmann::json::sax_parse(numbered, &finder);
 }
 
 }  // namespace trellion::gdb

@@ -22,7 +22,8 @@ struct JsonProperty {
 /// How many values the file holds at its top: more than one makes a sequence, each of them a feature.
 std::int64_t CountJsonRecords(std::string_view bytes);
 
-/// Calls `visit` on each property of each feature, as far as the file parses: what does not is left to GDAL to refuse.
-void ForEachJsonProperty(std::string_view bytes, const std::function<void(const JsonProperty&)>& visit);
+/// Calls `visit` on each property of each feature, as far as the file parses, and says whether it parsed whole: what
+/// does not is left to GDAL to read or refuse.
+bool ForEachJsonProperty(std::string_view bytes, const std::function<void(const JsonProperty&)>& visit);
 
 }  // namespace trellion::gdb

@@ -79,6 +79,11 @@ bool IsWideInteger(std::string_view number) {
   return std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range;
 }
 
+String BeyondDoubles(const String& field, double infinite) {
+  return Format(u"the value of \"%s\" lies outside the range of double-precision numbers, and was read as %s.", field,
+                infinite > 0 ? u"infinity" : u"minus infinity");
+}
+
 }  // namespace
 
 ReadNotes::~ReadNotes() {
@@ -118,11 +123,9 @@ std::string_view WrittenIntegers::Find(std::int64_t id, const std::string& name)
   if (!read_) {
     read_ = true;
     std::string bytes;
-    if (SUCCEEDED(ReadFile(file_, &bytes))) {
-      ForEachJsonProperty(bytes, [&](const JsonProperty& property) {
-        if (IsWideInteger(property.number)) values_.emplace(std::pair(property.feature, property.name), property.number);
-      });
-    }
+    whole_ = SUCCEEDED(ReadFile(file_, &bytes)) && ForEachJsonProperty(bytes, [&](const JsonProperty& property) {
+      if (IsWideInteger(property.number)) values_.emplace(std::pair(property.feature, property.name), property.number);
+    });
   }
   const auto found = values_.find({id, name});
   return found == values_.end() ? std::string_view() : std::string_view(found->second);
@@ -142,9 +145,12 @@ void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_
 
     const String name = FromUtf8(field.GetNameRef());
     const std::string_view as_written = written ? written->Find(id, field.GetNameRef()) : std::string_view();
-    if (written && as_written.empty()) continue;  // The file holds that very value.
+    // Where the file was read whole and does not know it, it holds that very value.
+    if (as_written.empty() && (!integer || (written && written->IsWhole()))) continue;
     if (!integer) {
-      row.SetValue(first + i, std::strtod(std::string(as_written).c_str(), nullptr));
+      const double exact = std::strtod(std::string(as_written).c_str(), nullptr);
+      row.SetValue(first + i, exact);
+      if (std::isinf(exact)) notes.Note(id, BeyondDoubles(name, exact));
     } else if (!as_written.empty()) {
       row.SetValue(first + i, FromUtf8(as_written));
       notes.Note(id, Format(u"the value of \"%s\", %s, lies outside the range of 64-bit integers, so the field is read as "
@@ -163,8 +169,7 @@ void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, ReadNotes& no
     if (feature.GetFieldDefnRef(i)->GetType() != OFTReal || !feature.IsFieldSetAndNotNull(i)) continue;
     const double value = feature.GetFieldAsDouble(i);
     if (!std::isinf(value)) continue;
-    notes.Note(id, Format(u"the value of \"%s\" lies outside the range of double-precision numbers, and was read as %s.",
-                          FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()), value > 0 ? u"infinity" : u"minus infinity"));
+    notes.Note(id, BeyondDoubles(FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()), value));
   }
 }
 

@@ -53,10 +53,12 @@ class WrittenIntegers {
 
   /// The integer as written where it lies beyond the 64-bit range, else empty. Reads the file when first asked.
   std::string_view Find(std::int64_t id, const std::string& name);
+  /// Whether the file was read whole, so that an integer that `Find` does not know is written as GDAL read it.
+  bool IsWhole() const { return whole_; }
 
  private:
   const String file_;
-  bool read_ = false;
+  bool read_ = false, whole_ = false;
   std::map<std::pair<std::int64_t, std::string>, std::string> values_;
 };
 
