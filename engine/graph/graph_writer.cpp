@@ -1,5 +1,6 @@
 #include "engine/graph/graph_writer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,8 @@ class PendingFile {
     const std::size_t padding = format::PaddingAfter(size);
     Require(size == 0 || std::fwrite(bytes, 1, size, file_) == size);
     Require(std::fwrite(kZeros.data(), 1, padding, file_) == padding);
+    written_ += size + padding;
+    if (written_ - sent_ >= kBytesPerWriteBack) SendToDisk();
   }
 
   void Commit() {
@@ -54,9 +57,22 @@ class PendingFile {
     throw GraphError("Cannot write the graph file " + path_ + ": " + reason + ".");
   }
 
+  /// Has the disk start on what has been written, so that the wait for all of it at the end is short. It only asks: the
+  /// commit waits for every byte.
+  void SendToDisk() {
+    Require(std::fflush(file_) == 0);
+    sync_file_range(fileno(file_), static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_),
+                    SYNC_FILE_RANGE_WRITE);
+    sent_ = written_;
+  }
+
+  static constexpr std::size_t kBytesPerWriteBack = std::size_t{16} << 20;
+
   std::string path_;
   std::string draft_;
   std::FILE* file_;
+  std::size_t written_ = 0;
+  std::size_t sent_ = 0;
   bool committed_ = false;
 };
 
