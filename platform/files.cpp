@@ -374,6 +374,21 @@ void UnfinishedFolders::Remove() const {
   if (lock_ >= 0 && StandsAt(lock_, UnfinishedMark(made_))) RemoveUnlessInUse(made_);
 }
 
+bool UnfinishedFolders::HoldsNothingBut(StringView path, StringView prefix) const {
+  const String place = AbsolutePath(path);
+  if (made_.empty() || !place.starts_with(made_)) return false;
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(Native(made_), error); !error && entry != fs::recursive_directory_iterator();
+       entry.increment(error)) {
+    const String found = FromUtf8(entry->path().native());
+    const bool is_on_the_way = place.starts_with(found) && place[found.size()] == u'/' && entry->is_directory(error);
+    const bool is_admitted = ParentPath(found) == StringView(place) && !prefix.empty() &&
+                             FileName(found).starts_with(prefix) && entry->is_regular_file(error);
+    if (!is_on_the_way && !is_admitted && found != place) return false;
+  }
+  return !error;
+}
+
 void SweepUnfinishedFolders(StringView path) {
   for (String step = AbsolutePath(path); !FileName(step).empty(); step = String(ParentPath(step))) {
     const String mark = UnfinishedMark(step);

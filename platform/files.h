@@ -91,6 +91,9 @@ class UnfinishedFolders {
   /// Removes what was made, with all in it, unless another command has since taken the mark away, or a file in it is
   /// locked by another process, which then uses it.
   void Remove() const;
+  /// Whether anything was made, and it holds nothing but the folders on the way to `path`, and in that one only files
+  /// whose names begin with `prefix`: none when it is empty.
+  bool HoldsNothingBut(StringView path, StringView prefix) const;
 
  private:
   String made_;

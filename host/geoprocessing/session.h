@@ -40,7 +40,8 @@ class Session {
   HRESULT Open(const SessionOptions& options);
   /// Removes the workspaces that `Open` made, as a failed run leaves nothing behind.
   void RemoveWhatItMade() const;
-  /// Says that the command has succeeded, so that the workspaces stand, whoever made them.
+  /// Says that the command has succeeded, so that the workspaces stand, whoever made them; one that it made and left
+  /// empty is removed, as it was made for nothing.
   void KeepWhatItWrote() const;
 
   IGPEnvironmentManager& Environment() { return *environment_; }

@@ -118,7 +118,7 @@ TEST_F(SampleToolRun, TheOutcomeFollowsTheResultAndTheMessages) {
   }
 }
 
-TEST_F(SampleToolRun, AFailedRunRemovesTheWorkspacesItMadeAndKeepsThoseThatWereThere) {
+TEST_F(SampleToolRun, ARunThatFailsOrWritesNothingRemovesTheWorkspacesItMadeAndKeepsThoseThatWereThere) {
   ASSERT_EQ(CreateFolders(host_.Path(u"kept")), S_OK);
   for (const auto& [workspace, made] : std::vector<std::pair<StringView, StringView>>{
            {u"new.gdb", u"new.gdb"}, {u"a/b.gdb", u"a"}, {u"folder", u"folder"}, {u"kept/new.gdb", u"kept/new.gdb"}}) {
@@ -130,7 +130,10 @@ TEST_F(SampleToolRun, AFailedRunRemovesTheWorkspacesItMadeAndKeepsThoseThatWereT
     EXPECT_FALSE(PathExists(host_.Path(made)));
     EXPECT_FALSE(PathExists(host_.Path(u"scratch")));
     EXPECT_TRUE(IsFolder(host_.Path(u"kept")));
+    // One that succeeds keeps the workspace only if it wrote there.
     EXPECT_TRUE(host_.MustRun(u"PlanGPSTrip", {u"vehicle=CAR"}).Succeeded());
+    EXPECT_FALSE(PathExists(host_.Path(made)));
+    EXPECT_TRUE(host_.MustRun(u"PlanGPSTrip", {u"vehicle=CAR", u"places=" + Points(), u"layer=Sights"}).Succeeded());
     EXPECT_TRUE(PathExists(host_.Path(workspace)));
     ASSERT_EQ(RemovePath(host_.Path(u"scratch")), S_OK);
   }
