@@ -68,6 +68,9 @@ class OrderedJobs {
   std::condition_variable ready_;
 };
 
+/// How many jobs each worker may run ahead of the reader, by default.
+constexpr std::size_t kLeadPerThread = 4;
+
 /// Caller's work that need not wait for the first result.
 struct NothingMeanwhile {
   bool operator()() const { return true; }
@@ -77,16 +80,16 @@ struct NothingMeanwhile {
 /// in the order of the jobs, until it answers false. Each worker makes its own state with `make_state(stopped)`, where
 /// `stopped()` tells it to give up. `work` must touch nothing that changes, so no host object. Once the workers have
 /// started, and before the first result, the caller's thread runs `meanwhile()`, which stops all when it answers false.
-/// Throws `Cancelled`.
+/// Large results call for a small `lead_per_thread`. Throws `Cancelled`.
 template <typename MakeState, typename Work, typename Consume, typename Meanwhile = NothingMeanwhile>
 void WorkInParallel(std::size_t count, const MakeState& make_state, const Work& work, const Consume& consume,
-                    const CancelCheck& cancelled = {}, const Meanwhile& meanwhile = {}) {
+                    const CancelCheck& cancelled = {}, const Meanwhile& meanwhile = {},
+                    std::size_t lead_per_thread = kLeadPerThread) {
   using State = std::invoke_result_t<const MakeState&, CancelCheck>;
   using Result = std::invoke_result_t<const Work&, State&, std::size_t>;
-  constexpr std::size_t kLeadPerThread = 4;
   const std::size_t threads = std::min<std::size_t>(count, std::max(1U, std::thread::hardware_concurrency()));
 
-  OrderedJobs<Result> jobs(count, kLeadPerThread * threads);
+  OrderedJobs<Result> jobs(count, std::max<std::size_t>(lead_per_thread, 1) * threads);
   std::vector<std::jthread> workers;
   // Declared after the workers, so that every exit releases them before it waits for them.
   const struct Stopper {

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "engine/search/parallel.h"
@@ -12,8 +15,10 @@
 #include "host/analysis/solvers/service_area/area_result.h"
 #include "host/analysis/solvers/solve.h"
 #include "host/api/solvers.h"
+#include "host/api/spatial_reference.h"
 #include "host/geometry/polygons.h"
 #include "platform/format.h"
+#include "platform/scope_exit.h"
 
 namespace trellion {
 namespace service_area {
@@ -94,16 +99,30 @@ class ServiceAreaSolve {
     }
   };
 
+  /// The lines of one facility, made away from the caller's thread: as rows to be inserted whole, or, where their
+  /// shapes need projecting, to be written a row at a time.
+  struct MadeLines {
+    std::unique_ptr<RowBatch> rows = nullptr;
+    AreaLines lines = {};
+  };
+
   /// What is worked out for one facility away from the caller's thread.
   struct Area {
     Reach reach;
     bool is_reached = false;
-    AreaLines lines = {};
+    MadeLines lines = {};
     std::vector<AreaPolygon> polygons = {};
+  };
+
+  /// A worker's search, and what tells it to give up.
+  struct Worker {
+    engine::Search search;
+    engine::CancelCheck stopped;
   };
 
   /// The fields of the lines, found once for all of them.
   struct LineFields {
+    std::int32_t shape = kNoField;
     std::int32_t facility = kNoField;
     std::vector<std::int32_t> at_start;
     std::vector<std::int32_t> at_end;
@@ -155,13 +174,26 @@ class ServiceAreaSolve {
     return S_OK;
   }
 
-  /// Empties the outputs of an earlier solve, once.
+  /// Empties the outputs of an earlier solve, once, and then tells the workers that wait for it.
   HRESULT ReplaceOutputs() {
     if (std::exchange(outputs_replaced_, true)) return S_OK;
+    const ScopeExit tell([this] { outputs_replaced_signal_.set_value(); });
     RETURN_IF_FAILED(polygon_rows_.Replace(request_.context, analysis_class::kServiceAreaPolygons));
     RETURN_IF_FAILED(line_rows_.Replace(request_.context, analysis_class::kServiceAreaLines));
-    if (has_lines_) FindLineFields();
+    if (!has_lines_) return S_OK;
+    FindLineFields();
+    const FieldDefs& fields = line_rows_.Fields();
+    if (line_fields_.shape == kNoField ||
+        SameSpatialReference(fields[line_fields_.shape].geometry.spatial_reference.Get(), Network().SpatialReference()))
+      empty_lines_ = line_rows_.MakeBatch();
     return S_OK;
+  }
+
+  /// Waits until the outputs are replaced; false if the work stops first.
+  bool AwaitOutputs(const engine::CancelCheck& stopped) const {
+    while (outputs_ready_.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+      if (stopped()) return false;
+    return true;
   }
 
   HRESULT FindAreas(const engine::CancelCheck& cancelled) {
@@ -180,12 +212,16 @@ class ServiceAreaSolve {
     const bool makes_lines = has_lines_ && settings_.overlap_lines;
     const bool keeps_reach = (has_lines_ && !settings_.overlap_lines) || (has_polygons_ && !polygons_overlap_);
     const double tolerance = SimplificationTolerance(Network());
-    const auto find = [=, this](engine::Search& search, std::size_t facility) {
-      Area area{facilities_.FindReach(search, facility)};
+    const auto make_worker = [&space](engine::CancelCheck stopped) {
+      return Worker{engine::Search(space, stopped), stopped};
+    };
+    const auto find = [=, this](Worker& worker, std::size_t facility) {
+      Area area{facilities_.FindReach(worker.search, facility)};
       area.is_reached = !area.reach.empty();
       if (has_polygons_ && polygons_overlap_)
         for (const Sheet& sheet : maker_->LayOut({&area.reach, 1})) area.polygons = maker_->Draw(sheet);
-      if (makes_lines) area.lines = MakeLines(facility, area.reach, tolerance);
+      // Rows are made as the outputs are, which the first searches may have to wait for.
+      if (makes_lines && AwaitOutputs(worker.stopped)) area.lines = MakeLines(facility, area.reach, tolerance);
       // Freed here, beside the caller's thread, which writes.
       if (!keeps_reach) area.reach = {};
       return area;
@@ -201,13 +237,16 @@ class ServiceAreaSolve {
     };
     // The outputs are emptied as the first searches run, since that may take long too.
     const auto replace = [&] { return SUCCEEDED(outcome = ReplaceOutputs()); };
-    engine::SearchInParallel(space, rows.size(), find, keep, cancelled, replace);
+    // Rows take much memory, and the store takes them no faster than the searches make them, so the workers keep only
+    // a little ahead.
+    const std::size_t lead = makes_lines ? 1 : engine::kLeadPerThread;
+    engine::WorkInParallel(rows.size(), make_worker, find, keep, cancelled, replace, lead);
     return outcome;
   }
 
   /// Writes what belongs to the facility alone, and gathers what has to be shared out.
   HRESULT Keep(const Facility& facility, Area area) {
-    if (has_lines_ && settings_.overlap_lines) RETURN_IF_FAILED(WriteLines(area.lines));
+    if (has_lines_ && settings_.overlap_lines) RETURN_IF_FAILED(WriteLines(std::move(area.lines)));
     if (has_lines_ && !settings_.overlap_lines) shared_lines_.Add(area.reach);
     // Merged areas with different breaks may overlap, so they do not compete for streets.
     if (has_polygons_ && !polygons_overlap_)
@@ -247,13 +286,56 @@ class ServiceAreaSolve {
     const double tolerance = SimplificationTolerance(Network());
     const auto make = [&](std::size_t facility) { return MakeLines(facility, shares[facility], tolerance); };
     HRESULT outcome = S_OK;
-    const auto write = [&](std::size_t, const AreaLines& lines) { return SUCCEEDED(outcome = WriteLines(lines)); };
+    const auto write = [&](std::size_t, MadeLines lines) { return SUCCEEDED(outcome = WriteLines(std::move(lines))); };
     engine::WorkInParallel(shares.size(), make, write, cancelled);
     return outcome;
   }
 
-  /// Touches no host object, so that it may run beside the caller's thread.
-  AreaLines MakeLines(std::size_t facility, const Reach& reach, double tolerance) const {
+  /// Touches no host object, so that it may run beside the caller's thread once the outputs are replaced.
+  MadeLines MakeLines(std::size_t facility, const Reach& reach, double tolerance) const {
+    if (!empty_lines_) return {nullptr, LinesOf(facility, reach, tolerance)};
+    MadeLines made{empty_lines_->MakeEmpty()};
+    RowBatch& rows = *made.rows;
+    const Facility& site = facilities_.list[facility];
+    const LineFields& fields = line_fields_;
+    ForEachLine(site, reach, [&](const engine::ReachedStretch& reached) {
+      rows.AddRow();
+      rows.SetInteger(fields.facility, site.site.id);
+      // A total that is missing stays null.
+      for (std::size_t cost = 0; cost < fields.at_start.size(); ++cost) {
+        if (cost < reached.at_start.size()) rows.SetNumber(fields.at_start[cost], reached.at_start[cost]);
+        if (cost < reached.at_end.size()) rows.SetNumber(fields.at_end[cost], reached.at_end[cost]);
+      }
+      rows.SetShape(fields.shape, ReachLine(Network().Graph(), reached, settings_.line_shape, tolerance));
+      const engine::Edge edge = Network().Graph().EdgeAt(engine::EdgeOf(reached.stretch.arc));
+      rows.SetInteger(fields.source_id, edge.feature.source);
+      rows.SetInteger(fields.source_oid, edge.feature.object_id);
+      rows.SetNumber(fields.from_position, edge.PositionAt(reached.stretch.from));
+      rows.SetNumber(fields.to_position, edge.PositionAt(reached.stretch.to));
+    });
+    return made;
+  }
+
+  /// Runs `take` for each line of a facility: for each stretch, or for each part of it in a band.
+  template <class Take>
+  void ForEachLine(const Facility& site, const Reach& reach, const Take& take) const {
+    for (const engine::ReachedStretch& reached : reach) {
+      if (!settings_.split_lines_at_breaks) {
+        take(reached);
+        continue;
+      }
+      // Most streets lie in one band whole, and are not copied.
+      for (std::size_t band = 0; band < site.breaks.size(); ++band) {
+        if (site.HoldsWhole(reached, band)) {
+          take(reached);
+        } else if (const auto part = site.InBand(reached, band)) {
+          take(*part);
+        }
+      }
+    }
+  }
+
+  AreaLines LinesOf(std::size_t facility, const Reach& reach, double tolerance) const {
     const Facility& site = facilities_.list[facility];
     const std::size_t width = Network().CostAttributes().size();
     AreaLines made{facility};
@@ -277,25 +359,13 @@ class ServiceAreaSolve {
       put(reached.at_start);
       put(reached.at_end);
     };
-    for (const engine::ReachedStretch& reached : reach) {
-      if (!settings_.split_lines_at_breaks) {
-        add(reached);
-        continue;
-      }
-      // Most streets lie in one band whole, and are not copied.
-      for (std::size_t band = 0; band < site.breaks.size(); ++band) {
-        if (site.HoldsWhole(reached, band)) {
-          add(reached);
-        } else if (const auto part = site.InBand(reached, band)) {
-          add(*part);
-        }
-      }
-    }
+    ForEachLine(site, reach, add);
     return made;
   }
 
   void FindLineFields() {
     const FieldDefs& fields = line_rows_.Fields();
+    line_fields_.shape = fields.Find(FieldType::Geometry);
     line_fields_.facility = fields.Find(u"FacilityID");
     for (const String& attribute : Network().CostAttributes()) {
       line_fields_.at_start.push_back(fields.Find(Concat(u"Start_", attribute)));
@@ -306,6 +376,11 @@ class ServiceAreaSolve {
     line_fields_.source_oid = fields.Find(u"SourceOID");
     line_fields_.from_position = fields.Find(u"FromPosition");
     line_fields_.to_position = fields.Find(u"ToPosition");
+  }
+
+  HRESULT WriteLines(MadeLines made) {
+    if (made.rows) return line_rows_.InsertBatch(std::move(made.rows));
+    return WriteLines(made.lines);
   }
 
   HRESULT WriteLines(const AreaLines& made) {
@@ -340,6 +415,10 @@ class ServiceAreaSolve {
   Facilities facilities_;
   std::optional<PolygonMaker> maker_;
   bool outputs_replaced_ = false;
+  std::promise<void> outputs_replaced_signal_;
+  const std::shared_future<void> outputs_ready_ = outputs_replaced_signal_.get_future().share();
+  /// What the rows of the lines are made from, unless their shapes need projecting.
+  std::unique_ptr<const RowBatch> empty_lines_;
   LineFields line_fields_;
   SharedReach shared_lines_;
   std::map<std::vector<double>, SharedReach> shared_polygons_;
