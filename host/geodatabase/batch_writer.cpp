@@ -163,14 +163,16 @@ void BatchWriter::WriteHere() {
 void BatchWriter::Write(Batch& batch) {
   InsertStatements& statements = *batch.target;
   const std::size_t rows = batch.rows.Rows();
-  const auto at_once = static_cast<std::size_t>(statements.rows_at_once);
   std::size_t row = 0;
   HRESULT result = S_OK;
-  for (; at_once > 1 && row + at_once <= rows && SUCCEEDED(result); row += at_once) {
-    result = statements.many.StepAsWriter([&](Statement& many) {
-      for (std::size_t next = 0; next < at_once; ++next)
-        batch.rows.BindTo(many, row + next, static_cast<int>(next) * statements.columns);
-    });
+  for (std::size_t k = statements.many.size(); k-- > 0;) {
+    const std::size_t at_once = std::size_t{2} << k;
+    for (; row + at_once <= rows && SUCCEEDED(result); row += at_once) {
+      result = statements.many[k].StepAsWriter([&](Statement& many) {
+        for (std::size_t next = 0; next < at_once; ++next)
+          batch.rows.BindTo(many, row + next, static_cast<int>(next) * statements.columns);
+      });
+    }
   }
   for (; row < rows && SUCCEEDED(result); ++row)
     result = statements.one.StepAsWriter([&](Statement& one) { batch.rows.BindTo(one, row, 0); });

@@ -67,12 +67,11 @@ class ValueRows {
   std::string bytes_;
 };
 
-/// The statements that add rows to one table: one row at a time, and many. The second numbers its parameters row after
-/// row, `columns` to a row.
+/// The statements that add rows to one table: one row at a time, and many. `many[k]` adds 2^(k+1) rows, and numbers its
+/// parameters row after row, `columns` to a row, so that any number of rows takes few statements.
 struct InsertStatements {
   Statement one;
-  Statement many;
-  int rows_at_once = 1;
+  std::vector<Statement> many;
   int columns = 0;
 };
 

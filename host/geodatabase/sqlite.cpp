@@ -289,6 +289,8 @@ HRESULT Connection::Compile(std::string_view sql, Statement* statement) {
   return result;
 }
 
+int Connection::MostParameters() const { return sqlite3_limit(database_.get(), SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
+
 bool Connection::InTransaction() const { return sqlite3_get_autocommit(database_.get()) == 0; }
 
 int Connection::Changes() const { return sqlite3_changes(database_.get()); }

@@ -141,6 +141,8 @@ class Connection {
     return FAILED(result) ? result : S_OK;
   }
 
+  /// The most parameters that a statement may have.
+  int MostParameters() const;
   bool InTransaction() const;
   /// How many rows the last write changed.
   int Changes() const;

@@ -18,6 +18,9 @@ std::int32_t FindMeasureField(const FieldDefs& fields, StringView suffix) {
   return index != kNoField && !fields[index].editable ? index : kNoField;
 }
 
+/// Each statement costs a seek for its first row; beyond this many rows that saves next to nothing.
+constexpr int kMostRowsAtOnce = 256;
+
 /// A field's value is always bound to the parameter of this number.
 int ParameterOf(std::int32_t field) { return field + 1; }
 
@@ -110,12 +113,9 @@ HRESULT StoredTable::InsertRows(ValueRows rows) {
 }
 
 HRESULT StoredTable::PrepareInserts() {
-  // SQLite takes at least this many parameters in a statement.
-  constexpr int kParameters = 999;
-  constexpr int kMostRowsAtOnce = 64;
+  const int most_rows = std::min(database_.MostParameters() / Fields().Count(), kMostRowsAtOnce);
   auto inserts = std::make_shared<InsertStatements>();
   inserts->columns = Fields().Count();
-  inserts->rows_at_once = std::clamp(kParameters / inserts->columns, 1, kMostRowsAtOnce);
   std::string columns;
   std::string parameters;
   std::string row;
@@ -124,12 +124,14 @@ HRESULT StoredTable::PrepareInserts() {
     AppendListed(parameters, ParameterSql(i));
     AppendListed(row, "?");
   }
-  const std::string insert = "INSERT INTO " + table_sql_ + " (" + columns + ") VALUES ";
-  RETURN_IF_FAILED(database_.Prepare(&inserts->one, insert + "(" + parameters + ")"));
-  if (inserts->rows_at_once > 1) {
-    std::string rows;
-    for (int i = 0; i < inserts->rows_at_once; ++i) AppendListed(rows, "(" + row + ")");
-    RETURN_IF_FAILED(database_.Prepare(&inserts->many, insert + rows));
+  const std::string into = " INTO " + table_sql_ + " (" + columns + ") VALUES ";
+  RETURN_IF_FAILED(database_.Prepare(&inserts->one, "INSERT" + into + "(" + parameters + ")"));
+  // A row that fails leaves those before it in the same statement, which SQLite would otherwise keep a copy of each
+  // page for, to take them back. It need not: the failure spoils the transaction, which must be undone as a whole.
+  std::string rows = "(" + row + ")";
+  for (int at_once = 2; at_once <= most_rows; at_once *= 2) {
+    rows += ", " + rows;
+    RETURN_IF_FAILED(database_.Prepare(&inserts->many.emplace_back(), "INSERT OR FAIL" + into + rows));
   }
   inserts_ = std::move(inserts);
   return S_OK;

@@ -208,6 +208,22 @@ TEST_F(TableTest, ManyRowsKeepTheirOrderAndAFailureToStoreOneUndoesTheEdits) {
     return S_OK;
   })));
   EXPECT_EQ(expected, kRows);
+
+  // Nested in another edit session, a failure undoes the inner one's rows, those that went with it in one statement
+  // too, and leaves the outer one's.
+  ASSERT_TRUE(Succeeded(table->Truncate()));
+  EditSession outer;
+  ASSERT_TRUE(Succeeded(outer.Start(*table)));
+  ASSERT_TRUE(Succeeded(InsertRows(*table, {{u"outer"}})));
+  {
+    EditSession inner;
+    ASSERT_TRUE(Succeeded(inner.Start(*table)));
+    EXPECT_THAT(ToUtf8(TakeErrorInfo(insert(kRows / 2))), HasSubstr("UNIQUE"));
+    EXPECT_TRUE(FAILED(inner.Save()));
+  }
+  EXPECT_EQ(ColumnText(*table, u"Name"), "outer");
+  ASSERT_TRUE(Succeeded(outer.Save()));
+  EXPECT_EQ(ColumnText(*table, u"Name"), "outer");
 }
 
 TEST_F(TableTest, RowsFilledOnAnotherThreadAreStoredAsFromARowBufferOrNotAtAll) {
