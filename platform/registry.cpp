@@ -14,23 +14,42 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
 
+/// Calls `visit(StringView)` with each name of a key's path, trimmed, leaving out empty ones. Every command registers
+/// hundreds of keys as it starts, so the names are not copied.
+template <class Visit>
+bool ForEachName(StringView path, Visit visit) {
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find(u'\\', start), path.size());
+    if (const StringView name = Trim(path.substr(start, end - start)); !name.empty() && !visit(name)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 struct Key {
   std::map<String, String, LessIgnoringCase> values;
   std::map<String, Key, LessIgnoringCase> keys;
 
   Key* Find(StringView path) {
     Key* key = this;
-    for (const String& name : DelimitedList(path, u'\\')) {
-      const auto found = key->keys.find(name);
-      if (found == key->keys.end()) return nullptr;
-      key = &found->second;
-    }
-    return key;
+    const bool found = ForEachName(path, [&](StringView name) {
+      const auto sub_key = key->keys.find(name);
+      if (sub_key == key->keys.end()) return false;
+      key = &sub_key->second;
+      return true;
+    });
+    return found ? key : nullptr;
   }
 
   Key& Create(StringView path) {
     Key* key = this;
-    for (const String& name : DelimitedList(path, u'\\')) key = &key->keys[name];
+    ForEachName(path, [&](StringView name) {
+      auto sub_key = key->keys.lower_bound(name);
+      if (sub_key == key->keys.end() || key->keys.key_comp()(name, sub_key->first))
+        sub_key = key->keys.emplace_hint(sub_key, String(name), Key{});
+      key = &sub_key->second;
+      return true;
+    });
     return *key;
   }
 };

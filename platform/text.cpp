@@ -87,6 +87,8 @@ String FoldCase(StringView text) {
 
 int CompareIgnoringCase(StringView a, StringView b) {
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    // Names that share a long start, such as the registry's, are told apart sooner.
+    if (a[i] == b[i] && a[i] < 0x80) continue;
     if (a[i] >= 0x80 || b[i] >= 0x80) return FoldCase(a.substr(i)).compare(FoldCase(b.substr(i)));
     if (const int difference = FoldAscii(a[i]) - FoldAscii(b[i])) return difference;
   }

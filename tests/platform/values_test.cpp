@@ -14,6 +14,8 @@ TEST(Text, ConvertsAndComparesBeyondAscii) {
   EXPECT_EQ(ToUtf8(FromUtf8("Straße 𝄞")), "Straße 𝄞");
   EXPECT_EQ(FromUtf8("a\xFF"), u"a\uFFFD");
   EXPECT_TRUE(EqualsIgnoringCase(u"GÖTEBORG", u"göteborg"));
+  EXPECT_TRUE(EqualsIgnoringCase(u"key\\𐐀", u"KEY\\𐐨"));
+  EXPECT_LT(CompareIgnoringCase(u"key\\a", u"KEY\\B"), 0);
   EXPECT_LT(CompareIgnoringCase(u"a", u"B"), 0);
   EXPECT_EQ(DelimitedList(u" a ;;b; ", u';'), (StringArray{u"a", u"b"}));
   EXPECT_EQ(BString(StringView(u"a\0b", 3)).View().size(), 3u);
