@@ -147,14 +147,16 @@ TEST(Solve, StopsEveryKindOfAnalysisWhenCancelledEvenIfToldToContinue) {
   RouteTown town;
   town.options.overwrite = true;
   const String places = town.Points({"A", "C"});
-  for (const auto& [kind, inputs, output] : std::vector<std::tuple<String, StringArray, String>>{
-           {u"ClosestFacility", {u"Facilities", u"Incidents"}, u"CFRoutes"},
-           {u"ODCostMatrix", {u"Origins", u"Destinations"}, u"ODLines"},
-           {u"ServiceArea", {u"Facilities"}, u"SAPolygons"},
-           {u"LocationAllocation", {u"Facilities", u"DemandPoints"}, u"LALines"},
+  for (const auto& [kind, options, inputs, output] : std::vector<std::tuple<String, String, StringArray, String>>{
+           {u"ClosestFacility", u"", {u"Facilities", u"Incidents"}, u"CFRoutes"},
+           {u"ODCostMatrix", u"", {u"Origins", u"Destinations"}, u"ODLines"},
+           {u"ServiceArea", u"", {u"Facilities"}, u"SAPolygons"},
+           {u"ServiceArea", u"output_type=LINES", {u"Facilities"}, u"SALines"},
+           {u"LocationAllocation", u"", {u"Facilities", u"DemandPoints"}, u"LALines"},
        }) {
-    town.MustRun(u"Make" + kind + u"AnalysisLayer",
-                 {u"network_data_source=" + town.NetworkPath(), u"layer_name=Route"});
+    StringArray made{u"network_data_source=" + town.NetworkPath(), u"layer_name=Route"};
+    if (!options.empty()) made.push_back(options);
+    town.MustRun(u"Make" + kind + u"AnalysisLayer", made);
     for (const String& input : inputs) town.Add(places, {u"sub_layer=" + input});
     const auto solve = [&](int questions) {
       return town.OnRoute(u"Solve", {u"terminate_on_solve_error=CONTINUE"}, MakeObject<CancelAfter>(questions).Get());
