@@ -252,11 +252,12 @@ HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, c
   CopyRun run(source, filter, options, *report);
   const std::optional<gdb::DatabasePath> path = gdb::SplitDatabasePath(target);
   if (!IsInMemory(target)) SweepUnfinishedFolders(target);
-  const StagedFolders staged(IsInMemory(target) ? StringView() : path ? StringView(path->workspace)
-                                                                      : ParentPath(AbsolutePath(target)));
+  const StagedFolders staged(IsInMemory(target) ? StringView()
+                             : path             ? StringView(path->workspace)
+                                                : ParentPath(AbsolutePath(target)));
   const String place = staged.Stage(target);
   const std::optional<gdb::DatabasePath> staged_path = gdb::SplitDatabasePath(place);
-  HRESULT result = staged_path                  ? run.ToDatabase(*staged_path)
+  HRESULT result = staged_path                 ? run.ToDatabase(*staged_path)
                    : gdb::IsFolderTable(place) ? run.ToFolder(AbsolutePath(place))
                                                : run.ToFile(AbsolutePath(place));
   for (String& warning : gdb::TakeReadWarnings()) report->warnings.push_back(std::move(warning));
@@ -283,8 +284,8 @@ HRESULT CopyTable(ITable& source, const QueryFilter& filter, StringView target, 
   // What the copy wrote stands, whoever made the place where it lies.
   if (!made_meanwhile && !IsInMemory(target)) FinishFolders(target);
   if (!made_meanwhile) return S_OK;
-  return Failure(E_FAIL, Format(u"Other commands made \"%s\" again and again while this one copied to it. Copy again.",
-                                target));
+  return Failure(
+      E_FAIL, Format(u"Other commands made \"%s\" again and again while this one copied to it. Copy again.", target));
 }
 
 }  // namespace trellion

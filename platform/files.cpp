@@ -378,8 +378,8 @@ bool UnfinishedFolders::HoldsNothingBut(StringView path, StringView prefix) cons
   const String place = AbsolutePath(path);
   if (made_.empty() || !place.starts_with(made_)) return false;
   std::error_code error;
-  for (fs::recursive_directory_iterator entry(Native(made_), error); !error && entry != fs::recursive_directory_iterator();
-       entry.increment(error)) {
+  for (fs::recursive_directory_iterator entry(Native(made_), error);
+       !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
     const String found = FromUtf8(entry->path().native());
     const bool is_on_the_way = place.starts_with(found) && place[found.size()] == u'/' && entry->is_directory(error);
     const bool is_admitted = ParentPath(found) == StringView(place) && !prefix.empty() &&

@@ -97,7 +97,8 @@ void Session::KeepWhatItWrote() const {
   // A geodatabase that holds nothing has its database file alone, with the log beside it while it is open.
   const auto& workspace = map_.Workspace();
   if (made_[0] && workspace && workspace->Contents().empty() && map_.Names().empty() &&
-      made_[0]->HoldsNothingBut(workspace->CatalogPath(), IsGeodatabasePath(workspace->CatalogPath()) ? u"data.gpkg" : u""))
+      made_[0]->HoldsNothingBut(workspace->CatalogPath(),
+                                IsGeodatabasePath(workspace->CatalogPath()) ? u"data.gpkg" : u""))
     made_[0]->Remove();
   for (const String& path : paths_) FinishFolders(path);
 }

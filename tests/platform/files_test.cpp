@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/activation.h"
 #include "platform/localized_texts.h"
@@ -63,6 +64,39 @@ TEST(Files, ASweepTakesOnlyWhatNoLivingMakerCanStillOwn) {
   EXPECT_TRUE(IsFolder(alive.Path()));
   EXPECT_TRUE(IsFolder(fresh));
   EXPECT_FALSE(PathExists(stale));
+}
+
+// A run that made a workspace and wrote nothing there removes it, and never what another wrote beside it.
+TEST(Files, UnfinishedFoldersHoldNothingButTheWayToTheWorkspaceOnlyWhenNothingElseWasWritten) {
+  struct Case {
+    std::vector<const char*> written;
+    bool holds_nothing_else;
+  };
+  for (const auto& [written, holds_nothing_else] : std::vector<Case>{
+           {{"a/b.gdb/data.gpkg", "a/b.gdb/data.gpkg-wal"}, true},
+           {{"a/b.gdb/data.gpkg", "a/notes.txt"}, false},
+           {{"a/b.gdb/data.gpkg", "a/b.gdb/network-1.graph"}, false},
+           {{"a/b.gdb/data.gpkg", "a/c/data.gpkg"}, false},
+       }) {
+    SCOPED_TRACE(written.back());
+    const ScratchFolder folder;
+    const String workspace = JoinPath(folder.Path(), u"a/b.gdb"), mark = JoinPath(folder.Path(), u"a.unfinished");
+    {
+      const UnfinishedFolders made(workspace);
+      EXPECT_TRUE(PathExists(mark));
+      for (const char* name : written) {
+        ASSERT_EQ(CreateFolders(ParentPath(JoinPath(folder.Path(), FromUtf8(name)))), S_OK);
+        ASSERT_EQ(WriteFile(JoinPath(folder.Path(), FromUtf8(name)), "x"), S_OK);
+      }
+      EXPECT_EQ(made.HoldsNothingBut(workspace, u"data.gpkg"), holds_nothing_else);
+      // Its maker lives, so nothing is swept.
+      SweepUnfinishedFolders(workspace);
+      EXPECT_TRUE(PathExists(workspace));
+    }
+    // A run that ended without removing what it made leaves it standing, unmarked.
+    EXPECT_TRUE(PathExists(workspace));
+    EXPECT_FALSE(PathExists(mark));
+  }
 }
 
 TEST(Libraries, LoadOnlyFromAbsolutePaths) { EXPECT_EQ(CallServerEntry(u"libc.so.6", "getpid"), CO_E_DLLNOTFOUND); }

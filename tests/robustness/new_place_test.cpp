@@ -32,9 +32,10 @@ class NewPlace : public testing::TestWithParam<Place> {
     std::string features;
     for (int i = 0; i < kLines; ++i) {
       const double x = 9 + i * 1e-5;
-      features += ToUtf8(Format(uR"({"type": "Feature", "properties": {"Name": "L%d", "Minutes": 0.5}, "geometry": {"type":
+      features +=
+          ToUtf8(Format(uR"({"type": "Feature", "properties": {"Name": "L%d", "Minutes": 0.5}, "geometry": {"type":
           "LineString", "coordinates": [[%.5f, 50], [%.5f, 50.001]]}},)",
-                                i, x, x));
+                        i, x, x));
     }
     features.pop_back();
     host_.Write(u"lines.geojson", R"({"type": "FeatureCollection", "features": [)" + features + "]}");
@@ -56,9 +57,9 @@ class NewPlace : public testing::TestWithParam<Place> {
   void Remove() const { ASSERT_TRUE(SUCCEEDED(RemovePath(host_.Path(GetParam().made)))); }
 
   int Leftovers() const {
-    return static_cast<int>(std::ranges::count_if(fs::directory_iterator(ToUtf8(host_.Folder())), [](const auto& entry) {
-      return entry.path().filename().string().starts_with("scratch_");
-    }));
+    return static_cast<int>(std::ranges::count_if(
+        fs::directory_iterator(ToUtf8(host_.Folder())),
+        [](const auto& entry) { return entry.path().filename().string().starts_with("scratch_"); }));
   }
 
   static constexpr int kLines = 15'000;
