@@ -69,10 +69,12 @@ HRESULT Store::Open() {
   // all of a large write would cost more than that saves: it would write the whole at the commit, and not while the
   // rows are made.
   RETURN_IF_FAILED(database_.Script("PRAGMA cache_size = -65536; PRAGMA secure_delete = OFF"));
-  // Nobody else opens a scratch workspace, and it need not survive a crash.
+  // Nobody else opens a scratch workspace, and it need not survive a crash. A commit to a geodatabase waits for the
+  // disk to hold the log: the copy into the database that the last connection makes as it closes waits too, but while
+  // another program has the database open nobody makes it, and a command must not report what the disk may lose.
   RETURN_IF_FAILED(database_.Script(kind_ == StoreKind::Scratch
                                         ? "PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE"
-                                        : "PRAGMA synchronous = NORMAL"));
+                                        : "PRAGMA synchronous = FULL"));
   if (kind_ == StoreKind::Geodatabase) UseWriteAheadLog();
   RETURN_IF_FAILED(ReadCatalog());
   // What a killed build left, unless another process is writing, which may be building.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include "host/geodatabase/sqlite.h"
 #include "platform/scope_exit.h"
 #include "tests/support/command_process.h"
 #include "tests/support/town.h"
@@ -156,12 +157,14 @@ TEST_F(Command, RefusesNamesThatAreNotUtf8AndWritesNothingUnderAnother) {
   for (const std::string arguments :
        {"copy stops.geojson \"$(printf 'w\\377.gdb/Pts/S')\"", "copy \"$(printf '\\377\\376.geojson')\" out.gdb/S",
         "copy stops.geojson S", "describe S", "copy ../stops.geojson w.gdb/S"}) {
-    const std::string within = arguments.starts_with("copy ../") ? "mkdir -p \"$(printf 'd\\377')\" && cd \"$(printf 'd\\377')\" && " : "";
+    const std::string within =
+        arguments.starts_with("copy ../") ? "mkdir -p \"$(printf 'd\\377')\" && cd \"$(printf 'd\\377')\" && " : "";
     const std::string environment = arguments.starts_with("copy stops.geojson S")
                                         ? "TRELLION_WORKSPACE=\"$(printf 'e\\377.gdb')\" "
                                         : (arguments.starts_with("describe") ? "TMPDIR=\"$(printf 't\\377')\" " : "");
-    const int status =
-        std::system((in_folder + within + environment + trellion + " " + arguments + " 2> \"" + ToUtf8(host_.Folder()) + "/said.txt\"").c_str());
+    const int status = std::system((in_folder + within + environment + trellion + " " + arguments + " 2> \"" +
+                                    ToUtf8(host_.Folder()) + "/said.txt\"")
+                                       .c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2) << arguments;
     std::string said;
     EXPECT_EQ(ReadFile(host_.Path(u"said.txt"), &said), S_OK);
@@ -261,8 +264,12 @@ TEST_F(Command, SnappedStopsOfAGeographicNetworkLieTheOffsetBesideTheirStreets) 
            {u"run", u"MakeRouteAnalysisLayer", u"network_data_source=Transport/Roads", u"layer_name=Errands"}})
     ASSERT_EQ(Run(step).status, 0) << ToUtf8(step[1]);
   const auto add = [&](std::initializer_list<StringView> settings) {
-    StringArray arguments = {u"run", u"AddLocations", u"in_network_analysis_layer=Errands", u"sub_layer=Stops",
-                             u"in_table=" + town + u"stops.geojson", u"append=CLEAR"};
+    StringArray arguments = {u"run",
+                             u"AddLocations",
+                             u"in_network_analysis_layer=Errands",
+                             u"sub_layer=Stops",
+                             u"in_table=" + town + u"stops.geojson",
+                             u"append=CLEAR"};
     arguments.insert(arguments.end(), settings.begin(), settings.end());
     return Run(arguments);
   };
@@ -351,7 +358,9 @@ TEST_F(Command, AResultThatCannotBeWrittenIsAFailure) {
 TEST(ToolRun, WarnsOfValuesChangedAsAFileWasRead) {
   Town town("A---B---C");
   ASSERT_EQ(RunTrellion(town, {u"run", u"MakeRouteAnalysisLayer", Concat(u"network_data_source=", town.NetworkPath()),
-                               u"layer_name=Route"}).status, 0);
+                               u"layer_name=Route"})
+                .status,
+            0);
   town.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"Name": "a\u0000bcd"},
                                   "geometry": {"type": "Point", "coordinates": [9, 50]}})");
   const StringArray add = {u"run", u"AddLocations", u"in_network_analysis_layer=Route", u"sub_layer=Stops",
@@ -392,7 +401,8 @@ TEST(StartUp, OnlyWhatNeedsThemLoadsGdalGeosLibarchiveAndLibxslt) {
       {u"describe", u"Route"},
       {u"copy", u"Route/Stops", u"test.gdb/Transport/Visited"},
       {u"run", u"MakeServiceAreaAnalysisLayer", network, u"layer_name=Area"},
-      {u"run", u"AddLocations", u"in_network_analysis_layer=Area", u"sub_layer=Facilities", Concat(u"in_table=", stops)},
+      {u"run", u"AddLocations", u"in_network_analysis_layer=Area", u"sub_layer=Facilities",
+       Concat(u"in_table=", stops)},
   };
   const auto loaded = [](const CommandResult& result, const char* library) {
     return result.err.find(library) != std::string::npos;
@@ -412,6 +422,26 @@ TEST(StartUp, OnlyWhatNeedsThemLoadsGdalGeosLibarchiveAndLibxslt) {
   EXPECT_EQ(areas.status, 0) << areas.err.substr(areas.err.size() - std::min<std::size_t>(areas.err.size(), 600));
   EXPECT_TRUE(loaded(areas, "libgeos_c"));
   EXPECT_FALSE(loaded(areas, "libgdal"));
+}
+
+// A success is reported once its changes are saved. When nobody else has the database open, they are in its file
+// itself, where a copy of that file alone finds them, as does a reader that ignores the log, such as one on a read-only
+// mount; the log is gone.
+TEST(Saving, ASuccessIsInTheDatabaseFileItself) {
+  const TestHost host;
+  const CommandResult copied =
+      RunTrellion(host, {u"copy", FromUtf8(TRELLION_SOURCE_DIR "/examples/town/stops.geojson"), u"saved.gdb/Stops"});
+  ASSERT_EQ(copied.status, 0) << copied;
+
+  const std::filesystem::path folder = ToUtf8(host.Path(u"saved.gdb"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "data.gpkg-wal"));
+  const std::filesystem::path copy = ToUtf8(host.Path(u"copy.gpkg"));
+  std::filesystem::copy_file(folder / "data.gpkg", copy);
+  gdb::Connection database;
+  gdb::Statement found;
+  ASSERT_EQ(database.Open(FromUtf8(copy.native()), false, true), S_OK);
+  ASSERT_EQ(database.First(&found, "SELECT count(*) FROM Stops"), S_OK);
+  EXPECT_EQ(found.Integer(0), 4);
 }
 
 }  // namespace
