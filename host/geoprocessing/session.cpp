@@ -94,18 +94,21 @@ void Session::RemoveWhatItMade() const {
 }
 
 void Session::KeepWhatItWrote() const {
-  // A geodatabase that holds nothing has its database file alone, with the log beside it while it is open.
-  const auto& workspace = map_.Workspace();
-  if (made_[0] && workspace && workspace->Contents().empty() && map_.Names().empty() &&
-      made_[0]->HoldsNothingBut(workspace->CatalogPath(),
-                                IsGeodatabasePath(workspace->CatalogPath()) ? u"data.gpkg" : u""))
-    made_[0]->Remove();
+  for (int i = 0; i < 2; ++i) {
+    const ComPtr<IWorkspace>& workspace = opened_[i];
+    if (!made_[i] || !workspace || !workspace->Contents().empty()) continue;
+    if (workspace == map_.Workspace() && !map_.Names().empty()) continue;
+    // A geodatabase that holds nothing has its database file alone, with the log beside it while it is open.
+    const String& path = workspace->CatalogPath();
+    if (made_[i]->HoldsNothingBut(path, IsGeodatabasePath(path) ? u"data.gpkg" : u"")) made_[i]->Remove();
+  }
   for (const String& path : paths_) FinishFolders(path);
 }
 
 HRESULT Session::Open(const SessionOptions& options) {
   server_log_ = options.server_log;
-  ComPtr<IWorkspace> workspace, scratch;
+  ComPtr<IWorkspace>& workspace = opened_[0];
+  ComPtr<IWorkspace>& scratch = opened_[1];
   String places[2];
   for (int i = 0; const String& path : {options.workspace, options.scratch_workspace}) {
     String& place = places[i];

@@ -40,8 +40,8 @@ class Session {
   HRESULT Open(const SessionOptions& options);
   /// Removes the workspaces that `Open` made, as a failed run leaves nothing behind.
   void RemoveWhatItMade() const;
-  /// Says that the command has succeeded, so that the workspaces stand, whoever made them; one that it made and left
-  /// empty is removed, as it was made for nothing.
+  /// Says that the command has succeeded, so that the workspaces stand, whoever made them; those that it made and left
+  /// empty are removed, as they were made for nothing.
   void KeepWhatItWrote() const;
 
   IGPEnvironmentManager& Environment() { return *environment_; }
@@ -58,6 +58,8 @@ class Session {
   LayerMap map_;
   std::function<void(StringView)> server_log_;
   std::vector<ComPtr<ITable>> kept_;
+  /// The workspace and the scratch workspace, as they were opened, and what was made of them.
+  ComPtr<IWorkspace> opened_[2];
   std::optional<UnfinishedFolders> made_[2];
   StringArray paths_;
 };

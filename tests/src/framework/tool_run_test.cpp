@@ -130,11 +130,13 @@ TEST_F(SampleToolRun, ARunThatFailsOrWritesNothingRemovesTheWorkspacesItMadeAndK
     EXPECT_FALSE(PathExists(host_.Path(made)));
     EXPECT_FALSE(PathExists(host_.Path(u"scratch")));
     EXPECT_TRUE(IsFolder(host_.Path(u"kept")));
-    // One that succeeds keeps the workspace only if it wrote there.
+    // One that succeeds keeps a workspace only if it wrote there.
     EXPECT_TRUE(host_.MustRun(u"PlanGPSTrip", {u"vehicle=CAR"}).Succeeded());
     EXPECT_FALSE(PathExists(host_.Path(made)));
+    EXPECT_FALSE(PathExists(host_.Path(u"scratch")));
     EXPECT_TRUE(host_.MustRun(u"PlanGPSTrip", {u"vehicle=CAR", u"places=" + Points(), u"layer=Sights"}).Succeeded());
     EXPECT_TRUE(PathExists(host_.Path(workspace)));
+    EXPECT_FALSE(PathExists(host_.Path(u"scratch")));
     ASSERT_EQ(RemovePath(host_.Path(u"scratch")), S_OK);
   }
 }
