@@ -172,7 +172,7 @@ TEST_F(CopyTest, DatesOfEveryYearComeBackUnchanged) {
 TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"N": 18446744073709551616, "T": "a\u0000b"}, "geometry": null},
-    {"type": "Feature", "properties": {"N": 5, "T": "ok"}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 5, "T": "ok", "O": {"k\u0000": ["a\u0000b", "c\u0000"]}}, "geometry": null},
     {"type": "Feature", "properties": {"N": -9223372036854775809, "T": "x"}, "geometry": null}]})")));
   ASSERT_TRUE(Succeeded(Copy(u"big.geojson", u"city.gdb/Big")));
   const auto feature = [&](StringView id) { return Concat(u"Feature ", id, u" of \"", PathTo(u"big.geojson"), u"\": "); };
@@ -183,6 +183,8 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   const String cut = u"the text of \"T\" holds a NUL character, and was cut at it.";
   EXPECT_THAT(report_.warnings,
               testing::UnorderedElementsAre(feature(u"1") + cut, feature(u"1") + wide(u"18446744073709551616"),
+                                            feature(u"2") + u"a text within \"O\" holds a NUL character, and was cut "
+                                                            u"at it.",
                                             feature(u"3") + wide(u"-9223372036854775809")));
   // GDAL clamps such an integer, which is kept as it is written; and among reals, as the nearest of them.
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Big"), u"N"), "18446744073709551616,5,-9223372036854775809");

@@ -76,7 +76,7 @@ class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
   bool binary(binary_t&) override { return Value(); }
   bool key(string_t& name) override {
     frames_.back().key = name;
-    return true;
+    return frames_.back().kind == Kind::Nested ? Value(&name) : true;
   }
   bool start_object(std::size_t) override { return Open(true); }
   bool end_object() override { return Close(); }
@@ -85,17 +85,21 @@ class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
-  enum class Kind { Records, Record, Features, Feature, Properties, Other };
+  enum class Kind { Records, Record, Features, Feature, Properties, Nested, Other };
   struct Frame {
     Kind kind;
     std::int64_t feature = 0;
     std::string key;
+    std::string property;  // Of a nested value, the property that holds it.
   };
 
   bool Value(const std::string* text = nullptr, std::string_view number = {}) {
     if (frames_.empty()) return true;
     const Frame& frame = frames_.back();
     if (frame.kind == Kind::Properties) visit_({.feature = frame.feature, .name = frame.key, .text = text, .number = number});
+    if (frame.kind == Kind::Nested) {
+      visit_({.feature = frame.feature, .name = frame.property, .text = text, .number = number, .nested = true});
+    }
     return true;
   }
 
@@ -111,6 +115,8 @@ class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
     else if (object && parent.kind == Kind::Features) frames_.push_back({Kind::Feature, ++collected_});
     else if (object && owns_properties && parent.key == "properties") frames_.push_back({Kind::Properties, parent.feature});
     else if (!object && parent.kind == Kind::Record && parent.key == "features") frames_.push_back({Kind::Features});
+    else if (parent.kind == Kind::Properties) frames_.push_back({Kind::Nested, parent.feature, {}, parent.key});
+    else if (parent.kind == Kind::Nested) frames_.push_back({Kind::Nested, parent.feature, {}, parent.property});
     else frames_.push_back({Kind::Other});
     return true;
   }

@@ -17,6 +17,8 @@ struct JsonProperty {
   const std::string* text = nullptr;
   /// The value as written when it is a number, else empty.
   std::string_view number;
+  /// Whether this is a part of the property's value, an object or a list: each text, name and number inside it is one.
+  bool nested = false;
 };
 
 /// How many values the file holds at its top: more than one makes a sequence, each of them a feature.

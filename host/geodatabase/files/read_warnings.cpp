@@ -124,7 +124,7 @@ std::string_view WrittenIntegers::Find(std::int64_t id, const std::string& name)
     read_ = true;
     std::string bytes;
     whole_ = SUCCEEDED(ReadFile(file_, &bytes)) && ForEachJsonProperty(bytes, [&](const JsonProperty& property) {
-      if (IsWideInteger(property.number)) values_.emplace(std::pair(property.feature, property.name), property.number);
+      if (!property.nested && IsWideInteger(property.number)) values_.emplace(std::pair(property.feature, property.name), property.number);
     });
   }
   const auto found = values_.find({id, name});
@@ -222,10 +222,16 @@ void NoteChangedTimes(const OGRFeature& feature, std::int64_t id, ReadNotes& not
 }
 
 void NoteCutTexts(StringView file, ReadNotes& notes) {
+  std::pair<std::int64_t, std::string> noted;
   ForEachJsonProperty(JsonWithNul(file), [&](const JsonProperty& property) {
-    if (property.text && property.text->find('\0') != std::string::npos)
-      notes.Note(property.feature,
-                 Format(u"the text of \"%s\" holds a NUL character, and was cut at it.", FromUtf8(property.name)));
+    if (!property.text || property.text->find('\0') == std::string::npos) return;
+    // A list or an object is noted once, however many of its texts were cut.
+    if (noted == std::pair(property.feature, property.name)) return;
+    noted = {property.feature, property.name};
+    const String name = FromUtf8(property.name);
+    notes.Note(property.feature, property.nested
+                                     ? Format(u"a text within \"%s\" holds a NUL character, and was cut at it.", name)
+                                     : Format(u"the text of \"%s\" holds a NUL character, and was cut at it.", name));
   });
 }
 
