@@ -9,6 +9,7 @@ namespace {
 constexpr std::size_t kRowsPerBatch = 1024;
 constexpr std::size_t kBytesPerBatch = 1 << 20;
 constexpr std::size_t kBatchesQueued = 4;
+constexpr std::size_t kBytesBetweenReports = 8 << 20;
 /// Fewer rows made elsewhere are written on the caller's thread, unless the thread is already writing.
 constexpr std::size_t kRowsWorthAThread = kRowsPerBatch / 4;
 
@@ -135,6 +136,11 @@ void BatchWriter::WriteBatches() {
     changed_.notify_all();
     lock.unlock();
     if (SUCCEEDED(failure_.load())) Write(batch);
+    bytes_unreported_ += batch.rows.Bytes();
+    if (written_ && bytes_unreported_ >= kBytesBetweenReports) {
+      bytes_unreported_ = 0;
+      written_();
+    }
     batch = {};
     lock.lock();
   }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -83,7 +84,8 @@ struct InsertStatements {
 /// spoils is undone, so that no commit can lose it.
 class BatchWriter {
  public:
-  BatchWriter() = default;
+  /// `written` is called on the thread after each few megabytes that it writes.
+  explicit BatchWriter(std::function<void()> written = {}) : written_(std::move(written)) {}
   BatchWriter(const BatchWriter&) = delete;
   BatchWriter& operator=(const BatchWriter&) = delete;
   ~BatchWriter();
@@ -118,6 +120,8 @@ class BatchWriter {
   void Write(Batch& batch);
   void Fail(HRESULT result, std::u16string description);
 
+  const std::function<void()> written_;
+  std::size_t bytes_unreported_ = 0;  ///< Written on the thread since `written_` was last called.
   Batch open_;
   bool running_ = false;
 

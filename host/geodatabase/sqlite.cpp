@@ -1,5 +1,6 @@
 #include "host/geodatabase/sqlite.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -204,7 +205,11 @@ void Connection::Close::operator()(sqlite3* database) const { sqlite3_close_v2(d
 
 Connection::Connection() : cache_(std::make_shared<StatementCache>()) {}
 
-Connection::~Connection() { cache_->Forget(); }
+Connection::~Connection() {
+  writer_.reset();  // Its thread may be hurrying the log.
+  CloseLog();
+  cache_->Forget();
+}
 
 HRESULT Connection::Open(StringView path, bool create, bool read_only) {
   Drain();
@@ -219,6 +224,7 @@ HRESULT Connection::Open(StringView path, bool create, bool read_only) {
 }
 
 HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool unchanging) {
+  CloseLog();
   sqlite3* database = nullptr;
   // The batch writer steps its statements on a thread of its own.
   const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | (unchanging ? SQLITE_OPEN_URI : 0) |
@@ -319,8 +325,22 @@ void Connection::StopReading() {
 }
 
 BatchWriter& Connection::Writer() {
-  if (!writer_) writer_ = std::make_unique<BatchWriter>();
+  if (!writer_) writer_ = std::make_unique<BatchWriter>([this] { HurryLog(); });
   return *writer_;
+}
+
+void Connection::HurryLog() {
+  // The commit that follows waits until the log is on the disk, so the sooner the system starts, the less it waits.
+  if (!log_) {
+    const char* const file = sqlite3_db_filename(database_.get(), "main");
+    log_ = file && *file ? open((std::string(file) + "-wal").c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  }
+  if (*log_ >= 0) sync_file_range(*log_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void Connection::CloseLog() {
+  if (log_ && *log_ >= 0) close(*log_);
+  log_.reset();
 }
 
 void Connection::Drain() {

@@ -172,6 +172,9 @@ class Connection {
   HRESULT OpenFile(StringView path, bool create, bool read_only, bool unchanging);
   /// SQLite calls it while another process holds the lock that it needs.
   static int WaitForWriter(void* connection, int attempts);
+  /// Has the system start to write what the log holds, while more is written to it.
+  void HurryLog();
+  void CloseLog();
 
   std::unique_ptr<sqlite3, Close> database_;
   // Declared after the database, so that its statements are finalized before the database closes.
@@ -179,6 +182,8 @@ class Connection {
   String place_;
   std::optional<WriteWait> wait_;
   bool is_read_only_ = false;
+  /// The write-ahead log, once `HurryLog` has opened it; -1 before, and where there is none.
+  std::optional<int> log_;
   // Declared after the database, so that it stops before the database closes.
   std::unique_ptr<BatchWriter> writer_;
 };

@@ -65,10 +65,8 @@ HRESULT Store::Open() {
     RETURN_IF_FAILED(CreateDatabase(path_));
   }
   RETURN_IF_FAILED(database_.Open(JoinPath(path_, kDatabaseFile), false));
-  // With large pages a row fetched at random costs a large read whenever its page is not in memory. A cache that held
-  // all of a large write would cost more than that saves: it would write the whole at the commit, and not while the
-  // rows are made.
-  RETURN_IF_FAILED(database_.Script("PRAGMA cache_size = -65536; PRAGMA secure_delete = OFF"));
+  RETURN_IF_FAILED(database_.Script("PRAGMA secure_delete = OFF"));
+  SizeCache(false);
   // Nobody else opens a scratch workspace, and it need not survive a crash. A commit to a geodatabase waits for the
   // disk to hold the log: the copy into the database that the last connection makes as it closes waits too, but while
   // another program has the database open nobody makes it, and a command must not report what the disk may lose.
@@ -121,11 +119,13 @@ HRESULT Store::Abort() {
   ForgetCatalog();
   if (!database_.InTransaction()) {
     if (depth_ == 0) AfterWriting();
+    SizeCache(false);
     return S_OK;
   }
   database_.StopReading();
   RETURN_IF_FAILED(database_.Script(depth_ > 0 ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK"));
   if (depth_ > 0) return S_OK;
+  SizeCache(false);
   AfterWriting();
   SweepFiles();
   return S_OK;
@@ -148,8 +148,16 @@ HRESULT Store::StartWriting() {
   // SQLite does not wait for the write lock on behalf of a connection that is reading.
   database_.StopReading();
   RETURN_IF_FAILED(database_.Script("BEGIN IMMEDIATE"));
+  SizeCache(true);
   ++epoch_;
   return NoticeOtherWriters();
+}
+
+void Store::SizeCache(bool writing) {
+  // With large pages a row fetched at random costs a large read whenever its page is not in memory, so a reader keeps
+  // many. A writer keeps few: SQLite then writes most of a large transaction to the log while the rows are still being
+  // made, and the system can put it on the disk in the meantime, which the commit would otherwise wait for.
+  if (FAILED(database_.Script(writing ? "PRAGMA cache_size = -16384" : "PRAGMA cache_size = -65536"))) ClearErrorInfo();
 }
 
 HRESULT Store::Settle() { return bulk_loads_ > 0 ? S_OK : CommitUnbracketed(); }
@@ -170,6 +178,7 @@ HRESULT Store::CommitUnbracketed() {
 HRESULT Store::CommitOutermost() {
   RETURN_IF_FAILED(BeforeCommit());
   RETURN_IF_FAILED(database_.Script("COMMIT"));
+  SizeCache(false);
   AfterWriting();
   SweepFiles();
   return S_OK;

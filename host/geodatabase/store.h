@@ -116,6 +116,8 @@ class Store : public std::enable_shared_from_this<Store> {
   /// Removes the graph files that no network names, if the write lock can be had: at once, or after `wait`ing.
   void SweepFiles(bool wait = true);
   void UseWriteAheadLog();
+  /// Chooses how many pages to keep in memory, for reading or for writing.
+  void SizeCache(bool writing);
 
   StoreKind kind_;
   String path_;
