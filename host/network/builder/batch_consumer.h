@@ -13,8 +13,9 @@
 namespace trellion {
 
 /// Takes batches on a thread of its own, in the order in which they are handed over, so that the thread that reads them
-/// goes on reading meanwhile. The first failure stops it: the batches after it are dropped, and the failure, with its
-/// description, is given back to the thread that hands them over.
+/// goes on reading meanwhile. A batch has `Clear`, which empties it and may keep its memory. The first failure stops
+/// it: the batches after it are dropped, and the failure, with its description, is given back to the thread that hands
+/// them over.
 template <class Batch>
 class BatchConsumer {
  public:
@@ -32,16 +33,22 @@ class BatchConsumer {
     thread_.join();
   }
 
-  /// Waits while enough batches wait; S_OK, or the failure that stopped the thread. The batches taken meanwhile are
-  /// destroyed here, since memory is freed fastest by the thread that allocated it.
-  HRESULT Add(Batch batch) {
+  /// Hands the batch over, waiting while enough batches wait, and gives back an empty one: one that the thread has
+  /// taken, whose memory is kept, where there is one. Memory is freed and taken again fastest by one thread. S_OK, or
+  /// the failure that stopped the thread.
+  HRESULT Add(Batch& batch) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return queue_.size() < kBatchesWaiting || FAILED(failure_); });
     if (FAILED(failure_)) return Failed(lock);
     queue_.push_back(std::move(batch));
-    std::deque<Batch> taken = std::exchange(taken_, {});
+    batch = {};
+    if (!taken_.empty()) {
+      batch = std::move(taken_.front());
+      taken_.pop_front();
+    }
     lock.unlock();
     changed_.notify_all();
+    batch.Clear();
     return S_OK;
   }
 

@@ -152,9 +152,7 @@ HRESULT NetworkBuilder::ReadShapes(Source& source, Connectivity& connectivity) {
   for (const std::int32_t field : {shape_field, fields.from_elevation, fields.to_elevation, fields.subtype}) {
     if (field != kNoField) names.push_back(all_fields[field].name);
   }
-  const Shape no_shape;
-  const auto place = [&](const ShapeRecord& record) {
-    const Shape& shape = record.geometry ? record.geometry->Coordinates() : no_shape;
+  const auto place = [&](const ShapeRecord& record, const Shape& shape) {
     if (definition.type == SourceType::Edge) {
       connectivity.Add(Connectivity::Line{record.feature, definition.groups.front(),
                                           record.subtype->edge_connectivity.value_or(definition.edge_connectivity),
@@ -168,24 +166,35 @@ HRESULT NetworkBuilder::ReadShapes(Source& source, Connectivity& connectivity) {
           shape);
     }
   };
+  // Most sources have none of these fields, and a million lookups of nothing take a tenth of a second.
+  const auto level = [&](const IRow& row, std::int32_t field) {
+    return field == kNoField ? kNoLevel : row.Number(field).value_or(kNoLevel);
+  };
   const auto record_of = [&](const IRow& row) {
-    return ShapeRecord{engine::FeatureRef{definition.id, row.Id()}, GeometryOf(row.Value(shape_field)),
-                       &SubtypeOf(definition, row.Integer(fields.subtype)),
-                       row.Number(fields.from_elevation).value_or(kNoLevel),
-                       row.Number(fields.to_elevation).value_or(kNoLevel)};
+    const std::optional<std::int32_t> subtype = fields.subtype == kNoField ? std::nullopt : row.Integer(fields.subtype);
+    return ShapeRecord{engine::FeatureRef{definition.id, row.Id()}, &SubtypeOf(definition, subtype),
+                       level(row, fields.from_elevation), level(row, fields.to_elevation)};
+  };
+  const Shape no_shape;
+  // The row holds the geometry while it is the current one.
+  const auto shape_of = [&](const IRow& row) -> const Shape& {
+    const ComPtr<IGeometry> geometry = GeometryOf(row.Value(shape_field));
+    return geometry ? geometry->Coordinates() : no_shape;
   };
   if (source.evaluators.NeedsFeatures()) {
-    return Read(source, std::move(names), [&](engine::FeatureRef, const IRow& row) { place(record_of(row)); });
+    return Read(source, std::move(names),
+                [&](engine::FeatureRef, const IRow& row) { place(record_of(row), shape_of(row)); });
   }
 
-  // Evaluating and connecting take a third of the time that reading does, so they are done beside it.
+  // Evaluating and connecting take a third of the time that reading does, so they are done beside it. Each shape is
+  // copied into a batch that comes back to be filled again, so that no memory passes from one thread to the other.
   SourceEvaluators& evaluators = source.evaluators;
   const std::size_t inputs = evaluators.InputCount();
   BatchConsumer<ShapeBatch> consumer([&](ShapeBatch& batch) {
     for (std::size_t i = 0; i < batch.records.size(); ++i) {
       const std::span<const script::Value> values(batch.inputs.data() + i * inputs, inputs);
       RETURN_IF_FAILED(evaluators.Evaluate(batch.records[i].feature.object_id, values, log_));
-      place(batch.records[i]);
+      place(batch.records[i], batch.shapes[i]);
     }
     return S_OK;
   });
@@ -193,13 +202,22 @@ HRESULT NetworkBuilder::ReadShapes(Source& source, Connectivity& connectivity) {
   names.insert(names.end(), evaluated.begin(), evaluated.end());
   ShapeBatch batch;
   RETURN_IF_FAILED(ForEachRow(*source.features, {.sub_fields = std::move(names)}, [&](IRow& row) {
+    const std::size_t at = batch.records.size();
     batch.records.push_back(record_of(row));
+    if (batch.shapes.size() == at) batch.shapes.emplace_back();
+    const Shape& shape = shape_of(row);
+    Shape& copy = batch.shapes[at];
+    copy.type = shape.type;
+    copy.has_z = shape.has_z;
+    copy.has_m = shape.has_m;
+    copy.points.assign(shape.points.begin(), shape.points.end());
+    copy.breaks.assign(shape.breaks.begin(), shape.breaks.end());
     batch.inputs.resize(batch.inputs.size() + inputs);
     evaluators.ReadInputs(row, std::span(batch.inputs).last(inputs));
-    if (batch.records.size() == kShapesPerBatch) RETURN_IF_FAILED(consumer.Add(std::exchange(batch, {})));
+    if (batch.records.size() == kShapesPerBatch) RETURN_IF_FAILED(consumer.Add(batch));
     return Step();
   }));
-  if (!batch.records.empty()) RETURN_IF_FAILED(consumer.Add(std::move(batch)));
+  if (!batch.records.empty()) RETURN_IF_FAILED(consumer.Add(batch));
   return consumer.Finish();
 }
 

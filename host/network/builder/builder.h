@@ -41,19 +41,25 @@ class NetworkBuilder {
     SourceEvaluators evaluators;
   };
 
-  /// What connecting takes from a feature of a source of edges or junctions.
+  /// What connecting takes from a feature of a source of edges or junctions, but its shape.
   struct ShapeRecord {
     engine::FeatureRef feature;
-    ComPtr<IGeometry> geometry;
     const SourceSubtype* subtype = nullptr;
     double from_level = kNoLevel;
     double to_level = kNoLevel;
   };
 
-  /// Features read and not yet evaluated, with the values that the scripts read of each.
+  /// Features read and not yet evaluated, with the values that the scripts read of each. The shapes are copied into
+  /// arrays of the batch, which the reading thread fills again once the batch comes back.
   struct ShapeBatch {
     std::vector<ShapeRecord> records;
+    std::vector<Shape> shapes;
     std::vector<script::Value> inputs;
+
+    void Clear() {
+      records.clear();
+      inputs.clear();
+    }
   };
 
   /// A stretch of the build, for the progress report.

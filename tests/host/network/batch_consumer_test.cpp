@@ -7,22 +7,32 @@
 namespace trellion {
 namespace {
 
-// The thread that hands the batches over must hear of a failure as if it had taken the batch itself, and an early stop
-// must neither wait for the batches left nor take them.
+struct Numbers {
+  std::vector<int> items;
+  void Clear() { items.clear(); }
+};
+
+// The thread that hands the batches over must hear of a failure as if it had taken the batch itself, get each batch
+// back empty to fill again, and stop early without waiting for the batches left or taking them.
 TEST(BatchConsumer, TakesBatchesInOrderAndHandsBackTheFirstFailureWithItsText) {
   for (const int failing : {-1, 0, 7}) {
     SCOPED_TRACE(failing);
     std::vector<int> taken;
     HRESULT outcome = S_OK;
     {
-      BatchConsumer<std::vector<int>> consumer([&](std::vector<int>& batch) {
-        for (const int item : batch) {
+      BatchConsumer<Numbers> consumer([&](Numbers& batch) {
+        for (const int item : batch.items) {
           if (item == failing) return Failure(E_INVALIDARG, u"batch " + std::u16string(1, u'0' + item) + u" is bad");
           taken.push_back(item);
         }
         return S_OK;
       });
-      for (int batch = 0; batch < 10 && SUCCEEDED(outcome); ++batch) outcome = consumer.Add({batch});
+      Numbers batch;
+      for (int next = 0; next < 10 && SUCCEEDED(outcome); ++next) {
+        batch.items.push_back(next);
+        outcome = consumer.Add(batch);
+        EXPECT_TRUE(FAILED(outcome) || batch.items.empty());
+      }
       if (SUCCEEDED(outcome)) outcome = consumer.Finish();
     }
     if (failing < 0) {
@@ -37,8 +47,11 @@ TEST(BatchConsumer, TakesBatchesInOrderAndHandsBackTheFirstFailureWithItsText) {
   }
 
   // Dropped while batches wait, as a cancelled build drops it, it returns at once.
-  BatchConsumer<int> dropped([](int&) { return S_OK; });
-  for (int batch = 0; batch < 3; ++batch) EXPECT_EQ(dropped.Add(batch), S_OK);
+  BatchConsumer<Numbers> dropped([](Numbers&) { return S_OK; });
+  for (int next = 0; next < 3; ++next) {
+    Numbers batch{{next}};
+    EXPECT_EQ(dropped.Add(batch), S_OK);
+  }
 }
 
 }  // namespace
