@@ -24,14 +24,14 @@ HRESULT ReadLayerFields(StringView file, StringView layer, FieldDefs* fields) {
 
 HRESULT ReadLayerRows(StringView file, StringView layer, const FieldDefs& fields,
                       const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take, StringArray* changed) {
-  if (const HRESULT own = ReadGeoPackageRows(file, layer, fields, take); own != S_FALSE) return own;
+  if (const HRESULT own = ReadGeoPackageRows(file, layer, fields, take, changed); own != S_FALSE) return own;
   const FileLibrary* const library = Library();
   return library ? library->read_layer_rows(file, layer, fields, take, changed) : CO_E_DLLNOTFOUND;
 }
 
 HRESULT OpenFeatureReader(StringView file, StringView layer, StringArray* changed,
                           std::unique_ptr<FeatureReader>* reader) {
-  if (const HRESULT own = OpenGeoPackageReader(file, layer, reader); own != S_FALSE) return own;
+  if (const HRESULT own = OpenGeoPackageReader(file, layer, changed, reader); own != S_FALSE) return own;
   const FileLibrary* const library = Library();
   return library ? library->open_feature_reader(file, layer, changed, reader) : CO_E_DLLNOTFOUND;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/geodatabase/field_values.h"
+#include "host/geodatabase/files/read_notes.h"
 #include "host/geodatabase/names.h"
 #include "host/geodatabase/rows.h"
 #include "host/geodatabase/sqlite.h"
@@ -204,7 +205,7 @@ HRESULT ReadColumn(const Statement& statement, int column, const FieldDef& def, 
 /// caller puts them into its buffers and stores them.
 class GeoPackageReader final : public FeatureReader {
  public:
-  explicit GeoPackageReader(StringView file) : file_(file) {}
+  GeoPackageReader(StringView file, StringArray* changed) : file_(file), notes_(file, changed) {}
   GeoPackageReader(const GeoPackageReader&) = delete;
   GeoPackageReader& operator=(const GeoPackageReader&) = delete;
 
@@ -233,7 +234,10 @@ class GeoPackageReader final : public FeatureReader {
     if (fields.Count() != (table.has_shapes ? 2 : 1) + table.attributes.Count())
       return Failure(E_FAIL, Format(u"Cannot read \"%s\". The file has changed since it was opened.", file_));
     if (!thread_.joinable()) thread_ = std::thread([this, fields] { ReadAhead(fields); });
-    if (next_ == batch_.ids.size() && !batch_.is_last) TakeBatch();
+    if (next_ == batch_.ids.size() && !batch_.is_last) {
+      TakeBatch();
+      for (const auto& [id, what] : batch_.notes) notes_.Note(id, what);
+    }
     if (next_ == batch_.ids.size()) return FAILED(batch_.failure) ? Failure(batch_.failure, batch_.text) : S_FALSE;
 
     const std::int64_t number = batch_.ids[next_];
@@ -263,6 +267,8 @@ class GeoPackageReader final : public FeatureReader {
     bool is_last = false;
     HRESULT failure = S_OK;
     String text;
+    /// What was changed of the values, by row.
+    std::vector<std::pair<std::int64_t, String>> notes;
   };
 
   // Enough to keep both threads busy, and little next to what a caller keeps of the rows.
@@ -310,6 +316,7 @@ class GeoPackageReader final : public FeatureReader {
       batch.values.resize(start + static_cast<std::size_t>(fields.Count()));
       for (std::int32_t field = 1; SUCCEEDED(read) && field < fields.Count(); ++field)
         read = ReadColumn(rows_, field, fields[field], &batch.values[start + static_cast<std::size_t>(field)]);
+      if (SUCCEEDED(read)) NoteChanges(fields, number, std::span(batch.values).subspan(start), batch.notes);
       if (FAILED(read)) {
         batch.values.resize(start);
         return End(std::move(batch), read,
@@ -320,6 +327,22 @@ class GeoPackageReader final : public FeatureReader {
     return batch;
   }
 
+  /// SQLite keeps any bytes as a text, and any text in a date column.
+  void NoteChanges(const FieldDefs& fields, std::int64_t id, std::span<const Variant> values,
+                   std::vector<std::pair<std::int64_t, String>>& notes) const {
+    for (std::int32_t field = 1; field < fields.Count(); ++field) {
+      const Variant& value = values[static_cast<std::size_t>(field)];
+      const FieldType type = fields[field].type;
+      if (type == FieldType::Date && value.IsNull() && !rows_.IsNull(field)) {
+        notes.emplace_back(id, Format(u"the value of \"%s\", \"%s\", is not a date, and was read as none.",
+                                      fields[field].name, rows_.Text(field)));
+      } else if (type == FieldType::Text && value.IsText() && value.Text().find(u'\xFFFD') != String::npos &&
+                 !IsUtf8(rows_.Bytes(field))) {
+        notes.emplace_back(id, BrokenTextNote(fields[field].name));
+      }
+    }
+  }
+
   static Batch End(Batch batch, HRESULT failure, String text) {
     batch.is_last = true;
     batch.failure = failure;
@@ -328,6 +351,7 @@ class GeoPackageReader final : public FeatureReader {
   }
 
   const String file_;
+  ReadNotes notes_;
   PlainGeoPackage source_;
   /// Stepped by the thread alone, once it has started.
   Statement rows_;
@@ -364,17 +388,18 @@ HRESULT ReadGeoPackageFields(StringView file, StringView layer, FieldDefs* field
   return S_OK;
 }
 
-HRESULT OpenGeoPackageReader(StringView file, StringView layer, std::unique_ptr<FeatureReader>* reader) {
-  auto opened = std::make_unique<GeoPackageReader>(file);
+HRESULT OpenGeoPackageReader(StringView file, StringView layer, StringArray* changed,
+                             std::unique_ptr<FeatureReader>* reader) {
+  auto opened = std::make_unique<GeoPackageReader>(file, changed);
   const HRESULT result = opened->Open(layer);
   if (result == S_OK) *reader = std::move(opened);
   return result;
 }
 
 HRESULT ReadGeoPackageRows(StringView file, StringView layer, const FieldDefs& fields,
-                           const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take) {
+                           const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take, StringArray* changed) {
   std::unique_ptr<FeatureReader> reader;
-  if (const HRESULT opened = OpenGeoPackageReader(file, layer, &reader); opened != S_OK) return opened;
+  if (const HRESULT opened = OpenGeoPackageReader(file, layer, changed, &reader); opened != S_OK) return opened;
   const ComPtr<IRowBuffer> row = MakeRowBuffer(fields);
   for (;;) {
     ObjectId id = 0;

@@ -17,8 +17,6 @@
 namespace trellion::gdb {
 namespace {
 
-constexpr std::size_t kMostNotesPerFile = 20;
-
 constexpr std::string_view kJsonNul = "\\u0000";
 
 // The bytes of a JSON file when they hold a NUL character, else none.
@@ -85,15 +83,6 @@ String BeyondDoubles(const String& field, double infinite) {
 }
 
 }  // namespace
-
-ReadNotes::~ReadNotes() {
-  if (count_ > kMostNotesPerFile && notes_)
-    notes_->push_back(Format(u"%s more values of \"%s\" were changed as they were %s.", count_ - kMostNotesPerFile, file_, done_));
-}
-
-void ReadNotes::Note(std::int64_t id, const String& what) {
-  if (++count_ <= kMostNotesPerFile && notes_) notes_->push_back(Format(u"Feature %s of \"%s\": %s", id, file_, what));
-}
 
 bool IsDelimitedText(StringView file) { return HasExtension(file, u"csv") || HasExtension(file, u"tsv"); }
 
@@ -197,9 +186,7 @@ void NoteBrokenTexts(const OGRFeature& feature, std::int64_t id, ReadNotes& note
   for (int i = 0; i < feature.GetFieldCount(); ++i) {
     if (feature.GetFieldDefnRef(i)->GetType() != OFTString || !feature.IsFieldSetAndNotNull(i)) continue;
     if (IsUtf8(feature.GetFieldAsString(i))) continue;
-    notes.Note(id, Format(u"the text of \"%s\" holds bytes that are not UTF-8, which were read as the replacement "
-                          u"character U+FFFD.",
-                          FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef())));
+    notes.Note(id, BrokenTextNote(FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef())));
   }
 }
 

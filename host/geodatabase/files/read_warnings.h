@@ -4,7 +4,9 @@
 #include <map>
 #include <string>
 #include <utility>
+
 #include "host/api/tables.h"
+#include "host/geodatabase/files/read_notes.h"
 #include "platform/result.h"
 #include "platform/text.h"
 
@@ -13,24 +15,6 @@ class OGRFeature;
 /// What GDAL changes of a value as it reads one, told by row and field so that nothing changes without a word, and
 /// what it would lose, refused.
 namespace trellion::gdb {
-
-/// The notes of one file, a few of them when many values changed, and one that counts the rest.
-class ReadNotes {
- public:
-  /// `done` says what was done to the values: they were read, or written.
-  ReadNotes(StringView file, StringArray* notes, StringView done = u"read") : file_(file), notes_(notes), done_(done) {}
-  ReadNotes(const ReadNotes&) = delete;
-  ReadNotes& operator=(const ReadNotes&) = delete;
-  ~ReadNotes();
-
-  void Note(std::int64_t id, const String& what);
-
- private:
-  const String file_;
-  StringArray* notes_;
-  const String done_;
-  std::size_t count_ = 0;
-};
 
 /// Whether GDAL reads the file as GeoJSON or as a sequence of GeoJSON features, by its extension.
 bool IsJsonFile(StringView file);

@@ -164,7 +164,7 @@ TEST_F(FilesTest, AGeoPackageOfOneTableReadsWithoutGdalAsGdalReadsIt) {
     EXPECT_TRUE(own[i] == by_gdal[i]) << ToUtf8(own[i].name) << " beside " << ToUtf8(by_gdal[i].name);
   }
   const auto own_rows = [&](const FieldDefs& fields, const auto& take) {
-    return gdb::ReadGeoPackageRows(plain, {}, fields, take);
+    return gdb::ReadGeoPackageRows(plain, {}, fields, take, nullptr);
   };
   const auto gdal_rows = [&](const FieldDefs& fields, const auto& take) {
     return gdal.read_layer_rows(plain, {}, fields, take, nullptr);
@@ -226,7 +226,7 @@ TEST_F(FilesTest, AGeoPackageReadsInOrderAndStopsAtADamagedRowOrWhenTheCallerSto
       if (row.Text(name) != Format(u"S%d", id) || !row.Geometry()) return Failure(E_FAIL, u"a value is wrong");
       ids.push_back(id);
       return std::ssize(ids) == stop_at ? E_ABORT : S_OK;
-    });
+    }, nullptr);
   };
   ASSERT_TRUE(Succeeded(read(0)));
   ASSERT_EQ(ids.size(), kRows);
@@ -239,6 +239,41 @@ TEST_F(FilesTest, AGeoPackageReadsInOrderAndStopsAtADamagedRowOrWhenTheCallerSto
   const HRESULT damaged = read(0);
   EXPECT_THAT(ToUtf8(DescribeFailure(damaged)), testing::StartsWith("Cannot read feature 2500 of"));
   EXPECT_EQ(ids.size(), 2499);
+}
+
+// SQLite keeps whatever another program put in a file, as SQLite keeps it, which need not be UTF-8 text or a date.
+TEST_F(FilesTest, AGeoPackageWarnsOfTextsThatAreNotUtf8AndOfDatesThatCannotBeRead) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"Name": "a", "When": "2030-01-07T08:30:00"}, "geometry": null},
+    {"type": "Feature", "properties": {"Name": "b", "When": "2030-01-08T08:30:00"}, "geometry": null},
+    {"type": "Feature", "properties": {"Name": "c", "When": null}, "geometry": null}]})")));
+  ComPtr<ITable> table;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"in.geojson"), &table)));
+  const String plain = PathTo(u"plain.gpkg");
+  std::int32_t written = 0;
+  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*table, plain, {}, &written)));
+  table.Reset();
+  {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(plain, false)));
+    ASSERT_TRUE(Succeeded(database.Script("UPDATE plain SET Name = CAST(x'61ff62' AS TEXT) WHERE Name = 'a';"
+                                          "UPDATE plain SET Name = 'b ' || char(65533), \"When\" = 'soon' "
+                                          "WHERE Name = 'b'")));
+  }
+  FieldDefs fields;
+  ASSERT_TRUE(Succeeded(gdb::ReadLayerFields(plain, {}, &fields)));
+  StringArray changed;
+  std::string names;
+  ASSERT_TRUE(Succeeded(gdb::ReadLayerRows(plain, {}, fields, [&](const IRowBuffer& row, ObjectId) {
+    names += ToUtf8(row.Text(fields.Find(u"Name"))) + ",";
+    return S_OK;
+  }, &changed)));
+  EXPECT_EQ(names, "a\xef\xbf\xbd" "b,b \xef\xbf\xbd,c,");
+  EXPECT_THAT(changed, testing::ElementsAre(
+                           Concat(u"Feature 1 of \"", plain, u"\": the text of \"Name\" holds bytes that are not UTF-8, "
+                                                            u"which were read as the replacement character U+FFFD."),
+                           Concat(u"Feature 2 of \"", plain, u"\": the value of \"When\", \"soon\", is not a date, "
+                                                            u"and was read as none.")));
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#include "host/geodatabase/files/read_notes.h"
+
+#include "platform/format.h"
+
+namespace trellion::gdb {
+namespace {
+
+constexpr std::size_t kMostNotesPerFile = 20;
+
+}  // namespace
+
+ReadNotes::~ReadNotes() {
+  if (count_ > kMostNotesPerFile && notes_)
+    notes_->push_back(Format(u"%s more values of \"%s\" were changed as they were %s.", count_ - kMostNotesPerFile, file_, done_));
+}
+
+void ReadNotes::Note(std::int64_t id, const String& what) {
+  if (++count_ <= kMostNotesPerFile && notes_) notes_->push_back(Format(u"Feature %s of \"%s\": %s", id, file_, what));
+}
+
+String BrokenTextNote(const String& field) {
+  return Format(u"the text of \"%s\" holds bytes that are not UTF-8, which were read as the replacement character "
+                u"U+FFFD.",
+                field);
+}
+
+}  // namespace trellion::gdb

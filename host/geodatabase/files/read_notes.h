@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+/// The warnings of the values of a file that were changed as they were read or written, by row and field.
+namespace trellion::gdb {
+
+/// The notes of one file, a few of them when many values changed, and one that counts the rest.
+class ReadNotes {
+ public:
+  /// `done` says what was done to the values: they were read, or written.
+  ReadNotes(StringView file, StringArray* notes, StringView done = u"read") : file_(file), notes_(notes), done_(done) {}
+  ReadNotes(const ReadNotes&) = delete;
+  ReadNotes& operator=(const ReadNotes&) = delete;
+  ~ReadNotes();
+
+  void Note(std::int64_t id, const String& what);
+
+ private:
+  const String file_;
+  StringArray* notes_;
+  const String done_;
+  std::size_t count_ = 0;
+};
+
+/// What is said of a text that is not UTF-8.
+String BrokenTextNote(const String& field);
+
+}  // namespace trellion::gdb
