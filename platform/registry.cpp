@@ -137,8 +137,10 @@ class Store {
   bool damaged_ = false;
 };
 
+// Never destroyed: it holds every class that the host and the module registered as the command started, and freeing
+// them all as it ends would be work for nothing.
 Store& TheStore() {
-  static Store store;
+  static Store& store = *new Store;
   return store;
 }
 
