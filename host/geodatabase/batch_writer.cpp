@@ -28,6 +28,15 @@ void ValueRows::AddRowLike(const ValueRows& model) {
   }
 }
 
+bool ValueRows::CountsOn(std::size_t row, int column) const {
+  const auto at = [&](std::size_t which) -> const Value& {
+    return values_[which * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column)];
+  };
+  const Value& value = at(row);
+  const Value& before = at(row - 1);
+  return value.kind == Kind::Integer && before.kind == Kind::Integer && value.integer == before.integer + 1;
+}
+
 void ValueRows::Bind(int parameter, std::nullptr_t) { At(parameter) = {}; }
 
 void ValueRows::BindAt(std::size_t row, int parameter, std::int64_t value) {
@@ -175,8 +184,14 @@ void BatchWriter::Write(Batch& batch) {
     const std::size_t at_once = std::size_t{2} << k;
     for (; row + at_once <= rows && SUCCEEDED(result); row += at_once) {
       result = statements.many[k].StepAsWriter([&](Statement& many) {
-        for (std::size_t next = 0; next < at_once; ++next)
-          batch.rows.BindTo(many, row + next, static_cast<int>(next) * statements.columns);
+        for (std::size_t next = 0; next < at_once; ++next) {
+          const int offset = static_cast<int>(next) * statements.columns;
+          batch.rows.BindTo(many, row + next, offset);
+          // SQLite gives a row without an ID the one after the largest, which is that of the row before: it was given
+          // after every other. Finding the last row is cheaper than the search that a given ID needs.
+          if (next > 0 && batch.rows.CountsOn(row + next, statements.id_column))
+            many.Bind(offset + statements.id_column + 1, nullptr);
+        }
       });
     }
   }

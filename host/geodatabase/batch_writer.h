@@ -44,6 +44,9 @@ class ValueRows {
   /// Binds to a row other than the last.
   void BindAt(std::size_t row, int parameter, std::int64_t value);
 
+  /// Whether the integer in `column` (from 0) of `row` is one more than that of the row before.
+  bool CountsOn(std::size_t row, int column) const;
+
   /// Binds the values of `row` to the parameters of `statement` that follow `offset`. The statement must be stepped
   /// before these rows are changed or dropped.
   void BindTo(Statement& statement, std::size_t row, int offset) const;
@@ -74,6 +77,8 @@ struct InsertStatements {
   Statement one;
   std::vector<Statement> many;
   int columns = 0;
+  /// The column, from 0, of the object ID. The rows of a batch have rising IDs, each above all that the table had.
+  int id_column = 0;
 };
 
 /// Writes the rows of insert cursors on a thread of its own, so that the caller goes on searching or reading while

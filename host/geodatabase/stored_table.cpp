@@ -116,6 +116,7 @@ HRESULT StoredTable::PrepareInserts() {
   const int most_rows = std::min(database_.MostParameters() / Fields().Count(), kMostRowsAtOnce);
   auto inserts = std::make_shared<InsertStatements>();
   inserts->columns = Fields().Count();
+  inserts->id_column = id_field_;
   std::string columns;
   std::string parameters;
   std::string row;
