@@ -177,7 +177,8 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   ASSERT_TRUE(Succeeded(Copy(u"big.geojson", u"city.gdb/Big")));
   const auto feature = [&](StringView id) { return Concat(u"Feature ", id, u" of \"", PathTo(u"big.geojson"), u"\": "); };
   const auto wide = [](StringView value) {
-    return Concat(u"the value of \"N\", ", value, u", lies outside the range of 64-bit integers, so the field is read "
+    return Concat(u"the value of \"N\", ", value,
+                  u", lies outside the range of 64-bit integers, so the field is read "
                   u"as text.");
   };
   const String cut = u"the text of \"T\" holds a NUL character, and was cut at it.";
@@ -199,9 +200,10 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "Feature", "properties": {"R": NaN,
     "N": 18446744073709551616}, "geometry": null})")));
   ASSERT_TRUE(Succeeded(Copy(u"big.geojson", u"city.gdb/Big", {.overwrite = true})));
-  EXPECT_THAT(report_.warnings, testing::ElementsAre(feature(u"1") + u"the value of \"N\" lies outside the range of "
-                                                                     u"64-bit integers, and was read as "
-                                                                     u"9223372036854775807; the field is read as text."));
+  EXPECT_THAT(report_.warnings,
+              testing::ElementsAre(feature(u"1") + u"the value of \"N\" lies outside the range of "
+                                                   u"64-bit integers, and was read as "
+                                                   u"9223372036854775807; the field is read as text."));
   // A number beyond the range of doubles is told, and hides no cut text of the file.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"F": 1e400, "T": "a\u0000bcd"}, "geometry": null},
@@ -226,17 +228,21 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
     return Concat(u"Feature ", id, u" of \"", PathTo(u"times.geojson"), u"\": the time of \"At\" ", what);
   };
   EXPECT_THAT(report_.warnings,
-              testing::ElementsAre(at(u"1", u"is given at UTC+02:00, and was read as the time of day it gives, without "
-                                            u"the offset."),
-                                   at(u"2", u"is given at UTC-09:30, and was read as the time of day it gives, without "
-                                            u"the offset."),
+              testing::ElementsAre(at(u"1",
+                                      u"is given at UTC+02:00, and was read as the time of day it gives, without "
+                                      u"the offset."),
+                                   at(u"2",
+                                      u"is given at UTC-09:30, and was read as the time of day it gives, without "
+                                      u"the offset."),
                                    at(u"2", u"falls in a 60th second, and was read as 59.999 seconds.")));
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Times"), u"At"), "2030-01-07T08:30:00,2030-01-07T08:30:59.999");
 
   // A delimited text is told the same, and so is a text of any file that is not UTF-8.
-  const String broken = u"the text of \"T\" holds bytes that are not UTF-8, which were read as the replacement character "
-                        u"U+FFFD.";
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"far.csv"), "F,T,N\n1e400,ok,1\n-1e999,\"a\xff,b\"\n2,x,99999999999999999999\n")));
+  const String broken =
+      u"the text of \"T\" holds bytes that are not UTF-8, which were read as the replacement character "
+      u"U+FFFD.";
+  ASSERT_TRUE(
+      Succeeded(WriteFile(PathTo(u"far.csv"), "F,T,N\n1e400,ok,1\n-1e999,\"a\xff,b\"\n2,x,99999999999999999999\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"far.geojson"), R"({"type": "Feature", "properties": {"T": "a)"
                                                           "\xe2\x82"
                                                           R"(b"}, "geometry": null})")));
@@ -289,8 +295,9 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
       {u"names.geojsonl", "{\"type\": \"Feature\", \"properties\": {\"B\\u0000\": 1}, \"geometry\": null}\n",
        u"feature 1 has a property named \"B\\u0000\", and a field name cannot hold a NUL character."},
       // A feature that does not begin a line, or after a separator where the first one does not, would be passed over.
-      {u"lines.geojsonl", "{\"type\": \"Feature\", \"properties\": {}, \"geometry\": null}\n\x1e{\"type\": \"Feature\", "
-                          "\"properties\": {}, \"geometry\": null}\n{\"type\": \"Feature\", \"properties\": {}, \"geometry\": null}\n",
+      {u"lines.geojsonl",
+       "{\"type\": \"Feature\", \"properties\": {}, \"geometry\": null}\n\x1e{\"type\": \"Feature\", "
+       "\"properties\": {}, \"geometry\": null}\n{\"type\": \"Feature\", \"properties\": {}, \"geometry\": null}\n",
        u"it holds 3 features, of which only 1 can be read."},
       // In a delimited text, GDAL ends the line at a NUL, and within quotes reads the rows after it as one text.
       {u"nul.csv", "ID,Name,Lanes\n1,a\0b,2\n2,c,3\n"s,
@@ -302,7 +309,8 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
       {u"wide.csv", "ID,Name\n1,\"a\nb\",\n2,c, \r\n3,\"d,e\",f\n"s,
        u"line 5 holds more values than the header names fields, and those beyond them would be lost."},
       {u"lines.json", R"({"type": "Feature", "properties": {}, "geometry": null}{"type": "Feature", "properties": {},
-        "geometry": null})", u"it holds 2 features, of which only 1 can be read."},
+        "geometry": null})",
+       u"it holds 2 features, of which only 1 can be read."},
   };
   for (const auto& [file, bytes, reason] : cases) {
     SCOPED_TRACE(ToUtf8(file));

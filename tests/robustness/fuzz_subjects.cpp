@@ -302,15 +302,16 @@ FuzzSubject ZipEntries() {
   return subject;
 }
 
-/// A file that GDAL reads is read whole or refused, whether it is taken for a collection, a sequence or a delimited text.
+/// A file that GDAL reads is read whole or refused, taken for a collection, a sequence or a delimited text alike.
 FuzzSubject ForeignFiles() {
   FuzzSubject subject = WithFixture<TestHost>().first;
-  subject.seeds = {R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"N": 18446744073709551616,
+  subject.seeds = {
+      R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"N": 18446744073709551616,
       "T": "a\u0000b", "L": [1, 2], "D": "2030-01-07T08:30:60+02:00"}, "geometry": {"type": "Point", "coordinates": [9, 50]}},
       {"type": "Feature", "properties": {"N": 1, "T": "\u00e9", "L": [], "D": null}, "geometry": null}]})",
-                   "\x1e{\"type\": \"Feature\", \"properties\": {\"F\": 1e400}, \"geometry\": null}\n"
-                   "\x1e{\"type\": \"Feature\", \"properties\": {\"F\": -2}, \"geometry\": null}\n",
-                   "ID,Name,F\n1,\"a\nb,\"\"c\"\"\",1e400\n2,d,99999999999999999999\n"};
+      "\x1e{\"type\": \"Feature\", \"properties\": {\"F\": 1e400}, \"geometry\": null}\n"
+      "\x1e{\"type\": \"Feature\", \"properties\": {\"F\": -2}, \"geometry\": null}\n",
+      "ID,Name,F\n1,\"a\nb,\"\"c\"\"\",1e400\n2,d,99999999999999999999\n"};
   subject.target = [host = std::static_pointer_cast<TestHost>(subject.fixture)](const std::string& input) {
     bool read = false;
     for (const StringView name : {u"fuzzed.geojson", u"fuzzed.geojsonl", u"fuzzed.csv"}) {
@@ -324,9 +325,10 @@ FuzzSubject ForeignFiles() {
 }
 
 constexpr FuzzSubjectRow kSubjects[] = {
-    {"ForeignFiles", ForeignFiles}, {"GraphFiles", GraphFiles},     {"Json", Json},       {"LayerStreams", LayerStreams},
-    {"Scripts", Scripts},           {"ServiceAnswers", ServiceAnswers}, {"Templates", Templates},
-    {"ValueTexts", ValueTexts},     {"WhereClauses", WhereClauses},     {"ZipEntries", ZipEntries},
+    {"ForeignFiles", ForeignFiles}, {"GraphFiles", GraphFiles}, {"Json", Json},
+    {"LayerStreams", LayerStreams}, {"Scripts", Scripts},       {"ServiceAnswers", ServiceAnswers},
+    {"Templates", Templates},       {"ValueTexts", ValueTexts}, {"WhereClauses", WhereClauses},
+    {"ZipEntries", ZipEntries},
 };
 
 }  // namespace

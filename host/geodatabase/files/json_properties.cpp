@@ -96,7 +96,8 @@ class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
   bool Value(const std::string* text = nullptr, std::string_view number = {}) {
     if (frames_.empty()) return true;
     const Frame& frame = frames_.back();
-    if (frame.kind == Kind::Properties) visit_({.feature = frame.feature, .name = frame.key, .text = text, .number = number});
+    if (frame.kind == Kind::Properties)
+      visit_({.feature = frame.feature, .name = frame.key, .text = text, .number = number});
     if (frame.kind == Kind::Nested) {
       visit_({.feature = frame.feature, .name = frame.property, .text = text, .number = number, .nested = true});
     }
@@ -111,13 +112,20 @@ class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
     }
     const Frame& parent = frames_.back();
     const bool owns_properties = parent.kind == Kind::Record || parent.kind == Kind::Feature;
-    if (object && parent.kind == Kind::Records) frames_.push_back({Kind::Record, ++records_});
-    else if (object && parent.kind == Kind::Features) frames_.push_back({Kind::Feature, ++collected_});
-    else if (object && owns_properties && parent.key == "properties") frames_.push_back({Kind::Properties, parent.feature});
-    else if (!object && parent.kind == Kind::Record && parent.key == "features") frames_.push_back({Kind::Features});
-    else if (parent.kind == Kind::Properties) frames_.push_back({Kind::Nested, parent.feature, {}, parent.key});
-    else if (parent.kind == Kind::Nested) frames_.push_back({Kind::Nested, parent.feature, {}, parent.property});
-    else frames_.push_back({Kind::Other});
+    if (object && parent.kind == Kind::Records)
+      frames_.push_back({Kind::Record, ++records_});
+    else if (object && parent.kind == Kind::Features)
+      frames_.push_back({Kind::Feature, ++collected_});
+    else if (object && owns_properties && parent.key == "properties")
+      frames_.push_back({Kind::Properties, parent.feature});
+    else if (!object && parent.kind == Kind::Record && parent.key == "features")
+      frames_.push_back({Kind::Features});
+    else if (parent.kind == Kind::Properties)
+      frames_.push_back({Kind::Nested, parent.feature, {}, parent.key});
+    else if (parent.kind == Kind::Nested)
+      frames_.push_back({Kind::Nested, parent.feature, {}, parent.property});
+    else
+      frames_.push_back({Kind::Other});
     return true;
   }
 

@@ -11,7 +11,8 @@ constexpr std::size_t kMostNotesPerFile = 20;
 
 ReadNotes::~ReadNotes() {
   if (count_ > kMostNotesPerFile && notes_)
-    notes_->push_back(Format(u"%s more values of \"%s\" were changed as they were %s.", count_ - kMostNotesPerFile, file_, done_));
+    notes_->push_back(
+        Format(u"%s more values of \"%s\" were changed as they were %s.", count_ - kMostNotesPerFile, file_, done_));
 }
 
 void ReadNotes::Note(std::int64_t id, const String& what) {
@@ -19,9 +20,10 @@ void ReadNotes::Note(std::int64_t id, const String& what) {
 }
 
 String BrokenTextNote(const String& field) {
-  return Format(u"the text of \"%s\" holds bytes that are not UTF-8, which were read as the replacement character "
-                u"U+FFFD.",
-                field);
+  return Format(
+      u"the text of \"%s\" holds bytes that are not UTF-8, which were read as the replacement character "
+      u"U+FFFD.",
+      field);
 }
 
 }  // namespace trellion::gdb

@@ -113,8 +113,9 @@ std::string_view WrittenIntegers::Find(std::int64_t id, const std::string& name)
     read_ = true;
     std::string bytes;
     whole_ = SUCCEEDED(ReadFile(file_, &bytes)) && ForEachJsonProperty(bytes, [&](const JsonProperty& property) {
-      if (!property.nested && IsWideInteger(property.number)) values_.emplace(std::pair(property.feature, property.name), property.number);
-    });
+               if (!property.nested && IsWideInteger(property.number))
+                 values_.emplace(std::pair(property.feature, property.name), property.number);
+             });
   }
   const auto found = values_.find({id, name});
   return found == values_.end() ? std::string_view() : std::string_view(found->second);
@@ -142,9 +143,10 @@ void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_
       if (std::isinf(exact)) notes.Note(id, BeyondDoubles(name, exact));
     } else if (!as_written.empty()) {
       row.SetValue(first + i, FromUtf8(as_written));
-      notes.Note(id, Format(u"the value of \"%s\", %s, lies outside the range of 64-bit integers, so the field is read as "
-                            u"text.",
-                            name, FromUtf8(as_written)));
+      notes.Note(id,
+                 Format(u"the value of \"%s\", %s, lies outside the range of 64-bit integers, so the field is read as "
+                        u"text.",
+                        name, FromUtf8(as_written)));
     } else {
       notes.Note(id, Format(u"the value of \"%s\" lies outside the range of 64-bit integers, and was read as %s; the "
                             u"field is read as text.",
@@ -204,7 +206,8 @@ void NoteChangedTimes(const OGRFeature& feature, std::int64_t id, ReadNotes& not
                             u"without the offset.",
                             name, zone > kUtc ? u"+" : u"-", quarters / 4, quarters % 4 * 15));
     }
-    if (second >= 60) notes.Note(id, Format(u"the time of \"%s\" falls in a 60th second, and was read as 59.999 seconds.", name));
+    if (second >= 60)
+      notes.Note(id, Format(u"the time of \"%s\" falls in a 60th second, and was read as 59.999 seconds.", name));
   }
 }
 

@@ -50,7 +50,9 @@ class Source {
                                        nullptr};
     // A list is kept as the JSON text of its elements, and a nested one with them.
     const char* const json_options[] = {"ARRAY_AS_STRING=YES", nullptr};
-    const char* const* const options = HasExtension(file, u"csv") ? csv_options : IsJsonFile(file) ? json_options : nullptr;
+    const char* const* const options = HasExtension(file, u"csv") ? csv_options
+                                       : IsJsonFile(file)         ? json_options
+                                                                  : nullptr;
     dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
     if (!dataset_) return GdalFailure(u"open", file);
     return records > 1 ? CheckSequence(file, records) : S_OK;

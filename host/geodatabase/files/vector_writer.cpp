@@ -244,8 +244,9 @@ class Writer {
     } else if (value.IsReal()) {
       const double real = value.ToDouble().value_or(0);
       if (is_json_ && !std::isfinite(real)) {
-        notes_.Note(row, Format(u"the value of \"%s\" is not a finite number, which JSON cannot hold, and was left out.",
-                                field.name));
+        notes_.Note(row,
+                    Format(u"the value of \"%s\" is not a finite number, which JSON cannot hold, and was left out.",
+                           field.name));
       }
       feature.SetField(target, real);
     } else if (const std::optional<std::string> bytes = BlobBytes(value)) {

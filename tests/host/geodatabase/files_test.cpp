@@ -193,7 +193,6 @@ TEST_F(FilesTest, AGeoPackageOfOneTableReadsWithoutGdalAsGdalReadsIt) {
   EXPECT_EQ(gdb::ReadGeoPackageFields(plain, u"other", &fields), S_FALSE);
 }
 
-
 // The reader decodes rows a batch ahead of its caller, so order, failures and an early stop must come through as if it
 // read each row when asked.
 TEST_F(FilesTest, AGeoPackageReadsInOrderAndStopsAtADamagedRowOrWhenTheCallerStops) {
@@ -222,11 +221,14 @@ TEST_F(FilesTest, AGeoPackageReadsInOrderAndStopsAtADamagedRowOrWhenTheCallerSto
   std::vector<ObjectId> ids;
   const auto read = [&](int stop_at) {
     ids.clear();
-    return gdb::ReadGeoPackageRows(plain, {}, fields, [&](const IRowBuffer& row, ObjectId id) {
-      if (row.Text(name) != Format(u"S%d", id) || !row.Geometry()) return Failure(E_FAIL, u"a value is wrong");
-      ids.push_back(id);
-      return std::ssize(ids) == stop_at ? E_ABORT : S_OK;
-    }, nullptr);
+    return gdb::ReadGeoPackageRows(
+        plain, {}, fields,
+        [&](const IRowBuffer& row, ObjectId id) {
+          if (row.Text(name) != Format(u"S%d", id) || !row.Geometry()) return Failure(E_FAIL, u"a value is wrong");
+          ids.push_back(id);
+          return std::ssize(ids) == stop_at ? E_ABORT : S_OK;
+        },
+        nullptr);
   };
   ASSERT_TRUE(Succeeded(read(0)));
   ASSERT_EQ(ids.size(), kRows);
@@ -256,24 +258,31 @@ TEST_F(FilesTest, AGeoPackageWarnsOfTextsThatAreNotUtf8AndOfDatesThatCannotBeRea
   {
     gdb::Connection database;
     ASSERT_TRUE(Succeeded(database.Open(plain, false)));
-    ASSERT_TRUE(Succeeded(database.Script("UPDATE plain SET Name = CAST(x'61ff62' AS TEXT) WHERE Name = 'a';"
-                                          "UPDATE plain SET Name = 'b ' || char(65533), \"When\" = 'soon' "
-                                          "WHERE Name = 'b'")));
+    ASSERT_TRUE(
+        Succeeded(database.Script("UPDATE plain SET Name = CAST(x'61ff62' AS TEXT) WHERE Name = 'a';"
+                                  "UPDATE plain SET Name = 'b ' || char(65533), \"When\" = 'soon' "
+                                  "WHERE Name = 'b'")));
   }
   FieldDefs fields;
   ASSERT_TRUE(Succeeded(gdb::ReadLayerFields(plain, {}, &fields)));
   StringArray changed;
   std::string names;
-  ASSERT_TRUE(Succeeded(gdb::ReadLayerRows(plain, {}, fields, [&](const IRowBuffer& row, ObjectId) {
-    names += ToUtf8(row.Text(fields.Find(u"Name"))) + ",";
-    return S_OK;
-  }, &changed)));
-  EXPECT_EQ(names, "a\xef\xbf\xbd" "b,b \xef\xbf\xbd,c,");
-  EXPECT_THAT(changed, testing::ElementsAre(
-                           Concat(u"Feature 1 of \"", plain, u"\": the text of \"Name\" holds bytes that are not UTF-8, "
-                                                            u"which were read as the replacement character U+FFFD."),
-                           Concat(u"Feature 2 of \"", plain, u"\": the value of \"When\", \"soon\", is not a date, "
-                                                            u"and was read as none.")));
+  ASSERT_TRUE(Succeeded(gdb::ReadLayerRows(
+      plain, {}, fields,
+      [&](const IRowBuffer& row, ObjectId) {
+        names += ToUtf8(row.Text(fields.Find(u"Name"))) + ",";
+        return S_OK;
+      },
+      &changed)));
+  EXPECT_EQ(names,
+            "a\xef\xbf\xbd"
+            "b,b \xef\xbf\xbd,c,");
+  EXPECT_THAT(changed, testing::ElementsAre(Concat(u"Feature 1 of \"", plain,
+                                                   u"\": the text of \"Name\" holds bytes that are not UTF-8, "
+                                                   u"which were read as the replacement character U+FFFD."),
+                                            Concat(u"Feature 2 of \"", plain,
+                                                   u"\": the value of \"When\", \"soon\", is not a date, "
+                                                   u"and was read as none.")));
 }
 
 }  // namespace
