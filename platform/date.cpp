@@ -1,8 +1,5 @@
 #include "platform/date.h"
 
-#include <unicode/basictz.h>
-#include <unicode/timezone.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -10,6 +7,7 @@
 #include <thread>
 
 #include "platform/format.h"
+#include "platform/locale_library.h"
 
 namespace trellion {
 namespace {
@@ -74,15 +72,8 @@ bool ReadTime(Fields& fields, SystemTime* time) {
 
 /// Milliseconds that `zone` is ahead of UTC at an instant, or at a reading of its own clock.
 std::optional<std::int64_t> ZoneOffset(Date date, StringView zone, bool is_local) {
-  const std::unique_ptr<icu::TimeZone> rules(
-      zone.empty() ? icu::TimeZone::createDefault()
-                   : icu::TimeZone::createTimeZone({zone.data(), static_cast<std::int32_t>(zone.size())}));
-  if (!zone.empty() && *rules == icu::TimeZone::getUnknown()) return std::nullopt;
-  std::int32_t standard = 0, daylight = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  rules->getOffset(static_cast<UDate>(ToUnixMilliseconds(date)), is_local, standard, daylight, status);
-  if (U_FAILURE(status)) return std::nullopt;
-  return standard + daylight;
+  const LocaleLibrary* const library = LoadLocaleLibrary();
+  return library ? library->zone_offset(ToUnixMilliseconds(date), zone, is_local) : std::nullopt;
 }
 
 std::atomic<Clock*> replaced_clock;

@@ -1,15 +1,12 @@
 #include "platform/locale.h"
 
-#include <unicode/dcfmtsym.h>
-#include <unicode/dtptngen.h>
-#include <unicode/gregocal.h>
-#include <unicode/smpdtfmt.h>
-
 #include <algorithm>
 #include <memory>
 
+#include "platform/activation.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/locale_library.h"
 
 namespace trellion {
 namespace {
@@ -19,16 +16,7 @@ constexpr StringView kDateFields = u"yMd";
 constexpr StringView kTimeFields = u"jms";
 constexpr StringView kShortTimeFields = u"jm";
 
-icu::Locale IcuLocale(Locale locale) { return icu::Locale(ToUtf8(LocaleName(locale)).c_str()); }
-icu::UnicodeString IcuText(StringView text) { return {text.data(), static_cast<std::int32_t>(text.size())}; }
-
-/// ICU writes several kinds of non-breaking space, which nobody types.
-String PlainText(const icu::UnicodeString& text) {
-  String plain(text.getBuffer(), static_cast<std::size_t>(text.length()));
-  std::replace_if(
-      plain.begin(), plain.end(), [](char16_t c) { return c == 0x00A0 || c == 0x202F; }, u' ');
-  return plain;
-}
+std::string IcuLocale(Locale locale) { return ToUtf8(LocaleName(locale)); }
 
 struct Separators {
   char16_t decimal = u'.';
@@ -37,52 +25,53 @@ struct Separators {
 
 Separators SeparatorsOf(Locale locale) {
   if (LocaleName(locale) == kEnglish) return {};
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::DecimalFormatSymbols symbols(IcuLocale(locale), status);
-  if (U_FAILURE(status)) return {};
-  return {PlainText(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol))[0],
-          PlainText(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol))[0]};
+  Separators separators;
+  const LocaleLibrary* const library = LoadLocaleLibrary();
+  if (!library || !library->separators(IcuLocale(locale), &separators.decimal, &separators.group)) return {};
+  return separators;
 }
 
 /// The locale's way to write the given fields.
 String DatePattern(StringView fields, Locale locale) {
-  UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<icu::DateTimePatternGenerator> generator(
-      icu::DateTimePatternGenerator::createInstance(IcuLocale(locale), status));
-  return U_FAILURE(status) ? String() : PlainText(generator->getBestPattern(IcuText(fields), status));
+  const LocaleLibrary* const library = LoadLocaleLibrary();
+  return library ? library->date_pattern(fields, IcuLocale(locale)) : String();
 }
 
 /// Works on clock values, in the Gregorian calendar throughout, as OLE dates do.
 class DateFormat {
  public:
-  DateFormat(StringView pattern, Locale locale) : format_(IcuText(pattern), IcuLocale(locale), status_) {
-    auto calendar = std::make_unique<icu::GregorianCalendar>(*icu::TimeZone::getGMT(), status_);
-    calendar->setGregorianChange(U_DATE_MIN, status_);
-    calendar->setLenient(false);
-    format_.adoptCalendar(calendar.release());
-  }
+  DateFormat(StringView pattern, Locale locale)
+      : library_(LoadLocaleLibrary()), pattern_(pattern), locale_(IcuLocale(locale)) {}
 
   String Write(const SystemTime& time) const {
     const std::optional<Date> date = SystemTimeToVariantTime(time);
-    icu::UnicodeString text;
-    if (!date || U_FAILURE(status_)) return {};
-    return PlainText(format_.format(static_cast<UDate>(ToUnixMilliseconds(*date)), text));
+    if (!date || !library_) return {};
+    return library_->format_date(pattern_, locale_, ToUnixMilliseconds(*date));
   }
 
   std::optional<std::int64_t> Read(StringView text) const {
-    if (U_FAILURE(status_)) return std::nullopt;
-    icu::ParsePosition position;
-    const UDate milliseconds = format_.parse(IcuText(text), position);
-    if (position.getIndex() != std::ssize(text)) return std::nullopt;
-    return static_cast<std::int64_t>(milliseconds);
+    return library_ ? library_->parse_date(pattern_, locale_, text) : std::nullopt;
   }
 
  private:
-  UErrorCode status_ = U_ZERO_ERROR;
-  icu::SimpleDateFormat format_;
+  const LocaleLibrary* library_;
+  String pattern_;
+  std::string locale_;
 };
 
 }  // namespace
+
+const LocaleLibrary* LoadLocaleLibrary() {
+  static const LocaleLibrary* const library = [] {
+    void* entry = nullptr;
+    if (SUCCEEDED(FindExport(JoinPath(LibraryFolder(), kLocaleLibraryName), kLocaleLibraryExport, &entry)))
+      return reinterpret_cast<const LocaleLibrary* (*)()>(entry)();
+    // As when ICU lacks a locale's data: numbers and dates are read and written as in English and ISO 8601 alone.
+    ClearErrorInfo();
+    return static_cast<const LocaleLibrary*>(nullptr);
+  }();
+  return library;
+}
 
 String LocaleName(Locale locale) {
   if (locale == Locale::English) return String(kEnglish);

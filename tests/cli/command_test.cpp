@@ -411,7 +411,7 @@ TEST(StartUp, OnlyWhatNeedsThemLoadsGdalGeosLibarchiveAndLibxslt) {
     const CommandResult result = RunTrellion(town, arguments);
     const std::string tail = result.err.substr(result.err.size() - std::min<std::size_t>(result.err.size(), 600));
     EXPECT_EQ(result.status, 0) << ToUtf8(arguments.back()) << tail;
-    for (const char* library : {"libgdal", "libgeos", "libarchive", "libxslt"})
+    for (const char* library : {"libgdal", "libgeos", "libarchive", "libxslt", "libicui18n"})
       EXPECT_FALSE(loaded(result, library)) << library << " for " << ToUtf8(arguments.back());
   }
   const CommandResult foreign = RunTrellion(town, {u"copy", u"mill.geojson", u"test.gdb/Transport/Mills"});
