@@ -86,9 +86,13 @@ String FoldCase(StringView text) {
 }
 
 int CompareIgnoringCase(StringView a, StringView b) {
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    // Names that share a long start, such as the registry's, are told apart sooner.
-    if (a[i] == b[i] && a[i] < 0x80) continue;
+  // A start that is the same in both, case and all, orders nothing, so it is passed over at once: names such as the
+  // registry's share long ones. A character of two units is folded whole.
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t start =
+      static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + common, b.begin()).first - a.begin());
+  if (start > 0 && start < common && U16_IS_LEAD(a[start - 1])) --start;
+  for (std::size_t i = start; i < common; ++i) {
     if (a[i] >= 0x80 || b[i] >= 0x80) return FoldCase(a.substr(i)).compare(FoldCase(b.substr(i)));
     if (const int difference = FoldAscii(a[i]) - FoldAscii(b[i])) return difference;
   }

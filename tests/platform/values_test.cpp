@@ -14,7 +14,7 @@ TEST(Text, ConvertsAndComparesBeyondAscii) {
   EXPECT_EQ(ToUtf8(FromUtf8("Straße 𝄞")), "Straße 𝄞");
   EXPECT_EQ(FromUtf8("a\xFF"), u"a\uFFFD");
   EXPECT_TRUE(EqualsIgnoringCase(u"GÖTEBORG", u"göteborg"));
-  EXPECT_TRUE(EqualsIgnoringCase(u"key\\𐐀", u"KEY\\𐐨"));
+  for (const char16_t* other : {u"KEY\\𐐨", u"key\\𐐨"}) EXPECT_TRUE(EqualsIgnoringCase(u"key\\𐐀", other));
   EXPECT_LT(CompareIgnoringCase(u"key\\a", u"KEY\\B"), 0);
   EXPECT_LT(CompareIgnoringCase(u"a", u"B"), 0);
   EXPECT_EQ(DelimitedList(u" a ;;b; ", u';'), (StringArray{u"a", u"b"}));
