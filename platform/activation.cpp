@@ -94,9 +94,19 @@ HRESULT FindExport(StringView library, const char* name, void** address) {
   // Any other path would let the working folder decide which code runs.
   if (!library.starts_with(u'/'))
     return Failure(CO_E_DLLNOTFOUND, Format(u"The library path %s is not absolute.", library));
+  // A library stays loaded, so what was found is found again without asking the loader, which would look the library up
+  // by its path each time: the module's classes are made hundreds of times as a command starts.
+  static std::mutex mutex;
+  static std::map<std::pair<String, std::string>, void*, std::less<>> found;
+  const std::lock_guard lock(mutex);
+  auto key = std::pair(String(library), std::string(name));
+  if (const auto known = found.find(key); known != found.end()) return Return(address, known->second);
   void* handle = dlopen(ToUtf8(library).c_str(), RTLD_NOW | RTLD_LOCAL);
   *address = handle ? dlsym(handle, name) : nullptr;
-  if (*address) return S_OK;
+  if (*address) {
+    found.emplace(std::move(key), *address);
+    return S_OK;
+  }
   const char* reason = dlerror();
   return Failure(CO_E_DLLNOTFOUND, Format(u"Cannot load %s: %s", library, FromUtf8(reason ? reason : name)));
 }

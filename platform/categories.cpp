@@ -12,7 +12,7 @@ constexpr auto kClasses = registry::Root::Classes;
 String CategoryKey(const Guid& category) { return u"Component Categories\\" + ToString(category); }
 
 String ImplementationKey(const Guid& clsid, const Guid& category) {
-  return Format(u"CLSID\\%s\\Implemented Categories\\%s", ToString(clsid), ToString(category));
+  return Concat(u"CLSID\\", ToString(clsid), u"\\Implemented Categories\\", ToString(category));
 }
 
 class CategoryManager final : public ComObject<ICatRegister> {
