@@ -95,7 +95,7 @@ HRESULT FindExport(StringView library, const char* name, void** address) {
   if (!library.starts_with(u'/'))
     return Failure(CO_E_DLLNOTFOUND, Format(u"The library path %s is not absolute.", library));
   // A library stays loaded, so what was found is found again without asking the loader, which would look the library up
-  // by its path each time: the module's classes are made hundreds of times as a command starts.
+  // by its path each time: a command makes dozens of the module's objects as it starts.
   static std::mutex mutex;
   static std::map<std::pair<String, std::string>, void*, std::less<>> found;
   const std::lock_guard lock(mutex);
