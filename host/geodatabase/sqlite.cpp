@@ -228,7 +228,8 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   sqlite3* database = nullptr;
   // The batch writer steps its statements on a thread of its own.
   const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | (unchanging ? SQLITE_OPEN_URI : 0) |
-                    SQLITE_OPEN_FULLMUTEX | (create && !read_only ? SQLITE_OPEN_CREATE : 0);
+                    (one_thread_ ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX) |
+                    (create && !read_only ? SQLITE_OPEN_CREATE : 0);
   const std::string name = path.empty() ? ":memory:" : unchanging ? ImmutableUri(path) : ToUtf8(path);
   const int code = sqlite3_open_v2(name.c_str(), &database, flags, nullptr);
   cache_->Forget();

@@ -102,6 +102,8 @@ class Connection {
 
   /// An empty path opens a database in memory. One on a read-only mount is read as it stands.
   HRESULT Open(StringView path, bool create, bool read_only = false);
+  /// Before `Open`, for a connection that only one thread uses at a time, which then takes no lock for each call.
+  void KeepToOneThread() { one_thread_ = true; }
   /// Whether to wait for another process's write to end, as `WriteWaitLimit` allows, or to give up at once.
   void SetWaiting(bool waiting);
   /// Whether it was opened only to be read.
@@ -182,6 +184,7 @@ class Connection {
   String place_;
   std::optional<WriteWait> wait_;
   bool is_read_only_ = false;
+  bool one_thread_ = false;
   /// The write-ahead log, once `HurryLog` has opened it; -1 before, and where there is none.
   std::optional<int> log_;
   // Declared after the database, so that it stops before the database closes.

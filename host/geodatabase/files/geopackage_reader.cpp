@@ -224,8 +224,15 @@ class GeoPackageReader final : public FeatureReader {
     std::string columns = Quoted(table.id_column);
     if (table.has_shapes) columns += ", " + Quoted(table.shape_column);
     for (const String& column : table.columns) columns += ", " + Quoted(column);
-    return source_.Database().Prepare(&rows_, "SELECT " + columns + " FROM " + Quoted(table.name) + " ORDER BY " +
-                                                  Quoted(table.id_column));
+    // The thread reads through a connection of its own, which takes no lock for each value.
+    rows_database_.KeepToOneThread();
+    Connection* rows = &rows_database_;
+    if (FAILED(rows_database_.Open(file_, false, true))) {
+      ClearErrorInfo();
+      rows = &source_.Database();
+    }
+    return rows->Prepare(&rows_,
+                         "SELECT " + columns + " FROM " + Quoted(table.name) + " ORDER BY " + Quoted(table.id_column));
   }
 
   HRESULT Next(IRowBuffer& row, ObjectId* id) override {
@@ -353,6 +360,7 @@ class GeoPackageReader final : public FeatureReader {
   const String file_;
   ReadNotes notes_;
   PlainGeoPackage source_;
+  Connection rows_database_;
   /// Stepped by the thread alone, once it has started.
   Statement rows_;
   Batch batch_;
