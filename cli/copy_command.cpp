@@ -67,9 +67,11 @@ class CopyRun {
     StringArray left_out;
     gdb::FieldRenames renamed;
     StringArray changed;
-    RETURN_IF_FAILED(gdb::WriteVectorFile(
-        source_, path, {filter_, exists && options_.append, options_.reference, options_.cancel, &changed},
-        &report_.rows, &left_out, &renamed));
+    // A file that another command makes meanwhile is kept, and this copy goes again as if it had come after.
+    const HRESULT written = gdb::WriteVectorFile(
+        source_, path, {filter_, exists && options_.append, options_.reference, options_.cancel, &changed, !exists},
+        &report_.rows, &left_out, &renamed);
+    if (written != S_OK) return written;
     std::ranges::move(changed, std::back_inserter(report_.warnings));
     WarnOfLeftOut(left_out);
     WarnOfRenamed(renamed, path);
@@ -246,7 +248,7 @@ class CopyRun {
 };
 
 /// A new geodatabase or folder is made under a scratch name beside its place, so that it appears only once the copy
-/// stands. `made_meanwhile` tells that another command made that place first, and nothing was copied.
+/// stands. `made_meanwhile` tells that another command made that place, or the new file, first, and nothing was copied.
 HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, const CopyOptions& options,
                  CopyReport* report, bool* made_meanwhile) {
   CopyRun run(source, filter, options, *report);
@@ -261,7 +263,7 @@ HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, c
                    : gdb::IsFolderTable(place) ? run.ToFolder(AbsolutePath(place))
                                                : run.ToFile(AbsolutePath(place));
   for (String& warning : gdb::TakeReadWarnings()) report->warnings.push_back(std::move(warning));
-  if (SUCCEEDED(result)) result = staged.Place();
+  if (result == S_OK) result = staged.Place();
   *made_meanwhile = result == S_FALSE;
   report->target = staged.Unstage(report->target);
   for (String& warning : report->warnings) warning = staged.Unstage(warning);

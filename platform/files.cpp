@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -68,6 +69,9 @@ constexpr StringView kScratchPrefix = u"scratch_";
 constexpr int kScratchTries = 8;
 /// Its presence in a scratch folder says that what the folder holds is to replace what its parent holds.
 constexpr StringView kReplacementMarker = u".replacing";
+/// Written before the replacement marker, it names the file of the scratch folder that is to go into the parent only
+/// where nothing of its name stands there, and before the others.
+constexpr StringView kClaimMarker = u".claiming";
 
 /// A scratch folder's maker holds a lock on a file of this ending beside it while it lives. The lock is not on the
 /// folder itself, since a scratch folder may serve as a workspace, whose writers lock the folder, nor on a file in it,
@@ -93,23 +97,48 @@ int LockFile(const String& file) {
 /// An exclusive lock on a scratch folder's owner file, made if it is missing, or -1 when another process holds one.
 int LockScratch(const String& folder) { return LockFile(OwnerFile(folder)); }
 
+/// Renames a file only where nothing stands at `to`: S_FALSE, with nothing renamed, where something does.
+HRESULT RenameWithoutReplacing(StringView from, StringView to) {
+  const fs::path source = Native(from), target = Native(to);
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return S_OK;
+  if (errno == EEXIST) return S_FALSE;
+  // A file system that cannot rename so may still make a second name only where none stands.
+  if (errno != EINVAL && errno != ENOSYS) return LastFailure(u"write", to);
+  if (link(source.c_str(), target.c_str()) == 0) return unlink(source.c_str()) == 0 ? S_OK : LastFailure(u"write", to);
+  if (errno == EEXIST) return S_FALSE;
+  // One that has no second names either is written to by one program at a time at best, so look before renaming.
+  if (errno != EPERM && errno != ENOTSUP) return LastFailure(u"write", to);
+  return PathExists(to) ? S_FALSE : RenamePath(from, to);
+}
+
 /// Moves what a scratch folder holds into its parent, then removes there what its marker lists. Run again after a
-/// kill, it picks up where the first run stopped.
+/// kill, it picks up where the first run stopped. S_FALSE, with nothing moved, when the file that is to be claimed
+/// has been made in the parent meanwhile.
 HRESULT CompleteReplacement(StringView scratch) {
-  const String marker = JoinPath(scratch, kReplacementMarker);
-  std::string listed;
+  const String marker = JoinPath(scratch, kReplacementMarker), claim = JoinPath(scratch, kClaimMarker);
+  std::string listed, claimed;
   StringArray names;
   RETURN_IF_FAILED(ReadFile(marker, &listed));
-  RETURN_IF_FAILED(ListFolder(scratch, &names));
   const StringView parent = ParentPath(scratch);
+  if (PathExists(claim)) {
+    RETURN_IF_FAILED(ReadFile(claim, &claimed));
+    const String name = FromUtf8(claimed);
+    // Once it is gone from here, the name is taken and the rest follow it.
+    if (IsPlainName(name) && PathExists(JoinPath(scratch, name))) {
+      const HRESULT renamed = RenameWithoutReplacing(JoinPath(scratch, name), JoinPath(parent, name));
+      if (renamed != S_OK) return renamed;
+    }
+  }
+  RETURN_IF_FAILED(ListFolder(scratch, &names));
   for (const String& name : names) {
-    if (name == kReplacementMarker) continue;
+    if (name == kReplacementMarker || name == kClaimMarker) continue;
     RETURN_IF_FAILED(RenamePath(JoinPath(scratch, name), JoinPath(parent, name)));
     KillPointReached("replacing files");
   }
   for (const String& name : Split(FromUtf8(listed), u'\n')) {
     if (!name.empty() && IsPlainName(name)) RETURN_IF_FAILED(RemovePath(JoinPath(parent, name)));
   }
+  RETURN_IF_FAILED(RemovePath(claim));
   return RemovePath(marker);
 }
 
@@ -274,7 +303,8 @@ ScratchFolder::~ScratchFolder() {
   close(lock_);
 }
 
-HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed) {
+HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed, StringView claimed) {
+  if (!claimed.empty()) RETURN_IF_FAILED(WriteFile(JoinPath(path_, kClaimMarker), ToUtf8(claimed)));
   RETURN_IF_FAILED(WriteFile(JoinPath(path_, kReplacementMarker), ToUtf8(Join(removed, u"\n"))));
   return CompleteReplacement(path_);
 }

@@ -62,8 +62,11 @@ class ScratchFolder {
   const String& Path() const { return path_; }
 
   /// Moves all that it holds into its parent, over what has the same names there, and removes the files `removed`
-  /// from the parent: as a set, since a sweep completes a replacement that a dead process had begun.
-  HRESULT ReplaceInParent(const StringArray& removed);
+  /// from the parent: as a set, since a sweep completes a replacement that a dead process had begun. Where `claimed`
+  /// names one of its files, that one goes first, and only where nothing of its name stands in the parent: S_FALSE,
+  /// with nothing moved, where something does, so that a new file never replaces one that another program has made
+  /// meanwhile.
+  HRESULT ReplaceInParent(const StringArray& removed, StringView claimed = {});
 
  private:
   String path_;

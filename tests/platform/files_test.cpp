@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "platform/activation.h"
@@ -64,6 +65,45 @@ TEST(Files, ASweepTakesOnlyWhatNoLivingMakerCanStillOwn) {
   EXPECT_TRUE(IsFolder(alive.Path()));
   EXPECT_TRUE(IsFolder(fresh));
   EXPECT_FALSE(PathExists(stale));
+}
+
+TEST(Files, ANewFileNeverReplacesOneMadeMeanwhileNorDoesASweepOfItsDeadWriter) {
+  const ScratchFolder parent;
+  const auto read = [&](const char16_t* name) {
+    std::string bytes;
+    return SUCCEEDED(ReadFile(JoinPath(parent.Path(), name), &bytes)) ? bytes : "none";
+  };
+  ASSERT_EQ(WriteFile(JoinPath(parent.Path(), u"x.tab"), "theirs"), S_OK);
+  for (const bool dies : {false, true}) {
+    auto staging = std::make_unique<ScratchFolder>(parent.Path());
+    ASSERT_EQ(WriteFile(JoinPath(staging->Path(), u"x.tab"), "ours"), S_OK);
+    ASSERT_EQ(WriteFile(JoinPath(staging->Path(), u"x.dat"), "ours"), S_OK);
+    if (dies) {
+      // As a writer killed as it began to move its files leaves them, for a sweep to finish.
+      ASSERT_EQ(WriteFile(JoinPath(staging->Path(), u".claiming"), "x.tab"), S_OK);
+      ASSERT_EQ(WriteFile(JoinPath(staging->Path(), u".replacing"), ""), S_OK);
+      const String dead = JoinPath(parent.Path(), u"scratch_dead");
+      ASSERT_EQ(RenamePath(staging->Path(), dead), S_OK);
+      ASSERT_EQ(WriteFile(Concat(dead, u".owner"), ""), S_OK);
+      staging.reset();
+      SweepScratchFolders(parent.Path());
+      EXPECT_FALSE(PathExists(dead));
+    } else {
+      EXPECT_EQ(staging->ReplaceInParent({}, u"x.tab"), S_FALSE);
+    }
+    EXPECT_EQ(read(u"x.tab"), "theirs") << dies;
+    EXPECT_EQ(read(u"x.dat"), "none") << dies;
+  }
+
+  ASSERT_EQ(RemovePath(JoinPath(parent.Path(), u"x.tab")), S_OK);
+  ASSERT_EQ(WriteFile(JoinPath(parent.Path(), u"x.id"), "stale"), S_OK);
+  ScratchFolder staging(parent.Path());
+  ASSERT_EQ(WriteFile(JoinPath(staging.Path(), u"x.tab"), "ours"), S_OK);
+  ASSERT_EQ(WriteFile(JoinPath(staging.Path(), u"x.dat"), "ours"), S_OK);
+  EXPECT_EQ(staging.ReplaceInParent({u"x.id"}, u"x.tab"), S_OK);
+  EXPECT_EQ(read(u"x.tab"), "ours");
+  EXPECT_EQ(read(u"x.dat"), "ours");
+  EXPECT_EQ(read(u"x.id"), "none");
 }
 
 // A run that made a workspace and wrote nothing there removes it, and never what another wrote beside it.

@@ -23,6 +23,7 @@ struct Place {
   const char* kind;
   String target;
   String made;  ///< The outermost of what a copy to the target makes.
+  bool in_folder = false;  ///< Whether the target's folder stands, and only its files are made.
 };
 
 /// A copy to a place that does not exist yet, long enough to be interrupted anywhere.
@@ -39,9 +40,19 @@ class NewPlace : public testing::TestWithParam<Place> {
     }
     features.pop_back();
     host_.Write(u"lines.geojson", R"({"type": "FeatureCollection", "features": [)" + features + "]}");
+    if (GetParam().in_folder) {
+      EXPECT_EQ(CreateFolders(Folder()), S_OK);
+    }
   }
 
-  StringArray Command() const { return {u"copy", u"lines.geojson", GetParam().target}; }
+  StringArray Command(const char16_t* option = nullptr) const {
+    StringArray command = {u"copy", u"lines.geojson", GetParam().target};
+    if (option) command.push_back(option);
+    return command;
+  }
+
+  /// Where the scratch folders of a copy lie.
+  String Folder() const { return String(ParentPath(host_.Path(GetParam().made))); }
 
   /// The rows of the target; -1 when there is no such table.
   std::int32_t Rows() const {
@@ -54,11 +65,20 @@ class NewPlace : public testing::TestWithParam<Place> {
 
   bool IsMade() const { return PathExists(host_.Path(GetParam().made)); }
 
-  void Remove() const { ASSERT_TRUE(SUCCEEDED(RemovePath(host_.Path(GetParam().made)))); }
+  /// With the companions of a file in a folder that stands.
+  void Remove() const {
+    if (!GetParam().in_folder) {
+      ASSERT_TRUE(SUCCEEDED(RemovePath(host_.Path(GetParam().made))));
+      return;
+    }
+    for (const auto& entry : fs::directory_iterator(ToUtf8(Folder()))) {
+      if (entry.path().stem() == fs::path(ToUtf8(GetParam().made)).stem()) fs::remove(entry.path());
+    }
+  }
 
   int Leftovers() const {
     return static_cast<int>(std::ranges::count_if(
-        fs::directory_iterator(ToUtf8(host_.Folder())),
+        fs::directory_iterator(ToUtf8(Folder())),
         [](const auto& entry) { return entry.path().filename().string().starts_with("scratch_"); }));
   }
 
@@ -106,13 +126,32 @@ TEST_P(NewPlace, AppearsWholeOnceTheCopyHasSucceededAndNeverBefore) {
   EXPECT_THAT(results[1].err, testing::HasSubstr("already exists. Use --overwrite"));
   EXPECT_EQ(Rows(), kLines);
   EXPECT_EQ(Leftovers(), 0);
+
+  // With leave to overwrite, one replaces the other whole.
+  Remove();
+  CommandProcess replacing(host_, Command(u"--overwrite")), replaced(host_, Command(u"--overwrite"));
+  EXPECT_EQ(replacing.Wait().status, 0);
+  EXPECT_EQ(replaced.Wait().status, 0);
+  EXPECT_EQ(Rows(), kLines);
+
+  // Of two appends at once, the one that finds the place made adds to what the other made.
+  Remove();
+  CommandProcess adding(host_, Command(u"--append")), added(host_, Command(u"--append"));
+  EXPECT_EQ(adding.Wait().status, 0);
+  EXPECT_EQ(added.Wait().status, 0);
+  EXPECT_EQ(Rows(), 2 * kLines);
+  EXPECT_EQ(Leftovers(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, NewPlace,
-                         testing::Values(Place{"Geodatabase", u"new.gdb/Transport/Lines", u"new.gdb"},
-                                         Place{"FoldersOfAShapefile", u"a/b/lines.shp", u"a"},
-                                         Place{"FolderOfAFile", u"c/lines.geojson", u"c"}),
-                         testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Copies, NewPlace,
+    testing::Values(Place{"Geodatabase", u"new.gdb/Transport/Lines", u"new.gdb"},
+                    Place{"FoldersOfAShapefile", u"a/b/lines.shp", u"a"},
+                    Place{"FolderOfAFile", u"c/lines.geojson", u"c"},
+                    Place{"ShapefileInAFolderThatStands", u"d/lines.shp", u"d/lines.shp", true},
+                    Place{"FileInAFolderThatStands", u"e/lines.geojson", u"e/lines.geojson", true},
+                    Place{"GeoPackageInAFolderThatStands", u"f/lines.gpkg", u"f/lines.gpkg", true}),
+    testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace trellion

@@ -34,15 +34,16 @@ StringArray MemberFiles(StringView path) {
   return names;
 }
 
-/// All the files of the new version at once, or none of them, even when the process is killed on the way.
-HRESULT MoveIntoPlace(ScratchFolder& staging, StringView path) {
+/// All the files of the new version at once, or none of them, even when the process is killed on the way. The file
+/// that the path names goes first where one that stands is kept, and the others follow it as its own.
+HRESULT MoveIntoPlace(ScratchFolder& staging, StringView path, bool keep_existing) {
   StringArray written;
   StringArray removed;
   RETURN_IF_FAILED(ListFolder(staging.Path(), &written));
   for (const String& name : MemberFiles(path)) {
     if (std::find(written.begin(), written.end(), name) == written.end()) removed.push_back(name);
   }
-  return staging.ReplaceInParent(removed);
+  return staging.ReplaceInParent(removed, keep_existing ? FileName(path) : StringView());
 }
 
 void DefineField(const FieldDef& field, OGRFieldDefn& target) {
@@ -311,7 +312,7 @@ HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions
   RETURN_IF_FAILED(writer.Write(JoinPath(staging.Path(), FileName(path)), rows));
   if (left_out) *left_out = writer.LeftOut();
   if (renamed) *renamed = writer.Renamed();
-  return MoveIntoPlace(staging, absolute);
+  return MoveIntoPlace(staging, absolute, options.keep_existing);
 }
 
 HRESULT RemoveVectorFile(StringView path) {

@@ -19,6 +19,9 @@ struct VectorWriteOptions {
   ITrackCancel* cancel = nullptr;
   /// Told of each value that the format cannot hold whole, by row and field.
   StringArray* changed = nullptr;
+  /// Places a new file only where none stands, so that it never replaces one that another program has made meanwhile:
+  /// the write then gives S_FALSE, with nothing placed.
+  bool keep_existing = false;
 };
 
 /// Fails, saying which formats there are, unless the path's extension names one that can be written.
