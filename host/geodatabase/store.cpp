@@ -155,9 +155,10 @@ HRESULT Store::StartWriting() {
 
 void Store::SizeCache(bool writing) {
   // With large pages a row fetched at random costs a large read whenever its page is not in memory, so a reader keeps
-  // many. A writer keeps few: SQLite then writes most of a large transaction to the log while the rows are still being
-  // made, and the system can put it on the disk in the meantime, which the commit would otherwise wait for.
-  if (FAILED(database_.Script(writing ? "PRAGMA cache_size = -16384" : "PRAGMA cache_size = -65536"))) ClearErrorInfo();
+  // up to a table of a million rows. A writer keeps few: SQLite then writes most of a large transaction to the log while
+  // the rows are still being made, and the system can put it on the disk in the meantime, which the commit would
+  // otherwise wait for.
+  if (FAILED(database_.Script(writing ? "PRAGMA cache_size = -16384" : "PRAGMA cache_size = -262144"))) ClearErrorInfo();
 }
 
 HRESULT Store::Settle() { return bulk_loads_ > 0 ? S_OK : CommitUnbracketed(); }
