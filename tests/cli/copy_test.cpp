@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "cli/copy_command.h"
 #include "cli/describe_dataset.h"
@@ -260,6 +261,34 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
       EXPECT_THAT(report_.warnings, testing::ElementsAre(in(u"1") + broken));
     }
   }
+}
+
+TEST_F(CopyTest, NumbersWrittenWithLeadingZerosAreKeptAsTheyAreWrittenAndTheirFieldsReadAsText) {
+  // Each field would be read as numbers; a lone 0 and 0.5 keep theirs.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"codes.csv"), "WKT,Zip,Code,Part,Share,N\n"
+                                                        "\"POINT (9 50)\",,-012,5,0,1\n"
+                                                        "\n"
+                                                        "\"POINT (9 51)\",01234,7,01.5,0.5,2\n"
+                                                        "\"POINT (9 52)\",12345,00,2.5,1,3\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"codes.csv", u"city.gdb/Codes")));
+  const auto in = [&](StringView id, StringView field, StringView value) {
+    return Concat(u"Feature ", id, u" of \"", PathTo(u"codes.csv"), u"\": the value of \"", field, u"\", ", value,
+                  u", is a number written with a leading zero, which a number would not keep, so the field is read as "
+                  u"text.");
+  };
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(in(u"2", u"Zip", u"01234"), in(u"1", u"Code", u"-012"),
+                                                     in(u"2", u"Part", u"01.5")));
+  const ComPtr<ITable> codes = Open(u"city.gdb/Codes");
+  const FieldDefs fields = codes->Fields();
+  for (const auto& [field, type, values] : {std::tuple{u"Zip", FieldType::Text, "null,01234,12345"},
+                                            {u"Code", FieldType::Text, "-012,7,00"},
+                                            {u"Part", FieldType::Text, "5,01.5,2.5"},
+                                            {u"Share", FieldType::Double, "0,0.5,1"},
+                                            {u"N", FieldType::Long, "1,2,3"}}) {
+    EXPECT_EQ(fields[fields.Find(field)].type, type) << ToUtf8(field);
+    EXPECT_EQ(ColumnText(*codes, field), values) << ToUtf8(field);
+  }
+  EXPECT_EQ(fields.Find(FieldType::Geometry), 1);
 }
 
 TEST_F(CopyTest, SequencesOfFeaturesAreCheckedAsCollectionsAreAndListsKeptAsJson) {

@@ -3,6 +3,7 @@
 #include <cpl_csv.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -70,6 +71,21 @@ LostValue FindLostValue(std::string_view bytes, char separator, StringArray& nam
   return {};
 }
 
+// Whether a value, after any blanks and sign, may begin with a zero and another digit: a pass over the bytes that
+// misses none, so that only a file where this holds needs a second reading to tell.
+bool MayHoldLeadingZero(std::string_view text, char separator) {
+  constexpr std::string_view kBeforeDigits = " \t+-", kFieldStarts = "\r\n\"";
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t at = text.find('0'); at != std::string_view::npos; at = text.find('0', at + 1)) {
+    if (at + 1 == text.size() || !is_digit(text[at + 1])) continue;
+    std::size_t start = at;
+    while (start > 0 && kBeforeDigits.find(text[start - 1]) != std::string_view::npos) --start;
+    if (start == 0 || text[start - 1] == separator || kFieldStarts.find(text[start - 1]) != std::string_view::npos)
+      return true;
+  }
+  return false;
+}
+
 // An integer as written, beyond the range of 64-bit integers.
 bool IsWideInteger(std::string_view number) {
   if (number.empty() || number.find_first_of(".eE") != std::string_view::npos) return false;
@@ -86,15 +102,16 @@ String BeyondDoubles(const String& field, double infinite) {
 
 bool IsDelimitedText(StringView file) { return HasExtension(file, u"csv") || HasExtension(file, u"tsv"); }
 
-HRESULT CheckDelimitedText(StringView file) {
+HRESULT CheckDelimitedText(StringView file, bool* leading_zeros) {
   std::string bytes;
   RETURN_IF_FAILED(ReadFile(file, &bytes));
   std::string_view text = bytes;
   if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
   const std::string header(text.substr(0, text.find_first_of("\r\n")));
   StringArray names;
-  const LostValue lost =
-      FindLostValue(text, HasExtension(file, u"tsv") ? '\t' : CSVDetectSeperator(header.c_str()), names);
+  const char separator = HasExtension(file, u"tsv") ? '\t' : CSVDetectSeperator(header.c_str());
+  const LostValue lost = FindLostValue(text, separator, names);
+  *leading_zeros = MayHoldLeadingZero(text, separator);
   if (!lost.line) return S_OK;
   if (!lost.nul) {
     return Failure(E_FAIL, Format(u"Cannot read \"%s\": line %s holds more values than the header names fields, and "
@@ -106,6 +123,19 @@ HRESULT CheckDelimitedText(StringView file) {
                                 u"follows it would be lost. Remove the character.",
                                 file, lost.line, lost.in_header ? u"name" : u"value",
                                 named ? Format(u"\"%s\"", names[lost.field]) : Format(u"number %s", lost.field + 1)));
+}
+
+bool HasLeadingZero(std::string_view number) {
+  number.remove_prefix(std::min(number.find_first_not_of(" \t"), number.size()));
+  if (number.starts_with('+') || number.starts_with('-')) number.remove_prefix(1);
+  return number.size() > 1 && number[0] == '0' && number[1] >= '0' && number[1] <= '9';
+}
+
+String LeadingZeroNote(const String& field, const String& value) {
+  return Format(
+      u"the value of \"%s\", %s, is a number written with a leading zero, which a number would not keep, so "
+      u"the field is read as text.",
+      field, value);
 }
 
 std::string_view WrittenIntegers::Find(std::int64_t id, const std::string& name) {

@@ -28,7 +28,15 @@ bool IsDelimitedText(StringView file);
 
 /// Fails when a delimited text holds a value that GDAL would lose: a NUL character, at which it ends the line, losing
 /// the fields after it and, within quotes, the rows after it; or a value beyond the fields that the header names.
-HRESULT CheckDelimitedText(StringView file);
+/// Tells whether a value may be a number written with a leading zero, which `HasLeadingZero` then tells for sure.
+HRESULT CheckDelimitedText(StringView file, bool* leading_zeros);
+
+/// Whether a number is written with a leading zero, as a code such as 01234 is, which a number would not keep: a lone
+/// 0 and 0.5 are not.
+bool HasLeadingZero(std::string_view number);
+
+/// What is said of a field read as text since `value`, a number, is written with a leading zero.
+String LeadingZeroNote(const String& field, const String& value);
 
 /// The integers of a JSON file beyond the 64-bit range, which GDAL clamps to its ends, as they are written.
 class WrittenIntegers {

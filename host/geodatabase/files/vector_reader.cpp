@@ -26,6 +26,27 @@ namespace {
 constexpr std::int64_t kLargestExactInteger = std::int64_t{1} << 53;
 constexpr const char* kTurnTableAlias = "/vsimem/trellion/turns.dbf";
 
+/// Calls `visit(OGRFeature&)` on each feature, up to the first failure of either.
+template <class Visit>
+HRESULT ForEachFeature(OGRLayer& layer, StringView file, Visit visit) {
+  layer.ResetReading();
+  for (;;) {
+    CPLErrorReset();
+    const OGRFeatureUniquePtr feature(layer.GetNextFeature());
+    if (GdalHasFailed()) return GdalFailure(u"read", file);
+    if (!feature) return S_OK;
+    RETURN_IF_FAILED(visit(*feature));
+  }
+}
+
+/// A field of a delimited text that GDAL would read as numbers, though one of its values is written with a leading
+/// zero, which a number would not keep.
+struct NumbersAsText {
+  int field = 0;
+  std::int64_t feature = 0;  ///< The first that holds such a value, counted from 1.
+  std::string value;
+};
+
 /// An open file and one of its layers.
 class Source {
  public:
@@ -44,8 +65,9 @@ class Source {
                                       FALSE));
     }
     std::int64_t records = 0;
+    bool leading_zeros = false;
     if (IsJsonFile(file)) RETURN_IF_FAILED(CheckJsonFile(file, &records));
-    if (IsDelimitedText(file)) RETURN_IF_FAILED(CheckDelimitedText(file));
+    if (IsDelimitedText(file)) RETURN_IF_FAILED(CheckDelimitedText(file, &leading_zeros));
     const char* const csv_options[] = {"AUTODETECT_TYPE=YES", "AUTODETECT_SIZE_LIMIT=0", "KEEP_GEOM_COLUMNS=NO",
                                        nullptr};
     // A list is kept as the JSON text of its elements, and a nested one with them.
@@ -55,8 +77,14 @@ class Source {
                                                                   : nullptr;
     dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
     if (!dataset_) return GdalFailure(u"open", file);
+    if (options == csv_options && leading_zeros) RETURN_IF_FAILED(FindNumbersAsText(file));
     return records > 1 ? CheckSequence(file, records) : S_OK;
   }
+
+  /// Sorted by field.
+  const std::vector<NumbersAsText>& TextFields() const { return text_fields_; }
+  /// The layer of the file read without types, where there are text fields, which gives their values as written.
+  OGRLayer* AsWritten() const { return as_written_ ? as_written_->GetLayer(0) : nullptr; }
 
   HRESULT OpenLayer(StringView file, StringView name, OGRLayer** layer) {
     RETURN_IF_FAILED(Open(file));
@@ -80,23 +108,44 @@ class Source {
                                   file, records, std::int64_t{read}));
   }
 
+  // GDAL reads a field as numbers where all its values are, and has no way to be told otherwise of one field, so the
+  // values of those that are to be text are read from the file as it is without types.
+  HRESULT FindNumbersAsText(StringView file) {
+    OGRLayer* const typed = dataset_->GetLayer(0);
+    std::vector<int> numbers;
+    for (int i = 0; typed && i < typed->GetLayerDefn()->GetFieldCount(); ++i) {
+      const OGRFieldType type = typed->GetLayerDefn()->GetFieldDefn(i)->GetType();
+      if (type == OFTInteger || type == OFTInteger64 || type == OFTReal) numbers.push_back(i);
+    }
+    if (numbers.empty()) return S_OK;
+    const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=NO", nullptr};
+    as_written_.reset(
+        GDALDataset::Open(ToUtf8(file).c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
+    OGRLayer* const layer = AsWritten();
+    if (!layer) return GdalFailure(u"open", file);
+    if (layer->GetLayerDefn()->GetFieldCount() != typed->GetLayerDefn()->GetFieldCount())
+      return Failure(E_FAIL, Format(u"Cannot read \"%s\": its fields differ from one reading to the next.", file));
+    std::int64_t feature = 0;
+    RETURN_IF_FAILED(ForEachFeature(*layer, file, [&](OGRFeature& written) {
+      ++feature;
+      std::erase_if(numbers, [&](int i) {
+        if (!written.IsFieldSetAndNotNull(i) || !HasLeadingZero(written.GetFieldAsString(i))) return false;
+        text_fields_.push_back({i, feature, written.GetFieldAsString(i)});
+        return true;
+      });
+      return S_OK;
+    }));
+    std::ranges::sort(text_fields_, {}, &NumbersAsText::field);
+    if (text_fields_.empty()) as_written_.reset();
+    return S_OK;
+  }
+
   GdalScope scope_;
   std::string turn_table_;
   GDALDatasetUniquePtr dataset_;
+  GDALDatasetUniquePtr as_written_;
+  std::vector<NumbersAsText> text_fields_;
 };
-
-/// Calls `visit(OGRFeature&)` on each feature, up to the first failure of either.
-template <class Visit>
-HRESULT ForEachFeature(OGRLayer& layer, StringView file, Visit visit) {
-  layer.ResetReading();
-  for (;;) {
-    CPLErrorReset();
-    const OGRFeatureUniquePtr feature(layer.GetNextFeature());
-    if (GdalHasFailed()) return GdalFailure(u"read", file);
-    if (!feature) return S_OK;
-    RETURN_IF_FAILED(visit(*feature));
-  }
-}
 
 GeometryType TypeOf(OGRwkbGeometryType type) {
   switch (wkbFlatten(OGR_GT_GetLinear(type))) {
@@ -290,6 +339,7 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
   GeometryDef geometry;
   Widen(geometry, layer->GetGeomType());
   *fields = AttributeFields(*layer->GetLayerDefn());
+  for (const NumbersAsText& text : source.TextFields()) fields->Edit(text.field).type = FieldType::Text;
   RETURN_IF_FAILED(Survey(*layer, file, *fields, geometry));
   if (geometry.type != GeometryType::None) {
     RETURN_IF_FAILED(FromOgrReference(layer->GetSpatialRef(), &geometry.spatial_reference));
@@ -309,7 +359,12 @@ class LayerReader final : public FeatureReader {
     is_json_ = IsJsonFile(file_);
     is_text_ = is_json_ || IsDelimitedText(file_);
     if (is_json_) NoteCutTexts(file_, notes_);
+    for (const NumbersAsText& text : source_.TextFields()) {
+      const String name = FromUtf8(layer_->GetLayerDefn()->GetFieldDefn(text.field)->GetNameRef());
+      notes_.Note(text.feature, LeadingZeroNote(name, FromUtf8(text.value)));
+    }
     layer_->ResetReading();
+    if (source_.AsWritten()) source_.AsWritten()->ResetReading();
     return S_OK;
   }
 
@@ -320,6 +375,7 @@ class LayerReader final : public FeatureReader {
     if (!feature) return S_FALSE;
     const std::int64_t number = has_ids_ ? feature->GetFID() : ++count_;
     HRESULT result = std::in_range<ObjectId>(number) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
+    if (SUCCEEDED(result) && source_.AsWritten()) result = KeepAsWritten(*feature, row);
     if (SUCCEEDED(result)) {
       KeepClampedIntegers(*feature, number, FirstAttribute(row.Fields()), is_json_ ? &written_ : nullptr, row, notes_);
     }
@@ -328,6 +384,22 @@ class LayerReader final : public FeatureReader {
     if (SUCCEEDED(result)) NoteChangedTimes(*feature, number, notes_);
     if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(number));
     return Failure(result, Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(result)));
+  }
+
+  /// Puts the values of the text fields as the file writes them, from the reading of it without types, in step with
+  /// this one. What GDAL made of them as numbers is told of no more.
+  HRESULT KeepAsWritten(OGRFeature& feature, IRowBuffer& row) {
+    const OGRFeatureUniquePtr written(source_.AsWritten()->GetNextFeature());
+    if (GdalHasFailed()) return GdalFailure(u"read", file_);
+    if (!written) return Failure(E_FAIL, u"The file has changed since it was opened.");
+    const std::int32_t first = FirstAttribute(row.Fields());
+    for (const NumbersAsText& text : source_.TextFields()) {
+      // An empty value, which is no number, stays null as it was read.
+      if (!feature.IsFieldSetAndNotNull(text.field)) continue;
+      feature.UnsetField(text.field);
+      RETURN_IF_FAILED(row.SetValue(first + text.field, FromUtf8(written->GetFieldAsString(text.field))));
+    }
+    return S_OK;
   }
 
   HRESULT Count(std::int64_t* count) override {
