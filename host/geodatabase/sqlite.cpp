@@ -62,15 +62,22 @@ std::string ImmutableUri(StringView path) {
   return uri + "?immutable=1";
 }
 
-/// Whether a statement, or any of a script's, may change the schema, or take back a change to it.
-bool MayChangeSchema(std::string_view sql) {
-  for (const std::string_view word : {"CREATE", "DROP", "ALTER", "ROLLBACK"}) {
+/// Whether the text holds any of the words, as SQL does, in any case.
+bool HasWord(std::string_view sql, std::initializer_list<std::string_view> words) {
+  for (const std::string_view word : words) {
     const auto found =
         std::search(sql.begin(), sql.end(), word.begin(), word.end(), [](char a, char b) { return (a & ~0x20) == b; });
     if (found != sql.end()) return true;
   }
   return false;
 }
+
+/// Whether a statement, or any of a script's, may change the schema.
+bool MayChangeSchema(std::string_view sql) { return HasWord(sql, {"CREATE", "DROP", "ALTER", "ROLLBACK"}); }
+
+/// Whether it may also take away what a statement that was prepared before it names, or change what that is. What is
+/// made is only added: a statement prepared before names what it named.
+bool MayTakeFromSchema(std::string_view sql) { return HasWord(sql, {"DROP", "ALTER", "ROLLBACK"}); }
 
 /// SQLite reads a null pointer as a null value.
 const char* Start(std::string_view bytes) { return bytes.empty() ? "" : bytes.data(); }
@@ -214,8 +221,8 @@ Connection::~Connection() {
 HRESULT Connection::Open(StringView path, bool create, bool read_only) {
   Drain();
   RETURN_IF_FAILED(OpenFile(path, create, read_only, false));
-  if (path.empty() || sqlite3_exec(database_.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) !=
-                          SQLITE_CANTOPEN)
+  if (path.empty() ||
+      sqlite3_exec(database_.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_CANTOPEN)
     return S_OK;
   // A write-ahead log needs an index beside the database, which cannot be made where nothing can be written. Nobody
   // can change the database there either, so it is read as it stands.
@@ -272,7 +279,7 @@ HRESULT Connection::Script(const std::string& sql) {
     return FAILED(result) ? result : S_OK;
   }
   Drain();
-  if (MayChangeSchema(sql)) cache_->Forget();
+  if (MayTakeFromSchema(sql)) cache_->Forget();
   const int code = sqlite3_exec(database_.get(), sql.c_str(), nullptr, nullptr, nullptr);
   if (code == SQLITE_OK) return S_OK;
   cache_->Forget();
@@ -284,7 +291,7 @@ HRESULT Connection::Compile(std::string_view sql, Statement* statement) {
   statement->connection_ = this;
   statement->stops_when_cancelled_ = false;
   const bool changes_schema = MayChangeSchema(sql);
-  if (changes_schema) cache_->Forget();
+  if (MayTakeFromSchema(sql)) cache_->Forget();
   sqlite3_stmt* compiled = changes_schema ? nullptr : cache_->Take(sql);
   HRESULT result = S_OK;
   if (!compiled) {

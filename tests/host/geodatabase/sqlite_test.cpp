@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 #include "host/geodatabase/sqlite.h"
 
@@ -33,11 +34,15 @@ TEST(Connection, RunsAStatementAgainAsIfItWereNew) {
   EXPECT_EQ(Try(database, kFind, std::int64_t{1}), (Outcome{true, true}));
   EXPECT_EQ(Try(database, kFind), (Outcome{true, false})) << "a value stayed bound";
 
-  ASSERT_EQ(database.Script("SAVEPOINT change"), S_OK);
-  ASSERT_EQ(database.Run("ALTER TABLE t ADD COLUMN b"), S_OK);
-  EXPECT_EQ(Try(database, "SELECT b FROM t"), (Outcome{true, true}));
-  ASSERT_EQ(database.Script("ROLLBACK TO change"), S_OK);
-  EXPECT_EQ(Try(database, "SELECT b FROM t"), (Outcome{false, false})) << "a column that was taken back is there";
+  for (const char* change : {"ALTER TABLE t ADD COLUMN b", "CREATE TABLE u (b)"}) {
+    const bool is_new_column = std::string_view(change).starts_with("ALTER");
+    const char* const find = is_new_column ? "SELECT b FROM t" : "SELECT b FROM u";
+    ASSERT_EQ(database.Script("SAVEPOINT change"), S_OK);
+    ASSERT_EQ(database.Run(change), S_OK);
+    EXPECT_EQ(Try(database, find), (Outcome{true, is_new_column})) << change;
+    ASSERT_EQ(database.Script("ROLLBACK TO change"), S_OK);
+    EXPECT_EQ(Try(database, find), (Outcome{false, false})) << "what was taken back is there: " << change;
+  }
 
   EXPECT_EQ(Try(database, kFind, std::int64_t{1}), (Outcome{true, true}));
   ASSERT_EQ(database.Script("DROP TABLE t; CREATE TABLE t (c)"), S_OK);
