@@ -117,11 +117,12 @@ void WorkInParallel(std::size_t count, const MakeState& make_state, const Work& 
 
 /// `WorkInParallel` for work that needs no state of its own: runs `work(job)`.
 template <typename Work, typename Consume>
-void WorkInParallel(std::size_t count, const Work& work, const Consume& consume, const CancelCheck& cancelled = {}) {
+void WorkInParallel(std::size_t count, const Work& work, const Consume& consume, const CancelCheck& cancelled = {},
+                    std::size_t lead_per_thread = kLeadPerThread) {
   struct None {};
   const auto make_none = [](const CancelCheck&) { return None{}; };
   const auto run = [&work](None&, std::size_t job) { return work(job); };
-  WorkInParallel(count, make_none, run, consume, cancelled);
+  WorkInParallel(count, make_none, run, consume, cancelled, NothingMeanwhile{}, lead_per_thread);
 }
 
 /// `WorkInParallel` with a search for each worker: runs `work(search, job)`.

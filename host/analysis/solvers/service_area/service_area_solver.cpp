@@ -41,6 +41,10 @@ std::optional<std::vector<double>> ParseBreaks(String text) {
   return InOrder(std::move(breaks));
 }
 
+/// Rows of lines take much memory, and the store takes them no faster than they are made, so the workers that make
+/// them keep only a little ahead.
+constexpr std::size_t kLinesLead = 1;
+
 class ServiceAreaSolve {
  public:
   ServiceAreaSolve(const SolveRequest& request, const ServiceAreaSettings& settings)
@@ -237,9 +241,7 @@ class ServiceAreaSolve {
     };
     // The outputs are emptied as the first searches run, since that may take long too.
     const auto replace = [&] { return SUCCEEDED(outcome = ReplaceOutputs()); };
-    // Rows take much memory, and the store takes them no faster than the searches make them, so the workers keep only
-    // a little ahead.
-    const std::size_t lead = makes_lines ? 1 : engine::kLeadPerThread;
+    const std::size_t lead = makes_lines ? kLinesLead : engine::kLeadPerThread;
     engine::WorkInParallel(rows.size(), make_worker, find, keep, cancelled, replace, lead);
     return outcome;
   }
@@ -287,7 +289,7 @@ class ServiceAreaSolve {
     const auto make = [&](std::size_t facility) { return MakeLines(facility, shares[facility], tolerance); };
     HRESULT outcome = S_OK;
     const auto write = [&](std::size_t, MadeLines lines) { return SUCCEEDED(outcome = WriteLines(std::move(lines))); };
-    engine::WorkInParallel(shares.size(), make, write, cancelled);
+    engine::WorkInParallel(shares.size(), make, write, cancelled, kLinesLead);
     return outcome;
   }
 
