@@ -15,6 +15,22 @@ constexpr std::size_t kRowsWorthAThread = kRowsPerBatch / 4;
 
 }  // namespace
 
+HRESULT InsertStatements::PrepareFor(std::size_t rows) {
+  std::string values = row;
+  for (std::size_t k = 0; k < many.size(); ++k) {
+    values += ", " + values;
+    const std::size_t at_once = std::size_t{2} << k;
+    // Written from the largest down, the rows use `many[k]` when they number at least 2^(K+1), for the largest, or
+    // when their count has that bit.
+    const bool used = k + 1 == many.size() ? rows >= at_once : (rows & at_once) != 0;
+    if (!used || many[k]) continue;
+    // A row that fails leaves those before it in the same statement, which SQLite would otherwise keep a copy of each
+    // page for, to take them back. It need not: the failure spoils the transaction, which must be undone as a whole.
+    RETURN_IF_FAILED(connection->Prepare(&many[k], "INSERT OR FAIL" + into + values));
+  }
+  return S_OK;
+}
+
 void ValueRows::AddRow() { values_.resize(values_.size() + static_cast<std::size_t>(columns_)); }
 
 void ValueRows::AddRowLike(const ValueRows& model) {
@@ -124,7 +140,7 @@ void BatchWriter::AddRows(const std::shared_ptr<InsertStatements>& target, Value
 
 void BatchWriter::HandOver() {
   Batch batch = std::exchange(open_, {});
-  if (FAILED(failure_.load())) return;
+  if (!Prepare(batch)) return;
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < kBatchesQueued; });
   queue_.push_back(std::move(batch));
@@ -172,32 +188,32 @@ void BatchWriter::Drain() {
 void BatchWriter::WriteHere() {
   if (!open_.target) return;
   Batch batch = std::exchange(open_, {});
-  if (SUCCEEDED(failure_.load())) Write(batch);
+  if (Prepare(batch)) Write(batch);
 }
 
 void BatchWriter::Write(Batch& batch) {
   InsertStatements& statements = *batch.target;
-  const std::size_t rows = batch.rows.Rows();
-  std::size_t row = 0;
-  HRESULT result = S_OK;
-  for (std::size_t k = statements.many.size(); k-- > 0;) {
-    const std::size_t at_once = std::size_t{2} << k;
-    for (; row + at_once <= rows && SUCCEEDED(result); row += at_once) {
-      result = statements.many[k].StepAsWriter([&](Statement& many) {
-        for (std::size_t next = 0; next < at_once; ++next) {
-          const int offset = static_cast<int>(next) * statements.columns;
-          batch.rows.BindTo(many, row + next, offset);
-          // SQLite gives a row without an ID the one after the largest, which is that of the row before: it was given
-          // after every other. Finding the last row is cheaper than the search that a given ID needs.
-          if (next > 0 && batch.rows.CountsOn(row + next, statements.id_column))
-            many.Bind(offset + statements.id_column + 1, nullptr);
-        }
+  const HRESULT result =
+      statements.ForEachPart(batch.rows.Rows(), [&](Statement& statement, std::size_t row, std::size_t at_once) {
+        return statement.StepAsWriter([&](Statement& many) {
+          for (std::size_t next = 0; next < at_once; ++next) {
+            const int offset = static_cast<int>(next) * statements.columns;
+            batch.rows.BindTo(many, row + next, offset);
+            // SQLite gives a row without an ID the one after the largest, which is that of the row before: it was
+            // given after every other. Finding the last row is cheaper than the search that a given ID needs.
+            if (next > 0 && batch.rows.CountsOn(row + next, statements.id_column))
+              many.Bind(offset + statements.id_column + 1, nullptr);
+          }
+        });
       });
-    }
-  }
-  for (; row < rows && SUCCEEDED(result); ++row)
-    result = statements.one.StepAsWriter([&](Statement& one) { batch.rows.BindTo(one, row, 0); });
   if (FAILED(result)) Fail(result, TakeErrorInfo(result));
+}
+
+bool BatchWriter::Prepare(Batch& batch) {
+  if (FAILED(failure_.load())) return false;
+  const HRESULT result = batch.target->PrepareFor(batch.rows.Rows());
+  if (FAILED(result)) Fail(result, TakeErrorInfo(result));
+  return SUCCEEDED(result);
 }
 
 void BatchWriter::Fail(HRESULT result, std::u16string description) {

@@ -72,13 +72,35 @@ class ValueRows {
 };
 
 /// The statements that add rows to one table: one row at a time, and many. `many[k]` adds 2^(k+1) rows, and numbers its
-/// parameters row after row, `columns` to a row, so that any number of rows takes few statements.
+/// parameters row after row, `columns` to a row, so that any number of rows takes few statements. Each of `many` is
+/// prepared when a batch first needs it: parsing one that adds hundreds of rows takes longer than writing a few rows.
 struct InsertStatements {
+  /// Prepares those of `many` that writing `rows` rows at once uses, on the caller's thread: preparing waits for the
+  /// writer.
+  HRESULT PrepareFor(std::size_t rows);
+  /// Calls `write(statement, first, count)` for each statement in turn that writing `rows` rows uses, from the largest,
+  /// until one fails. `first` counts from 0, and `count` is how many rows the statement adds.
+  template <class Write>
+  HRESULT ForEachPart(std::size_t rows, Write write) {
+    std::size_t done = 0;
+    HRESULT result = S_OK;
+    for (std::size_t k = many.size(); k-- > 0;) {
+      const std::size_t at_once = std::size_t{2} << k;
+      for (; done + at_once <= rows && SUCCEEDED(result); done += at_once) result = write(many[k], done, at_once);
+    }
+    for (; done < rows && SUCCEEDED(result); ++done) result = write(one, done, 1);
+    return result;
+  }
+
   Statement one;
   std::vector<Statement> many;
   int columns = 0;
   /// The column, from 0, of the object ID. The rows of a batch have rising IDs, each above all that the table had.
   int id_column = 0;
+  /// What `many` is prepared from: "INSERT ... VALUES " and one row's "(?, ...)".
+  Connection* connection = nullptr;
+  std::string into;
+  std::string row;
 };
 
 /// Writes the rows of insert cursors on a thread of its own, so that the caller goes on searching or reading while
@@ -123,6 +145,8 @@ class BatchWriter {
   void WriteBatches();
   /// Runs on whichever thread holds the batch; it alone touches the batch's statements then.
   void Write(Batch& batch);
+  /// Prepares the statements that `batch` needs, on the caller's thread; false after a failure, new or old.
+  bool Prepare(Batch& batch);
   void Fail(HRESULT result, std::u16string description);
 
   const std::function<void()> written_;

@@ -125,15 +125,11 @@ HRESULT StoredTable::PrepareInserts() {
     AppendListed(parameters, ParameterSql(i));
     AppendListed(row, "?");
   }
-  const std::string into = " INTO " + table_sql_ + " (" + columns + ") VALUES ";
-  RETURN_IF_FAILED(database_.Prepare(&inserts->one, "INSERT" + into + "(" + parameters + ")"));
-  // A row that fails leaves those before it in the same statement, which SQLite would otherwise keep a copy of each
-  // page for, to take them back. It need not: the failure spoils the transaction, which must be undone as a whole.
-  std::string rows = "(" + row + ")";
-  for (int at_once = 2; at_once <= most_rows; at_once *= 2) {
-    rows += ", " + rows;
-    RETURN_IF_FAILED(database_.Prepare(&inserts->many.emplace_back(), "INSERT OR FAIL" + into + rows));
-  }
+  inserts->connection = &database_;
+  inserts->into = " INTO " + table_sql_ + " (" + columns + ") VALUES ";
+  inserts->row = "(" + row + ")";
+  RETURN_IF_FAILED(database_.Prepare(&inserts->one, "INSERT" + inserts->into + "(" + parameters + ")"));
+  for (int at_once = 2; at_once <= most_rows; at_once *= 2) inserts->many.emplace_back();
   inserts_ = std::move(inserts);
   return S_OK;
 }

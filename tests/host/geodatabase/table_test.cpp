@@ -14,6 +14,18 @@ namespace {
 using TableTest = GeodatabaseTest;
 using testing::HasSubstr;
 
+/// How many rows `table` has, each of which must hold its object ID as its name.
+std::int32_t CountNumberedRows(ITable& table) {
+  std::int32_t count = 0;
+  EXPECT_TRUE(Succeeded(ForEachRow(table, {}, [&](IRow& row) {
+    ++count;
+    EXPECT_EQ(row.Id(), count);
+    EXPECT_EQ(row.Text(1), ToString(count));
+    return S_OK;
+  })));
+  return count;
+}
+
 TEST_F(TableTest, APutConvertsOrIsRefused) {
   const Variant refused;
   const struct {
@@ -200,14 +212,7 @@ TEST_F(TableTest, ManyRowsKeepTheirOrderAndAFailureToStoreOneUndoesTheEdits) {
   ASSERT_TRUE(Succeeded(edits.Start(*table)));
   ASSERT_TRUE(Succeeded(insert(0)));
   ASSERT_TRUE(Succeeded(edits.Save()));
-  std::int32_t expected = 0;
-  ASSERT_TRUE(Succeeded(ForEachRow(*table, {}, [&](IRow& row) {
-    ++expected;
-    EXPECT_EQ(row.Id(), expected);
-    EXPECT_EQ(row.Text(1), ToString(expected));
-    return S_OK;
-  })));
-  EXPECT_EQ(expected, kRows);
+  EXPECT_EQ(CountNumberedRows(*table), kRows);
 
   // Nested in another edit session, a failure undoes the inner one's rows, those that went with it in one statement
   // too, and leaves the outer one's.
@@ -224,6 +229,24 @@ TEST_F(TableTest, ManyRowsKeepTheirOrderAndAFailureToStoreOneUndoesTheEdits) {
   EXPECT_EQ(ColumnText(*table, u"Name"), "outer");
   ASSERT_TRUE(Succeeded(outer.Save()));
   EXPECT_EQ(ColumnText(*table, u"Name"), "outer");
+}
+
+// Rows go in statements of many sizes, each prepared when a count first needs it: every count comes out whole, in order.
+TEST_F(TableTest, EachCountOfRowsIsStoredWholeAndInOrder) {
+  const ComPtr<ITable> table = MakeNames(*workspace_, u"T", {});
+  std::int32_t stored = 0;
+  for (const std::int32_t rows : {1, 2, 3, 6, 255, 256, 257, 511, 1023, 1024, 1500, 5}) {
+    ComPtr<IInsertCursor> cursor;
+    ASSERT_TRUE(Succeeded(table->OpenInsertCursor(&cursor)));
+    const ComPtr<IRowBuffer> buffer = table->CreateRowBuffer();
+    for (std::int32_t i = 0; i < rows; ++i) {
+      ASSERT_TRUE(Succeeded(buffer->SetValue(1, ToString(stored + i + 1))));
+      ASSERT_TRUE(Succeeded(cursor->Insert(*buffer)));
+    }
+    ASSERT_TRUE(Succeeded(cursor->Flush()));
+    stored += rows;
+    EXPECT_EQ(CountNumberedRows(*table), stored) << "after " << rows << " rows";
+  }
 }
 
 TEST_F(TableTest, RowsFilledOnAnotherThreadAreStoredAsFromARowBufferOrNotAtAll) {
