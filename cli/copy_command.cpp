@@ -12,8 +12,10 @@
 #include "host/geodatabase/files/file_stores.h"
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geodatabase/files/vector_writer.h"
+#include "host/geodatabase/sqlite.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/write_wait.h"
 
 namespace trellion {
 namespace {
@@ -58,16 +60,24 @@ class CopyRun {
 
   HRESULT ToFile(StringView path) {
     if (IsFolder(path)) return Failure(E_INVALIDARG, Format(u"\"%s\" is a folder. Name a file in it.", path));
-    const bool exists = PathExists(path);
-    if (exists) RETURN_IF_FAILED(MayWriteOver(path));
     // Before any folder is made, which would stand in the way of the next try.
     RETURN_IF_FAILED(gdb::CheckWritableFormat(path));
     RETURN_IF_FAILED(CreateFolders(ParentPath(path)));
+    // A write reads the file that it replaces, so one writer at a time writes in the folder, as in a folder of
+    // shapefiles: a second that read the same file would replace the rows that the first added.
+    FolderWriteLock lock;
+    const HRESULT locked = lock.Acquire(ParentPath(path));
+    if (locked == S_FALSE) return gdb::InUseFailure(Concat(u"\"", ParentPath(path), u"\""));
+    RETURN_IF_FAILED(locked);
+    // Looked at under the lock, since another writer may make or remove it until then.
+    const bool exists = PathExists(path);
+    if (exists) RETURN_IF_FAILED(MayWriteOver(path));
     report_.target = path;
     StringArray left_out;
     gdb::FieldRenames renamed;
     StringArray changed;
-    // A file that another command makes meanwhile is kept, and this copy goes again as if it had come after.
+    // A file that a program which takes no lock makes meanwhile is kept, and this copy goes again as if it had come
+    // after.
     const HRESULT written = gdb::WriteVectorFile(
         source_, path, {filter_, exists && options_.append, options_.reference, options_.cancel, &changed, !exists},
         &report_.rows, &left_out, &renamed);

@@ -76,11 +76,7 @@ class NewPlace : public testing::TestWithParam<Place> {
     }
   }
 
-  int Leftovers() const {
-    return static_cast<int>(std::ranges::count_if(
-        fs::directory_iterator(ToUtf8(Folder())),
-        [](const auto& entry) { return entry.path().filename().string().starts_with("scratch_"); }));
-  }
+  int Leftovers() const { return ScratchLeftovers(Folder()); }
 
   static constexpr int kLines = 15'000;
   TestHost host_;

@@ -64,12 +64,7 @@ class ShapefileFolder : public testing::Test {
   }
 
   /// What a process left in the folder, dead or alive.
-  int Leftovers() const {
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator(ToUtf8(host_.Path(u"ws"))))
-      count += entry.path().filename().string().starts_with("scratch_");
-    return count;
-  }
+  int Leftovers() const { return ScratchLeftovers(host_.Path(u"ws")); }
 
   static constexpr int kPoints = 400;
   TestHost host_;

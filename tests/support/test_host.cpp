@@ -1,6 +1,7 @@
 #include "tests/support/test_host.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "host/host.h"
 #include "platform/registry.h"
@@ -12,6 +13,13 @@ std::ostream& operator<<(std::ostream& out, const ToolRun& run) {
   for (const ToolMessage& message : run.messages)
     out << "\n  " << message.code << " " << ToUtf8(message.parameter_name) << ": " << ToUtf8(message.text);
   return out;
+}
+
+int ScratchLeftovers(StringView folder) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(ToUtf8(folder)))
+    count += entry.path().filename().string().starts_with("scratch_");
+  return count;
 }
 
 TestHost::TestHost() {

@@ -15,6 +15,9 @@ namespace trellion {
 /// So that `EXPECT_TRUE(run.Succeeded()) << run` shows what the tool said.
 std::ostream& operator<<(std::ostream& out, const ToolRun& run);
 
+/// The scratch folders that commands left in a folder, and the files that said their makers lived.
+int ScratchLeftovers(StringView folder);
+
 /// The running host, with a temporary folder that holds the settings and the workspace "test.gdb".
 class TestHost {
  public:
