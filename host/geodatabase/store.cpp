@@ -48,9 +48,11 @@ HRESULT Store::CreateDatabase(StringView folder) {
   Connection database;
   RETURN_IF_FAILED(CreateFolders(folder));
   RETURN_IF_FAILED(database.Open(JoinPath(folder, kDatabaseFile), true));
-  // Large pages take a sixteenth of the calls to write a table of a million rows, which is most of the time that saving
-  // it takes. SQLite fixes the size as the first table is made; a geodatabase made before keeps its own.
-  RETURN_IF_FAILED(database.Script("PRAGMA page_size = 65536"));
+  // Pages of 16 KB take a quarter of the calls that 4 KB would to write a table of a million rows, which is most of the
+  // time that saving it takes, and larger ones save little more. A small command pays for them: each table and index
+  // that it touches is a whole page in the log, and again in the database. SQLite fixes the size as the first table is
+  // made; a geodatabase made before keeps its own.
+  RETURN_IF_FAILED(database.Script("PRAGMA page_size = 16384"));
   return WriteSchema(database);
 }
 

@@ -273,7 +273,7 @@ TEST_F(WorkspaceTest, RemovesWithATableTheSpatialIndexThatAnotherProgramAdded) {
   EXPECT_THAT(OutputOf(add_index), testing::HasSubstr("= 1"));
 }
 
-TEST_F(WorkspaceTest, ANewGeodatabaseHasLargePagesAndAnOlderOneKeepsItsOwn) {
+TEST_F(WorkspaceTest, ANewGeodatabaseHasPagesOf16KBAndAnOlderOneKeepsItsOwn) {
   const auto page_size = [&](StringView gdb) {
     gdb::Connection database;
     gdb::Statement size;
@@ -281,7 +281,7 @@ TEST_F(WorkspaceTest, ANewGeodatabaseHasLargePagesAndAnOlderOneKeepsItsOwn) {
     EXPECT_TRUE(Succeeded(database.First(&size, "PRAGMA page_size")));
     return size.Integer(0);
   };
-  EXPECT_EQ(page_size(u"city.gdb"), 65536);
+  EXPECT_EQ(page_size(u"city.gdb"), 16384);
 
   ComPtr<IWorkspace> older;
   ASSERT_TRUE(Succeeded(CreateGeodatabase(PathTo(u"older.gdb"), &older)));
