@@ -3,11 +3,13 @@
 #include <memory>
 #include <set>
 
+#include "host/api/dataset.h"
 #include "host/archive/libarchive.h"
 #include "host/traffic/feeds.h"
 #include "host/web/http.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/write_wait.h"
 
 namespace trellion::traffic {
 namespace {
@@ -65,6 +67,15 @@ class SpeedUpdate {
     for (const String& region : request_.regions)
       if (!forecasts_.contains(region))
         RETURN_IF_FAILED(DownloadForecast(request_, region, cancel_, &forecasts_[region]));
+    // The ledger is read, changed and written again, so one update at a time writes in the folder, as one writer at a
+    // time writes in a folder workspace: of two at once, the second would list only its own files.
+    FolderWriteLock lock;
+    const HRESULT locked = lock.Acquire(options_.output_folder);
+    if (locked == S_FALSE) {
+      return Failure(data_error::kLocked, Format(u"Another program is using \"%s\". Try again when it has finished.",
+                                                 options_.output_folder));
+    }
+    RETURN_IF_FAILED(locked);
     RETURN_IF_FAILED(ReadLedger());
 
     const ScratchFolder stage(options_.output_folder);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/write_wait.h"
 #include "src/services/traffic_tool.h"
 #include "tests/support/command_process.h"
 #include "tests/support/loopback_server.h"
@@ -159,6 +160,25 @@ TEST_F(Traffic, AFailedDownloadKeepsTheEarlierDataAndThePasswordStaysSecret) {
   }
   EXPECT_EQ(Files(), files);
   EXPECT_EQ(Column(u"ObjectID"), rows);
+}
+
+// Two updates at once would each write the list of the folder's files that it read, with only its own added.
+TEST_F(Traffic, AnUpdateWaitsForAnotherWriterOfItsFolderThenFailsAndChangesNothing) {
+  StoppedClock clock;
+  host_.MustRun(u"UpdateTrafficData", Data(login_));
+  const auto files = Files();
+  FolderWriteLock other;
+  ASSERT_EQ(other.Acquire(host_.Path(u"out")), S_OK);
+  setenv("TRELLION_WRITE_WAIT", "0.2", 1);
+  const ToolRun refused = host_.Run(u"UpdateTrafficData", Data(Joined(login_, {u"provider=Web"})));
+  unsetenv("TRELLION_WRITE_WAIT");
+  EXPECT_NE(refused.Output(u"update_succeeded"), u"true");
+  EXPECT_THAT(testing::PrintToString(refused), HasSubstr("Another program is using")) << refused;
+  EXPECT_EQ(Files(), files);
+
+  other.Release();
+  host_.MustRun(u"UpdateTrafficData", Data(Joined(login_, {u"provider=Web"})));
+  EXPECT_GT(Files().size(), files.size());
 }
 
 /// Lets the work go on for a number of polls.
