@@ -80,10 +80,11 @@ constexpr StringView kOwnerEnding = u".owner";
 
 String OwnerFile(StringView folder) { return Concat(folder, kOwnerEnding); }
 
-/// An exclusive lock on a file, made if it is missing, or -1 when another process holds one.
-int LockFile(const String& file) {
+/// An exclusive lock on a file, made if it is missing, or -1 when another process holds one. With `made` set, only
+/// on a file that this call makes: -1 when one of its name stands already.
+int LockFile(const String& file, bool made = false) {
   const std::string path = ToUtf8(file);
-  const int owner = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int owner = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | (made ? O_EXCL : 0), 0600);
   if (owner < 0) return -1;
   struct stat opened {}, named {};
   // A sweep in another process may have removed the file before the lock was taken here.
@@ -95,7 +96,7 @@ int LockFile(const String& file) {
 }
 
 /// An exclusive lock on a scratch folder's owner file, made if it is missing, or -1 when another process holds one.
-int LockScratch(const String& folder) { return LockFile(OwnerFile(folder)); }
+int LockScratch(const String& folder, bool made = false) { return LockFile(OwnerFile(folder), made); }
 
 /// Renames a file only where nothing stands at `to`: S_FALSE, with nothing renamed, where something does.
 HRESULT RenameWithoutReplacing(StringView from, StringView to) {
@@ -287,11 +288,23 @@ ScratchFolder::ScratchFolder(StringView parent) {
   const String place = parent.empty() ? TempFolder() : AbsolutePath(parent);
   if (place.empty()) return;
   SweepScratchFolders(place);
+  // The owner file is made and locked before the folder, so that wherever a kill falls, what it leaves either has an
+  // owner file whose lock died with it, for the next sweep to take, or is an owner file alone.
   for (int tries = 0; tries < kScratchTries && path_.empty(); ++tries) {
-    std::string pattern = ToUtf8(JoinPath(place, Concat(kScratchPrefix, u"XXXXXX")));
-    if (!mkdtemp(pattern.data())) return;
-    lock_ = LockScratch(FromUtf8(pattern));
-    if (lock_ >= 0) path_ = FromUtf8(pattern);
+    const String path = JoinPath(place, Concat(kScratchPrefix, RandomTag()));
+    const int lock = LockScratch(path, true);
+    if (lock < 0) continue;
+    KillPointReached("making a scratch folder");
+    if (mkdir(ToUtf8(path).c_str(), 0700) == 0) {
+      lock_ = lock;
+      path_ = path;
+      return;
+    }
+    const int error = errno;
+    unlink(ToUtf8(OwnerFile(path)).c_str());
+    close(lock);
+    // A folder of that name that has no owner file belongs to another program, which may be using it.
+    if (error != EEXIST) return;
   }
 }
 
@@ -311,8 +324,8 @@ HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed, StringView cl
 
 namespace {
 
-/// A folder that has no owner file may belong to a maker that has not locked one yet, or to a program that keeps no
-/// owner file, so it is taken as left behind only once nothing has changed in it for a good while.
+/// A folder that has no owner file was made by a program that keeps none, which may still be using it, so it is taken
+/// as left behind only once nothing has changed in it for a good while.
 bool IsLongUntouched(const String& path) {
   constexpr auto kUntouched = std::chrono::hours(1);
   struct stat status {};
@@ -328,7 +341,8 @@ void SweepScratchFolders(StringView folder) {
   if (FAILED(ListFolder(folder, &names))) return ClearErrorInfo();
   for (const String& name : names) {
     if (!name.starts_with(kScratchPrefix)) continue;
-    // A maker killed between making its folder and its owner file leaves one without the other.
+    // A maker killed after locking its owner file and before making its folder, or as it removed them, leaves the owner
+    // file alone.
     const String path = JoinPath(folder, name.ends_with(kOwnerEnding) ? WithoutExtension(name) : StringView(name));
     if (name.ends_with(kOwnerEnding) && IsFolder(path)) continue;
     if (!name.ends_with(kOwnerEnding) && !PathExists(OwnerFile(path)) && !IsLongUntouched(path)) continue;

@@ -55,7 +55,8 @@ TEST(Files, AFailedWriteSaysWhyAndLeavesNothing) {
 TEST(Files, ASweepTakesOnlyWhatNoLivingMakerCanStillOwn) {
   const ScratchFolder parent;
   const ScratchFolder alive(parent.Path());
-  const String fresh = JoinPath(parent.Path(), u"scratch_fresh");  // made a moment ago, its owner file yet to come
+  // Made a moment ago by a program that keeps no owner file.
+  const String fresh = JoinPath(parent.Path(), u"scratch_fresh");
   const String stale = JoinPath(parent.Path(), u"scratch_stale");  // left by a maker that died long ago
   for (const String& folder : {fresh, stale}) ASSERT_EQ(CreateFolders(folder), S_OK);
   const struct timespec long_ago[2] = {{.tv_sec = 1, .tv_nsec = 0}, {.tv_sec = 1, .tv_nsec = 0}};

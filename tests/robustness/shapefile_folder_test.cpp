@@ -51,6 +51,14 @@ class ShapefileFolder : public testing::Test {
     return RunTrellion(host_, command);
   }
 
+  /// An append that is killed as it reaches `point`.
+  CommandResult AppendKilledAt(const char* point) const {
+    setenv("TRELLION_KILL_AT", point, 1);
+    const CommandResult killed = Copy(true);
+    unsetenv("TRELLION_KILL_AT");
+    return killed;
+  }
+
   Records Count() const {
     const auto size = [&](StringView name) {
       std::error_code error;
@@ -99,10 +107,17 @@ TEST_F(ShapefileFolder, AWriterWaitsForAnotherAsLongAsTheSettingSaysThenFailsCle
   EXPECT_EQ(read.status, 0) << "Readers need no lock. " << read;
 }
 
+TEST_F(ShapefileFolder, AKillAsAWriterMakesItsScratchFolderLeavesWhatTheNextCommandSweeps) {
+  const CommandResult killed = AppendKilledAt("making a scratch folder");
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed;
+  EXPECT_EQ(Leftovers(), 1) << "half of a scratch folder";
+  EXPECT_EQ(RunTrellion(host_, {u"describe", u"ws/pts.shp"}).status, 0);
+  EXPECT_EQ(Leftovers(), 0);
+  EXPECT_EQ(Count(), (Records{kPoints, kPoints}));
+}
+
 TEST_F(ShapefileFolder, AKillWhileTheFilesAreReplacedLeavesTheOldRowsOrTheNew) {
-  setenv("TRELLION_KILL_AT", "replacing files", 1);
-  const CommandResult killed = Copy(true);
-  unsetenv("TRELLION_KILL_AT");
+  const CommandResult killed = AppendKilledAt("replacing files");
   ASSERT_EQ(killed.status, 128 + SIGKILL) << killed;
   EXPECT_EQ(Leftovers(), 2) << "its scratch folder, and the file whose lock showed that it was alive";
 
