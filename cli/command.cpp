@@ -53,6 +53,18 @@ void CancelOnInterrupt(ITrackCancel& cancel) {
   });
 }
 
+/// Once the work is over, the first of these signals has nothing left to stop, and the command says its last words and
+/// ends as the work did: a success that stands is never told as a failure. A second one still ends the process.
+void IgnoreFirstSignalAfterTheWork() {
+  sigset_t cancelling, before;
+  sigemptyset(&cancelling);
+  for (const int signal : kCancellingSignals) sigaddset(&cancelling, signal);
+  sigprocmask(SIG_BLOCK, &cancelling, &before);
+  // One that came during the work has had its say, and the next ends the process.
+  if (cancelling_signal == 0) SetCancellingSignals([](int) { SetCancellingSignals(SIG_DFL); });
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 /// A cancelled run ends as a command ended by its signal is said to have: 128 and the signal's number.
 int StatusAfterSignal(int status) {
   const int signal = cancelling_signal;
@@ -116,7 +128,7 @@ class CommandLine {
 
     const CommandContext context = MakeContext();
     CancelOnInterrupt(*context.cancel);
-    const ScopeExit restore([] { SetCancellingSignals(SIG_DFL); });
+    const ScopeExit restore(IgnoreFirstSignalAfterTheWork);
     const RequestScope requests(context.cancel.Get());
     WatchWriteWaits({PrintNotice, context.cancel.Get()});
     const ScopeExit unwatch([] { WatchWriteWaits({}); });
