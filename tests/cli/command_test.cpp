@@ -228,10 +228,12 @@ TEST_F(Command, AMissingWorkspaceComesIntoBeingOnlyWithACommandThatWritesThereAn
   EXPECT_FALSE(PathExists(made));
 
   // What a killed run was making goes when the next command opens the workspace.
-  const StringArray waiting = {u"run", u"PlanGPSTrip", u"vehicle=CAR", u"layer=Sights", u"ending=WAIT"};
+  // It waits until it is killed: a layer of no places would end it first, with a failure that removes what it made.
+  const StringArray waiting = {u"run", u"PlanGPSTrip", u"vehicle=CAR", u"ending=WAIT"};
   {
     CommandProcess killed(host_, waiting, u"sample_command");
     ASSERT_TRUE(killed.AwaitNotice("Planning."));
+    EXPECT_TRUE(PathExists(made));
     killed.Signal(SIGKILL);
     EXPECT_EQ(killed.Wait().status, 128 + SIGKILL);
   }
