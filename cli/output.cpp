@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/terminal.h"
+#include "host/geodatabase/sqlite.h"
 #include "platform/format.h"
 
 namespace trellion::cli {
@@ -111,7 +112,15 @@ void PrintMessage(const ToolMessage& message) {
   PrintNotice(Concat(heading, u": ", message.text));
 }
 
-int ReportRun(bool json, const ToolRun& run) {
+int ReportRun(bool json, const ToolRun& given) {
+  // A geodatabase that the command closed may keep its changes only in its log, which the run itself cannot see.
+  ToolRun run = given;
+  for (String& warning : gdb::TakeSaveWarnings()) {
+    ToolMessage& told = run.messages.emplace_back();
+    told.severity = Severity::Warning;
+    told.text = std::move(warning);
+    PrintMessage(told);
+  }
   if (json) PrintJson(ToJson(run));
   if (!json && run.Succeeded())
     for (const auto& [name, text] : run.outputs)

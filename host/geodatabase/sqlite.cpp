@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -32,6 +36,27 @@ thread_local bool wait_was_cancelled = false;
 String PlaceOf(sqlite3* database) {
   const char* const file = sqlite3_db_filename(database, "main");
   return file && *file ? Concat(u"\"", ParentPath(FromUtf8(file)), u"\"") : u"the data in memory";
+}
+
+std::mutex save_warnings_lock;
+StringArray save_warnings;
+
+/// The last connection to close copies the log into the file, and removes the log once that is on the disk. When the
+/// copy fails, as on a full disk, the log stays and keeps the changes: the file alone lacks them, and says so nowhere.
+void CopyLogBeforeClosing(sqlite3* database) {
+  const char* const file = sqlite3_db_filename(database, "main");
+  if (!file || !*file || sqlite3_db_readonly(database, "main") != 0) return;
+  int frames = 0, copied = 0;
+  const int code = sqlite3_wal_checkpoint_v2(database, "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+  // Busy while another connection writes, and short of the log while one reads: that one copies it as it closes.
+  if (code == SQLITE_OK || code == SQLITE_BUSY || code == SQLITE_LOCKED) return;
+  const String path = FromUtf8(file);
+  const std::lock_guard hold(save_warnings_lock);
+  save_warnings.push_back(
+      Format(u"The changes are saved in the log \"%s-wal\", but could not be copied into \"%s\" beside it (%s). Keep "
+             u"that file with the geodatabase, and copy or move them only together: the next command that opens the "
+             u"geodatabase with room on the disk copies the changes in.",
+             path, path, FromUtf8(sqlite3_errstr(code))));
 }
 
 HRESULT LastFailure(sqlite3* database) {
@@ -208,7 +233,15 @@ std::string_view Statement::Bytes(int column) const {
   return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), column))};
 }
 
-void Connection::Close::operator()(sqlite3* database) const { sqlite3_close_v2(database); }
+void Connection::Close::operator()(sqlite3* database) const {
+  CopyLogBeforeClosing(database);
+  sqlite3_close_v2(database);
+}
+
+StringArray TakeSaveWarnings() {
+  const std::lock_guard hold(save_warnings_lock);
+  return std::exchange(save_warnings, {});
+}
 
 Connection::Connection() : cache_(std::make_shared<StatementCache>()) {}
 
@@ -254,6 +287,40 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   RegisterGeometryFunctions(database);
   TrustSpatialIndexTriggers();
   return S_OK;
+}
+
+HRESULT Connection::CheckRoomToSave() {
+  const char* const file = sqlite3_db_filename(database_.get(), "main");
+  if (!file || !*file) return S_OK;
+  Statement pages, page_size, cache_size;
+  RETURN_IF_FAILED(First(&pages, "PRAGMA page_count"));
+  RETURN_IF_FAILED(First(&page_size, "PRAGMA page_size"));
+  RETURN_IF_FAILED(First(&cache_size, "PRAGMA cache_size"));
+  struct stat held {};
+  struct statvfs disk {};
+  if (stat(file, &held) != 0 || statvfs(file, &disk) != 0) return S_OK;
+  const std::int64_t saved = pages.Integer(0) * page_size.Integer(0);
+  const std::int64_t growth = saved - held.st_size;
+  if (growth <= 0) return S_OK;
+  // The changed pages that the cache still holds go to the log as the commit begins: no more than the cache may keep,
+  // whose size is in KiB when negative, else in pages, nor than it uses.
+  int used = 0, most_used = 0;
+  sqlite3_db_status(database_.get(), SQLITE_DBSTATUS_CACHE_USED, &used, &most_used, 0);
+  const std::int64_t cached = std::min<std::int64_t>(
+      used, cache_size.Integer(0) < 0 ? -cache_size.Integer(0) * 1024 : cache_size.Integer(0) * page_size.Integer(0));
+  const std::int64_t needed = growth + cached + page_size.Integer(0);
+  const std::int64_t room = static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
+  rlimit limit{};
+  const bool within_limit = getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+                            saved <= static_cast<std::int64_t>(limit.rlim_cur);
+  if (room >= needed && within_limit) return S_OK;
+  constexpr double kMegabyte = 1024.0 * 1024.0;
+  const String reason = within_limit ? Format(u"%.1f MB more are needed and %.1f MB are free", needed / kMegabyte,
+                                              static_cast<double>(room) / kMegabyte)
+                                     : Format(u"it would grow past the %.1f MB that a file may take here",
+                                              static_cast<double>(limit.rlim_cur) / kMegabyte);
+  return Failure(E_FAIL, Format(u"The disk has no room to save the changes to \"%s\": %s. Nothing was changed.",
+                                FromUtf8(file), reason));
 }
 
 void Connection::SetWaiting(bool waiting) {

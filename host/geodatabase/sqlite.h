@@ -108,6 +108,10 @@ class Connection {
   void SetWaiting(bool waiting);
   /// Whether it was opened only to be read.
   bool IsReadOnly() const { return is_read_only_; }
+  /// Before the commit of a transaction that grows the file: fails, changing nothing, unless the disk has room for
+  /// what the commit still writes to the log and for the copy of the log into the file, which would otherwise leave
+  /// the changes only in the log.
+  HRESULT CheckRoomToSave();
 
   /// Runs statements that have no parameters.
   HRESULT Script(const std::string& sql);
@@ -190,6 +194,10 @@ class Connection {
   // Declared after the database, so that it stops before the database closes.
   std::unique_ptr<BatchWriter> writer_;
 };
+
+/// What the closing of a database could not copy from its log into its file, for the command to tell: the log then
+/// holds the changes, and the database must be kept with it.
+StringArray TakeSaveWarnings();
 
 /// `data_error::kLocked`, for a write that waited in vain for another program's to `place`, which is given in quotes.
 HRESULT InUseFailure(StringView place);

@@ -180,6 +180,7 @@ HRESULT Store::CommitUnbracketed() {
 
 HRESULT Store::CommitOutermost() {
   RETURN_IF_FAILED(BeforeCommit());
+  if (kind_ == StoreKind::Geodatabase) RETURN_IF_FAILED(database_.CheckRoomToSave());
   RETURN_IF_FAILED(database_.Script("COMMIT"));
   SizeCache(false);
   AfterWriting();

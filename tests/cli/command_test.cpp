@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "host/geodatabase/sqlite.h"
+#include "platform/format.h"
 #include "platform/scope_exit.h"
 #include "tests/support/command_process.h"
 #include "tests/support/town.h"
@@ -426,6 +427,19 @@ TEST(StartUp, OnlyWhatNeedsThemLoadsGdalGeosLibarchiveAndLibxslt) {
   EXPECT_FALSE(loaded(areas, "libgdal"));
 }
 
+/// The rows of a table that a copy of a geodatabase's file finds without its log; -1 when it cannot read them.
+std::int64_t RowsInTheFileAlone(const TestHost& host, const std::filesystem::path& folder, const std::string& table) {
+  const std::filesystem::path copy = ToUtf8(host.Path(u"copy.gpkg"));
+  std::filesystem::remove(copy);
+  std::filesystem::copy_file(folder / "data.gpkg", copy);
+  gdb::Connection database;
+  gdb::Statement found;
+  if (database.Open(FromUtf8(copy.native()), false, true) != S_OK ||
+      database.First(&found, "SELECT count(*) FROM " + table) != S_OK)
+    return -1;
+  return found.Integer(0);
+}
+
 // A success is reported once its changes are saved. When nobody else has the database open, they are in its file
 // itself, where a copy of that file alone finds them, as does a reader that ignores the log, such as one on a read-only
 // mount; the log is gone.
@@ -437,13 +451,45 @@ TEST(Saving, ASuccessIsInTheDatabaseFileItself) {
 
   const std::filesystem::path folder = ToUtf8(host.Path(u"saved.gdb"));
   EXPECT_FALSE(std::filesystem::exists(folder / "data.gpkg-wal"));
-  const std::filesystem::path copy = ToUtf8(host.Path(u"copy.gpkg"));
-  std::filesystem::copy_file(folder / "data.gpkg", copy);
-  gdb::Connection database;
-  gdb::Statement found;
-  ASSERT_EQ(database.Open(FromUtf8(copy.native()), false, true), S_OK);
-  ASSERT_EQ(database.First(&found, "SELECT count(*) FROM Stops"), S_OK);
-  EXPECT_EQ(found.Integer(0), 4);
+  EXPECT_EQ(RowsInTheFileAlone(host, folder, "Stops"), 4);
+}
+
+// A commit that the disk has no room to copy from the log into the database file fails and changes nothing, rather than
+// succeed with the changes only in the log, where a copy of the file alone lacks them. A limit on the size of files
+// stands for a full disk: it lets the log hold the commit, but not the file grow to hold it.
+TEST(Saving, ACommitThatTheFileHasNoRoomForChangesNothing) {
+  const TestHost host;
+  const auto points = [&](StringView name, int count) {
+    StringArray features;
+    for (int i = 0; i < count; ++i)
+      features.push_back(Format(uR"({"type": "Feature", "properties": {"Note": "%s"},
+          "geometry": {"type": "Point", "coordinates": [%d, 50]}})",
+                                String(300, u'a' + i % 26), i % 90));
+    return host.Write(name, R"({"type": "FeatureCollection", "features": [)" + ToUtf8(Join(features, u",")) + "]}");
+  };
+  const String first = points(u"first.geojson", 4000), more = points(u"more.geojson", 2000);
+  const CommandResult made = RunTrellion(host, {u"copy", first, u"saved.gdb/Points"});
+  ASSERT_EQ(made.status, 0) << made;
+  const std::filesystem::path folder = ToUtf8(host.Path(u"saved.gdb")), trial = ToUtf8(host.Path(u"trial.gdb"));
+  std::filesystem::copy(folder, trial);
+  const CommandResult tried = RunTrellion(host, {u"copy", more, u"trial.gdb/Points", u"--append"});
+  ASSERT_EQ(tried.status, 0) << tried;
+  const auto before = std::filesystem::file_size(folder / "data.gpkg");
+  const auto after = std::filesystem::file_size(trial / "data.gpkg");
+  ASSERT_GT(after, before);
+
+  rlimit usual{};
+  getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit limit{(before + after) / 2, usual.rlim_max};
+  std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const CommandResult appended = RunTrellion(host, {u"copy", more, u"saved.gdb/Points", u"--append"});
+  setrlimit(RLIMIT_FSIZE, &usual);
+  EXPECT_EQ(appended.status, 1) << appended;
+  EXPECT_THAT(appended.err, HasSubstr("no room to save the changes")) << appended;
+
+  EXPECT_FALSE(std::filesystem::exists(folder / "data.gpkg-wal"));
+  EXPECT_EQ(RowsInTheFileAlone(host, folder, "Points"), 4000);
 }
 
 }  // namespace
