@@ -1,5 +1,6 @@
 #include "host/api/shape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -74,6 +75,13 @@ Envelope EnvelopeOf(const Shape& shape) {
   Envelope envelope;
   for (const Coordinate& point : shape.points) envelope.Include(point.x, point.y);
   return envelope;
+}
+
+bool HasFiniteCoordinates(const Shape& shape) {
+  return std::ranges::all_of(shape.points, [&](const Coordinate& point) {
+    return std::isfinite(point.x) && std::isfinite(point.y) && (!shape.has_z || std::isfinite(point.z)) &&
+           (!shape.has_m || !std::isinf(point.m));
+  });
 }
 
 double LengthOf(const Shape& shape) {

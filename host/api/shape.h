@@ -76,6 +76,10 @@ Shape LineShape(std::vector<Coordinate> points, bool has_z = false);
 
 Envelope EnvelopeOf(const Shape& shape);
 
+/// Whether every coordinate that the shape has is a finite number: x and y, and z and m where it says it has them. A
+/// measure that is not a number stands for none, and counts as finite.
+bool HasFiniteCoordinates(const Shape& shape);
+
 /// The planar length of a line, or of a polygon's rings, in the units of its coordinates.
 double LengthOf(const Shape& shape);
 

@@ -396,6 +396,31 @@ TEST_F(CopyTest, RealsThatJsonCannotHoldAreToldAsTheyAreLeftOut) {
   EXPECT_THAT(report_.warnings, testing::IsEmpty());
 }
 
+TEST_F(CopyTest, ACoordinateThatIsNotFiniteIsRefusedWhereverItIsRead) {
+  // GDAL reads a number beyond the range of doubles as infinite, in any place of a coordinate.
+  for (const std::string point : {"[9, 49, 1e400]", "[1e400, 49]", "[9, -1e999]"}) {
+    SCOPED_TRACE(point);
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"inf.geojson"), std::string(R"({"type": "FeatureCollection", "features": [
+      {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [9, 49, 1]}},
+      {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": )") + point + "}}]}")));
+    const HRESULT copied = Copy(u"inf.geojson", u"city.gdb/Inf", {.overwrite = true});
+    EXPECT_THAT(ToUtf8(DescribeFailure(copied)),
+                testing::HasSubstr(ToUtf8(Concat(u"Cannot read feature 2 of \"", PathTo(u"inf.geojson"),
+                                          u"\". Its shape has a coordinate that is not a finite number"))));
+  }
+  // A shape held elsewhere is refused as it is written, rather than written as none.
+  ComPtr<ITable> held;
+  ASSERT_TRUE(Succeeded(CreateRecordSet({ObjectIdField(), ShapeField({GeometryType::Point, Epsg(kWgs84), true})}, &held)));
+  const double inf = std::numeric_limits<double>::infinity();
+  ASSERT_TRUE(Succeeded(InsertRows(*held, {{MakeGeometry(PointShape({9, 49, inf}, true), Epsg(kWgs84).Get())}})));
+  for (const StringView file : {u"held.geojson", u"held.gpkg"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    report_ = {};
+    const HRESULT written = CopyTable(*held, {}, PathTo(file), {}, &report_);
+    EXPECT_THAT(ToUtf8(DescribeFailure(written)), testing::HasSubstr("its shape has a coordinate that is not a finite number"));
+  }
+}
+
 TEST_F(CopyTest, ProjectsToTheFeatureDatasetAndDescribes) {
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/First", {.reference = Epsg(kWgs84)})));
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/Second")));

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "host/api/shape.h"
 #include "host/geodatabase/files/gdal_access.h"
 #include "host/geodatabase/files/read_warnings.h"
 #include "host/geodatabase/names.h"
@@ -302,7 +303,13 @@ HRESULT PutShape(const OGRGeometry* geometry, IRowBuffer& row) {
   std::string bytes(geometry->WkbSize(), '\0');
   geometry->exportToWkb(wkbNDR, reinterpret_cast<unsigned char*>(bytes.data()), wkbVariantIso);
   std::optional<Shape> shape = FromWkb(bytes);
-  return shape ? row.SetShape(std::move(*shape)) : Failure(E_FAIL, u"Its shape is not of one supported kind.");
+  if (!shape) return Failure(E_FAIL, u"Its shape is not of one supported kind.");
+  // A number beyond the range of doubles is read as infinite, which no store keeps as a coordinate.
+  if (!HasFiniteCoordinates(*shape)) {
+    return Failure(E_FAIL, u"Its shape has a coordinate that is not a finite number, such as one beyond the range of "
+                           u"double-precision numbers. Correct the coordinate.");
+  }
+  return row.SetShape(std::move(*shape));
 }
 
 // The first field of a buffer that holds an attribute, after the object ID and the shape.

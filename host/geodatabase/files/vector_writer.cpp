@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/api/shape.h"
 #include "host/geodatabase/field_values.h"
 #include "host/geodatabase/files/gdal_access.h"
 #include "host/geodatabase/files/read_warnings.h"
@@ -221,6 +222,12 @@ class Writer {
       geometry = GeometryOf(value);
     }
     if (geometry && layer_->GetGeomType() != wkbNone) {
+      // GDAL writes such a shape as none in some formats.
+      if (!HasFiniteCoordinates(geometry->Coordinates())) {
+        return Failure(E_FAIL, Format(u"Cannot write row %d of \"%s\" to \"%s\": its shape has a coordinate that is "
+                                      u"not a finite number, which the file cannot hold. Correct the coordinate.",
+                                      row.Id(), table_.Name(), path_));
+      }
       std::string bytes;
       OGRGeometry* shape = nullptr;
       AppendWkb(geometry->Coordinates(), layout_, bytes);
