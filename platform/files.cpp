@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "platform/activation.h"
+#include "platform/cancel.h"
 #include "platform/format.h"
 #include "platform/kill_points.h"
 #include "platform/scope_exit.h"
@@ -67,6 +69,9 @@ bool WriteAll(int file, std::string_view bytes) {
 
 constexpr StringView kScratchPrefix = u"scratch_";
 constexpr int kScratchTries = 8;
+
+/// How long a read waits on a pipe between looks at whether it is cancelled.
+constexpr int kCancelCheckMilliseconds = 50;
 /// Its presence in a scratch folder says that what the folder holds is to replace what its parent holds.
 constexpr StringView kReplacementMarker = u".replacing";
 /// Written before the replacement marker, it names the file of the scratch folder that is to go into the parent only
@@ -231,15 +236,28 @@ HRESULT ReadFile(StringView path, std::string* bytes) {
   return ReadFile(path, bytes, std::numeric_limits<std::size_t>::max());
 }
 
-HRESULT ReadFile(StringView path, std::string* bytes, std::size_t largest) {
-  const int file = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+HRESULT ReadFile(StringView path, std::string* bytes, std::size_t largest, ITrackCancel* cancel) {
+  if (!cancel) cancel = UntrackedWorkScope::Tracker();
+  // Opened without waiting, since a pipe with no writer yet would hold the open until one came.
+  const int file = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file < 0) return LastFailure(u"read", path);
   const ScopeExit close_file([&] { close(file); });
 
   bytes->clear();
   char block[1 << 16];
-  while (const ssize_t size = read(file, block, sizeof block)) {
-    if (size < 0 && errno != EINTR) return LastFailure(u"read", path);
+  while (true) {
+    // A pipe is waited on a little at a time, so that a cancel is heard. Until a writer has come and gone, a pipe
+    // reads as ended even though nothing was written, so it is read only once the wait says there is something.
+    pollfd wait{file, POLLIN, 0};
+    const int ready = poll(&wait, 1, kCancelCheckMilliseconds);
+    if (ready < 0 && errno != EINTR) return LastFailure(u"read", path);
+    if (ready <= 0) {
+      if (IsCancelled(cancel)) return Failure(E_ABORT, u"Cancelled.");
+      continue;
+    }
+    const ssize_t size = read(file, block, sizeof block);
+    if (size == 0) break;
+    if (size < 0 && errno != EINTR && errno != EAGAIN) return LastFailure(u"read", path);
     if (size > 0) bytes->append(block, static_cast<std::size_t>(size));
     if (bytes->size() > largest) {
       bytes->clear();

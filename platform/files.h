@@ -9,6 +9,8 @@
 
 namespace trellion {
 
+struct ITrackCancel;
+
 // Paths as text. Both "/" and "\" separate, as in catalog paths.
 
 String JoinPath(StringView folder, StringView name);
@@ -38,8 +40,9 @@ HRESULT ListFolder(StringView folder, StringArray* names);
 
 HRESULT ReadFile(StringView path, std::string* bytes);
 /// The same for a file that may be endless, such as a device: S_FALSE, with `bytes` empty, once it holds more than
-/// `largest` bytes.
-HRESULT ReadFile(StringView path, std::string* bytes, std::size_t largest);
+/// `largest` bytes. A pipe that has nothing to read yet is waited on until `cancel`, or failing it the tracker of the
+/// innermost UntrackedWorkScope, is cancelled: E_ABORT then.
+HRESULT ReadFile(StringView path, std::string* bytes, std::size_t largest, ITrackCancel* cancel = nullptr);
 /// Writes beside the file's place and renames, so a reader sees the old contents or the new.
 HRESULT WriteFile(StringView path, std::string_view bytes);
 

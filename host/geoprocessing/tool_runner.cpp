@@ -21,9 +21,9 @@ HRESULT Misuse(String text) { return Failure(E_INVALIDARG, std::move(text)); }
 constexpr std::size_t kLargestValueFile = std::size_t{16} << 20;
 
 /// The line end that closes a file is no part of the value.
-HRESULT ReadValueFromFile(StringView path, String* text) {
+HRESULT ReadValueFromFile(StringView path, ITrackCancel* cancel, String* text) {
   std::string bytes;
-  const HRESULT read = ReadFile(path, &bytes, kLargestValueFile);
+  const HRESULT read = ReadFile(path, &bytes, kLargestValueFile, cancel);
   if (read == S_FALSE)
     return Misuse(Concat(u"\"", path, u"\" holds more than 16 MB, which is more than any value needs. Give a smaller file."));
   RETURN_IF_FAILED(read);
@@ -45,7 +45,8 @@ HRESULT FindSettableParameter(const GPParameters& parameters, StringView name, s
                        nearest.empty() ? Concat(u" It has: ", Join(names, u", "), u".") : nearest));
 }
 
-HRESULT ReadArguments(const StringArray& arguments, const GPParameters& parameters, GivenTexts* texts) {
+HRESULT ReadArguments(const StringArray& arguments, const GPParameters& parameters, ITrackCancel* cancel,
+                      GivenTexts* texts) {
   std::set<std::size_t> seen;
   for (const StringView argument : arguments) {
     const std::size_t equals = argument.find(u'=');
@@ -59,7 +60,7 @@ HRESULT ReadArguments(const StringArray& arguments, const GPParameters& paramete
       return Misuse(Concat(parameters[index].name, u"=@ needs the name of a file after the @, as in ",
                            parameters[index].name, u"=@value.txt."));
     } else if (text.starts_with(u'@')) {
-      RETURN_IF_FAILED(ReadValueFromFile(text.substr(1), &(*texts)[index]));
+      RETURN_IF_FAILED(ReadValueFromFile(text.substr(1), cancel, &(*texts)[index]));
     } else if (text != kEmptyMark) {
       (*texts)[index] = text;
     }
@@ -92,8 +93,9 @@ class ToolRunner {
     run_.tool = tool_->Name();
     is_well_formed_ = true;
     RETURN_IF_FAILED(tool_->get_ParameterList(&parameters_));
-    const HRESULT read = ReadArguments(request_.arguments, parameters_, &texts_);
-    is_well_formed_ = SUCCEEDED(read);
+    const HRESULT read = ReadArguments(request_.arguments, parameters_, request_.cancel.Get(), &texts_);
+    // A file that was still being waited for when the run was cancelled is no misuse.
+    is_well_formed_ = SUCCEEDED(read) || read == E_ABORT;
     return is_well_formed_ ? session_.Open(request_.options) : read;
   }
 

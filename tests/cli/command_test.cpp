@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numbers>
+#include <thread>
 
 #include "host/geodatabase/sqlite.h"
 #include "platform/format.h"
@@ -322,6 +325,37 @@ TEST_F(Command, AnInterruptATerminationOrAHangUpCancelsTheRun) {
     EXPECT_EQ(result.status, status) << strsignal(signal);
     EXPECT_EQ(out["succeeded"], false) << result;
     EXPECT_EQ(out["messages"].back()["text"], "Cancelled function") << result;
+  }
+}
+
+TEST_F(Command, AnInterruptCancelsARunWaitingForAValueFromAPipe) {
+  // A pipe that no one has opened to write, and one whose writer writes nothing.
+  for (const bool written_to : {false, true}) {
+    SCOPED_TRACE(written_to ? "a silent writer" : "no writer");
+    const String pipe = host_.Path(u"vehicle.pipe");
+    RemovePath(pipe);
+    ASSERT_EQ(mkfifo(ToUtf8(pipe).c_str(), 0600), 0);
+    CommandProcess process(host_, {u"run", u"PlanGPSTrip", u"vehicle=@vehicle.pipe", u"--json"}, u"sample_command");
+    int writer = -1;
+    if (written_to) {
+      // This open ends once the command has opened the pipe to read it.
+      writer = open(ToUtf8(pipe).c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(writer, 0);
+    } else {
+      // An interrupt that comes before the command is ready for it ends the command as well.
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    const ScopeExit close_writer([&] {
+      if (writer >= 0) close(writer);
+    });
+    process.Signal(SIGINT);
+
+    const CommandResult result = process.Wait(std::chrono::seconds(60));
+    EXPECT_EQ(result.status, 130) << result;
+    // Standard output tells of the cancelled run.
+    if (const json out = result.Json(); written_to) {
+      EXPECT_TRUE(out.is_object() && out["succeeded"] == false) << result;
+    }
   }
 }
 

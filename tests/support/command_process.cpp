@@ -1,10 +1,12 @@
 #include "tests/support/command_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <vector>
@@ -62,6 +64,21 @@ CommandResult CommandProcess::Wait() {
     result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   ReadFile(JoinPath(capture_.Path(), u"out"), &result_.out);
   return result_;
+}
+
+CommandResult CommandProcess::Wait(std::chrono::seconds most) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point deadline = steady_clock::now() + most;
+  for (pollfd notices{notices_, POLLIN, 0};;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
+    if (left <= 0) {
+      Signal(SIGKILL);
+      break;
+    }
+    // Standard error ends with the process.
+    if (poll(&notices, 1, static_cast<int>(left)) > 0 && !ReadMoreNotices()) break;
+  }
+  return Wait();
 }
 
 bool CommandProcess::ReadMoreNotices() {

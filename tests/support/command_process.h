@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -34,6 +35,8 @@ class CommandProcess {
   bool AwaitNotice(std::string_view text);
   void Signal(int signal) const;
   CommandResult Wait();
+  /// Kills the process once it has run for `most` more, so that a run that would never end fails instead of hanging.
+  CommandResult Wait(std::chrono::seconds most);
 
  private:
   bool ReadMoreNotices();
