@@ -139,10 +139,14 @@ class CopyRun {
     gdb::FieldRenames renamed;
     for (std::int32_t i = 0; i < fields.Count(); ++i) {
       const FieldDef& source = source_fields_[i];
-      if (fields[i].name == source.name) continue;
-      fields.Edit(i).alias = source.name;
+      // A file may name two fields alike but for the letter case, and then the second was renamed as it was read, and
+      // keeps the name it had as its alias.
+      const std::int32_t alike = source.alias.empty() ? kNoField : source_fields_.Find(source.alias);
+      const String& named = alike != kNoField && alike != i ? source.alias : source.name;
+      if (fields[i].name == named) continue;
+      if (fields[i].name != source.name) fields.Edit(i).alias = named;
       // The store fills the others, or a shapefile keeps them apart from its table.
-      if (source.editable && source.type != FieldType::Geometry) renamed.emplace_back(source.name, fields[i].name);
+      if (source.editable && source.type != FieldType::Geometry) renamed.emplace_back(named, fields[i].name);
     }
     WarnOfRenamed(renamed, target);
     return fields;

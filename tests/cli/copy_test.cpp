@@ -402,22 +402,25 @@ TEST_F(CopyTest, ACoordinateThatIsNotFiniteIsRefusedWhereverItIsRead) {
     SCOPED_TRACE(point);
     ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"inf.geojson"), std::string(R"({"type": "FeatureCollection", "features": [
       {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [9, 49, 1]}},
-      {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": )") + point + "}}]}")));
+      {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": )") +
+                                                                point + "}}]}")));
     const HRESULT copied = Copy(u"inf.geojson", u"city.gdb/Inf", {.overwrite = true});
     EXPECT_THAT(ToUtf8(DescribeFailure(copied)),
                 testing::HasSubstr(ToUtf8(Concat(u"Cannot read feature 2 of \"", PathTo(u"inf.geojson"),
-                                          u"\". Its shape has a coordinate that is not a finite number"))));
+                                                 u"\". Its shape has a coordinate that is not a finite number"))));
   }
   // A shape held elsewhere is refused as it is written, rather than written as none.
   ComPtr<ITable> held;
-  ASSERT_TRUE(Succeeded(CreateRecordSet({ObjectIdField(), ShapeField({GeometryType::Point, Epsg(kWgs84), true})}, &held)));
+  ASSERT_TRUE(
+      Succeeded(CreateRecordSet({ObjectIdField(), ShapeField({GeometryType::Point, Epsg(kWgs84), true})}, &held)));
   const double inf = std::numeric_limits<double>::infinity();
   ASSERT_TRUE(Succeeded(InsertRows(*held, {{MakeGeometry(PointShape({9, 49, inf}, true), Epsg(kWgs84).Get())}})));
   for (const StringView file : {u"held.geojson", u"held.gpkg"}) {
     SCOPED_TRACE(ToUtf8(file));
     report_ = {};
     const HRESULT written = CopyTable(*held, {}, PathTo(file), {}, &report_);
-    EXPECT_THAT(ToUtf8(DescribeFailure(written)), testing::HasSubstr("its shape has a coordinate that is not a finite number"));
+    EXPECT_THAT(ToUtf8(DescribeFailure(written)),
+                testing::HasSubstr("its shape has a coordinate that is not a finite number"));
   }
 }
 
@@ -457,6 +460,18 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
     for (const String& warning : report_.warnings) EXPECT_FALSE(warning.starts_with(u"Some fields")) << ToUtf8(warning);
     EXPECT_EQ(ColumnText(*Open(target), u"Total_Mi_1"), "2,2");
   }
+  // A file may name two properties alike but for the letter case, which no table can hold.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"cases.geojson"), R"({"type": "Feature", "properties": {"Name": "a",
+      "name": "b", "Total_Minutes": 1}, "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
+  for (const auto& [target, told] :
+       {std::pair(u"city.gdb/Cases", u"\"Cases\": name as name_1."),
+        std::pair(u"cases.shp", u"\"cases.shp\": name as name_1, Total_Minutes as Total_Minu.")}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"cases.geojson", target)));
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Some fields are renamed to suit ", told)));
+    EXPECT_EQ(ColumnText(*Open(target), u"name_1"), "b");
+  }
+
   // Other formats shorten names their own way, which is told all the same.
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"t.tab")));
   EXPECT_THAT(report_.warnings,

@@ -200,8 +200,11 @@ FieldDefs AttributeFields(OGRFeatureDefn& layout) {
   for (int i = 0; i < layout.GetFieldCount(); ++i) {
     const OGRFieldDefn& source = *layout.GetFieldDefn(i);
     const String name = FromUtf8(source.GetNameRef());
-    fields.Add({UnusedFieldName(fields, name.empty() ? u"Field" : name), TypeOf(source),
-                source.GetType() == OFTString ? source.GetWidth() : 0, FromUtf8(source.GetAlternativeNameRef())});
+    const String unused = UnusedFieldName(fields, name.empty() ? u"Field" : name);
+    String alias = FromUtf8(source.GetAlternativeNameRef());
+    // A field whose name another takes in another letter case keeps its own as its alias, and a copy tells of it.
+    if (alias.empty() && !name.empty() && unused != name) alias = name;
+    fields.Add({unused, TypeOf(source), source.GetType() == OFTString ? source.GetWidth() : 0, alias});
   }
   return fields;
 }
@@ -306,8 +309,9 @@ HRESULT PutShape(const OGRGeometry* geometry, IRowBuffer& row) {
   if (!shape) return Failure(E_FAIL, u"Its shape is not of one supported kind.");
   // A number beyond the range of doubles is read as infinite, which no store keeps as a coordinate.
   if (!HasFiniteCoordinates(*shape)) {
-    return Failure(E_FAIL, u"Its shape has a coordinate that is not a finite number, such as one beyond the range of "
-                           u"double-precision numbers. Correct the coordinate.");
+    return Failure(E_FAIL,
+                   u"Its shape has a coordinate that is not a finite number, such as one beyond the range of "
+                   u"double-precision numbers. Correct the coordinate.");
   }
   return row.SetShape(std::move(*shape));
 }
@@ -381,7 +385,8 @@ class LayerReader final : public FeatureReader {
     if (GdalHasFailed()) return GdalFailure(u"read", file_);
     if (!feature) return S_FALSE;
     const std::int64_t number = has_ids_ ? feature->GetFID() : ++count_;
-    HRESULT result = std::in_range<ObjectId>(number) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
+    HRESULT result =
+        std::in_range<ObjectId>(number) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
     if (SUCCEEDED(result) && source_.AsWritten()) result = KeepAsWritten(*feature, row);
     if (SUCCEEDED(result)) {
       KeepClampedIntegers(*feature, number, FirstAttribute(row.Fields()), is_json_ ? &written_ : nullptr, row, notes_);
