@@ -1,8 +1,10 @@
-#include <gmock/gmock.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <csignal>
@@ -209,6 +211,44 @@ TEST_F(Command, CopyAndDescribeTakeLayersAndNamesInTheWorkspace) {
     EXPECT_THAT(result.err, HasSubstr(" Did you mean Sights?\n")) << result;
   }
   EXPECT_THAT(Run({u"describe", u"Elsewhere"}).err, Not(HasSubstr("Did you mean")));
+}
+
+// A pipe of a page takes the first part of the list, and the command waits to write the rest as it ends.
+TEST_F(Command, ASignalAsTheResultIsStillBeingWrittenLeavesASuccessASuccess) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(ends[1], F_SETPIPE_SZ, 4096), 4096);
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "trellion";
+  std::string words[] = {program, "list", "--json"};
+  char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  pid_t process = -1;
+  ASSERT_EQ(posix_spawn(&process, argv[0], &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+
+  // Its call to write to standard output, whose number is 1 as the file's is.
+  const auto waits_to_write = [&] {
+    std::string call;
+    return SUCCEEDED(ReadFile(FromUtf8("/proc/" + std::to_string(process) + "/syscall"), &call)) &&
+           call.starts_with("1 0x1 ");
+  };
+  for (int tries = 0; tries < 3000 && !waits_to_write(); ++tries) Sleep(std::chrono::milliseconds(10));
+  EXPECT_TRUE(waits_to_write());
+  kill(process, SIGHUP);
+  std::string written;
+  char buffer[4096];
+  for (ssize_t read = 0; (read = ::read(ends[0], buffer, sizeof buffer)) > 0;) written.append(buffer, read);
+  close(ends[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(process, &status, 0), process);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), 0);
+  // Beyond two pages, the list would wait to be written during the work already.
+  EXPECT_GT(written.size(), 4096u);
+  EXPECT_LT(written.size(), 8192u);
+  EXPECT_TRUE(json::accept(written)) << written;
 }
 
 TEST_F(Command, AMissingWorkspaceComesIntoBeingOnlyWithACommandThatWritesThereAndSucceeds) {
