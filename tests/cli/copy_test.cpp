@@ -424,6 +424,18 @@ TEST_F(CopyTest, ACoordinateThatIsNotFiniteIsRefusedWhereverItIsRead) {
   }
 }
 
+TEST_F(CopyTest, ATableOfAFileGoesByTheFileName) {
+  nlohmann::ordered_json description;
+  ASSERT_TRUE(Succeeded(DescribeDataset(*Open(u"in.geojson"), &description)));
+  EXPECT_EQ(description["name"], "in");
+  // And a refused row names where it came from.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"points.geojson"), R"({"type": "Feature", "properties": {},
+      "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"lines.shp")));
+  EXPECT_THAT(ToUtf8(DescribeFailure(Copy(u"points.geojson", u"lines.shp", {.append = true}))),
+              testing::StartsWith("Cannot copy row 1 of \"points\"."));
+}
+
 TEST_F(CopyTest, ProjectsToTheFeatureDatasetAndDescribes) {
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/First", {.reference = Epsg(kWgs84)})));
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/World/Second")));

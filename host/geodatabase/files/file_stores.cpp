@@ -258,7 +258,11 @@ class VectorFileStore final : public MirrorStore {
  public:
   VectorFileStore(StringView file, const std::vector<LayerEntry>& layers)
       : MirrorStore(StoreKind::VectorFile, String(file)) {
-    for (const LayerEntry& layer : layers) layers_.push_back({layer.name, layer.name, layer.has_shapes});
+    // GDAL may give the one layer of a file no name, and then it goes by the file's.
+    for (const LayerEntry& layer : layers) {
+      const bool unnamed = layer.name.empty() && layers.size() == 1;
+      layers_.push_back({unnamed ? String(WithoutExtension(FileName(file))) : layer.name, layer.name, layer.has_shapes});
+    }
   }
 
   String PathOf(const Item& item) override { return layers_.size() == 1 ? Path() : JoinPath(Path(), item.name); }
