@@ -13,6 +13,7 @@
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geodatabase/files/vector_writer.h"
 #include "host/geodatabase/sqlite.h"
+#include "host/geoprocessing/session.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/write_wait.h"
@@ -267,7 +268,7 @@ HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, c
                  CopyReport* report, bool* made_meanwhile) {
   CopyRun run(source, filter, options, *report);
   const std::optional<gdb::DatabasePath> path = gdb::SplitDatabasePath(target);
-  if (!IsInMemory(target)) SweepUnfinishedFolders(target);
+  if (!IsInMemory(target)) SweepUnfinishedWorkspaces(target);
   const StagedFolders staged(IsInMemory(target) ? StringView()
                              : path             ? StringView(path->workspace)
                                                 : ParentPath(AbsolutePath(target)));

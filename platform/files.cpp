@@ -397,6 +397,9 @@ bool HoldsLockedFile(const fs::path& folder) {
 }
 
 constexpr StringView kUnfinishedEnding = u".unfinished";
+/// The first line of a mark, so that a file of the same name that a user keeps is never taken for one.
+constexpr StringView kUnfinishedHeader = u"Trellion folders unfinished, 1";
+constexpr std::size_t kLargestMark = 1 << 16;
 
 String UnfinishedMark(StringView folder) { return Concat(folder, kUnfinishedEnding); }
 
@@ -407,6 +410,56 @@ bool StandsAt(int opened, const String& path) {
          held.st_ino == named.st_ino;
 }
 
+bool IsWithin(StringView path, StringView folder) {
+  return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == u'/');
+}
+
+/// What a mark says: the folder made, the workspace that the folders lead to, and the beginning of the names of the
+/// files that the workspace holds when nothing has been written to it.
+struct MarkedFolders {
+  String made;
+  String workspace;
+  String prefix;
+};
+
+std::string MarkText(const MarkedFolders& marked) {
+  return ToUtf8(Concat(kUnfinishedHeader, u"\n", marked.made, u"\n", marked.workspace, u"\n", marked.prefix, u"\n"));
+}
+
+/// The mark beside `folder`, when it is one that a run wrote for that very folder.
+std::optional<MarkedFolders> ReadMark(const String& folder) {
+  std::string text;
+  struct stat found {};
+  // Neither a link nor a file that may never end is read, whoever put it there.
+  if (lstat(ToUtf8(UnfinishedMark(folder)).c_str(), &found) != 0 || !S_ISREG(found.st_mode) || FAILED(ReadFile(UnfinishedMark(folder), &text, kLargestMark))) {
+    ClearErrorInfo();
+    return std::nullopt;
+  }
+  const StringArray lines = Split(FromUtf8(text), u'\n');
+  if (lines.size() != 5 || lines[0] != kUnfinishedHeader || !lines[4].empty()) return std::nullopt;
+  MarkedFolders marked{lines[1], lines[2], lines[3]};
+  if (marked.made != folder || !IsWithin(marked.workspace, marked.made)) return std::nullopt;
+  return marked;
+}
+
+/// Makes the mark whole under its name, only where nothing of that name stands yet, and returns a lock on it, or -1.
+/// It is written unnamed first where the file system allows it, so that a kill never leaves half a mark.
+int WriteMark(const MarkedFolders& marked, bool is_unnamed = true) {
+  const std::string path = ToUtf8(UnfinishedMark(marked.made)), text = MarkText(marked);
+  const int mark = is_unnamed ? open(ToUtf8(ParentPath(marked.made)).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                              : open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (mark < 0) return is_unnamed ? WriteMark(marked, false) : -1;
+  const bool is_written = flock(mark, LOCK_EX | LOCK_NB) == 0 && WriteAll(mark, text);
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(mark);
+  const bool is_named = is_written && (!is_unnamed || linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(),
+                                                             AT_SYMLINK_FOLLOW) == 0);
+  if (is_named) return mark;
+  const bool is_taken = is_written && errno == EEXIST;
+  if (!is_unnamed) unlink(path.c_str());
+  close(mark);
+  return is_unnamed && !is_taken ? WriteMark(marked, false) : -1;
+}
+
 /// Quietly, so that what the run failed of stays the failure told.
 void RemoveUnlessInUse(const String& folder) {
   std::error_code error;
@@ -414,15 +467,49 @@ void RemoveUnlessInUse(const String& folder) {
   if (!PathExists(folder)) unlink(ToUtf8(UnfinishedMark(folder)).c_str());
 }
 
+/// Whether `made` holds nothing but the folders on the way to `place`, and in that one only files whose names begin
+/// with `prefix`: none when it is empty.
+bool HoldsNothingButTheWay(const String& made, const String& place, StringView prefix) {
+  if (made.empty() || !IsWithin(place, made)) return false;
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(Native(made), error);
+       !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+    const String found = FromUtf8(entry->path().native());
+    const bool is_on_the_way = IsWithin(place, found) && found != place && entry->is_directory(error);
+    const bool is_admitted = ParentPath(found) == StringView(place) && !prefix.empty() &&
+                             FileName(found).starts_with(prefix) && entry->is_regular_file(error);
+    const bool is_place = found == place && entry->is_directory(error);
+    if (!is_on_the_way && !is_admitted && !is_place) return false;
+  }
+  return !error;
+}
+
+/// Removes the files that the workspace holds of itself, then the folders from it up to the one made. A folder that
+/// has gained anything meanwhile is not empty, and stays with all on the way to it.
+void RemoveTheWay(const MarkedFolders& marked) {
+  StringArray names;
+  if (IsFolder(marked.workspace) && SUCCEEDED(ListFolder(marked.workspace, &names)) && !marked.prefix.empty()) {
+    for (const String& name : names)
+      if (name.starts_with(marked.prefix)) unlink(ToUtf8(JoinPath(marked.workspace, name)).c_str());
+  }
+  ClearErrorInfo();
+  for (String step = marked.workspace; IsWithin(step, marked.made); step = String(ParentPath(step))) {
+    if (PathExists(step) && rmdir(ToUtf8(step).c_str()) != 0) return;
+  }
+}
+
 }  // namespace
 
-UnfinishedFolders::UnfinishedFolders(StringView path) {
-  const String absolute = AbsolutePath(path);
+UnfinishedFolders::UnfinishedFolders(StringView workspace, StringView prefix) {
+  const String absolute = AbsolutePath(workspace);
   String made;
   for (StringView step = absolute; !FileName(step).empty() && !PathExists(step); step = ParentPath(step)) made = step;
-  // The mark comes before the folders, so that they never stand unmarked.
-  if (made.empty() || (lock_ = LockFile(UnfinishedMark(made))) < 0) return;
+  // The mark comes before the folders, so that they never stand unmarked. A file of its name that stands already is
+  // not ours to take.
+  if (made.empty() || (lock_ = WriteMark({made, absolute, String(prefix)})) < 0) return;
   made_ = std::move(made);
+  workspace_ = absolute;
+  prefix_ = prefix;
 }
 
 UnfinishedFolders::~UnfinishedFolders() {
@@ -436,36 +523,31 @@ void UnfinishedFolders::Remove() const {
   if (lock_ >= 0 && StandsAt(lock_, UnfinishedMark(made_))) RemoveUnlessInUse(made_);
 }
 
-bool UnfinishedFolders::HoldsNothingBut(StringView path, StringView prefix) const {
-  const String place = AbsolutePath(path);
-  if (made_.empty() || !place.starts_with(made_)) return false;
-  std::error_code error;
-  for (fs::recursive_directory_iterator entry(Native(made_), error);
-       !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-    const String found = FromUtf8(entry->path().native());
-    const bool is_on_the_way = place.starts_with(found) && place[found.size()] == u'/' && entry->is_directory(error);
-    const bool is_admitted = ParentPath(found) == StringView(place) && !prefix.empty() &&
-                             FileName(found).starts_with(prefix) && entry->is_regular_file(error);
-    if (!is_on_the_way && !is_admitted && found != place) return false;
-  }
-  return !error;
-}
+bool UnfinishedFolders::HoldsNothingElse() const { return HoldsNothingButTheWay(made_, workspace_, prefix_); }
 
-void SweepUnfinishedFolders(StringView path) {
-  for (String step = AbsolutePath(path); !FileName(step).empty(); step = String(ParentPath(step))) {
-    const String mark = UnfinishedMark(step);
-    if (!PathExists(mark)) continue;
+void SweepUnfinishedFolders(StringView path, const std::function<bool(StringView)>& is_unwritten) {
+  const String absolute = AbsolutePath(path);
+  for (String step = absolute; !FileName(step).empty(); step = String(ParentPath(step))) {
+    const std::optional<MarkedFolders> marked = ReadMark(step);
+    if (!marked) continue;
     // A lock that can be had is one whose holder has died.
-    const int lock = LockFile(mark);
+    const int lock = LockFile(UnfinishedMark(step));
     if (lock < 0) continue;
-    RemoveUnlessInUse(step);
+    // Only while it is still nothing but what the run makes: anything else stays, and the mark alone goes.
+    const bool is_untouched = !PathExists(marked->made) ||
+                              (HoldsNothingButTheWay(marked->made, marked->workspace, marked->prefix) &&
+                               !HoldsLockedFile(Native(marked->made)) &&
+                               (!PathExists(marked->workspace) || is_unwritten(marked->workspace)));
+    if (is_untouched) RemoveTheWay(*marked);
+    if (StandsAt(lock, UnfinishedMark(step))) unlink(ToUtf8(UnfinishedMark(step)).c_str());
     close(lock);
   }
 }
 
 void FinishFolders(StringView path) {
-  for (String step = AbsolutePath(path); !FileName(step).empty(); step = String(ParentPath(step)))
-    unlink(ToUtf8(UnfinishedMark(step)).c_str());
+  const String absolute = AbsolutePath(path);
+  for (String step = absolute; !FileName(step).empty(); step = String(ParentPath(step)))
+    if (ReadMark(step)) unlink(ToUtf8(UnfinishedMark(step)).c_str());
 }
 
 StagedFolders::StagedFolders(StringView path) {

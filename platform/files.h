@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,15 +81,19 @@ class ScratchFolder {
 /// them had begun. Those of living processes are left alone.
 void SweepScratchFolders(StringView folder);
 
-/// What a run makes on its way to a path, the outermost of the folders on the way that is missing when the run begins,
-/// is marked as unfinished until the run has succeeded: by a file beside it, named as it is with ".unfinished" added,
-/// that the run holds a lock on while it lives. A run that fails removes what it made, and so does the next command
-/// that opens the place after a run that was killed. Another command that writes there and succeeds while the run lives
-/// takes the mark away, so that what it wrote stays whatever becomes of the run.
+/// What a run makes on its way to a workspace, the outermost of the folders on the way that is missing when the run
+/// begins, is marked as unfinished until the run has succeeded: by a file beside it, named as it is with ".unfinished"
+/// added, that names that folder and the workspace, and that the run holds a lock on while it lives. A run that fails
+/// removes what it made. After a run that was killed, the next command that opens the place removes the folders, but
+/// only while they are still nothing but what such a run makes: the folders on the way to a workspace that nothing was
+/// written to. Another command that writes there and succeeds while the run lives takes the mark away, so that what it
+/// wrote stays whatever becomes of the run. A file of that name that no run wrote is never taken for a mark.
 class UnfinishedFolders {
  public:
-  /// Marks nothing when all is there, or when another living run is making the same folders.
-  explicit UnfinishedFolders(StringView path);
+  /// Marks nothing when all is there, or when a file stands already where the mark would, such as the mark of another
+  /// living run that is making the same folders. `prefix` begins the names of the files that the workspace holds of
+  /// itself when nothing has been written to it: none when it is empty.
+  UnfinishedFolders(StringView workspace, StringView prefix);
   UnfinishedFolders(const UnfinishedFolders&) = delete;
   UnfinishedFolders& operator=(const UnfinishedFolders&) = delete;
   /// Takes the mark away from what was not removed: it stands once the run is over.
@@ -97,17 +102,21 @@ class UnfinishedFolders {
   /// Removes what was made, with all in it, unless another command has since taken the mark away, or a file in it is
   /// locked by another process, which then uses it.
   void Remove() const;
-  /// Whether anything was made, and it holds nothing but the folders on the way to `path`, and in that one only files
-  /// whose names begin with `prefix`: none when it is empty.
-  bool HoldsNothingBut(StringView path, StringView prefix) const;
+  /// Whether anything was made, and it holds nothing but the folders on the way to the workspace, and in that one only
+  /// files whose names begin with the prefix.
+  bool HoldsNothingElse() const;
 
  private:
   String made_;
+  String workspace_;
+  String prefix_;
   int lock_ = -1;
 };
 
-/// Removes what runs that have died left unfinished on the way to `path`.
-void SweepUnfinishedFolders(StringView path);
+/// Removes what runs that have died left unfinished on the way to `path`, where it is still nothing but the folders on
+/// the way to their workspace, and `is_unwritten` says of that workspace that nothing was written to it. Where anything
+/// else stands, the folders stay and only the mark goes.
+void SweepUnfinishedFolders(StringView path, const std::function<bool(StringView)>& is_unwritten);
 /// Takes the marks away from what is unfinished on the way to `path`, whose contents stand now that a command that
 /// wrote there has succeeded.
 void FinishFolders(StringView path);

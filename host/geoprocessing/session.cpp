@@ -29,6 +29,10 @@ HRESULT OpenOrCreateWorkspace(StringView path, ComPtr<IWorkspace>* workspace) {
   return OpenDataset(absolute, workspace);
 }
 
+/// The prefix of the files that a workspace holds of itself while nothing is written to it: a geodatabase has its
+/// database file alone, with the log beside it while it is open; a folder holds nothing.
+StringView OwnFilesPrefix(StringView path) { return IsGeodatabasePath(path) ? u"data.gpkg" : u""; }
+
 class EnvironmentManager final : public ComObject<IGPEnvironmentManager> {
  public:
   ComPtr<IGPValue> FindEnvironment(StringView name) override {
@@ -79,6 +83,17 @@ ComPtr<IServerLogger> MakeServerLogger() { return MakeObject<ServerLogger>(); }
 
 ComPtr<IGPEnvironmentManager> MakeEnvironmentManager() { return MakeObject<EnvironmentManager>(); }
 
+void SweepUnfinishedWorkspaces(StringView path) {
+  SweepUnfinishedFolders(path, [](StringView workspace) {
+    ComPtr<IWorkspace> opened;
+    // It holds no tables and no layers.
+    const bool is_unwritten =
+        SUCCEEDED(OpenDataset(workspace, &opened)) && opened->Contents().empty() && LayerMap(opened).Names().empty();
+    ClearErrorInfo();
+    return is_unwritten;
+  });
+}
+
 Session::Session() : Session(Detached{}) { live_sessions.push_back(this); }
 
 Session::~Session() { std::erase(live_sessions, this); }
@@ -98,9 +113,7 @@ void Session::KeepWhatItWrote() const {
     const ComPtr<IWorkspace>& workspace = opened_[i];
     if (!made_[i] || !workspace || !workspace->Contents().empty()) continue;
     if (workspace == map_.Workspace() && !map_.Names().empty()) continue;
-    // A geodatabase that holds nothing has its database file alone, with the log beside it while it is open.
-    const String& path = workspace->CatalogPath();
-    if (made_[i]->HoldsNothingBut(path, IsGeodatabasePath(path) ? u"data.gpkg" : u"")) made_[i]->Remove();
+    if (made_[i]->HoldsNothingElse()) made_[i]->Remove();
   }
   for (const String& path : paths_) FinishFolders(path);
 }
@@ -117,9 +130,9 @@ HRESULT Session::Open(const SessionOptions& options) {
     place = IsInMemory(path) ? String(kMemoryWorkspace) : AbsolutePath(path);
     if (IsInMemory(path)) continue;
     // What a killed run was making there is gone before anything is looked up.
-    SweepUnfinishedFolders(place);
+    SweepUnfinishedWorkspaces(place);
     paths_.push_back(place);
-    if (options.makes_workspaces) made.emplace(place);
+    if (options.makes_workspaces) made.emplace(place, OwnFilesPrefix(place));
   }
   const auto open = [&](const String& path, ComPtr<IWorkspace>* opened) {
     if (path.empty() || (!options.makes_workspaces && !PathExists(path) && !IsInMemory(path))) return S_OK;

@@ -22,6 +22,10 @@ struct SessionOptions {
 };
 
 ComPtr<IGPEnvironmentManager> MakeEnvironmentManager();
+
+/// Removes what runs that were killed left unfinished on the way to `path`, where it is still nothing but the empty
+/// folders on the way to a workspace that nothing was written to.
+void SweepUnfinishedWorkspaces(StringView path);
 /// Writes to the log of the current session.
 ComPtr<IServerLogger> MakeServerLogger();
 

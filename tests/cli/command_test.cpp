@@ -284,6 +284,36 @@ TEST_F(Command, AMissingWorkspaceComesIntoBeingOnlyWithACommandThatWritesThereAn
   EXPECT_EQ(Run({u"describe", u"Sights"}).status, 1);
   EXPECT_FALSE(PathExists(made));
 
+  // But only while it is nothing but what the run made: what the user put there since stays, and only the mark goes.
+  const auto read = [&](StringView name) {
+    std::string bytes;
+    EXPECT_EQ(ReadFile(host_.Path(name), &bytes), S_OK) << ToUtf8(name);
+    return bytes;
+  };
+  {
+    CommandProcess killed(host_, waiting, u"sample_command");
+    ASSERT_TRUE(killed.AwaitNotice("Planning."));
+    killed.Signal(SIGKILL);
+  }
+  ASSERT_EQ(CreateFolders(host_.Path(u"a/notes")), S_OK);
+  host_.Write(u"a/notes/a.txt", "draft");
+  host_.Write(u"a/mill.geojson", read(u"mill.geojson"));
+  EXPECT_EQ(Run({u"describe", host_.Path(u"a/mill.geojson")}).status, 0);
+  EXPECT_EQ(read(u"a/notes/a.txt"), "draft");
+  EXPECT_FALSE(PathExists(host_.Path(u"a.unfinished")));
+  ASSERT_EQ(RemovePath(made), S_OK);
+
+  // A file of the mark's name that no run wrote is neither taken for one nor taken away, and leaves all beside it.
+  host_.Write(u"a.unfinished", "mine");
+  ASSERT_EQ(CreateFolders(host_.Path(u"a/notes")), S_OK);
+  host_.Write(u"a/notes/a.txt", "draft");
+  EXPECT_EQ(Run({u"describe", u"Sights"}).status, 1);
+  EXPECT_EQ(Run({u"copy", u"mill.geojson", host_.Path(u"a/mills.shp"), u"--append"}).status, 0);
+  EXPECT_EQ(read(u"a.unfinished"), "mine");
+  EXPECT_EQ(read(u"a/notes/a.txt"), "draft");
+  ASSERT_EQ(RemovePath(made), S_OK);
+  ASSERT_EQ(RemovePath(host_.Path(u"a.unfinished")), S_OK);
+
   // What another command wrote there meanwhile, and succeeded in, stays all the same.
   {
     CommandProcess killed(host_, waiting, u"sample_command");

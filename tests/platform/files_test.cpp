@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -123,21 +126,97 @@ TEST(Files, UnfinishedFoldersHoldNothingButTheWayToTheWorkspaceOnlyWhenNothingEl
     const ScratchFolder folder;
     const String workspace = JoinPath(folder.Path(), u"a/b.gdb"), mark = JoinPath(folder.Path(), u"a.unfinished");
     {
-      const UnfinishedFolders made(workspace);
+      const UnfinishedFolders made(workspace, u"data.gpkg");
       EXPECT_TRUE(PathExists(mark));
       for (const char* name : written) {
         ASSERT_EQ(CreateFolders(ParentPath(JoinPath(folder.Path(), FromUtf8(name)))), S_OK);
         ASSERT_EQ(WriteFile(JoinPath(folder.Path(), FromUtf8(name)), "x"), S_OK);
       }
-      EXPECT_EQ(made.HoldsNothingBut(workspace, u"data.gpkg"), holds_nothing_else);
+      EXPECT_EQ(made.HoldsNothingElse(), holds_nothing_else);
       // Its maker lives, so nothing is swept.
-      SweepUnfinishedFolders(workspace);
+      SweepUnfinishedFolders(workspace, [](StringView) { return true; });
       EXPECT_TRUE(PathExists(workspace));
     }
     // A run that ended without removing what it made leaves it standing, unmarked.
     EXPECT_TRUE(PathExists(workspace));
     EXPECT_FALSE(PathExists(mark));
   }
+}
+
+// Leaves a geodatabase made on the way to `workspace` marked, as a run that is killed there does.
+void MakeAsAKilledRun(const String& workspace) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const UnfinishedFolders made(workspace, u"data.gpkg");
+    const bool is_made = SUCCEEDED(CreateFolders(workspace)) &&
+                         SUCCEEDED(WriteFile(JoinPath(workspace, u"data.gpkg"), "tables"));
+    _exit(is_made ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(status, 0);
+}
+
+// The next command removes what a killed run made only while it is still nothing but that, and never a file of the
+// mark's name that no run wrote.
+TEST(Files, UnfinishedFoldersAreSweptOnlyWhileTheyHoldNothingButWhatTheRunMade) {
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchFolder&)> meanwhile;
+    bool is_unwritten;
+    bool is_removed;
+  };
+  const auto write = [](const ScratchFolder& folder, const char* name, std::string_view bytes) {
+    const String path = JoinPath(folder.Path(), FromUtf8(name));
+    ASSERT_EQ(CreateFolders(ParentPath(path)), S_OK);
+    ASSERT_EQ(WriteFile(path, bytes), S_OK);
+  };
+  const std::vector<Case> cases = {
+      {"as the run left it", [](const ScratchFolder&) {}, true, true},
+      {"with its log", [&](const ScratchFolder& f) { write(f, "a/b.gdb/data.gpkg-wal", ""); }, true, true},
+      {"a file of the user's", [&](const ScratchFolder& f) { write(f, "a/notes/a.txt", "draft"); }, true, false},
+      {"a file beside the way", [&](const ScratchFolder& f) { write(f, "a/stops.geojson", "{}"); }, true, false},
+      {"a network built", [&](const ScratchFolder& f) { write(f, "a/b.gdb/network-1.graph", "x"); }, true, false},
+      {"tables in the geodatabase", [](const ScratchFolder&) {}, false, false},
+      {"the mark rewritten by the user", [&](const ScratchFolder& f) { write(f, "a.unfinished", "draft"); }, true,
+       false},
+  };
+  for (const auto& [name, meanwhile, is_unwritten, is_removed] : cases) {
+    SCOPED_TRACE(name);
+    const ScratchFolder folder;
+    const String workspace = JoinPath(folder.Path(), u"a/b.gdb"), mark = JoinPath(folder.Path(), u"a.unfinished");
+    MakeAsAKilledRun(workspace);
+    ASSERT_TRUE(PathExists(mark));
+    meanwhile(folder);
+    int asked = 0;
+    SweepUnfinishedFolders(JoinPath(workspace, u"Stops"), [&](StringView path) {
+      EXPECT_EQ(path, workspace);
+      ++asked;
+      return is_unwritten;
+    });
+    EXPECT_EQ(PathExists(JoinPath(folder.Path(), u"a")), !is_removed);
+    EXPECT_EQ(PathExists(JoinPath(workspace, u"data.gpkg")), !is_removed);
+    // Its own mark goes either way; one that it did not write stays as it is.
+    std::string left;
+    EXPECT_EQ(SUCCEEDED(ReadFile(mark, &left)) ? left : "", std::string_view(name).starts_with("the mark") ? "draft" : "");
+    ClearErrorInfo();
+    EXPECT_LE(asked, 1);
+  }
+
+  // Nor is a file of the mark's name taken over by a run, or taken away once another command has written there.
+  const ScratchFolder folder;
+  write(folder, "c.unfinished", "mine");
+  const String workspace = JoinPath(folder.Path(), u"c/d.gdb");
+  {
+    const UnfinishedFolders made(workspace, u"data.gpkg");
+    ASSERT_EQ(CreateFolders(workspace), S_OK);
+    EXPECT_FALSE(made.HoldsNothingElse());
+    FinishFolders(workspace);
+  }
+  std::string left;
+  EXPECT_EQ(ReadFile(JoinPath(folder.Path(), u"c.unfinished"), &left), S_OK);
+  EXPECT_EQ(left, "mine");
+  EXPECT_TRUE(PathExists(workspace));
 }
 
 TEST(Libraries, LoadOnlyFromAbsolutePaths) { EXPECT_EQ(CallServerEntry(u"libc.so.6", "getpid"), CO_E_DLLNOTFOUND); }
