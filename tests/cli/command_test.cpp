@@ -429,6 +429,48 @@ TEST_F(Command, AnInterruptCancelsARunWaitingForAValueFromAPipe) {
   }
 }
 
+TEST_F(Command, AnInterruptWhileAShapefileIsRewrittenLeavesItAsItWas) {
+  const auto points = [&](StringView name, int count) {
+    StringArray features;
+    for (int i = 0; i < count; ++i)
+      features.push_back(Format(uR"({"type": "Feature", "properties": {"Name": "Mill", "Number": %d},
+                                    "geometry": {"type": "Point", "coordinates": [%.5f, 50]}})",
+                                i, 9 + i * 1e-5));
+    host_.Write(name, R"({"type": "FeatureCollection", "features": [)" + ToUtf8(Join(features, u",")) + "]}");
+  };
+  // Enough rows that rewriting them lasts long after the rewrite is seen to begin.
+  points(u"many.geojson", 100'000);
+  points(u"few.geojson", 3);
+  ASSERT_EQ(Run({u"copy", u"many.geojson", u"mills/mills.shp"}).status, 0);
+  const auto contents = [&] {
+    std::string all;
+    for (const StringView file : {u"mills/mills.shp", u"mills/mills.shx", u"mills/mills.dbf"}) {
+      std::string bytes;
+      EXPECT_EQ(ReadFile(host_.Path(file), &bytes), S_OK);
+      all += bytes;
+    }
+    return all;
+  };
+  const std::string before = contents();
+
+  CommandProcess process(host_, {u"copy", u"few.geojson", u"mills/mills.shp", u"--append"}, u"sample_command");
+  // The appended shapefile is written whole in a scratch folder beside it, and then put in its place.
+  const std::filesystem::path folder = ToUtf8(host_.Path(u"mills"));
+  const auto begun = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().filename().string().starts_with("scratch_")) return true;
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!begun() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  process.Signal(SIGINT);
+
+  const CommandResult result = process.Wait(std::chrono::seconds(60));
+  EXPECT_EQ(result.status, 130) << result;
+  EXPECT_TRUE(contents() == before) << "The shapefile was changed.";
+}
+
 TEST_F(Command, AFileCutShortByAFullDiskIsAFailureAndIsNotLeftBehind) {
   std::string features;
   for (int i = 0; i < 5000; ++i)

@@ -13,6 +13,7 @@
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geodatabase/files/vector_writer.h"
 #include "host/geodatabase/table.h"
+#include "platform/cancel.h"
 #include "platform/format.h"
 #include "platform/write_wait.h"
 
@@ -246,7 +247,9 @@ class FolderStore final : public MirrorStore {
     RETURN_IF_FAILED(OpenTableItem(*this, item, &table));
     RETURN_IF_FAILED(RequireUnchanged(file));
     StringArray changed;
-    RETURN_IF_FAILED(WriteVectorFile(*table, JoinPath(Path(), file), {.changed = &changed}, &rows));
+    // Rewriting a large file takes a while, and a cancel undoes it until the rewrite is put in the file's place.
+    RETURN_IF_FAILED(WriteVectorFile(*table, JoinPath(Path(), file),
+                                     {.cancel = UntrackedWorkScope::Tracker(), .changed = &changed}, &rows));
     KeepReadWarnings(std::move(changed));
     return NoteRead(file);
   }

@@ -319,6 +319,8 @@ HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions
   RETURN_IF_FAILED(writer.Write(JoinPath(staging.Path(), FileName(path)), rows));
   if (left_out) *left_out = writer.LeftOut();
   if (renamed) *renamed = writer.Renamed();
+  // Closing and checking the written file take a while too; until it is in place a cancel leaves all as it was.
+  if (IsCancelled(options.cancel)) return Failure(E_ABORT, u"Cancelled.");
   return MoveIntoPlace(staging, absolute, options.keep_existing);
 }
 
