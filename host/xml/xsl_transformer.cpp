@@ -101,7 +101,14 @@ class Sandbox {
     xslt_.xsltSetDefaultSecurityPrefs(nullptr);
   }
 
-  HRESULT Fail(StringView what) const { return Failure(E_FAIL, Concat(what, u" ", Trim(FromUtf8(complaints_)))); }
+  HRESULT Fail(StringView what) const {
+    // The processor follows its word of a recursion too deep with a dump of its stacks of templates and variables.
+    if (complaints_.find("infinite") != std::string::npos && complaints_.find("recursion") != std::string::npos) {
+      return Failure(E_FAIL, Concat(what, u" Its templates call one another more deeply than the processor allows, "
+                                          u"as a template that recurses without end does."));
+    }
+    return Failure(E_FAIL, Concat(what, u" ", Trim(FromUtf8(complaints_))));
+  }
 
  private:
   static void Complain(void* sandbox, const char* format, ...) {

@@ -56,6 +56,20 @@ TEST_F(Xsl, AStylesheetThatRecursesWithoutEndStopsWhenTheCommandIsCancelled) {
             "old");
 }
 
+TEST_F(Xsl, AStylesheetThatRecursesTooDeeplyFailsInOneLine) {
+  for (const std::string body : {"<template match='/'><call-template name='t'/></template><template name='t'>"
+                                 "<call-template name='t'/></template>",
+                                 "<template match='/'><apply-templates select='.'/></template>"}) {
+    SCOPED_TRACE(body);
+    ASSERT_EQ(WriteFile(Path(u"style.xsl"), Stylesheet(body)), S_OK);
+    const HRESULT result = MakeObject<XslTransformer>()->Transform("<a/>", Path(u"style.xsl"), Path(u"out"));
+    EXPECT_EQ(ToUtf8(DescribeFailure(result)),
+              ToUtf8(Concat(u"The stylesheet ", Path(u"style.xsl"),
+                            u" failed. Its templates call one another more deeply than the processor allows, as a "
+                            u"template that recurses without end does.")));
+  }
+}
+
 TEST_F(Xsl, AFailureKeepsTheOldOutput) {
   const std::string leak = ToUtf8(Path(u"leak"));
   for (const std::string& stylesheet :
