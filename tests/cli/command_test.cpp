@@ -484,13 +484,18 @@ TEST_F(Command, AFileCutShortByAFullDiskIsAFailureAndIsNotLeftBehind) {
   getrlimit(RLIMIT_FSIZE, &usual);
   const rlimit limit{50'000, usual.rlim_max};
   std::signal(SIGXFSZ, SIG_DFL);
-  for (const StringView target : {u"out.geojson", u"out.csv", u"out.gpkg", u"out.gdb/Mills"}) {
+  for (const StringView target : {u"out.geojson", u"out.csv", u"out.gpkg", u"out.gdb/Mills", u"out.shp"}) {
     SCOPED_TRACE(ToUtf8(target));
     setrlimit(RLIMIT_FSIZE, &limit);
     const CommandResult result = Run({u"copy", u"mills.geojson", String(target)});
     setrlimit(RLIMIT_FSIZE, &usual);
     EXPECT_EQ(result.status, 1) << result;
     EXPECT_FALSE(PathExists(host_.Path(target))) << result;
+    if (target == u"out.shp") {
+      EXPECT_THAT(result.err, HasSubstr(ToUtf8(Concat(u"Cannot write \"", host_.Path(target),
+                                                      u"\": the file would grow past the largest size allowed."))))
+          << result;
+    }
   }
   std::signal(SIGXFSZ, SIG_IGN);
   for (const auto& entry : std::filesystem::directory_iterator(ToUtf8(host_.Folder())))

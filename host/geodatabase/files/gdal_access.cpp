@@ -1,6 +1,9 @@
 #include "host/geodatabase/files/gdal_access.h"
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "platform/format.h"
 
@@ -15,7 +18,15 @@ GdalScope::GdalScope() {
 bool GdalHasFailed() { return CPLGetLastErrorType() >= CE_Failure; }
 
 HRESULT GdalFailure(StringView action, StringView path) {
-  return Failure(E_FAIL, String(Trim(Format(u"Cannot %s \"%s\". %s", action, path, FromUtf8(CPLGetLastErrorMsg())))));
+  const std::string_view said = CPLGetLastErrorMsg();
+  // Some drivers tell of a write that found no room in words of their own code, ending in the system's reason.
+  for (const int reason : {ENOSPC, EDQUOT, EFBIG}) {
+    if (!said.ends_with(std::strerror(reason))) continue;
+    return Failure(E_FAIL, Format(u"Cannot %s \"%s\": %s.", action, path,
+                                  reason == EFBIG ? u"the file would grow past the largest size allowed"
+                                                  : u"the disk is full"));
+  }
+  return Failure(E_FAIL, String(Trim(Format(u"Cannot %s \"%s\". %s", action, path, FromUtf8(said)))));
 }
 
 GDALDriver* WriterFor(StringView extension) {
