@@ -254,9 +254,10 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
       EXPECT_THAT(report_.warnings,
                   testing::UnorderedElementsAre(in(u"1") + far + u"infinity.", in(u"2") + far + u"minus infinity.",
                                                 in(u"2") + broken,
-                                                in(u"3") + u"the value of \"N\" lies outside the range of 64-bit "
-                                                           u"integers, and was read as 9223372036854775807; the field "
-                                                           u"is read as text."));
+                                                in(u"3") + u"the value of \"N\", 99999999999999999999, lies outside "
+                                                           u"the range of 64-bit integers, so the field is read as "
+                                                           u"text."));
+      EXPECT_EQ(ColumnText(*Open(u"city.gdb/Far"), u"N"), "1,null,99999999999999999999");
     } else {
       EXPECT_THAT(report_.warnings, testing::ElementsAre(in(u"1") + broken));
     }

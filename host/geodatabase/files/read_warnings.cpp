@@ -151,8 +151,17 @@ std::string_view WrittenIntegers::Find(std::int64_t id, const std::string& name)
   return found == values_.end() ? std::string_view() : std::string_view(found->second);
 }
 
+bool HasClampedInteger(const OGRFeature& feature) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    if (feature.GetFieldDefnRef(i)->GetType() != OFTInteger64 || !feature.IsFieldSetAndNotNull(i)) continue;
+    const GIntBig value = feature.GetFieldAsInteger64(i);
+    if (value == std::numeric_limits<GIntBig>::min() || value == std::numeric_limits<GIntBig>::max()) return true;
+  }
+  return false;
+}
+
 void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_t first, WrittenIntegers* written,
-                         IRowBuffer& row, ReadNotes& notes) {
+                         const OGRFeature* untyped, IRowBuffer& row, ReadNotes& notes) {
   constexpr auto kLowest = std::numeric_limits<GIntBig>::min(), kHighest = std::numeric_limits<GIntBig>::max();
   for (int i = 0; i < feature.GetFieldCount(); ++i) {
     const OGRFieldDefn& field = *feature.GetFieldDefnRef(i);
@@ -164,7 +173,8 @@ void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_
     if (integer ? value != kLowest && value != kHighest : real != double(kLowest) && real != -double(kLowest)) continue;
 
     const String name = FromUtf8(field.GetNameRef());
-    const std::string_view as_written = written ? written->Find(id, field.GetNameRef()) : std::string_view();
+    std::string_view as_written = written ? written->Find(id, field.GetNameRef()) : std::string_view();
+    if (integer && untyped && IsWideInteger(untyped->GetFieldAsString(i))) as_written = untyped->GetFieldAsString(i);
     // Where the file was read whole and does not know it, it holds that very value.
     if (as_written.empty() && (!integer || (written && written->IsWhole()))) continue;
     if (!integer) {

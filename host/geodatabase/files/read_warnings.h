@@ -54,11 +54,14 @@ class WrittenIntegers {
   std::map<std::pair<std::int64_t, std::string>, std::string> values_;
 };
 
+/// Whether GDAL clamped an integer of the feature to an end of the 64-bit range, or read it there.
+bool HasClampedInteger(const OGRFeature& feature);
+
 /// Puts into `row`, whose fields from `first` on are those of `feature`, each integer that GDAL clamped to an end of
-/// the 64-bit range as it is written, where `written` (which may be null) knows it, and notes it: its field is read as
-/// text. Notes the others as clamped.
+/// the 64-bit range as it is written, where `written` or `untyped`, the same feature read without types (either may
+/// be null), knows it, and notes it: its field is read as text. Notes the others as clamped.
 void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_t first, WrittenIntegers* written,
-                         IRowBuffer& row, ReadNotes& notes);
+                         const OGRFeature* untyped, IRowBuffer& row, ReadNotes& notes);
 
 /// Notes the reals of a feature that GDAL read as infinite, being beyond the range of doubles in a text file.
 void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);

@@ -95,6 +95,15 @@ class Source {
 
   GDALDataset& Dataset() { return *dataset_; }
 
+  /// Opens the reading of a delimited text without types, where it is not open, at its first feature.
+  HRESULT OpenAsWritten(StringView file) {
+    if (as_written_) return S_OK;
+    const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=NO", nullptr};
+    as_written_.reset(
+        GDALDataset::Open(ToUtf8(file).c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
+    return AsWritten() ? S_OK : GdalFailure(u"open", file);
+  }
+
  private:
   // A feature of a sequence that is not on a line of its own, nor after a record separator where the first one is,
   // would be passed over without a word.
@@ -119,11 +128,8 @@ class Source {
       if (type == OFTInteger || type == OFTInteger64 || type == OFTReal) numbers.push_back(i);
     }
     if (numbers.empty()) return S_OK;
-    const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=NO", nullptr};
-    as_written_.reset(
-        GDALDataset::Open(ToUtf8(file).c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
+    RETURN_IF_FAILED(OpenAsWritten(file));
     OGRLayer* const layer = AsWritten();
-    if (!layer) return GdalFailure(u"open", file);
     if (layer->GetLayerDefn()->GetFieldCount() != typed->GetLayerDefn()->GetFieldCount())
       return Failure(E_FAIL, Format(u"Cannot read \"%s\": its fields differ from one reading to the next.", file));
     std::int64_t feature = 0;
@@ -368,6 +374,7 @@ class LayerReader final : public FeatureReader {
     RETURN_IF_FAILED(source_.OpenLayer(file_, layer_name, &layer_));
     has_ids_ = IsFolderTable(file_) || HasExtension(file_, u"gpkg");
     is_json_ = IsJsonFile(file_);
+    is_csv_ = HasExtension(file_, u"csv");
     is_text_ = is_json_ || IsDelimitedText(file_);
     if (is_json_) NoteCutTexts(file_, notes_);
     for (const NumbersAsText& text : source_.TextFields()) {
@@ -387,9 +394,17 @@ class LayerReader final : public FeatureReader {
     const std::int64_t number = has_ids_ ? feature->GetFID() : ++count_;
     HRESULT result =
         std::in_range<ObjectId>(number) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
+    // An integer of a delimited text that GDAL clamped is found as written in the reading without types, which is
+    // opened once one is found, and brought in step.
+    if (SUCCEEDED(result) && is_csv_ && !source_.AsWritten() && HasClampedInteger(*feature)) {
+      result = source_.OpenAsWritten(file_);
+      for (std::int64_t skipped = 1; SUCCEEDED(result) && skipped < count_; ++skipped)
+        static_cast<void>(OGRFeatureUniquePtr(source_.AsWritten()->GetNextFeature()));
+    }
     if (SUCCEEDED(result) && source_.AsWritten()) result = KeepAsWritten(*feature, row);
     if (SUCCEEDED(result)) {
-      KeepClampedIntegers(*feature, number, FirstAttribute(row.Fields()), is_json_ ? &written_ : nullptr, row, notes_);
+      KeepClampedIntegers(*feature, number, FirstAttribute(row.Fields()), is_json_ ? &written_ : nullptr,
+                          untyped_.get(), row, notes_);
     }
     if (SUCCEEDED(result) && is_text_) NoteInfiniteReals(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
@@ -401,7 +416,8 @@ class LayerReader final : public FeatureReader {
   /// Puts the values of the text fields as the file writes them, from the reading of it without types, in step with
   /// this one. What GDAL made of them as numbers is told of no more.
   HRESULT KeepAsWritten(OGRFeature& feature, IRowBuffer& row) {
-    const OGRFeatureUniquePtr written(source_.AsWritten()->GetNextFeature());
+    untyped_.reset(source_.AsWritten()->GetNextFeature());
+    const OGRFeature* const written = untyped_.get();
     if (GdalHasFailed()) return GdalFailure(u"read", file_);
     if (!written) return Failure(E_FAIL, u"The file has changed since it was opened.");
     const std::int32_t first = FirstAttribute(row.Fields());
@@ -430,6 +446,9 @@ class LayerReader final : public FeatureReader {
   // Where a format has no IDs of its own, those that GDAL makes up may start anywhere.
   bool has_ids_ = false;
   bool is_json_ = false;
+  bool is_csv_ = false;
+  // The feature of the reading without types that is in step with the last one read, where there is that reading.
+  OGRFeatureUniquePtr untyped_;
   // Infinity cannot be written in a text file, so a real read as infinite lay beyond the range of doubles.
   bool is_text_ = false;
   std::int64_t count_ = 0;
