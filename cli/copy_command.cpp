@@ -12,6 +12,7 @@
 #include "host/geodatabase/files/file_stores.h"
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geodatabase/files/vector_writer.h"
+#include "host/geodatabase/names.h"
 #include "host/geodatabase/sqlite.h"
 #include "host/geoprocessing/session.h"
 #include "platform/files.h"
@@ -140,10 +141,7 @@ class CopyRun {
     gdb::FieldRenames renamed;
     for (std::int32_t i = 0; i < fields.Count(); ++i) {
       const FieldDef& source = source_fields_[i];
-      // A file may name two fields alike but for the letter case, and then the second was renamed as it was read, and
-      // keeps the name it had as its alias.
-      const std::int32_t alike = source.alias.empty() ? kNoField : source_fields_.Find(source.alias);
-      const String& named = alike != kNoField && alike != i ? source.alias : source.name;
+      const String named = gdb::NameInFile(source_fields_, i);
       if (fields[i].name == named) continue;
       if (fields[i].name != source.name) fields.Edit(i).alias = named;
       // The store fills the others, or a shapefile keeps them apart from its table.

@@ -72,4 +72,10 @@ FieldDefs WithValidNames(FieldDefs fields, std::size_t longest) {
   return fields;
 }
 
+String NameInFile(const FieldDefs& fields, std::int32_t field) {
+  const FieldDef& def = fields[field];
+  const std::int32_t alike = def.alias.empty() ? kNoField : fields.Find(def.alias);
+  return alike != kNoField && alike != field ? def.alias : def.name;
+}
+
 }  // namespace trellion::gdb

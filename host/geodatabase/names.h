@@ -26,6 +26,10 @@ String ValidTableName(StringView name);
 /// `name`, with a number when one of the fields has it.
 String UnusedFieldName(const FieldDefs& fields, StringView name);
 
+/// The name that a field has in the file it was read from: one that another field takes in another letter case is
+/// read under another, and keeps its own as its alias.
+String NameInFile(const FieldDefs& fields, std::int32_t field);
+
 /// Renames only the fields that must be renamed.
 FieldDefs WithValidNames(FieldDefs fields, std::size_t longest);
 

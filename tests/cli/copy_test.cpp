@@ -478,7 +478,8 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
       "name": "b", "Total_Minutes": 1}, "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
   for (const auto& [target, told] :
        {std::pair(u"city.gdb/Cases", u"\"Cases\": name as name_1."),
-        std::pair(u"cases.shp", u"\"cases.shp\": name as name_1, Total_Minutes as Total_Minu.")}) {
+        std::pair(u"cases.shp", u"\"cases.shp\": name as name_1, Total_Minutes as Total_Minu."),
+        std::pair(u"cases.gpkg", u"\"cases.gpkg\": name as name_1.")}) {
     SCOPED_TRACE(ToUtf8(target));
     ASSERT_TRUE(Succeeded(Copy(u"cases.geojson", target)));
     EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Some fields are renamed to suit ", told)));

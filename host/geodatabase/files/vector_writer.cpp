@@ -14,6 +14,7 @@
 #include "host/geodatabase/files/gdal_access.h"
 #include "host/geodatabase/files/read_warnings.h"
 #include "host/geodatabase/files/vector_reader.h"
+#include "host/geodatabase/names.h"
 #include "host/geometry/ogr_reference.h"
 #include "host/geometry/wkb.h"
 #include "platform/files.h"
@@ -170,7 +171,7 @@ class Writer {
   /// A format of short names shortens a long one on its own.
   void NoteName(std::int32_t field) {
     const String written = FromUtf8(layer_->GetLayerDefn()->GetFieldDefn(targets_[field])->GetNameRef());
-    if (written != fields_[field].name) renamed_.emplace_back(fields_[field].name, written);
+    if (const String named = NameInFile(fields_, field); written != named) renamed_.emplace_back(named, written);
   }
 
   HRESULT OpenCopy(StringView staged) {
