@@ -38,8 +38,17 @@ String PlaceOf(sqlite3* database) {
   return file && *file ? Concat(u"\"", ParentPath(FromUtf8(file)), u"\"") : u"the data in memory";
 }
 
-std::mutex save_warnings_lock;
-StringArray save_warnings;
+/// What the closing of connections had to say, kept to the very end: a connection may close as the process ends, after
+/// the objects of this file would have been destroyed.
+struct SaveWarnings {
+  std::mutex lock;
+  StringArray warnings;
+};
+
+SaveWarnings& TheSaveWarnings() {
+  static SaveWarnings* const kept = new SaveWarnings;
+  return *kept;
+}
 
 /// The last connection to close copies the log into the file, and removes the log once that is on the disk. When the
 /// copy fails, as on a full disk, the log stays and keeps the changes: the file alone lacks them, and says so nowhere.
@@ -51,8 +60,9 @@ void CopyLogBeforeClosing(sqlite3* database) {
   // Busy while another connection writes, and short of the log while one reads: that one copies it as it closes.
   if (code == SQLITE_OK || code == SQLITE_BUSY || code == SQLITE_LOCKED) return;
   const String path = FromUtf8(file);
-  const std::lock_guard hold(save_warnings_lock);
-  save_warnings.push_back(
+  SaveWarnings& said = TheSaveWarnings();
+  const std::lock_guard hold(said.lock);
+  said.warnings.push_back(
       Format(u"The changes are saved in the log \"%s-wal\", but could not be copied into \"%s\" beside it (%s). Keep "
              u"that file with the geodatabase, and copy or move them only together: the next command that opens the "
              u"geodatabase with room on the disk copies the changes in.",
@@ -239,8 +249,9 @@ void Connection::Close::operator()(sqlite3* database) const {
 }
 
 StringArray TakeSaveWarnings() {
-  const std::lock_guard hold(save_warnings_lock);
-  return std::exchange(save_warnings, {});
+  SaveWarnings& said = TheSaveWarnings();
+  const std::lock_guard hold(said.lock);
+  return std::exchange(said.warnings, {});
 }
 
 Connection::Connection() : cache_(std::make_shared<StatementCache>()) {}
@@ -292,14 +303,13 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
 HRESULT Connection::CheckRoomToSave() {
   const char* const file = sqlite3_db_filename(database_.get(), "main");
   if (!file || !*file) return S_OK;
-  Statement pages, page_size, cache_size;
-  RETURN_IF_FAILED(First(&pages, "PRAGMA page_count"));
-  RETURN_IF_FAILED(First(&page_size, "PRAGMA page_size"));
-  RETURN_IF_FAILED(First(&cache_size, "PRAGMA cache_size"));
+  Statement sizes;
+  RETURN_IF_FAILED(First(&sizes, "SELECT page_count, page_size, cache_size FROM pragma_page_count(), pragma_page_size(), "
+                                  "pragma_cache_size()"));
   struct stat held {};
   struct statvfs disk {};
   if (stat(file, &held) != 0 || statvfs(file, &disk) != 0) return S_OK;
-  const std::int64_t saved = pages.Integer(0) * page_size.Integer(0);
+  const std::int64_t saved = sizes.Integer(0) * sizes.Integer(1);
   const std::int64_t growth = saved - held.st_size;
   if (growth <= 0) return S_OK;
   // The changed pages that the cache still holds go to the log as the commit begins: no more than the cache may keep,
@@ -307,8 +317,8 @@ HRESULT Connection::CheckRoomToSave() {
   int used = 0, most_used = 0;
   sqlite3_db_status(database_.get(), SQLITE_DBSTATUS_CACHE_USED, &used, &most_used, 0);
   const std::int64_t cached = std::min<std::int64_t>(
-      used, cache_size.Integer(0) < 0 ? -cache_size.Integer(0) * 1024 : cache_size.Integer(0) * page_size.Integer(0));
-  const std::int64_t needed = growth + cached + page_size.Integer(0);
+      used, sizes.Integer(2) < 0 ? -sizes.Integer(2) * 1024 : sizes.Integer(2) * sizes.Integer(1));
+  const std::int64_t needed = growth + cached + sizes.Integer(1);
   const std::int64_t room = static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
   rlimit limit{};
   const bool within_limit = getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
