@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "host/geoprocessing/session.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "platform/write_wait.h"
 
 namespace trellion {
@@ -260,6 +262,65 @@ class CopyRun {
   bool keeps_shapes_ = true;
 };
 
+namespace fs = std::filesystem;
+
+/// The files that a shapefile or a dBASE table is written as, beside the one that its path names.
+constexpr StringView kSetMembers[] = {u"shp", u"shx", u"dbf", u"prj", u"cpg", u"qix", u"sbn", u"sbx"};
+
+/// The file that `path` names once each link of its last part is followed, as a link may name another.
+HRESULT FollowLinks(const fs::path& path, fs::path* real) {
+  constexpr int kLongestChain = 40;
+  fs::path at = path;
+  std::error_code error;
+  for (int step = 0; fs::is_symlink(at, error); ++step) {
+    if (step == kLongestChain) {
+      return Failure(E_INVALIDARG, Format(u"\"%s\" is a link that leads back to itself.", FromUtf8(path.string())));
+    }
+    const fs::path next = fs::read_symlink(at, error);
+    if (error) return Failure(E_FAIL, Format(u"Cannot read the link \"%s\".", FromUtf8(at.string())));
+    at = (next.is_absolute() ? next : at.parent_path() / next).lexically_normal();
+  }
+  *real = at;
+  return S_OK;
+}
+
+/// A copy to a link writes to the file that the link names and keeps the link, so the real file's folder is where the
+/// new version is made and renamed into place. The files of a shapefile go together, so their links must name files of
+/// one set in one folder.
+HRESULT ResolveLinkedTarget(StringView target, String* resolved) {
+  *resolved = String(target);
+  if (IsInMemory(target) || gdb::SplitDatabasePath(target)) return S_OK;
+  const fs::path given(ToUtf8(AbsolutePath(target)));
+  fs::path real;
+  RETURN_IF_FAILED(FollowLinks(given, &real));
+  if (gdb::IsFolderTable(target)) {
+    std::error_code error;
+    for (const StringView extension : kSetMembers) {
+      fs::path member = given;
+      member.replace_extension(ToUtf8(extension));
+      if (member == given || !fs::is_symlink(member, error)) continue;
+      fs::path member_real;
+      RETURN_IF_FAILED(FollowLinks(member, &member_real));
+      fs::path expected = real;
+      expected.replace_extension(ToUtf8(extension));
+      if (member_real != expected) {
+        return Failure(E_INVALIDARG,
+                       Format(u"The files of \"%s\" are links to files of different sets or folders, as \"%s\" is a "
+                              u"link to \"%s\". Link them all into one folder, or copy to another name.",
+                              target, FromUtf8(member.filename().string()), FromUtf8(member_real.string())));
+      }
+    }
+  }
+  if (real == given) return S_OK;
+  std::error_code error;
+  if (!fs::exists(real, error) && !fs::is_directory(real.parent_path(), error)) {
+    return Failure(E_INVALIDARG, Format(u"\"%s\" is a link to \"%s\", which cannot be made: its folder does not exist.",
+                                        target, FromUtf8(real.string())));
+  }
+  *resolved = FromUtf8(real.string());
+  return S_OK;
+}
+
 /// A new geodatabase or folder is made under a scratch name beside its place, so that it appears only once the copy
 /// stands. `made_meanwhile` tells that another command made that place, or the new file, first, and nothing was copied.
 HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, const CopyOptions& options,
@@ -285,10 +346,8 @@ HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, c
   return result;
 }
 
-}  // namespace
-
-HRESULT CopyTable(ITable& source, const QueryFilter& filter, StringView target, const CopyOptions& options,
-                  CopyReport* report) {
+HRESULT CopyToPlace(ITable& source, const QueryFilter& filter, StringView target, const CopyOptions& options,
+                    CopyReport* report) {
   bool made_meanwhile = false;
   RETURN_IF_FAILED(CopyOnce(source, filter, target, options, report, &made_meanwhile));
   if (made_meanwhile) {
@@ -301,6 +360,15 @@ HRESULT CopyTable(ITable& source, const QueryFilter& filter, StringView target, 
   if (!made_meanwhile) return S_OK;
   return Failure(
       E_FAIL, Format(u"Other commands made \"%s\" again and again while this one copied to it. Copy again.", target));
+}
+
+}  // namespace
+
+HRESULT CopyTable(ITable& source, const QueryFilter& filter, StringView target, const CopyOptions& options,
+                  CopyReport* report) {
+  String real;
+  RETURN_IF_FAILED(ResolveLinkedTarget(target, &real));
+  return CopyToPlace(source, filter, real, options, report);
 }
 
 }  // namespace trellion

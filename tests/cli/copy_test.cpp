@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <tuple>
 
@@ -505,6 +506,54 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
   // A format that cannot be written leaves no folder in the place of the file.
   EXPECT_EQ(Copy(u"in.geojson", u"t.gpkg/T"), E_INVALIDARG);
   EXPECT_FALSE(PathExists(PathTo(u"t.gpkg")));
+}
+
+TEST_F(CopyTest, ACopyToALinkWritesToTheFileItNamesAndKeepsTheLink) {
+  namespace fs = std::filesystem;
+  const auto at = [&](StringView name) { return fs::path(ToUtf8(PathTo(name))); };
+  const auto link = [&](StringView to, StringView name) { fs::create_symlink(at(to), at(name)); };
+  ASSERT_TRUE(Succeeded(CreateFolders(PathTo(u"real"))));
+  struct Case {
+    StringView real, link;
+    CopyOptions options;
+    const char* lanes;
+  };
+  for (const auto& [real, named, options, lanes] :
+       {Case{u"real/a.geojson", u"a.geojson", {.append = true}, "2,1,2,1"},
+        Case{u"real/b.csv", u"b.csv", {.overwrite = true}, "2,1"},
+        Case{u"real/c.shp", u"c.shp", {.append = true}, "2,1,2,1"}}) {
+    SCOPED_TRACE(ToUtf8(named));
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", real)));
+    if (HasExtension(named, u"shp")) {
+      for (const StringView extension : {u"shp", u"shx", u"dbf", u"prj", u"cpg"}) {
+        if (fs::exists(at(Concat(u"real/c.", extension)))) link(Concat(u"real/c.", extension), Concat(u"c.", extension));
+      }
+    } else {
+      link(real, named);
+    }
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", named, options)));
+    EXPECT_TRUE(fs::is_symlink(at(named)));
+    EXPECT_EQ(ColumnText(*Open(real), u"Lanes"), lanes);
+  }
+
+  link(u"real/new.geojson", u"dangling.geojson");
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"dangling.geojson")));
+  EXPECT_TRUE(fs::is_symlink(at(u"dangling.geojson")));
+  EXPECT_EQ(ColumnText(*Open(u"real/new.geojson"), u"Lanes"), "2,1");
+
+  link(u"gone/new.geojson", u"nowhere.geojson");
+  EXPECT_EQ(Copy(u"in.geojson", u"nowhere.geojson"), E_INVALIDARG);
+  EXPECT_THAT(ToUtf8(TakeErrorInfo(E_INVALIDARG)), testing::HasSubstr("which cannot be made"));
+  EXPECT_FALSE(fs::exists(at(u"gone")));
+
+  // The files of one shapefile in two folders.
+  ASSERT_TRUE(Succeeded(CreateFolders(PathTo(u"other"))));
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"other/c.shp")));
+  fs::remove(at(u"c.dbf"));
+  link(u"other/c.dbf", u"c.dbf");
+  EXPECT_EQ(Copy(u"in.geojson", u"c.shp", {.append = true}), E_INVALIDARG);
+  EXPECT_THAT(ToUtf8(TakeErrorInfo(E_INVALIDARG)), testing::HasSubstr("different sets or folders"));
+  EXPECT_EQ(ColumnText(*Open(u"real/c.shp"), u"Lanes"), "2,1,2,1");
 }
 
 }  // namespace
