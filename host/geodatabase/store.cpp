@@ -1,6 +1,8 @@
 #include "host/geodatabase/store.h"
 
 #include <algorithm>
+#include <array>
+#include <fstream>
 #include <utility>
 
 #include "host/api/catalog.h"
@@ -14,6 +16,36 @@ namespace trellion::gdb {
 namespace {
 
 constexpr std::int16_t kDefinitionVersion = 1;
+
+/// The first bytes of every graph file that a build writes.
+constexpr std::string_view kGraphSignature = "TRLGRAPH";
+
+/// Whether `name` is one that `ReplaceGraphFile` gives, "network-<id>-<16 hex digits>.graph", or its draft.
+bool IsGraphFileName(StringView name, bool* draft) {
+  *draft = FileExtension(name) == u"partial";
+  if (*draft) name = WithoutExtension(name);
+  constexpr StringView kStart = u"network-";
+  constexpr std::size_t kRandomDigits = 16;
+  if (FileExtension(name) != kGraphExtension || !name.starts_with(kStart)) return false;
+  name = WithoutExtension(name).substr(kStart.size());
+  const std::size_t dash = name.find(u'-');
+  if (dash == 0 || dash == StringView::npos || name.size() - dash - 1 != kRandomDigits) return false;
+  const auto is_digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  const auto is_hex = [&](char16_t c) { return is_digit(c) || (c >= u'a' && c <= u'f'); };
+  return std::all_of(name.begin(), name.begin() + dash, is_digit) &&
+         std::all_of(name.begin() + dash + 1, name.end(), is_hex);
+}
+
+/// Whether the file at `path`, named as a graph file, is one that a build wrote: it starts with the signature. A
+/// draft may also be empty, as a build killed before its first bytes reached the file leaves it; it holds nothing.
+bool IsGraphFile(StringView path, bool draft) {
+  std::ifstream file(ToUtf8(path), std::ios::binary);
+  std::array<char, kGraphSignature.size()> start{};
+  file.read(start.data(), start.size());
+  const auto read = static_cast<std::size_t>(file.gcount());
+  if (read == 0) return draft && file.eof();
+  return std::string_view(start.data(), read) == kGraphSignature;
+}
 
 constexpr const char* kCatalogSchema = R"sql(
 CREATE TABLE trellion_items (
@@ -371,10 +403,12 @@ void Store::SweepFiles(bool wait) {
     if (FAILED(ReadDefinition(item, &definition))) return;
     std::erase(files, definition.file);
   }
+  // Only what a build wrote goes: a file of the user's, whatever its name, stays. A build that was killed leaves its
+  // draft behind, named after the graph file it was to become.
   for (const String& file : files) {
-    // A build that was killed leaves its draft behind, named after the graph file it was to become.
-    const StringView graph = FileExtension(file) == u"partial" ? WithoutExtension(file) : StringView(file);
-    if (FileExtension(graph) == kGraphExtension) RemovePath(JoinPath(FileFolder(), file));
+    bool draft = false;
+    const String path = JoinPath(FileFolder(), file);
+    if (IsGraphFileName(file, &draft) && IsGraphFile(path, draft)) RemovePath(path);
   }
 }
 

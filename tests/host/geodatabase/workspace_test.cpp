@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/graph/graph_format.h"
 #include "host/geodatabase/sqlite.h"
 #include "platform/scope_exit.h"
 #include "tests/support/sample_tables.h"
@@ -85,23 +86,64 @@ TEST_F(WorkspaceTest, AGraphFileGoesWithItsTransaction) {
   ComPtr<IStoredNetwork> network;
   ASSERT_TRUE(Succeeded(workspace_->CreateFeatureDataset(u"Transport", nullptr, &dataset)));
   ASSERT_TRUE(Succeeded(dataset->AddNetwork(u"Roads", "definition", &network)));
+  const std::string graph = std::string(engine::format::kSignature.data(), engine::format::kSignature.size()) + "...";
   const auto build = [&](bool save) {
     EditSession edits;
     String path;
     EXPECT_TRUE(Succeeded(edits.Start(*network)) && Succeeded(network->ReplaceGraphFile(&path)));
-    EXPECT_TRUE(Succeeded(WriteFile(path, "graph")) && Succeeded(save ? edits.Save() : edits.Discard()));
+    EXPECT_TRUE(Succeeded(WriteFile(path, graph)) && Succeeded(save ? edits.Save() : edits.Discard()));
     return path;
   };
   const String first = build(true);
   EXPECT_FALSE(PathExists(build(false)));
   EXPECT_TRUE(network->GraphFile() == first && PathExists(first));
-  // What a build that was killed while writing leaves.
-  const String draft = PathTo(u"city.gdb/network-9-0123456789abcdef.graph.partial");
-  ASSERT_TRUE(Succeeded(WriteFile(draft, "half a graph")));
+  // What builds that were killed while writing leave: a draft that has its first bytes, and one that has none yet.
+  const String drafts[] = {PathTo(u"city.gdb/network-9-0123456789abcdef.graph.partial"),
+                           PathTo(u"city.gdb/network-12-fedcba9876543210.graph.partial")};
+  ASSERT_TRUE(Succeeded(WriteFile(drafts[0], graph)) && Succeeded(WriteFile(drafts[1], "")));
   const String second = build(true);
-  EXPECT_TRUE(PathExists(second) && !PathExists(first) && !PathExists(draft));
+  EXPECT_TRUE(PathExists(second) && !PathExists(first) && !PathExists(drafts[0]) && !PathExists(drafts[1]));
   ASSERT_TRUE(Succeeded(dataset->Delete()));
   EXPECT_FALSE(PathExists(second));
+}
+
+TEST_F(WorkspaceTest, TheSweepOfGraphFilesLeavesTheUsersFiles) {
+  const std::string graph = std::string(engine::format::kSignature.data(), engine::format::kSignature.size()) + "...";
+  // Named as no build names a file, or holding what no build writes.
+  const std::pair<StringView, std::string> kept[] = {
+      {u"network.graph", graph},
+      {u"mynetwork.graph", graph},
+      {u"network-old.graph", graph},
+      {u"network-3-copy.graph", graph},
+      {u"network-2-x.graph", "a note"},
+      {u"network-1-aaaa.graph.partial", graph},
+      {u"network-9-mine.graph.partial", ""},
+      {u"network--0123456789abcdef.graph", graph},
+      {u"network-4-0123456789ABCDEF.graph", graph},
+      {u"network-4-0123456789abcdef0.graph", graph},
+      {u"network-4-0123456789abcdef.graph.old", graph},
+      {u"network-4-0123456789abcdef.graph", "my own notes"},
+      {u"network-4-0123456789abcdef.graph", ""},
+      {u"network-5-0123456789abcdef.graph.partial", "TRL"},
+  };
+  const String orphan = PathTo(u"city.gdb/network-7-00112233445566ff.graph");
+  for (const auto& [name, bytes] : kept) {
+    const String path = JoinPath(PathTo(u"city.gdb"), name);
+    ASSERT_TRUE(Succeeded(WriteFile(path, bytes)) && Succeeded(WriteFile(orphan, graph)));
+    ComPtr<IFeatureDataset> dataset;
+    ComPtr<IStoredNetwork> network;
+    ASSERT_TRUE(Succeeded(workspace_->CreateFeatureDataset(u"Transport", nullptr, &dataset)));
+    ASSERT_TRUE(Succeeded(dataset->AddNetwork(u"Roads", "definition", &network)));
+    {
+      EditSession edits;
+      String built;
+      ASSERT_TRUE(Succeeded(edits.Start(*network)) && Succeeded(network->ReplaceGraphFile(&built)));
+      ASSERT_TRUE(Succeeded(WriteFile(built, graph)) && Succeeded(edits.Save()));
+    }
+    EXPECT_TRUE(PathExists(path)) << ToUtf8(name);
+    EXPECT_FALSE(PathExists(orphan)) << ToUtf8(name);
+    ASSERT_TRUE(Succeeded(dataset->Delete()) && Succeeded(RemovePath(path)));
+  }
 }
 
 TEST_F(WorkspaceTest, AScratchWorkspaceGoesWithItsLastUser) {
