@@ -480,7 +480,9 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
   for (const auto& [target, told] :
        {std::pair(u"city.gdb/Cases", u"\"Cases\": name as name_1."),
         std::pair(u"cases.shp", u"\"cases.shp\": name as name_1, Total_Minutes as Total_Minu."),
-        std::pair(u"cases.gpkg", u"\"cases.gpkg\": name as name_1.")}) {
+        std::pair(u"cases.gpkg", u"\"cases.gpkg\": name as name_1."),
+        std::pair(u"cases.csv", u"\"cases.csv\": name as name_1."),
+        std::pair(u"out.geojson", u"\"out.geojson\": name as name_1.")}) {
     SCOPED_TRACE(ToUtf8(target));
     ASSERT_TRUE(Succeeded(Copy(u"cases.geojson", target)));
     EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Some fields are renamed to suit ", told)));
