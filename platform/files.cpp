@@ -83,14 +83,32 @@ constexpr StringView kClaimMarker = u".claiming";
 /// which would be one more thing in a folder that is to hold only what its user puts there.
 constexpr StringView kOwnerEnding = u".owner";
 
+/// The first line of an owner file, so that a file of its name that a user made is never taken for one.
+constexpr std::string_view kOwnerHeader = "Trellion scratch folder owner, 1\n";
+
 String OwnerFile(StringView folder) { return Concat(folder, kOwnerEnding); }
 
+/// Whether the file holds no more than `header`, or begins with it; with `or_empty`, also whether it is empty.
+bool BeginsWith(const String& file, std::string_view header, bool or_empty) {
+  const int opened = open(ToUtf8(file).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (opened < 0) return false;
+  std::string start(header.size(), '\0');
+  const ssize_t size = read(opened, start.data(), start.size());
+  close(opened);
+  return (size == 0 && or_empty) || (size > 0 && start.substr(0, static_cast<std::size_t>(size)) == header);
+}
+
 /// An exclusive lock on a file, made if it is missing, or -1 when another process holds one. With `made` set, only
-/// on a file that this call makes: -1 when one of its name stands already.
-int LockFile(const String& file, bool made = false) {
+/// on a file that this call makes, which gets `header` before it is locked: -1 when one of its name stands already.
+int LockFile(const String& file, bool made = false, std::string_view header = {}) {
   const std::string path = ToUtf8(file);
-  const int owner = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | (made ? O_EXCL : 0), 0600);
+  const int owner = open(path.c_str(), (made ? O_WRONLY | O_EXCL : O_RDONLY) | O_CREAT | O_CLOEXEC, 0600);
   if (owner < 0) return -1;
+  if (made && !WriteAll(owner, header)) {
+    unlink(path.c_str());
+    close(owner);
+    return -1;
+  }
   struct stat opened {}, named {};
   // A sweep in another process may have removed the file before the lock was taken here.
   if (flock(owner, LOCK_EX | LOCK_NB) == 0 && fstat(owner, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
@@ -101,7 +119,7 @@ int LockFile(const String& file, bool made = false) {
 }
 
 /// An exclusive lock on a scratch folder's owner file, made if it is missing, or -1 when another process holds one.
-int LockScratch(const String& folder, bool made = false) { return LockFile(OwnerFile(folder), made); }
+int LockScratch(const String& folder, bool made = false) { return LockFile(OwnerFile(folder), made, kOwnerHeader); }
 
 /// Renames a file only where nothing stands at `to`: S_FALSE, with nothing renamed, where something does.
 HRESULT RenameWithoutReplacing(StringView from, StringView to) {
@@ -361,13 +379,18 @@ void SweepScratchFolders(StringView folder) {
     if (!name.starts_with(kScratchPrefix)) continue;
     // A maker killed after locking its owner file and before making its folder, or as it removed them, leaves the owner
     // file alone.
-    const String path = JoinPath(folder, name.ends_with(kOwnerEnding) ? WithoutExtension(name) : StringView(name));
-    if (name.ends_with(kOwnerEnding) && IsFolder(path)) continue;
-    if (!name.ends_with(kOwnerEnding) && !PathExists(OwnerFile(path)) && !IsLongUntouched(path)) continue;
+    // Only an owner file that begins as ours tells that the folder is ours; a folder that has none is taken as one
+    // that a program that keeps none made. An owner file alone goes only where it is ours or empty.
+    const bool is_owner = name.ends_with(kOwnerEnding);
+    const String path = JoinPath(folder, is_owner ? WithoutExtension(name) : StringView(name));
+    const bool owned = BeginsWith(OwnerFile(path), kOwnerHeader, is_owner);
+    if (is_owner && (IsFolder(path) || !owned)) continue;
+    if (!is_owner && !owned && !IsLongUntouched(path)) continue;
     const int lock = LockScratch(path);
     if (lock < 0) continue;
     const bool is_done = !PathExists(JoinPath(path, kReplacementMarker)) || SUCCEEDED(CompleteReplacement(path));
-    if (is_done && SUCCEEDED(RemovePath(path))) unlink(ToUtf8(OwnerFile(path)).c_str());
+    if (is_done && SUCCEEDED(RemovePath(path)) && BeginsWith(OwnerFile(path), kOwnerHeader, true))
+      unlink(ToUtf8(OwnerFile(path)).c_str());
     ClearErrorInfo();
     close(lock);
   }

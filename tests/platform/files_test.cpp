@@ -65,10 +65,26 @@ TEST(Files, ASweepTakesOnlyWhatNoLivingMakerCanStillOwn) {
   const struct timespec long_ago[2] = {{.tv_sec = 1, .tv_nsec = 0}, {.tv_sec = 1, .tv_nsec = 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, ToUtf8(stale).c_str(), long_ago, 0), 0);
 
+  // A user's folder beside a file that is named as an owner file but is not one, and such files alone.
+  const String users = JoinPath(parent.Path(), u"scratch_12345678");
+  ASSERT_EQ(CreateFolders(users), S_OK);
+  ASSERT_EQ(WriteFile(JoinPath(users, u"a.txt"), "mine"), S_OK);
+  ASSERT_EQ(WriteFile(Concat(users, u".owner"), ""), S_OK);
+  const String note = JoinPath(parent.Path(), u"scratch_note.owner");
+  ASSERT_EQ(WriteFile(note, "my note"), S_OK);
+  // What a maker killed before its folder was made leaves.
+  const String orphan = JoinPath(parent.Path(), u"scratch_orphan.owner");
+  std::string owner;
+  ASSERT_EQ(ReadFile(Concat(alive.Path(), u".owner"), &owner), S_OK);
+  ASSERT_EQ(WriteFile(orphan, owner), S_OK);
+
   SweepScratchFolders(parent.Path());
   EXPECT_TRUE(IsFolder(alive.Path()));
   EXPECT_TRUE(IsFolder(fresh));
   EXPECT_FALSE(PathExists(stale));
+  EXPECT_TRUE(PathExists(JoinPath(users, u"a.txt")) && PathExists(Concat(users, u".owner")));
+  EXPECT_TRUE(PathExists(note));
+  EXPECT_FALSE(PathExists(orphan));
 }
 
 TEST(Files, ANewFileNeverReplacesOneMadeMeanwhileNorDoesASweepOfItsDeadWriter) {
@@ -87,8 +103,10 @@ TEST(Files, ANewFileNeverReplacesOneMadeMeanwhileNorDoesASweepOfItsDeadWriter) {
       ASSERT_EQ(WriteFile(JoinPath(staging->Path(), u".claiming"), "x.tab"), S_OK);
       ASSERT_EQ(WriteFile(JoinPath(staging->Path(), u".replacing"), ""), S_OK);
       const String dead = JoinPath(parent.Path(), u"scratch_dead");
+      std::string owner;
+      ASSERT_EQ(ReadFile(Concat(staging->Path(), u".owner"), &owner), S_OK);
       ASSERT_EQ(RenamePath(staging->Path(), dead), S_OK);
-      ASSERT_EQ(WriteFile(Concat(dead, u".owner"), ""), S_OK);
+      ASSERT_EQ(WriteFile(Concat(dead, u".owner"), owner), S_OK);
       staging.reset();
       SweepScratchFolders(parent.Path());
       EXPECT_FALSE(PathExists(dead));
