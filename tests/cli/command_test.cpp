@@ -471,13 +471,18 @@ TEST_F(Command, AnInterruptWhileAShapefileIsRewrittenLeavesItAsItWas) {
   EXPECT_TRUE(contents() == before) << "The shapefile was changed.";
 }
 
-TEST_F(Command, AFileCutShortByAFullDiskIsAFailureAndIsNotLeftBehind) {
+/// Five thousand points, more than a small disk holds.
+void WriteMills(const TestHost& host) {
   std::string features;
   for (int i = 0; i < 5000; ++i)
     features +=
         R"({"type": "Feature", "properties": {"Name": "Mill"}, "geometry": {"type": "Point", "coordinates": [9, 50]}},)";
   features.pop_back();
-  host_.Write(u"mills.geojson", R"({"type": "FeatureCollection", "features": [)" + features + "]}");
+  host.Write(u"mills.geojson", R"({"type": "FeatureCollection", "features": [)" + features + "]}");
+}
+
+TEST_F(Command, AFileCutShortByAFullDiskIsAFailureAndIsNotLeftBehind) {
+  WriteMills(host_);
 
   // A limit on the size of files stands for a full disk. Past it, the command would be ended unless it took care.
   rlimit usual{};
@@ -501,6 +506,28 @@ TEST_F(Command, AFileCutShortByAFullDiskIsAFailureAndIsNotLeftBehind) {
   for (const auto& entry : std::filesystem::directory_iterator(ToUtf8(host_.Folder())))
     EXPECT_FALSE(entry.path().filename().string().starts_with("scratch")) << entry.path();
   EXPECT_EQ(Run({u"copy", u"mills.geojson", u"out.geojson"}).status, 0);
+}
+
+TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
+  WriteMills(host_);
+  host_.Write(u"one.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
+      "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  // A small file system of its own stands for a full disk; where none can be made, there is nothing to show.
+  const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
+  const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full && unshare -rm sh -c '" +
+                             "mount -t tmpfs -o size=64k tmpfs full || exit 77; c=\"" + command.string() + "\"; " +
+                             "$c copy one.geojson full/streets.shp >/dev/null 2>&1 || exit 78; " +
+                             "for t in n.csv s.shp g.geojson p.gpkg; do $c copy mills.geojson full/$t; done; " +
+                             "$c copy --append mills.geojson full/streets.shp' >/dev/null 2>said";
+  const int status = WEXITSTATUS(std::system(script.c_str()));
+  if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
+  ASSERT_EQ(status, 1);
+  std::string said;
+  ASSERT_EQ(ReadFile(host_.Path(u"said"), &said), S_OK);
+  std::string expected;
+  for (const StringView target : {u"n.csv", u"s.shp", u"g.geojson", u"p.gpkg", u"streets.shp"})
+    expected += ToUtf8(Concat(u"error: Cannot write \"", host_.Path(Concat(u"full/", target)), u"\": the disk is full.\n"));
+  EXPECT_EQ(said, expected);
 }
 
 TEST_F(Command, AResultThatCannotBeWrittenIsAFailure) {

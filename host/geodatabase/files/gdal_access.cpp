@@ -5,6 +5,9 @@
 #include <mutex>
 #include <string_view>
 
+#include <sys/statvfs.h>
+
+#include "platform/files.h"
 #include "platform/format.h"
 
 namespace trellion::gdb {
@@ -17,7 +20,20 @@ GdalScope::GdalScope() {
 
 bool GdalHasFailed() { return CPLGetLastErrorType() >= CE_Failure; }
 
+bool DiskIsFull(StringView path) {
+  struct statvfs room {};
+  if (statvfs(ToUtf8(ParentPath(AbsolutePath(path))).c_str(), &room) != 0) return false;
+  // A write that failed with less than this left found no room, whatever the driver made of it.
+  return static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < 64 * 1024;
+}
+
+HRESULT DiskFullFailure(StringView path) {
+  return Failure(E_FAIL, Format(u"Cannot write \"%s\": the disk is full.", path));
+}
+
 HRESULT GdalFailure(StringView action, StringView path) {
+  const int system_reason = errno;
+  if (action == u"write" && (system_reason == ENOSPC || DiskIsFull(path))) return DiskFullFailure(path);
   const std::string_view said = CPLGetLastErrorMsg();
   // Some drivers tell of a write that found no room in words of their own code, ending in the system's reason.
   for (const int reason : {ENOSPC, EDQUOT, EFBIG}) {

@@ -20,8 +20,14 @@ class GdalScope {
 /// Whether GDAL has reported a failure since the scope began.
 bool GdalHasFailed();
 
-/// "Cannot <action> <path>", with GDAL's reason.
+/// "Cannot <action> <path>", with GDAL's reason; a write that failed for want of room says the disk is full.
 HRESULT GdalFailure(StringView action, StringView path);
+
+/// Whether the folder of `path` is left with too little room for any more to be written.
+bool DiskIsFull(StringView path);
+
+/// "Cannot write <path>": the disk is full.
+HRESULT DiskFullFailure(StringView path);
 
 /// The driver that writes vector files with this extension, or null.
 GDALDriver* WriterFor(StringView extension);

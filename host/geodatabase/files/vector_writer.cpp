@@ -83,9 +83,9 @@ class Writer {
     if (in_transaction && dataset_->CommitTransaction() != OGRERR_NONE) return Fail();
     dataset_.reset();
     if (GdalHasFailed()) return Fail();
-    return IsWhole(staged, expected)
-               ? S_OK
-               : Failure(E_FAIL, Format(u"\"%s\" could not be written whole. Is the disk full?", path_));
+    if (IsWhole(staged, expected)) return S_OK;
+    return DiskIsFull(path_) ? DiskFullFailure(path_)
+                             : Failure(E_FAIL, Format(u"\"%s\" could not be written whole. Is the disk full?", path_));
   }
 
   /// Fields of the source that an appended file has no place for.
