@@ -245,13 +245,16 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
       u"U+FFFD.";
   ASSERT_TRUE(
       Succeeded(WriteFile(PathTo(u"far.csv"), "F,T,N\n1e400,ok,1\n-1e999,\"a\xff,b\"\n2,x,99999999999999999999\n")));
+  ASSERT_TRUE(Succeeded(
+      WriteFile(PathTo(u"far.tsv"), "F\tT\tN\n1e400\tok\t1\n-1e999\t\"a\xff,b\"\n2\tx\t99999999999999999999\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"far.geojson"), R"({"type": "Feature", "properties": {"T": "a)"
                                                           "\xe2\x82"
                                                           R"(b"}, "geometry": null})")));
-  for (const StringView file : {u"far.csv", u"far.geojson"}) {
+  for (const StringView file : {u"far.csv", u"far.tsv", u"far.geojson"}) {
+    SCOPED_TRACE(ToUtf8(file));
     ASSERT_TRUE(Succeeded(Copy(file, u"city.gdb/Far", {.overwrite = true})));
     const auto in = [&](StringView id) { return Concat(u"Feature ", id, u" of \"", PathTo(file), u"\": "); };
-    if (file == u"far.csv") {
+    if (file != u"far.geojson") {
       EXPECT_THAT(report_.warnings,
                   testing::UnorderedElementsAre(in(u"1") + far + u"infinity.", in(u"2") + far + u"minus infinity.",
                                                 in(u"2") + broken,
@@ -259,6 +262,8 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
                                                            u"the range of 64-bit integers, so the field is read as "
                                                            u"text."));
       EXPECT_EQ(ColumnText(*Open(u"city.gdb/Far"), u"N"), "1,null,99999999999999999999");
+      const FieldDefs fields = Open(u"city.gdb/Far")->Fields();
+      EXPECT_EQ(fields[fields.Find(u"F")].type, FieldType::Double);
     } else {
       EXPECT_THAT(report_.warnings, testing::ElementsAre(in(u"1") + broken));
     }

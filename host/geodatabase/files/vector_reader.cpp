@@ -73,9 +73,10 @@ class Source {
                                        nullptr};
     // A list is kept as the JSON text of its elements, and a nested one with them.
     const char* const json_options[] = {"ARRAY_AS_STRING=YES", nullptr};
-    const char* const* const options = HasExtension(file, u"csv") ? csv_options
-                                       : IsJsonFile(file)         ? json_options
-                                                                  : nullptr;
+    // A .tsv is read as a CSV file is, its types found from its values.
+    const char* const* const options = IsDelimitedText(file) ? csv_options
+                                       : IsJsonFile(file)     ? json_options
+                                                              : nullptr;
     dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
     if (!dataset_) return GdalFailure(u"open", file);
     if (options == csv_options && leading_zeros) RETURN_IF_FAILED(FindNumbersAsText(file));
@@ -374,8 +375,8 @@ class LayerReader final : public FeatureReader {
     RETURN_IF_FAILED(source_.OpenLayer(file_, layer_name, &layer_));
     has_ids_ = IsFolderTable(file_) || HasExtension(file_, u"gpkg");
     is_json_ = IsJsonFile(file_);
-    is_csv_ = HasExtension(file_, u"csv");
-    is_text_ = is_json_ || IsDelimitedText(file_);
+    is_delimited_ = IsDelimitedText(file_);
+    is_text_ = is_json_ || is_delimited_;
     if (is_json_) NoteCutTexts(file_, notes_);
     for (const NumbersAsText& text : source_.TextFields()) {
       const String name = FromUtf8(layer_->GetLayerDefn()->GetFieldDefn(text.field)->GetNameRef());
@@ -396,7 +397,7 @@ class LayerReader final : public FeatureReader {
         std::in_range<ObjectId>(number) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
     // An integer of a delimited text that GDAL clamped is found as written in the reading without types, which is
     // opened once one is found, and brought in step.
-    if (SUCCEEDED(result) && is_csv_ && !source_.AsWritten() && HasClampedInteger(*feature)) {
+    if (SUCCEEDED(result) && is_delimited_ && !source_.AsWritten() && HasClampedInteger(*feature)) {
       result = source_.OpenAsWritten(file_);
       for (std::int64_t skipped = 1; SUCCEEDED(result) && skipped < count_; ++skipped)
         static_cast<void>(OGRFeatureUniquePtr(source_.AsWritten()->GetNextFeature()));
@@ -446,7 +447,7 @@ class LayerReader final : public FeatureReader {
   // Where a format has no IDs of its own, those that GDAL makes up may start anywhere.
   bool has_ids_ = false;
   bool is_json_ = false;
-  bool is_csv_ = false;
+  bool is_delimited_ = false;
   // The feature of the reading without types that is in step with the last one read, where there is that reading.
   OGRFeatureUniquePtr untyped_;
   // Infinity cannot be written in a text file, so a real read as infinite lay beyond the range of doubles.
