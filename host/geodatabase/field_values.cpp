@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "host/api/tables.h"
@@ -42,7 +43,41 @@ bool IsFinite(const Shape& shape) {
                      [](const Coordinate& point) { return std::isfinite(point.x) && std::isfinite(point.y); });
 }
 
+/// The first part, counted from 0, of a line with a single point or a ring with fewer than three points besides the
+/// one that closes it, which encloses nothing.
+std::optional<std::size_t> ThinPart(const Shape& shape) {
+  const bool is_polygon = shape.type == GeometryType::Polygon;
+  if (!is_polygon && shape.type != GeometryType::Polyline) return std::nullopt;
+  for (std::size_t part = 0; part < shape.PartCount(); ++part) {
+    const std::span<const Coordinate> points = shape.Part(part);
+    if (points.empty()) continue;
+    const bool closed = points.front().x == points.back().x && points.front().y == points.back().y;
+    const std::size_t needed = is_polygon ? (closed ? 4 : 3) : 2;
+    if (points.size() < needed) return part;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+HRESULT CheckShapeRead(const Shape& shape) {
+  // A number beyond the range of doubles is read as infinite, which no store keeps as a coordinate.
+  if (!HasFiniteCoordinates(shape)) {
+    return Failure(E_FAIL,
+                   u"Its shape has a coordinate that is not a finite number, such as one beyond the range of "
+                   u"double-precision numbers. Correct the coordinate.");
+  }
+  const std::optional<std::size_t> thin = ThinPart(shape);
+  if (!thin) return S_OK;
+  if (shape.type == GeometryType::Polyline) {
+    return Failure(E_FAIL, Format(u"Its shape is a line of a single point in part %s, and a line needs two. Add a "
+                                  u"point to the part, or remove it.",
+                                  *thin + 1));
+  }
+  return Failure(E_FAIL, Format(u"Its shape is a polygon whose ring %s has fewer than three points besides the one "
+                                u"that closes it, and so encloses nothing. Add points to the ring, or remove it.",
+                                *thin + 1));
+}
 
 bool ShapeFits(GeometryType type, const Shape& shape) {
   return shape.type == type && (shape.type != GeometryType::Point || shape.points.size() <= 1) && IsFinite(shape);

@@ -27,6 +27,10 @@ void BindValue(Parameters& statement, int parameter, const FieldDef& field, cons
 /// Whether a shape's kind and coordinates suit a field of shapes of `type`.
 bool ShapeFits(GeometryType type, const Shape& shape);
 
+/// Fails, saying why, where a shape read from a file cannot stand as one: a coordinate that is not a finite number, a
+/// part of a line with a single point, or a ring with fewer than three points besides the one that closes it.
+HRESULT CheckShapeRead(const Shape& shape);
+
 /// How a field keeps its shapes.
 struct ShapeLayout {
   bool has_z = false;

@@ -431,6 +431,52 @@ TEST_F(CopyTest, ACoordinateThatIsNotFiniteIsRefusedWhereverItIsRead) {
   }
 }
 
+TEST_F(CopyTest, ALineOrRingWithTooFewPointsIsRefusedWhereverItIsRead) {
+  const struct {
+    std::string first, second;
+    StringView reason;
+  } cases[] = {
+      {R"({"type": "LineString", "coordinates": [[0, 0], [1, 1]]})",
+       R"({"type": "LineString", "coordinates": [[2, 2]]})",
+       u"Its shape is a line of a single point in part 1, and a line needs two."},
+      {R"({"type": "LineString", "coordinates": [[0, 0], [1, 1]]})",
+       R"({"type": "MultiLineString", "coordinates": [[[0, 0], [1, 1]], [[2, 2]]]})",
+       u"Its shape is a line of a single point in part 2, and a line needs two."},
+      {R"({"type": "Polygon", "coordinates": [[[0, 0], [1, 0], [1, 1]]]})",
+       R"({"type": "Polygon", "coordinates": [[[0, 0], [1, 1], [0, 0]]]})",
+       u"Its shape is a polygon whose ring 1 has fewer than three points besides the one that closes it, and so "
+       u"encloses nothing."},
+      {R"({"type": "Polygon", "coordinates": [[[0, 0], [1, 0], [1, 1]]]})",
+       R"({"type": "Polygon", "coordinates": [[[0, 0], [4, 0], [4, 4], [0, 0]], [[1, 1]]]})",
+       u"Its shape is a polygon whose ring 2 has fewer than three points"},
+  };
+  for (const auto& [first, second, reason] : cases) {
+    SCOPED_TRACE(second);
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"few.geojson"), R"({"type": "FeatureCollection", "features": [
+      {"type": "Feature", "properties": {}, "geometry": )" + first +
+                                                                R"(},
+      {"type": "Feature", "properties": {}, "geometry": )" + second +
+                                                                "}]}")));
+    const HRESULT copied = Copy(u"few.geojson", u"city.gdb/Few", {.overwrite = true});
+    EXPECT_THAT(
+        ToUtf8(DescribeFailure(copied)),
+        testing::HasSubstr(ToUtf8(Concat(u"Cannot read feature 2 of \"", PathTo(u"few.geojson"), u"\". ", reason))));
+  }
+  // A line of a single point held elsewhere may be written out, and is refused as the file is read again.
+  ComPtr<ITable> held;
+  ASSERT_TRUE(Succeeded(CreateRecordSet({ObjectIdField(), ShapeField({GeometryType::Polyline, Epsg(kWgs84)})}, &held)));
+  ASSERT_TRUE(Succeeded(InsertRows(*held, {{MakeGeometry(LineShape({{9, 49}, {9, 50}}), Epsg(kWgs84).Get())},
+                                           {MakeGeometry(LineShape({{9, 49}}), Epsg(kWgs84).Get())}})));
+  for (const auto& [file, row] : {std::pair{u"held.shp", u"1"}, {u"held.gpkg", u"2"}}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(CopyTable(*held, {}, PathTo(file), {}, &report_)));
+    const HRESULT copied = Copy(file, u"city.gdb/Held", {.overwrite = true});
+    EXPECT_THAT(ToUtf8(DescribeFailure(copied)),
+                testing::HasSubstr(ToUtf8(Concat(u"Cannot read feature ", row, u" of \"", PathTo(file),
+                                                 u"\". Its shape is a line of a single point in part 1"))));
+  }
+}
+
 TEST_F(CopyTest, ATableOfAFileGoesByTheFileName) {
   nlohmann::ordered_json description;
   ASSERT_TRUE(Succeeded(DescribeDataset(*Open(u"in.geojson"), &description)));

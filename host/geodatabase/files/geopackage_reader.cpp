@@ -195,6 +195,11 @@ class PlainGeoPackage {
 
 /// A value as the field takes it.
 HRESULT ReadColumn(const Statement& statement, int column, const FieldDef& def, Variant* value) {
+  if (def.type == FieldType::Geometry) {
+    RETURN_IF_FAILED(ReadValue(statement, column, def, value));
+    const ComPtr<IGeometry> shape = GeometryOf(*value);
+    return shape ? CheckShapeRead(shape->Coordinates()) : S_OK;
+  }
   if (def.type != FieldType::Date || statement.IsNull(column)) return ReadValue(statement, column, def, value);
   // As GDAL does, a date that cannot be read is none.
   const std::optional<Date> date = ParseIsoDate(statement.Text(column));

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/api/shape.h"
+#include "host/geodatabase/field_values.h"
 #include "host/geodatabase/files/gdal_access.h"
 #include "host/geodatabase/files/read_warnings.h"
 #include "host/geodatabase/names.h"
@@ -314,12 +315,7 @@ HRESULT PutShape(const OGRGeometry* geometry, IRowBuffer& row) {
   geometry->exportToWkb(wkbNDR, reinterpret_cast<unsigned char*>(bytes.data()), wkbVariantIso);
   std::optional<Shape> shape = FromWkb(bytes);
   if (!shape) return Failure(E_FAIL, u"Its shape is not of one supported kind.");
-  // A number beyond the range of doubles is read as infinite, which no store keeps as a coordinate.
-  if (!HasFiniteCoordinates(*shape)) {
-    return Failure(E_FAIL,
-                   u"Its shape has a coordinate that is not a finite number, such as one beyond the range of "
-                   u"double-precision numbers. Correct the coordinate.");
-  }
+  RETURN_IF_FAILED(CheckShapeRead(*shape));
   return row.SetShape(std::move(*shape));
 }
 
