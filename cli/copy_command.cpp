@@ -341,9 +341,7 @@ HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, c
   *made_meanwhile = result == S_FALSE;
   report->target = staged.Unstage(report->target);
   for (String& warning : report->warnings) warning = staged.Unstage(warning);
-  if (FAILED(result))
-    if (const String failure = TakeErrorInfo(result); !failure.empty()) return Failure(result, staged.Unstage(failure));
-  return result;
+  return staged.Unstage(result);
 }
 
 HRESULT CopyToPlace(ITable& source, const QueryFilter& filter, StringView target, const CopyOptions& options,

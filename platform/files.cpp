@@ -372,6 +372,12 @@ bool IsLongUntouched(const String& path) {
 
 }  // namespace
 
+HRESULT NamingPlace(HRESULT result, StringView staged, StringView place) {
+  if (SUCCEEDED(result)) return result;
+  const String description = TakeErrorInfo(result);
+  return description.empty() ? result : Failure(result, ReplaceAll(description, staged, place));
+}
+
 void SweepScratchFolders(StringView folder) {
   StringArray names;
   if (FAILED(ListFolder(folder, &names))) return ClearErrorInfo();
@@ -593,6 +599,10 @@ String StagedFolders::Stage(StringView path) const {
 
 String StagedFolders::Unstage(StringView text) const {
   return final_.empty() ? String(text) : ReplaceAll(text, staged_, final_);
+}
+
+HRESULT StagedFolders::Unstage(HRESULT result) const {
+  return final_.empty() ? result : NamingPlace(result, staged_, final_);
 }
 
 HRESULT StagedFolders::Place() const {

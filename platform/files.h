@@ -77,6 +77,10 @@ class ScratchFolder {
   int lock_ = -1;
 };
 
+/// `result`, with the description left for it naming `place` wherever it named `staged`, where the work was done under
+/// a scratch name in its stead: a message names what the user asked for, never the scratch folder.
+HRESULT NamingPlace(HRESULT result, StringView staged, StringView place);
+
 /// Removes the scratch folders in `folder` whose makers have died, and first completes any replacement that one of
 /// them had begun. Those of living processes are left alone.
 void SweepScratchFolders(StringView folder);
@@ -135,6 +139,8 @@ class StagedFolders {
   String Stage(StringView path) const;
   /// `text`, such as a message or a path, that names the staged place, as it names the final one.
   String Unstage(StringView text) const;
+  /// `result`, with the description left for it unstaged likewise.
+  HRESULT Unstage(HRESULT result) const;
   /// Renames what was made into place. S_FALSE, with nothing moved, when another run has made that place meanwhile.
   HRESULT Place() const;
 

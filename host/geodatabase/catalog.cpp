@@ -87,7 +87,7 @@ HRESULT WriteGeodatabase(const String& path) {
   const ScratchFolder staging(ParentPath(path));
   if (staging.Path().empty()) return Failure(E_ACCESSDENIED, Format(u"Cannot create \"%s\".", path));
   const String staged = JoinPath(staging.Path(), FileName(path));
-  RETURN_IF_FAILED(Store::CreateDatabase(staged));
+  RETURN_IF_FAILED(NamingPlace(Store::CreateDatabase(staged), staged, path));
   const HRESULT renamed = RenamePath(staged, path);
   if (HoldsDatabase(path)) return S_OK;  // Ours, or that of a process that was quicker.
   return PathExists(path) ? NotAGeodatabase(path) : renamed;

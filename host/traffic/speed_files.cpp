@@ -80,7 +80,7 @@ class SpeedUpdate {
 
     const ScratchFolder stage(options_.output_folder);
     if (stage.Path().empty()) return Failure(E_FAIL, Format(u"Cannot write into %s.", options_.output_folder));
-    RETURN_IF_FAILED(WriteFiles(stage.Path()));
+    RETURN_IF_FAILED(NamingPlace(WriteFiles(stage.Path()), stage.Path(), options_.output_folder));
     // The ledger comes first, so that a run that is killed leaves no file of ours unlisted.
     listed_.insert(written_.begin(), written_.end());
     RETURN_IF_FAILED(WriteLedger());

@@ -530,6 +530,40 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
   EXPECT_EQ(said, expected);
 }
 
+TEST_F(Command, ANewWorkspaceThatFindsNoRoomIsNamedAsGivenAndNotAsTheScratchFolderItIsMadeIn) {
+  WriteMills(host_);
+  const StringArray sights = {u"run", u"PlanGPSTrip", u"vehicle=CAR", u"layer=Sights"};
+  struct Case {
+    StringArray arguments;
+    StringView workspace;
+    StringView named;
+  };
+  const Case cases[] = {
+      {{u"copy", u"mills.geojson", u"out.gdb/Mills"}, {}, u"out.gdb"},
+      {{u"copy", u"mills.geojson", u"a/b/out.gdb/Town/Mills"}, {}, u"a/b/out.gdb"},
+      {{u"copy", u"mills.geojson", u"c/mills.shp"}, {}, u"c/mills.shp"},
+      {{u"copy", u"mills.geojson", u"d/e/mills.geojson"}, {}, u"d/e/mills.geojson"},
+      {sights, u"f/new.gdb", u"f/new.gdb"},
+      {sights, u"g/h/new.gdb", u"g/h/new.gdb"},
+  };
+  // A limit on the size of files stands for a full disk.
+  rlimit usual{};
+  getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit limit{50'000, usual.rlim_max};
+  for (const auto& [arguments, workspace, named] : cases) {
+    SCOPED_TRACE(ToUtf8(named));
+    host_.options.workspace = workspace.empty() ? host_.InWorkspace() : host_.Path(workspace);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const CommandResult result = Run(arguments);
+    setrlimit(RLIMIT_FSIZE, &usual);
+    EXPECT_EQ(result.status, 1) << result;
+    // The test's own folder is a scratch folder too.
+    const std::string said = ToUtf8(ReplaceAll(FromUtf8(result.err), host_.Folder(), u"HERE"));
+    EXPECT_THAT(said, HasSubstr(ToUtf8(Concat(u"\"HERE/", named, u"\"")))) << said;
+    EXPECT_THAT(said, Not(HasSubstr("scratch_"))) << said;
+  }
+}
+
 TEST_F(Command, AResultThatCannotBeWrittenIsAFailure) {
   const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
   const int status = std::system(("'" + command.string() + "' list >/dev/full 2>&1").c_str());

@@ -6,16 +6,14 @@
 namespace trellion {
 namespace {
 
-HRESULT CreateRouteDataGeodatabase(const String& path, IGPMessages& messages, ComPtr<IWorkspace>* workspace) {
-  const HRESULT created = CreateGeodatabase(path, workspace);
-  if (FAILED(created)) messages.AddError(message::kCannotCreateOutput, {path});
-  return created;
-}
-
-/// Lets go of the geodatabase at its end, so that its files are complete.
-HRESULT BuildGeodatabase(const String& path, const FillGeodatabase& fill, IGPMessages& messages) {
+/// Lets go of the geodatabase at its end, so that its files are complete. `archive_path` is what messages name.
+HRESULT BuildGeodatabase(const String& path, StringView archive_path, const FillGeodatabase& fill,
+                         IGPMessages& messages) {
   ComPtr<IWorkspace> workspace;
-  RETURN_IF_FAILED(CreateRouteDataGeodatabase(path, messages, &workspace));
+  if (const HRESULT created = CreateGeodatabase(path, &workspace); FAILED(created)) {
+    messages.AddError(message::kCannotCreateOutput, {String(archive_path)});
+    return created;
+  }
   EditSession edits;
   RETURN_IF_FAILED(edits.Start(*workspace));
   RETURN_IF_FAILED(fill(*workspace));
@@ -37,8 +35,12 @@ HRESULT WriteGeodatabaseArchive(StringView archive_path, bool overwrite, const F
 
   const String geodatabase = JoinPath(folder.Path(), Concat(WithoutExtension(FileName(archive_path)), u".gdb"));
   const String packed = JoinPath(folder.Path(), u"packed");
-  RETURN_IF_FAILED(BuildGeodatabase(geodatabase, fill, messages));
-  RETURN_IF_FAILED(pack(packed, geodatabase));
+  // The geodatabase and the packed archive stand for the archive asked for, and failures name that.
+  const auto named = [&](HRESULT result) {
+    return NamingPlace(NamingPlace(result, geodatabase, archive_path), packed, archive_path);
+  };
+  RETURN_IF_FAILED(named(BuildGeodatabase(geodatabase, archive_path, fill, messages)));
+  RETURN_IF_FAILED(named(pack(packed, geodatabase)));
   return RenamePath(packed, archive_path);
 }
 

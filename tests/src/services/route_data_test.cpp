@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -13,6 +15,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 class RouteData : public testing::Test {
  protected:
@@ -159,6 +162,30 @@ TEST_F(RouteData, TouchesNothingButItsArchiveAndThatOnlyOnSuccess) {
   StringArray names;
   Must(ListFolder(town_.Path(u"out"), &names));
   EXPECT_THAT(names, ElementsAre(u"trip.gdb", u"trip.zip"));
+}
+
+TEST_F(RouteData, ThatFindsNoRoomNamesTheArchiveAndNotTheFolderItIsMadeIn) {
+  MakeLayer(u"MakeRouteAnalysisLayer");
+  Add(u"Stops", town_.Points({"A", "D"}));
+  Solve();
+  // A limit on the size of files stands for a full disk.
+  rlimit usual{};
+  getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit limit{20'000, usual.rlim_max};
+  std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const HRESULT saved = Save(false, DrivingTime());
+  setrlimit(RLIMIT_FSIZE, &usual);
+  std::signal(SIGXFSZ, SIG_DFL);
+
+  ASSERT_TRUE(FAILED(saved));
+  // The town's own folder is a scratch folder too.
+  StringArray said = {ReplaceAll(DescribeFailure(saved), town_.Folder(), u"HERE")};
+  for (const GPMessage& message : messages_->Messages())
+    said.push_back(ReplaceAll(message.text, town_.Folder(), u"HERE"));
+  for (const String& text : said) EXPECT_THAT(ToUtf8(text), Not(HasSubstr("scratch_")));
+  EXPECT_THAT(ToUtf8(Join(said, u"\n")), HasSubstr("HERE/trip.zip"));
+  EXPECT_FALSE(PathExists(archive_));
 }
 
 TEST_F(RouteData, DirectionsSolveTheLayerUnlessOnlyTheSchemaIsWanted) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <csignal>
 
 #include "platform/write_wait.h"
 #include "src/services/traffic_tool.h"
@@ -179,6 +181,30 @@ TEST_F(Traffic, AnUpdateWaitsForAnotherWriterOfItsFolderThenFailsAndChangesNothi
   other.Release();
   host_.MustRun(u"UpdateTrafficData", Data(Joined(login_, {u"provider=Web"})));
   EXPECT_GT(Files().size(), files.size());
+}
+
+TEST_F(Traffic, AnUpdateThatFindsNoRoomNamesTheFolderAndNotTheScratchFolderItWritesIn) {
+  StoppedClock clock;
+  host_.MustRun(u"UpdateTrafficData", Data(login_));
+  const auto files = Files();
+  clock.now = u"2030-07-01T09:40:00";
+  // A limit on the size of files stands for a full disk, and the workspace is not on it.
+  host_.options.workspace = u"in_memory";
+  rlimit usual{};
+  getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit limit{40, usual.rlim_max};
+  std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const ToolRun refused = host_.Run(u"UpdateTrafficData", Data(login_));
+  setrlimit(RLIMIT_FSIZE, &usual);
+  std::signal(SIGXFSZ, SIG_DFL);
+
+  EXPECT_NE(refused.Output(u"update_succeeded"), u"true");
+  // The test's own folder is a scratch folder too.
+  const std::string said = ToUtf8(ReplaceAll(FromUtf8(testing::PrintToString(refused)), host_.Folder(), u"HERE"));
+  EXPECT_THAT(said, HasSubstr("HERE/out/traffic_2030-07-01T09-30Z_Sample.csv")) << said;
+  EXPECT_THAT(said, Not(HasSubstr("scratch_"))) << said;
+  EXPECT_EQ(Files(), files);
 }
 
 /// Lets the work go on for a number of polls.
