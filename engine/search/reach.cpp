@@ -2,11 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <numeric>
+#include <ranges>
 #include <span>
+#include <thread>
 #include <utility>
+
+#include "engine/search/parallel.h"
 
 namespace trellion::engine {
 namespace {
+
+/// Fewer are settled on the caller's thread alone, as starting the workers would take longer.
+constexpr std::size_t kStretchesPerRun = 4096;
+constexpr std::size_t kRunsPerCore = 8;
 
 /// A range of an edge, and the stretch that is cheapest there.
 struct Claim {
@@ -66,6 +76,58 @@ void Challenge(const std::vector<Claim>& claims, const ReachedStretch& rival, st
   settle({done, 1, nullptr});
 }
 
+/// Where the stretches of each edge stand in a list of stretches, by edge, and in runs of neighbouring edges. On an
+/// edge they keep the order of the list, as the first of equals is kept.
+class EdgeRuns {
+ public:
+  using Entry = std::pair<EdgeId, std::size_t>;
+
+  explicit EdgeRuns(const std::vector<ReachedStretch>& stretches) : order_(stretches.size()) {
+    if (stretches.empty()) return;
+    const auto [lowest, highest] = std::ranges::minmax(stretches | std::views::transform(EdgeIndex));
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t count = std::clamp<std::size_t>(stretches.size() / kStretchesPerRun, 1, kRunsPerCore * cores);
+    const std::size_t edge_count = highest - lowest + 1;
+    const auto run_of = [&](const ReachedStretch& reached) {
+      return (EdgeIndex(reached) - lowest) * count / edge_count;
+    };
+
+    starts_.assign(count + 1, 0);
+    for (const ReachedStretch& reached : stretches) ++starts_[run_of(reached) + 1];
+    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
+    std::vector<std::size_t> filled(starts_.begin(), starts_.end() - 1);
+    for (std::size_t index = 0; index < stretches.size(); ++index)
+      order_[filled[run_of(stretches[index])]++] = {EdgeOf(stretches[index].stretch.arc), index};
+  }
+
+  std::size_t Count() const { return starts_.size() - 1; }
+  /// Sorts the run by edge as it hands it out, on the thread that settles it; runs share nothing.
+  std::span<Entry> Run(std::size_t run) {
+    const std::span<Entry> entries = std::span(order_).subspan(starts_[run], starts_[run + 1] - starts_[run]);
+    std::ranges::sort(entries);
+    return entries;
+  }
+
+ private:
+  static std::size_t EdgeIndex(const ReachedStretch& reached) { return Index(EdgeOf(reached.stretch.arc)); }
+
+  std::vector<Entry> order_;
+  std::vector<std::size_t> starts_ = {0, 0};
+};
+
+/// Settles the edges of one run, using up their stretches.
+std::vector<ReachedStretch> SettleRun(std::span<const EdgeRuns::Entry> run, std::vector<ReachedStretch>& stretches) {
+  std::vector<ReachedStretch> kept;
+  kept.reserve(run.size());
+  std::vector<ReachedStretch> rivals;
+  for (auto next = run.begin(); next != run.end(); rivals.clear()) {
+    for (const EdgeId edge = next->first; next != run.end() && next->first == edge; ++next)
+      rivals.push_back(std::move(stretches[next->second]));
+    KeepCheapestOfEdge(rivals, kept);
+  }
+  return kept;
+}
+
 }  // namespace
 
 ReachedStretch ReachedStretch::Between(double one, double other) const {
@@ -111,18 +173,20 @@ void KeepCheapestOfEdge(std::span<ReachedStretch> rivals, std::vector<ReachedStr
 }
 
 std::vector<ReachedStretch> KeepCheapest(std::vector<ReachedStretch> stretches) {
-  std::vector<std::pair<EdgeId, std::size_t>> order;
-  order.reserve(stretches.size());
-  for (const ReachedStretch& reached : stretches) order.emplace_back(EdgeOf(reached.stretch.arc), order.size());
-  std::ranges::stable_sort(order);
-
+  // Edges are settled one by one, so runs of neighbouring edges are settled on all cores and joined in order. There
+  // are many more runs than cores, which evens out the work where the origins crowd together.
+  EdgeRuns runs(stretches);
   std::vector<ReachedStretch> kept;
   kept.reserve(stretches.size());
-  std::vector<ReachedStretch> rivals;
-  for (auto next = order.begin(); next != order.end(); rivals.clear()) {
-    for (const EdgeId edge = next->first; next != order.end() && next->first == edge; ++next)
-      rivals.push_back(std::move(stretches[next->second]));
-    KeepCheapestOfEdge(rivals, kept);
+  const auto settle = [&](std::size_t run) { return SettleRun(runs.Run(run), stretches); };
+  const auto join = [&](std::size_t, std::vector<ReachedStretch> settled) {
+    std::ranges::move(settled, std::back_inserter(kept));
+    return true;
+  };
+  if (runs.Count() == 1) {
+    join(0, settle(0));
+  } else {
+    WorkInParallel(runs.Count(), settle, join);
   }
   return kept;
 }

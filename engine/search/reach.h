@@ -26,7 +26,7 @@ struct ReachedStretch {
 
 /// Cuts away overlaps, so that each point of an edge stays only in the stretch that reaches it most cheaply (of equals,
 /// the first). The result is ordered by edge and along it. Given the reach of several origins, it divides the streets
-/// among them.
+/// among them. Many stretches are divided on all cores.
 std::vector<ReachedStretch> KeepCheapest(std::vector<ReachedStretch> stretches);
 /// The same for the stretches of one edge, which it uses up.
 void KeepCheapestOfEdge(std::span<ReachedStretch> rivals, std::vector<ReachedStretch>& kept);

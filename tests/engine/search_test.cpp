@@ -291,6 +291,38 @@ TEST(Search, ReachHoldsEachPointOnceAtItsCost) {
   }
 }
 
+TEST(Search, DividesTheStreetsOfManyOriginsAsOneEdgeAtATimeWould) {
+  // Enough rivals on enough edges to be divided on several cores, given out of order.
+  std::mt19937 chance(7);
+  std::uniform_real_distribution<double> fraction(0, 1);
+  std::uniform_real_distribution<double> cost(0, 10);
+  std::vector<ReachedStretch> stretches;
+  for (std::size_t origin = 0; origin < 4; ++origin) {
+    for (std::uint32_t edge = 0; edge < 20'000; edge += 1 + origin % 2) {
+      const double from = fraction(chance);
+      const double at_start = cost(chance);
+      const Arc arc = origin % 2 == 0 ? Along(EdgeId{edge}) : Against(EdgeId{edge});
+      stretches.push_back({{arc, from, IsAlong(arc) ? 1.0 : 0.0}, {at_start, 1}, {at_start + cost(chance), 2}, origin});
+    }
+  }
+  std::ranges::shuffle(stretches, chance);
+
+  std::map<std::uint32_t, std::vector<ReachedStretch>> by_edge;
+  for (const ReachedStretch& reached : stretches) by_edge[Index(EdgeOf(reached.stretch.arc))].push_back(reached);
+  std::vector<ReachedStretch> expected;
+  for (auto& [edge, rivals] : by_edge) KeepCheapestOfEdge(rivals, expected);
+
+  const std::vector<ReachedStretch> kept = KeepCheapest(stretches);
+  ASSERT_EQ(kept.size(), expected.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    ASSERT_EQ(kept[i].stretch.arc, expected[i].stretch.arc) << i;
+    EXPECT_EQ(kept[i].origin, expected[i].origin) << i;
+    EXPECT_EQ(kept[i].stretch.from, expected[i].stretch.from) << i;
+    EXPECT_EQ(kept[i].stretch.to, expected[i].stretch.to) << i;
+    EXPECT_EQ(kept[i].at_end, expected[i].at_end) << i;
+  }
+}
+
 //   0---1---2---3   4---5     Every edge costs 10. Going straight on at 1 is marked by an attribute.
 //    \_____/
 class SmallNetwork : public testing::Test {

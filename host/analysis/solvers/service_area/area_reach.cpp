@@ -1,9 +1,18 @@
 #include "host/analysis/solvers/service_area/area_reach.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
 namespace trellion::service_area {
+namespace {
+
+/// Where facilities overlap much, each would otherwise double what is held, and the streets would be divided again
+/// for nearly every one. Held until there are this many, they are divided a few times, on all cores, at the cost of
+/// some tens of megabytes.
+constexpr std::size_t kLeastDivided = std::size_t{1} << 18;
+
+}  // namespace
 
 engine::SearchSpace Facilities::MakeSpace() const {
   const bool outwards = direction == TravelDirection::FromFacilities;
@@ -23,18 +32,23 @@ Reach Facilities::FindReach(engine::Search& search, std::size_t facility) const 
 }
 
 void SharedReach::Add(Reach reach) {
-  const bool is_first = stretches_.empty();
-  stretches_.insert(stretches_.end(), std::move_iterator(reach.begin()), std::move_iterator(reach.end()));
-  if (!is_first && stretches_.size() < 2 * divided_count_) return;
-  if (!is_first) stretches_ = engine::KeepCheapest(std::move(stretches_));
-  divided_count_ = stretches_.size();
+  added_count_ += reach.size();
+  added_.push_back(std::move(reach));
+  if (added_count_ >= std::max(divided_.size(), kLeastDivided)) divided_ = engine::KeepCheapest(Gather());
 }
 
 Reach SharedReach::Take() {
-  const bool is_divided = std::exchange(divided_count_, 0) == stretches_.size();
-  Reach taken = std::exchange(stretches_, {});
-  if (is_divided) return taken;
-  return engine::KeepCheapest(std::move(taken));
+  if (added_.empty()) return std::exchange(divided_, {});
+  return engine::KeepCheapest(Gather());
+}
+
+Reach SharedReach::Gather() {
+  Reach gathered = std::exchange(divided_, {});
+  gathered.reserve(gathered.size() + added_count_);
+  for (Reach& reach : std::exchange(added_, {}))
+    gathered.insert(gathered.end(), std::move_iterator(reach.begin()), std::move_iterator(reach.end()));
+  added_count_ = 0;
+  return gathered;
 }
 
 std::vector<Reach> ByFacility(Reach reach, std::size_t facility_count) {

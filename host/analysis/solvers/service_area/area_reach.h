@@ -43,15 +43,19 @@ struct Facilities {
 };
 
 /// Divides the streets among facilities, each place going to the one that reaches it most cheaply. It holds little
-/// more than the outcome, however much the facilities overlap.
+/// more than the outcome, or than a few hundred thousand stretches, however much the facilities overlap.
 class SharedReach {
  public:
   void Add(Reach reach);
   Reach Take();
 
  private:
-  Reach stretches_;
-  std::size_t divided_count_ = 0;
+  /// The streets divided so far, followed by those of the facilities added since.
+  Reach Gather();
+
+  Reach divided_;
+  std::vector<Reach> added_;
+  std::size_t added_count_ = 0;
 };
 
 /// The stretches of each facility.

@@ -248,10 +248,12 @@ class ServiceAreaSolve {
 
   /// Writes what belongs to the facility alone, and gathers what has to be shared out.
   HRESULT Keep(const Facility& facility, Area area) {
+    const bool shares_polygons = has_polygons_ && !polygons_overlap_;
     if (has_lines_ && settings_.overlap_lines) RETURN_IF_FAILED(WriteLines(std::move(area.lines)));
-    if (has_lines_ && !settings_.overlap_lines) shared_lines_.Add(area.reach);
+    // Copied only when the polygons need the streets too, as there may be millions.
+    if (has_lines_ && !settings_.overlap_lines) shared_lines_.Add(shares_polygons ? area.reach : std::move(area.reach));
     // Merged areas with different breaks may overlap, so they do not compete for streets.
-    if (has_polygons_ && !polygons_overlap_)
+    if (shares_polygons)
       shared_polygons_[settings_.merge_polygons ? facility.breaks : std::vector<double>()].Add(std::move(area.reach));
     polygons_ = std::move(area.polygons);
     return WritePolygons();
