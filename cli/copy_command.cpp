@@ -10,6 +10,7 @@
 
 #include "host/api/catalog.h"
 #include "host/geodatabase/catalog.h"
+#include "host/geodatabase/field_values.h"
 #include "host/geodatabase/files/file_stores.h"
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geodatabase/files/vector_writer.h"
@@ -119,7 +120,10 @@ class CopyRun {
     ComPtr<ITable> target;
     if (const HRESULT opened = OpenDataset(path, &target); opened != data_error::kNotFound) RETURN_IF_FAILED(opened);
     if (target) RETURN_IF_FAILED(MayWriteOver(path));
-    if (target && options_.append) return CopyRows(*target, MatchByName(source_fields_, *target));
+    if (target && options_.append) {
+      RETURN_IF_FAILED(CheckAppendedShapes(*target));
+      return CopyRows(*target, MatchByName(source_fields_, *target));
+    }
     if (target && (target->CatalogPath() == source_.CatalogPath() || (!keeps_shapes_ && As<IFeatureClass>(target)))) {
       return Failure(E_INVALIDARG,
                      Format(u"The copy cannot replace \"%s\". Choose another name.", target->CatalogPath()));
@@ -135,6 +139,16 @@ class CopyRun {
     RETURN_IF_FAILED(target->SetAlias(source_.Alias()));
     RETURN_IF_FAILED(target->SetSubtypes(source_.GetSubtypes()));
     return CopyRows(*target, MatchByName(named, *target));
+  }
+
+  /// Before any row is copied, so that the user learns which class refuses which shapes.
+  HRESULT CheckAppendedShapes(const ITable& target) const {
+    const FieldDefs fields = target.Fields();
+    const std::int32_t given = source_fields_.Find(FieldType::Geometry);
+    const std::int32_t held = fields.Find(FieldType::Geometry);
+    if (given == kNoField || held == kNoField) return S_OK;
+    return gdb::CheckAppendedShapes(source_.Name(), source_fields_[given].geometry.type, target.CatalogPath(),
+                                    fields[held].geometry.type);
   }
 
   /// The nearest names that the target accepts, each distinct: a dBASE table's have at most 10 characters.

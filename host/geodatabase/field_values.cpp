@@ -79,6 +79,15 @@ HRESULT CheckShapeRead(const Shape& shape) {
                                 *thin + 1));
 }
 
+HRESULT CheckAppendedShapes(StringView source, GeometryType given, StringView target, GeometryType held) {
+  if (given == held || given == GeometryType::None || held == GeometryType::None) return S_OK;
+  if (given == GeometryType::Point && held == GeometryType::Multipoint) return S_OK;
+  return Failure(DISP_E_TYPEMISMATCH,
+                 Format(u"Cannot append the %ss of \"%s\" to \"%s\", which holds %ss. Append them to a class of %ss, "
+                        u"or copy them to a new one.",
+                        GeometryTypeName(given), source, target, GeometryTypeName(held), GeometryTypeName(given)));
+}
+
 bool ShapeFits(GeometryType type, const Shape& shape) {
   return shape.type == type && (shape.type != GeometryType::Point || shape.points.size() <= 1) && IsFinite(shape);
 }

@@ -31,6 +31,11 @@ bool ShapeFits(GeometryType type, const Shape& shape);
 /// part of a line with a single point, or a ring with fewer than three points besides the one that closes it.
 HRESULT CheckShapeRead(const Shape& shape);
 
+/// Fails, naming the source and the target, unless the shapes of `source`, of kind `given`, can be appended to the
+/// class or file `target`, whose shapes are of kind `held`: a class keeps to one kind, though a point goes among
+/// multipoints.
+HRESULT CheckAppendedShapes(StringView source, GeometryType given, StringView target, GeometryType held);
+
 /// How a field keeps its shapes.
 struct ShapeLayout {
   bool has_z = false;

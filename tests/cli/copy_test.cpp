@@ -144,8 +144,12 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
     EXPECT_EQ(refused, DISP_E_TYPEMISMATCH);
     EXPECT_THAT(ToUtf8(DescribeFailure(refused)), testing::HasSubstr("\"many\" does not fit the field \"Lanes\""));
     EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,3");
-    // Nor does a file of lines take a point, which would leave it unreadable.
-    EXPECT_EQ(Copy(u"point.geojson", target, {.append = true}), DISP_E_TYPEMISMATCH);
+    // Nor does a class or a file of lines take a point, which would leave a file unreadable.
+    const HRESULT point = Copy(u"point.geojson", target, {.append = true});
+    EXPECT_EQ(point, DISP_E_TYPEMISMATCH);
+    EXPECT_THAT(ToUtf8(DescribeFailure(point)),
+                testing::HasSubstr(ToUtf8(Concat(u"Cannot append the points of \"point\" to \"", PathTo(target),
+                                                 u"\", which holds polylines."))));
     EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,3");
   }
 }
@@ -481,12 +485,12 @@ TEST_F(CopyTest, ATableOfAFileGoesByTheFileName) {
   nlohmann::ordered_json description;
   ASSERT_TRUE(Succeeded(DescribeDataset(*Open(u"in.geojson"), &description)));
   EXPECT_EQ(description["name"], "in");
-  // And a refused row names where it came from.
+  // And a refused append names where its rows came from.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"points.geojson"), R"({"type": "Feature", "properties": {},
       "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"lines.shp")));
   EXPECT_THAT(ToUtf8(DescribeFailure(Copy(u"points.geojson", u"lines.shp", {.append = true}))),
-              testing::StartsWith("Cannot copy row 1 of \"points\"."));
+              testing::StartsWith("Cannot append the points of \"points\" to"));
 }
 
 TEST_F(CopyTest, ProjectsToTheFeatureDatasetAndDescribes) {

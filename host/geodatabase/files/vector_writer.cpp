@@ -199,8 +199,13 @@ class Writer {
     }
     // A file of one kind of shape keeps to it, or it could not be read again.
     const std::int32_t shape = target_fields_.Find(FieldType::Geometry);
-    if (shape != kNoField && target_fields_[shape].geometry.type != GeometryType::None)
+    if (shape != kNoField && target_fields_[shape].geometry.type != GeometryType::None) {
       target_shape_ = target_fields_[shape];
+      if (const std::int32_t given = fields_.Find(FieldType::Geometry); given != kNoField) {
+        RETURN_IF_FAILED(CheckAppendedShapes(table_.Name(), fields_[given].geometry.type, path_,
+                                             target_shape_->geometry.type));
+      }
+    }
     const OGRwkbGeometryType type = layer_->GetGeomType();
     layout_ = {OGR_GT_IsSubClassOf(type, wkbGeometryCollection) != 0, OGR_GT_HasZ(type) != 0, OGR_GT_HasM(type) != 0};
     return FromOgrReference(layer_->GetSpatialRef(), &reference_);
