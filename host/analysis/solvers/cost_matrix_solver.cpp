@@ -27,11 +27,13 @@ HRESULT Solve(const SolveRequest& request, const CostMatrixSettings& settings, S
     // them on to be stored.
     const std::unique_ptr<const RowBatch> empty = lines.MakeBatch();
     const double tolerance = SimplificationTolerance(*network);
+    const std::vector<TripLines::End> starts = TripLines::EndsOf(origins);
+    const std::vector<TripLines::End> ends = TripLines::EndsOf(destinations);
     const auto make_lines = [&](std::size_t origin, const std::vector<engine::Trip>& trips) {
       std::unique_ptr<RowBatch> rows = empty->MakeEmpty();
       std::int32_t rank = 0;
       for (const engine::Trip& trip : trips) {
-        lines.Add(*rows, *network, origins[origin], destinations[trip.target], trip, settings.line_shape, tolerance);
+        lines.Add(*rows, *network, starts[origin], ends[trip.target], trip, settings.line_shape, tolerance);
         rows->SetInteger(rank_field, ++rank);
       }
       return rows;

@@ -79,7 +79,8 @@ HRESULT TripLines::Replace(INetworkContext& context, StringView class_name, Stri
 
 void TripLines::Describe(const SolveNetwork& network, const Site& from, const Site& to, const engine::Trip& trip,
                          LineShapeCode line_shape) {
-  Set(name_field_, NameOf(from, to));
+  String name;
+  Set(name_field_, String(NameOf(from.Label(), to.Label(), name)));
   Set(from_field_, from.id);
   Set(to_field_, to.id);
   for (std::size_t cost = 0; cost < total_fields_.size(); ++cost) Set(total_fields_[cost], trip.totals[cost]);
@@ -88,20 +89,37 @@ void TripLines::Describe(const SolveNetwork& network, const Site& from, const Si
            network.SpatialReference());
 }
 
+StringView TripLines::NameOf(StringView from, StringView to, String& name) const {
+  name.assign(from);
+  name += u" - ";
+  name += to;
+  const auto room = static_cast<std::size_t>(name_room_);
+  return room > 0 && name.size() > room ? StringView(name).substr(0, room) : StringView(name);
+}
+
+std::vector<TripLines::End> TripLines::EndsOf(const Sites& sites) {
+  std::vector<End> ends;
+  ends.reserve(sites.Count());
+  for (std::size_t index = 0; index < sites.Count(); ++index)
+    ends.push_back({sites[index].id, sites[index].point, sites[index].Label()});
+  return ends;
+}
+
 bool TripLines::CanBatch(const SolveNetwork& network) const {
   return shape_field_ == kNoField ||
          SameSpatialReference(Fields()[shape_field_].geometry.spatial_reference.Get(), network.SpatialReference());
 }
 
-void TripLines::Add(RowBatch& rows, const SolveNetwork& network, const Site& from, const Site& to,
+void TripLines::Add(RowBatch& rows, const SolveNetwork& network, const End& from, const End& to,
                     const engine::Trip& trip, LineShapeCode line_shape, double tolerance) const {
   rows.AddRow();
-  const String name = NameOf(from, to);
-  const auto room = static_cast<std::size_t>(name_room_);
-  rows.SetText(name_field_, room > 0 && name.size() > room ? StringView(name).substr(0, room) : StringView(name));
+  // Kept by each thread from row to row.
+  thread_local String name;
+  rows.SetText(name_field_, NameOf(from.label, to.label, name));
   rows.SetInteger(from_field_, from.id);
   rows.SetInteger(to_field_, to.id);
-  for (std::size_t cost = 0; cost < total_fields_.size(); ++cost) rows.SetNumber(total_fields_[cost], trip.totals[cost]);
+  for (std::size_t cost = 0; cost < total_fields_.size(); ++cost)
+    rows.SetNumber(total_fields_[cost], trip.totals[cost]);
   if (line_shape != LineShapeCode::None)
     rows.SetShape(shape_field_, TripLine(network.Graph(), from.point, to.point, trip.path, tolerance));
 }

@@ -112,14 +112,25 @@ class TripLines : public OutputRows {
   void Describe(const SolveNetwork& network, const Site& from, const Site& to, const engine::Trip& trip,
                 LineShapeCode line_shape);
 
+  /// What a line takes from the site at one of its ends. The ends of a matrix's lines are visited in no order, a
+  /// million times, so they are kept close together.
+  struct End {
+    ObjectId id = 0;
+    Coordinate point;
+    String label;
+  };
+  /// The ends of lines from or to each of the sites.
+  static std::vector<End> EndsOf(const Sites& sites);
+
   /// Whether `Add` may describe the lines of trips on the network: their shapes need no projection.
   bool CanBatch(const SolveNetwork& network) const;
   /// Adds a row to `rows` as `Describe` sets one. It touches no host object, so any thread may call it.
-  void Add(RowBatch& rows, const SolveNetwork& network, const Site& from, const Site& to, const engine::Trip& trip,
+  void Add(RowBatch& rows, const SolveNetwork& network, const End& from, const End& to, const engine::Trip& trip,
            LineShapeCode line_shape, double tolerance) const;
 
  private:
-  static String NameOf(const Site& from, const Site& to) { return Concat(from.Label(), u" - ", to.Label()); }
+  /// Made in `name`, and cut to the room that the field has.
+  StringView NameOf(StringView from, StringView to, String& name) const;
 
   std::int32_t shape_field_ = kNoField;
   std::int32_t name_field_ = kNoField;
