@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <tuple>
 
@@ -364,6 +365,29 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wide.csv"), "ID,Name\n1,\"a,b\",\n2,c, \r\n")));
   ASSERT_TRUE(Succeeded(Copy(u"wide.csv", u"kept.gdb/T")));
   EXPECT_EQ(ColumnText(*Open(u"kept.gdb/T"), u"Name"), "a,b,c");
+}
+
+TEST_F(CopyTest, AShapefileWhoseFilesAreMissingIsRefusedAndNothingIsWritten) {
+  const auto remove = [&](StringView name) { return [this, name] { return RemovePath(PathTo(name)); }; };
+  const struct {
+    std::function<HRESULT()> damage;
+    StringView file;
+    StringView reason;
+  } cases[] = {
+      // GDAL would read the shapes alone, and the values of every field would be lost.
+      {remove(u"set/s.dbf"), u"set/s.shp",
+       u"\": it has no \"s.dbf\" beside it, which holds the values of its fields, and would be read without them."},
+      {remove(u"set/s.shx"), u"set/s.shp", u"\": it has no \"s.shx\" beside it, which tells where its shapes lie."},
+  };
+  for (const auto& [damage, file, reason] : cases) {
+    SCOPED_TRACE(ToUtf8(reason));
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"set/s.shp", {.overwrite = true})));
+    ASSERT_TRUE(Succeeded(damage()));
+    const HRESULT copied = Copy(file, u"refused.gdb/T");
+    EXPECT_EQ(copied, E_FAIL);
+    EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::HasSubstr(ToUtf8(Concat(PathTo(file), reason))));
+    EXPECT_FALSE(PathExists(PathTo(u"refused.gdb")));
+  }
 }
 
 TEST_F(CopyTest, TextsCutAsTheyAreWrittenAreToldByFeatureAndField) {

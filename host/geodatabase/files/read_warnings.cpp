@@ -93,12 +93,38 @@ bool IsWideInteger(std::string_view number) {
   return std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range;
 }
 
+// The file of a shapefile's set with this extension, which GDAL looks for in lower case and then in upper case; empty
+// where there is none.
+String SetMember(StringView shapefile, std::string_view extension) {
+  for (const bool upper : {false, true}) {
+    std::string written(extension);
+    if (upper) std::ranges::transform(written, written.begin(), [](char c) { return c - 'a' + 'A'; });
+    const String member = Concat(WithoutExtension(shapefile), u".", FromUtf8(written));
+    if (PathExists(member)) return member;
+  }
+  return {};
+}
+
 String BeyondDoubles(const String& field, double infinite) {
   return Format(u"the value of \"%s\" lies outside the range of double-precision numbers, and was read as %s.", field,
                 infinite > 0 ? u"infinity" : u"minus infinity");
 }
 
 }  // namespace
+
+HRESULT CheckShapefileIndex(StringView file) {
+  if (!HasExtension(file, u"shp") || !SetMember(file, "shx").empty()) return S_OK;
+  return Failure(E_FAIL, Format(u"Cannot read \"%s\": it has no \"%s.shx\" beside it, which tells where its shapes "
+                                u"lie. Put the file beside it.",
+                                file, WithoutExtension(FileName(file))));
+}
+
+HRESULT CheckFolderTableRows(StringView file) {
+  if (!HasExtension(file, u"shp") || !SetMember(file, "dbf").empty()) return S_OK;
+  return Failure(E_FAIL, Format(u"Cannot read \"%s\": it has no \"%s.dbf\" beside it, which holds the values of its "
+                                u"fields, and would be read without them. Put the file beside it.",
+                                file, WithoutExtension(FileName(file))));
+}
 
 bool IsDelimitedText(StringView file) { return HasExtension(file, u"csv") || HasExtension(file, u"tsv"); }
 

@@ -23,6 +23,14 @@ bool IsJsonFile(StringView file);
 /// are more than one.
 HRESULT CheckJsonFile(StringView file, std::int64_t* records);
 
+/// Fails where a shapefile has no .shx, without which GDAL cannot open it, and says so in words that a user can act on.
+HRESULT CheckShapefileIndex(StringView file);
+
+/// Fails where GDAL would read fewer values of a shapefile or a dBASE table than it holds, without a word: a shapefile
+/// without its .dbf, whose shapes it reads without the values of their fields. Its fields and shapes can still be read,
+/// so that it can be described or replaced.
+HRESULT CheckFolderTableRows(StringView file);
+
 /// Whether GDAL reads the file as text in delimited fields, by its extension.
 bool IsDelimitedText(StringView file);
 

@@ -59,6 +59,7 @@ class Source {
 
   HRESULT Open(StringView file) {
     std::string path = ToUtf8(file);
+    RETURN_IF_FAILED(CheckShapefileIndex(file));
     if (HasExtension(file, kTurnTableExtension)) {
       // The dBASE driver goes by the extension alone.
       RETURN_IF_FAILED(ReadFile(file, &turn_table_));
@@ -368,6 +369,7 @@ class LayerReader final : public FeatureReader {
   LayerReader(StringView file, StringArray* changed) : file_(file), notes_(file, changed), written_(file) {}
 
   HRESULT Open(StringView layer_name) {
+    RETURN_IF_FAILED(CheckFolderTableRows(file_));
     RETURN_IF_FAILED(source_.OpenLayer(file_, layer_name, &layer_));
     has_ids_ = IsFolderTable(file_) || HasExtension(file_, u"gpkg");
     is_json_ = IsJsonFile(file_);
