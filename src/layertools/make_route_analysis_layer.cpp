@@ -1,6 +1,5 @@
 #include "src/layertools/make_route_analysis_layer.h"
 
-#include "src/framework/layer_values.h"
 #include "src/framework/shared_parameters.h"
 #include "src/resources/layertools_texts.h"
 
@@ -46,7 +45,9 @@ GPTQMakeRouteAnalysisLayer::GPTQMakeRouteAnalysisLayer(IUnknown* outer) : MakeLa
 HRESULT GPTQMakeRouteAnalysisLayer::Execute(GPParameters& parameters, ITrackCancel* cancel,
                                             IGPEnvironmentManager& environment, IGPMessages& messages) {
   if (!NetworkContext()) return E_UNEXPECTED;
-  SettingsOf<RouteSettings>(*Solver())->use_time_windows = HasTimeWindows(*NetworkContext());
+  // A new layer has no stops yet, so none has a time window; each solve looks again. Asking the tool's own analysis
+  // would make its classes in memory only to find them empty.
+  SettingsOf<RouteSettings>(*Solver())->use_time_windows = false;
   return MakeLayerTool::Execute(parameters, cancel, environment, messages);
 }
 
