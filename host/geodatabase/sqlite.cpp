@@ -33,6 +33,18 @@ int InterruptWhenCancelled(void* tracker) { return IsCancelled(static_cast<ITrac
 /// Set when the user cancelled a wait for another writer, which then counts as a cancel and not as a failure.
 thread_local bool wait_was_cancelled = false;
 
+/// A savepoint keeps the pages that it changes as they were, to undo them. SQLite keeps up to 64 KB of them in memory,
+/// four pages of 16 KB, and the rest in a temporary file: making one table, which a layer does a dozen times, changes
+/// about ten pages, and writing them out and reading them back costs more than the table itself. Whatever a savepoint
+/// keeps beyond this still goes to the file.
+constexpr int kSavepointBytesInMemory = 8 << 20;
+
+void KeepSavepointsInMemory() {
+  static std::once_flag configured;
+  // Fails, changing nothing, when SQLite was started before, as by another library in the process.
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kSavepointBytesInMemory); });
+}
+
 String PlaceOf(sqlite3* database) {
   const char* const file = sqlite3_db_filename(database, "main");
   return file && *file ? Concat(u"\"", ParentPath(FromUtf8(file)), u"\"") : u"the data in memory";
@@ -282,6 +294,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
                     (one_thread_ ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX) |
                     (create && !read_only ? SQLITE_OPEN_CREATE : 0);
   const std::string name = path.empty() ? ":memory:" : unchanging ? ImmutableUri(path) : ToUtf8(path);
+  KeepSavepointsInMemory();
   const int code = sqlite3_open_v2(name.c_str(), &database, flags, nullptr);
   cache_->Forget();
   database_.reset(database);
