@@ -91,6 +91,22 @@ HRESULT DescribeColumn(Connection& database, StringView table, const FieldDef& f
       table, field.name, field.alias, field.domain ? field.domain->name : String());
 }
 
+/// S_OK when the rows under the domain's name are its codes and no others, in its order; S_FALSE otherwise.
+HRESULT IsStored(Connection& database, const FieldDomain& domain) {
+  std::size_t matched = 0;
+  bool differs = false;
+  const auto compare = [&](const Statement& row) {
+    const FieldDomain::Code* code = matched < domain.codes.size() ? &domain.codes[matched++] : nullptr;
+    differs = differs || !code || row.Bytes(0) != "enum" || row.Text(1) != ToString(code->value) || row.IsNull(2) ||
+              row.Text(2) != code->name;
+  };
+  RETURN_IF_FAILED(database.ForEach(compare,
+                                    "SELECT constraint_type, value, description FROM gpkg_data_column_constraints "
+                                    "WHERE constraint_name = ? ORDER BY rowid",
+                                    domain.name));
+  return differs || matched < domain.codes.size() ? S_FALSE : S_OK;
+}
+
 }  // namespace
 
 HRESULT Initialize(Connection& database) {
@@ -163,6 +179,9 @@ HRESULT NoteChange(Connection& database, StringView table) {
 }
 
 HRESULT WriteDomain(Connection& database, const FieldDomain& domain) {
+  // The classes of a layer name the same few domains again and again; reading one costs less than writing it anew.
+  const HRESULT stored = IsStored(database, domain);
+  if (stored != S_FALSE) return stored;
   RETURN_IF_FAILED(database.Run("DELETE FROM gpkg_data_column_constraints WHERE constraint_name = ?", domain.name));
   for (const FieldDomain::Code& code : domain.codes) {
     RETURN_IF_FAILED(database.Run(

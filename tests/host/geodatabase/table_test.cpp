@@ -100,6 +100,20 @@ TEST_F(TableTest, KeepsItsSchemaShapesAndBlobsOnDisk) {
   EXPECT_THAT(ColumnText(*roads, u"Shape_Length"), testing::StartsWith("110.5")) << "projected to meters";
 }
 
+TEST_F(TableTest, ADomainIsStoredAgainOnlyWhenItsCodesDiffer) {
+  const FieldDomain lanes{u"Kinds", {{2, u"Lane"}}};
+  const FieldDomain roads{u"Kinds", {{2, u"Lane"}, {3, u"Road"}}};
+  const FieldDomain renamed{u"Kinds", {{2, u"Path"}, {3, u"Road"}}};
+  const FieldDomain reordered{u"Kinds", {{3, u"Road"}, {2, u"Path"}}};
+  int number = 0;
+  for (const FieldDomain& domain : {lanes, lanes, roads, lanes, renamed, reordered, reordered}) {
+    ComPtr<ITable> table;
+    const FieldDefs fields = {{.name = u"Kind", .default_value = domain.codes[0].value, .domain = domain}};
+    ASSERT_TRUE(Succeeded(workspace_->CreateTable(Concat(u"T", ToString(++number)), fields, &table)));
+    EXPECT_THAT(workspace_->Domains(), testing::ElementsAre(domain)) << "after table " << number;
+  }
+}
+
 TEST_F(TableTest, FiltersSelectSortAndCannotLeaveTheirClause) {
   const ComPtr<ITable> table = MakeNames(*workspace_, u"T", {u"b", u"A", u"it's;", u"B"});
   const std::vector<ObjectId> some = {4, 1, 99, 2, 1};
