@@ -288,7 +288,14 @@ HRESULT Store::Add(Item& item, Definition definition) {
                                    FirstId() - 1));
   item.id = static_cast<std::int32_t>(added.Integer(0));
   RETURN_IF_FAILED(added.Step());
-  return WriteDefinition(item, definition);
+  RETURN_IF_FAILED(EncodeDefinition(item, definition));
+  // Nobody can have opened what is new, so the catalog that was read only lacks it: a layer makes a dozen tables, and
+  // reading the catalog again after each would cost more than the table.
+  if (items_) {
+    const auto by_id = [](const Item& a, const Item& b) { return a.id < b.id; };
+    items_->insert(std::upper_bound(items_->begin(), items_->end(), item, by_id), item);
+  }
+  return S_OK;
 }
 
 HRESULT Store::Remove(const Item& item) {
@@ -315,12 +322,15 @@ HRESULT Store::ReadDefinition(const Item& item, Definition* definition) {
 }
 
 HRESULT Store::WriteDefinition(const Item& item, const Definition& definition) {
-  const ComPtr<IMemoryStream> stream = MakeMemoryStream();
-  RETURN_IF_FAILED(WriteValues(*stream, kDefinitionVersion, definition));
-  RETURN_IF_FAILED(
-      database_.Run("UPDATE trellion_items SET definition = ? WHERE id = ?", Blob{stream->Bytes()}, item.id));
+  RETURN_IF_FAILED(EncodeDefinition(item, definition));
   ForgetCatalog();
   return S_OK;
+}
+
+HRESULT Store::EncodeDefinition(const Item& item, const Definition& definition) {
+  const ComPtr<IMemoryStream> stream = MakeMemoryStream();
+  RETURN_IF_FAILED(WriteValues(*stream, kDefinitionVersion, definition));
+  return database_.Run("UPDATE trellion_items SET definition = ? WHERE id = ?", Blob{stream->Bytes()}, item.id);
 }
 
 HRESULT Store::RequireWritable(const Item& item, const Definition& definition) {

@@ -113,6 +113,8 @@ class Store : public std::enable_shared_from_this<Store> {
   HRESULT NoticeOtherWriters();
   HRESULT ReadCatalog();
   void ForgetCatalog();
+  /// Writes the definition into the item's line of the catalog, leaving what was read of the catalog as it is.
+  HRESULT EncodeDefinition(const Item& item, const Definition& definition);
   /// Removes the graph files that no network names, if the write lock can be had: at once, or after `wait`ing.
   void SweepFiles(bool wait = true);
   void UseWriteAheadLog();
