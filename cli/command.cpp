@@ -71,6 +71,13 @@ int StatusAfterSignal(int status) {
   return status == kCancelled && signal != 0 ? 128 + signal : status;
 }
 
+/// An empty name is wrong usage, which the user hears of as such, rather than a path "" that does not exist.
+const CLI::Validator kNamesSomething(
+    [](const std::string& value) {
+      return value.empty() ? std::string("an empty value names nothing") : std::string();
+    },
+    "", "NAMES_SOMETHING");
+
 class CommandLine {
  public:
   CommandLine() {
@@ -90,20 +97,23 @@ class CommandLine {
     help_->add_option("TOOL", subject_, "A tool, or one of the commands");
     run_ = app_.add_subcommand("run", "Validate and execute a tool");
     run_->footer("`trellion run TOOL --help` shows what the tool takes, as `trellion help TOOL` does.");
-    run_->add_option("TOOL", subject_)->required();
+    run_->add_option("TOOL", subject_)->required()->check(kNamesSomething);
     run_->add_option("ARGUMENTS", arguments_, "name=value; # is the default, @FILE the text of a file");
     describe_ = app_.add_subcommand("describe", "Show what a workspace, dataset, network or layer holds");
-    describe_->add_option("PATH", subject_, "A path or a layer's name")->required();
+    describe_->add_option("PATH", subject_, "A path or a layer's name")->required()->check(kNamesSomething);
     copy_ = app_.add_subcommand("copy", "Copy rows or features in or out");
-    copy_->add_option("SOURCE", subject_)->required();
-    copy_->add_option("TARGET", target_)->required();
+    copy_->add_option("SOURCE", subject_)->required()->check(kNamesSomething);
+    copy_->add_option("TARGET", target_)->required()->check(kNamesSomething);
     copy_->add_flag("--append", append_, "Add to the target, matching fields by name");
     properties_ = app_.add_subcommand("properties", "Show or change a layer's settings by key");
     properties_->footer("`trellion properties LAYER` lists every key with its value; give KEY=VALUE to change one.");
-    properties_->add_option("LAYER", subject_, "A layer, or LAYER/SUBLAYER with --field-mappings")->required();
+    properties_->add_option("LAYER", subject_, "A layer, or LAYER/SUBLAYER with --field-mappings")
+        ->required()
+        ->check(kNamesSomething);
     properties_->add_option("ASSIGNMENTS", arguments_, "KEY=VALUE, written all or none; an empty VALUE is none");
     properties_->add_flag("--directions", directions_, "The settings of the layer's directions");
-    properties_->add_option("--field-mappings", table_, "How the fields of this table map to the sub-layer's");
+    properties_->add_option("--field-mappings", table_, "How the fields of this table map to the sub-layer's")
+        ->check(kNamesSomething);
     properties_->add_flag("--location-fields", location_fields_, "With --field-mappings, map the location fields too");
   }
 

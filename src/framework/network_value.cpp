@@ -54,7 +54,9 @@ HRESULT DecodeNetworkParameter(ToolContext& context, const GPParameters& paramet
   const GPParameter& parameter = parameters.at(static_cast<std::size_t>(index));
   message::Code code = message::kNone;
   const HRESULT result = DecodeNetwork(context, parameter.value.Get(), network, &code);
-  if (FAILED(result)) {
+  if (FAILED(result) && parameter.IsEmpty()) {
+    messages.SetBadParameter(index, message::kValueRequired, {parameter.display_name});
+  } else if (FAILED(result)) {
     messages.SetBadParameter(index, code == message::kNone ? message::kNotANetworkDataset : code, {parameter.Text()});
   }
   return result;

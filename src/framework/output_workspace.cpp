@@ -1,5 +1,7 @@
 #include "src/framework/output_workspace.h"
 
+#include <utility>
+
 #include "host/api/catalog.h"
 
 namespace trellion {
@@ -23,12 +25,15 @@ String GetOutputWorkspace(IGPEnvironmentManager& environment) {
 }
 
 HRESULT OpenOutputWorkspace(IGPEnvironmentManager& environment, IGPMessages& messages, ComPtr<IWorkspace>* workspace) {
-  StringArray tried;
+  StringArray unopened;
   for (const StringView setting : {environment::kWorkspace, environment::kScratchGdb}) {
-    *workspace = OpenEnvironmentWorkspace(environment, setting, &tried.emplace_back());
+    String path;
+    *workspace = OpenEnvironmentWorkspace(environment, setting, &path);
     if (*workspace) return S_OK;
+    // A setting left empty names nothing that could have been opened.
+    if (!path.empty()) unopened.push_back(std::move(path));
   }
-  for (const String& path : tried) messages.AddInfo(message::kCannotOpen, {path});
+  for (const String& path : unopened) messages.AddInfo(message::kCannotOpen, {path});
   return E_FAIL;
 }
 

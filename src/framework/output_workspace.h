@@ -9,8 +9,8 @@ namespace trellion {
 /// The path of the current workspace, or else of the scratch workspace, or else "in_memory".
 String GetOutputWorkspace(IGPEnvironmentManager& environment);
 
-/// The current workspace if that is a geodatabase, or else the scratch geodatabase. When neither opens, both are named
-/// in `messages`.
+/// The current workspace if that is a geodatabase, or else the scratch geodatabase. When neither opens, those that are
+/// set are named in `messages`.
 HRESULT OpenOutputWorkspace(IGPEnvironmentManager& environment, IGPMessages& messages, ComPtr<IWorkspace>* workspace);
 
 }  // namespace trellion

@@ -100,6 +100,20 @@ HRESULT FindNetwork(const IFeatureDataset& home, StringView name, ComPtr<INetwor
   return member == members.end() ? S_OK : OpenDataset(member->catalog_path, network);
 }
 
+/// Tells on the template's parameter what keeps the file from making a network.
+void CheckTemplate(const String& path, IGPMessages& messages) {
+  std::string xml;
+  ComPtr<IDENetworkDataset> element;
+  if (FAILED(ReadTemplateFile(path, &xml))) {
+    messages.SetBadParameter(kTemplate, message::kNotATemplateFile, {path});
+  } else if (const HRESULT result = ParseTemplate(xml, &element); FAILED(result)) {
+    messages.SetBadParameter(kTemplate, message::kInvalidTemplate, {path, DescribeFailure(result)});
+  } else if (const auto refused = RefusedAttributeNames(element->Definition()); !refused.empty()) {
+    // Analysis layers name fields after the cost attributes, so no layer could ever be made on such a network.
+    messages.SetBadParameter(kTemplate, message::kBadAttributeName, {refused[0].name, refused[0].characters});
+  }
+}
+
 }  // namespace
 
 GPTQCreateNetworkDatasetFromTemplate::GPTQCreateNetworkDatasetFromTemplate(IUnknown* outer)
@@ -119,21 +133,12 @@ HRESULT GPTQCreateNetworkDatasetFromTemplate::UpdateParameters(GPParameters& par
 HRESULT GPTQCreateNetworkDatasetFromTemplate::UpdateMessages(GPParameters& parameters,
                                                              IGPEnvironmentManager& /*environment*/,
                                                              IGPMessages& messages) {
-  const String path = parameters[kTemplate].Text();
-  std::string xml;
-  ComPtr<IDENetworkDataset> element;
-  if (FAILED(ReadTemplateFile(path, &xml))) {
-    messages.SetBadParameter(kTemplate, message::kNotATemplateFile, {path});
-  } else if (const HRESULT result = ParseTemplate(xml, &element); FAILED(result)) {
-    messages.SetBadParameter(kTemplate, message::kInvalidTemplate, {path, DescribeFailure(result)});
-  } else if (const auto refused = RefusedAttributeNames(element->Definition()); !refused.empty()) {
-    // Analysis layers name fields after the cost attributes, so no layer could ever be made on such a network.
-    messages.SetBadParameter(kTemplate, message::kBadAttributeName, {refused[0].name, refused[0].characters});
-  }
-
+  // A value left empty is told of as missing, by the host's own check.
+  if (const String path = parameters[kTemplate].Text(); !path.empty()) CheckTemplate(path, messages);
   ComPtr<IFeatureDataset> home;
-  if (FAILED(GPUtilities().Open(parameters[kFeatureDataset].Text(), &home))) {
-    messages.SetBadParameter(kFeatureDataset, message::kNotAFeatureDataset, {parameters[kFeatureDataset].Text()});
+  const String feature_dataset = parameters[kFeatureDataset].Text();
+  if (!feature_dataset.empty() && FAILED(GPUtilities().Open(feature_dataset, &home))) {
+    messages.SetBadParameter(kFeatureDataset, message::kNotAFeatureDataset, {feature_dataset});
   }
   ClearErrorInfo();
   return S_OK;

@@ -142,6 +142,12 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
       {{u"run", u"PlanGPSTrip", u"password=@missing"}, "missing"},
       {{u"run", u"PlanGPSTrip", u"password=@"}, "password=@ needs the name of a file"},
       {{u"run", u"PlanGPSTrip", u"password=@/dev/zero"}, "\"/dev/zero\" holds more than 16 MB"},
+      {{u"run", u""}, "TOOL: an empty value names nothing."},
+      {{u"describe", u""}, "PATH: an empty value names nothing."},
+      {{u"copy", u"", u"out.geojson"}, "SOURCE: an empty value names nothing."},
+      {{u"copy", u"in.geojson", u""}, "TARGET: an empty value names nothing."},
+      {{u"properties", u""}, "LAYER: an empty value names nothing."},
+      {{u"properties", u"Route/Stops", u"--field-mappings", u""}, "--field-mappings: an empty value names nothing."},
   };
   for (auto [arguments, hint] : cases) {
     arguments.push_back(u"--json");

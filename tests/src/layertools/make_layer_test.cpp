@@ -352,6 +352,15 @@ TEST_F(MakeLayer, BlamesOnlyTheNetworkWhenThatIsMistyped) {
   EXPECT_TRUE(run.Find(message::kDoesNotExist) && run.messages.size() == 1) << run;
 }
 
+TEST_F(MakeLayer, WithNoWorkspaceSaysOnlyThatThereIsNone) {
+  town_.NetworkPath();
+  town_.options.workspace.clear();
+  const ToolRun run = Run(u"RouteAnalysis");
+  EXPECT_FALSE(run.Succeeded());
+  ASSERT_EQ(run.messages.size(), 1u) << run;
+  EXPECT_EQ(run.messages[0].code, message::kNoOutputWorkspace) << run;
+}
+
 TEST_F(MakeLayer, TakesNamesThatHoldACommaOrAQuote) {
   town_.Definition().attributes.push_back({u"Low, narrow", AttributeUsage::Restriction, AttributeDataType::Boolean});
   town_.Definition().travel_modes[1].name = u"Baker's van, loaded";

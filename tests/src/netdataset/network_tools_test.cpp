@@ -135,6 +135,25 @@ TEST_F(NetworkTools, AFaultyTemplateGetsAClearErrorAndCreatesNothing) {
   EXPECT_TRUE(CreateFromFile(town_.Path(u"roads.XML"), u"Nowhere").Find(message::kNotAFeatureDataset));
 }
 
+TEST_F(NetworkTools, AValueLeftOutIsToldOfAsMissing) {
+  const std::pair<StringView, StringArray> cases[] = {
+      {u"CreateNetworkDatasetFromTemplate", {u"network_dataset_template", u"output_feature_dataset"}},
+      {u"BuildNetwork", {u"in_network_dataset"}},
+      {u"UpgradeNetwork", {u"in_network_dataset"}},
+      {u"DissolveNetwork", {u"in_network_dataset", u"out_workspace_location"}},
+      {u"CreateTemplateFromNetworkDataset", {u"network_dataset", u"output_network_dataset_template"}},
+  };
+  for (const auto& [tool, missing] : cases) {
+    const ToolRun run = town_.Run(tool, {});
+    StringArray told;
+    for (const ToolMessage& message : run.messages) {
+      EXPECT_EQ(message.code, message::kValueRequired) << run;
+      told.push_back(message.parameter_name);
+    }
+    EXPECT_EQ(told, missing) << run;
+  }
+}
+
 TEST_F(NetworkTools, OverwritingReplacesANetworkButNotItsSources) {
   ASSERT_TRUE(Create().Succeeded());
   ASSERT_TRUE(Run(u"BuildNetwork").Succeeded());
