@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
+#include <cstdint>
 #include <iterator>
 #include <numeric>
 #include <ranges>
@@ -76,31 +78,44 @@ void Challenge(const std::vector<Claim>& claims, const ReachedStretch& rival, st
   settle({done, 1, nullptr});
 }
 
-/// Where the stretches of each edge stand in a list of stretches, by edge, and in runs of neighbouring edges. On an
-/// edge they keep the order of the list, as the first of equals is kept.
+/// Where the stretches of each edge stand in lists of stretches, by edge, and in runs of neighbouring edges. On an edge
+/// they keep the order of the lists, as the first of equals is kept.
 class EdgeRuns {
  public:
-  using Entry = std::pair<EdgeId, std::size_t>;
+  struct Entry {
+    EdgeId edge;
+    std::uint32_t list;
+    std::uint32_t index;
+    auto operator<=>(const Entry&) const = default;
+  };
 
-  explicit EdgeRuns(const std::vector<ReachedStretch>& stretches) : order_(stretches.size()) {
-    if (stretches.empty()) return;
-    const auto [lowest, highest] = std::ranges::minmax(stretches | std::views::transform(EdgeIndex));
+  explicit EdgeRuns(std::span<const std::vector<ReachedStretch>> lists) {
+    const auto all = lists | std::views::join;
+    if (std::ranges::empty(all)) return;
+    const auto [lowest, highest] = std::ranges::minmax(all | std::views::transform(EdgeIndex));
+    const std::size_t total = std::ranges::distance(all);
     const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-    const std::size_t count = std::clamp<std::size_t>(stretches.size() / kStretchesPerRun, 1, kRunsPerCore * cores);
+    const std::size_t count = std::clamp<std::size_t>(total / kStretchesPerRun, 1, kRunsPerCore * cores);
     const std::size_t edge_count = highest - lowest + 1;
     const auto run_of = [&](const ReachedStretch& reached) {
       return (EdgeIndex(reached) - lowest) * count / edge_count;
     };
 
     starts_.assign(count + 1, 0);
-    for (const ReachedStretch& reached : stretches) ++starts_[run_of(reached) + 1];
+    for (const ReachedStretch& reached : all) ++starts_[run_of(reached) + 1];
     std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
     std::vector<std::size_t> filled(starts_.begin(), starts_.end() - 1);
-    for (std::size_t index = 0; index < stretches.size(); ++index)
-      order_[filled[run_of(stretches[index])]++] = {EdgeOf(stretches[index].stretch.arc), index};
+    order_.resize(total);
+    for (std::uint32_t list = 0; list < lists.size(); ++list) {
+      for (std::uint32_t index = 0; index < lists[list].size(); ++index) {
+        const ReachedStretch& reached = lists[list][index];
+        order_[filled[run_of(reached)]++] = {EdgeOf(reached.stretch.arc), list, index};
+      }
+    }
   }
 
   std::size_t Count() const { return starts_.size() - 1; }
+  std::size_t Total() const { return order_.size(); }
   /// Sorts the run by edge as it hands it out, on the thread that settles it; runs share nothing.
   std::span<Entry> Run(std::size_t run) {
     const std::span<Entry> entries = std::span(order_).subspan(starts_[run], starts_[run + 1] - starts_[run]);
@@ -116,13 +131,14 @@ class EdgeRuns {
 };
 
 /// Settles the edges of one run, using up their stretches.
-std::vector<ReachedStretch> SettleRun(std::span<const EdgeRuns::Entry> run, std::vector<ReachedStretch>& stretches) {
+std::vector<ReachedStretch> SettleRun(std::span<const EdgeRuns::Entry> run,
+                                      std::span<std::vector<ReachedStretch>> lists) {
   std::vector<ReachedStretch> kept;
   kept.reserve(run.size());
   std::vector<ReachedStretch> rivals;
   for (auto next = run.begin(); next != run.end(); rivals.clear()) {
-    for (const EdgeId edge = next->first; next != run.end() && next->first == edge; ++next)
-      rivals.push_back(std::move(stretches[next->second]));
+    for (const EdgeId edge = next->edge; next != run.end() && next->edge == edge; ++next)
+      rivals.push_back(std::move(lists[next->list][next->index]));
     KeepCheapestOfEdge(rivals, kept);
   }
   return kept;
@@ -172,13 +188,13 @@ void KeepCheapestOfEdge(std::span<ReachedStretch> rivals, std::vector<ReachedStr
   }
 }
 
-std::vector<ReachedStretch> KeepCheapest(std::vector<ReachedStretch> stretches) {
+std::vector<ReachedStretch> KeepCheapest(std::vector<std::vector<ReachedStretch>> lists) {
   // Edges are settled one by one, so runs of neighbouring edges are settled on all cores and joined in order. There
   // are many more runs than cores, which evens out the work where the origins crowd together.
-  EdgeRuns runs(stretches);
+  EdgeRuns runs(lists);
   std::vector<ReachedStretch> kept;
-  kept.reserve(stretches.size());
-  const auto settle = [&](std::size_t run) { return SettleRun(runs.Run(run), stretches); };
+  kept.reserve(runs.Total());
+  const auto settle = [&](std::size_t run) { return SettleRun(runs.Run(run), lists); };
   const auto join = [&](std::size_t, std::vector<ReachedStretch> settled) {
     std::ranges::move(settled, std::back_inserter(kept));
     return true;
@@ -189,6 +205,12 @@ std::vector<ReachedStretch> KeepCheapest(std::vector<ReachedStretch> stretches) 
     WorkInParallel(runs.Count(), settle, join);
   }
   return kept;
+}
+
+std::vector<ReachedStretch> KeepCheapest(std::vector<ReachedStretch> stretches) {
+  std::vector<std::vector<ReachedStretch>> lists;
+  lists.push_back(std::move(stretches));
+  return KeepCheapest(std::move(lists));
 }
 
 }  // namespace trellion::engine

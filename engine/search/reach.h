@@ -28,6 +28,8 @@ struct ReachedStretch {
 /// the first). The result is ordered by edge and along it. Given the reach of several origins, it divides the streets
 /// among them. Many stretches are divided on all cores.
 std::vector<ReachedStretch> KeepCheapest(std::vector<ReachedStretch> stretches);
+/// The same for the stretches of several lists, as if they were one after another in one.
+std::vector<ReachedStretch> KeepCheapest(std::vector<std::vector<ReachedStretch>> lists);
 /// The same for the stretches of one edge, which it uses up.
 void KeepCheapestOfEdge(std::span<ReachedStretch> rivals, std::vector<ReachedStretch>& kept);
 

@@ -312,14 +312,20 @@ TEST(Search, DividesTheStreetsOfManyOriginsAsOneEdgeAtATimeWould) {
   std::vector<ReachedStretch> expected;
   for (auto& [edge, rivals] : by_edge) KeepCheapestOfEdge(rivals, expected);
 
-  const std::vector<ReachedStretch> kept = KeepCheapest(stretches);
-  ASSERT_EQ(kept.size(), expected.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    ASSERT_EQ(kept[i].stretch.arc, expected[i].stretch.arc) << i;
-    EXPECT_EQ(kept[i].origin, expected[i].origin) << i;
-    EXPECT_EQ(kept[i].stretch.from, expected[i].stretch.from) << i;
-    EXPECT_EQ(kept[i].stretch.to, expected[i].stretch.to) << i;
-    EXPECT_EQ(kept[i].at_end, expected[i].at_end) << i;
+  // Also given in lists of unequal lengths, one of them empty.
+  std::vector<std::vector<ReachedStretch>> lists(4);
+  for (std::size_t i = 0; i < stretches.size(); ++i) lists[std::min<std::size_t>(3, i / 7'000)].push_back(stretches[i]);
+  lists.insert(lists.begin() + 1, std::vector<ReachedStretch>());
+
+  for (const std::vector<ReachedStretch>& kept : {KeepCheapest(stretches), KeepCheapest(std::move(lists))}) {
+    ASSERT_EQ(kept.size(), expected.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      ASSERT_EQ(kept[i].stretch.arc, expected[i].stretch.arc) << i;
+      EXPECT_EQ(kept[i].origin, expected[i].origin) << i;
+      EXPECT_EQ(kept[i].stretch.from, expected[i].stretch.from) << i;
+      EXPECT_EQ(kept[i].stretch.to, expected[i].stretch.to) << i;
+      EXPECT_EQ(kept[i].at_end, expected[i].at_end) << i;
+    }
   }
 }
 

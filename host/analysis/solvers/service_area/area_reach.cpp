@@ -33,22 +33,19 @@ Reach Facilities::FindReach(engine::Search& search, std::size_t facility) const 
 
 void SharedReach::Add(Reach reach) {
   added_count_ += reach.size();
-  added_.push_back(std::move(reach));
-  if (added_count_ >= std::max(divided_.size(), kLeastDivided)) divided_ = engine::KeepCheapest(Gather());
+  held_.push_back(std::move(reach));
+  if (added_count_ >= std::max(held_.front().size(), kLeastDivided)) Divide();
 }
 
 Reach SharedReach::Take() {
-  if (added_.empty()) return std::exchange(divided_, {});
-  return engine::KeepCheapest(Gather());
+  if (held_.size() > 1) Divide();
+  return std::exchange(held_.front(), {});
 }
 
-Reach SharedReach::Gather() {
-  Reach gathered = std::exchange(divided_, {});
-  gathered.reserve(gathered.size() + added_count_);
-  for (Reach& reach : std::exchange(added_, {}))
-    gathered.insert(gathered.end(), std::move_iterator(reach.begin()), std::move_iterator(reach.end()));
+void SharedReach::Divide() {
+  Reach divided = engine::KeepCheapest(std::exchange(held_, {}));
+  held_.push_back(std::move(divided));
   added_count_ = 0;
-  return gathered;
 }
 
 std::vector<Reach> ByFacility(Reach reach, std::size_t facility_count) {

@@ -50,11 +50,10 @@ class SharedReach {
   Reach Take();
 
  private:
-  /// The streets divided so far, followed by those of the facilities added since.
-  Reach Gather();
+  void Divide();
 
-  Reach divided_;
-  std::vector<Reach> added_;
+  /// The streets divided so far, and then those of each facility added since.
+  std::vector<Reach> held_ = std::vector<Reach>(1);
   std::size_t added_count_ = 0;
 };
 
