@@ -367,8 +367,29 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(ColumnText(*Open(u"kept.gdb/T"), u"Name"), "a,b,c");
 }
 
-TEST_F(CopyTest, AShapefileWhoseFilesAreMissingIsRefusedAndNothingIsWritten) {
+TEST_F(CopyTest, AShapefileWhoseFilesAreMissingOrDisagreeIsRefusedAndNothingIsWritten) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"three.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"Name": "a"}, "geometry": {"type": "LineString", "coordinates": [[0, 0], [1, 1]]}},
+    {"type": "Feature", "properties": {"Name": "b"}, "geometry": {"type": "LineString", "coordinates": [[1, 1], [2, 1]]}},
+    {"type": "Feature", "properties": {"Name": "c"}, "geometry": {"type": "LineString", "coordinates": [[2, 1], [3, 1]]}}
+    ]})")));
+  // A .dbf's header counts its records at byte 4, and a .shx's its length in 16-bit words, 62 for three shapes, at 27.
+  constexpr std::size_t kDbaseCount = 4, kIndexLength = 27;
   const auto remove = [&](StringView name) { return [this, name] { return RemovePath(PathTo(name)); }; };
+  // Sets a byte of a file of the set, and cuts a .dbf after `records` of its records and `bytes` more, or another
+  // file after `bytes`.
+  const auto damage = [&](StringView name, std::pair<std::size_t, std::uint8_t> set,
+                          std::optional<std::size_t> records, std::size_t bytes = 0) {
+    return [this, name, set, records, bytes] {
+      std::string file;
+      RETURN_IF_FAILED(ReadFile(PathTo(name), &file));
+      const auto word = [&](std::size_t at) { return std::uint8_t(file[at]) | std::uint8_t(file[at + 1]) << 8; };
+      if (set.first) file[set.first] = static_cast<char>(set.second);
+      if (records) file.resize(word(8) + *records * word(10) + bytes);
+      if (!records && bytes) file.resize(bytes);
+      return WriteFile(PathTo(name), file);
+    };
+  };
   const struct {
     std::function<HRESULT()> damage;
     StringView file;
@@ -377,17 +398,35 @@ TEST_F(CopyTest, AShapefileWhoseFilesAreMissingIsRefusedAndNothingIsWritten) {
       // GDAL would read the shapes alone, and the values of every field would be lost.
       {remove(u"set/s.dbf"), u"set/s.shp",
        u"\": it has no \"s.dbf\" beside it, which holds the values of its fields, and would be read without them."},
+      // GDAL would read only as many rows as the .shx counts shapes, or as the .dbf holds, whichever are fewer.
+      {damage(u"set/s.shx", {kIndexLength, 58}, std::nullopt), u"set/s.shp",
+       u"\": \"s.shx\" counts 2 shapes, and \"s.dbf\" 3 rows, so some of them would be lost."},
+      {damage(u"set/s.dbf", {kDbaseCount, 2}, 2), u"set/s.shp", u"\": \"s.shx\" counts 3 shapes, and \"s.dbf\" 2 rows,"},
+      // Else it would fail on a record beyond the end, in words of its own.
+      {damage(u"set/s.dbf", {}, 2, 5), u"set/s.dbf",
+       u"\": its header counts 3 records, and it holds only 2, so it is cut short."},
+      {damage(u"set/s.dbf", {kDbaseCount, 4}, 3, 1), u"set/s.dbf", u"\": its header counts 4 records, and it holds only 3,"},
+      {damage(u"set/s.shp", {}, std::nullopt, 300), u"set/s.shp",
+       u"\": \"s.shx\" tells of shapes beyond its end, so it is cut short."},
+      {damage(u"set/s.shx", {}, std::nullopt, 116), u"set/s.shp", u"\": \"s.shx\" is cut short."},
       {remove(u"set/s.shx"), u"set/s.shp", u"\": it has no \"s.shx\" beside it, which tells where its shapes lie."},
   };
   for (const auto& [damage, file, reason] : cases) {
     SCOPED_TRACE(ToUtf8(reason));
-    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"set/s.shp", {.overwrite = true})));
+    ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"set"))));
+    ASSERT_TRUE(Succeeded(Copy(u"three.geojson", u"set/s.shp")));
     ASSERT_TRUE(Succeeded(damage()));
     const HRESULT copied = Copy(file, u"refused.gdb/T");
     EXPECT_EQ(copied, E_FAIL);
     EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::HasSubstr(ToUtf8(Concat(PathTo(file), reason))));
     EXPECT_FALSE(PathExists(PathTo(u"refused.gdb")));
   }
+  // A set whose .dbf is missing can still be replaced.
+  ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"set"))));
+  ASSERT_TRUE(Succeeded(Copy(u"three.geojson", u"set/s.shp")));
+  ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"set/s.dbf"))));
+  ASSERT_TRUE(Succeeded(Copy(u"three.geojson", u"set/s.shp", {.overwrite = true})));
+  EXPECT_EQ(ColumnText(*Open(u"set/s.shp"), u"Name"), "a,b,c");
 }
 
 TEST_F(CopyTest, TextsCutAsTheyAreWrittenAreToldByFeatureAndField) {

@@ -7,11 +7,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <utility>
 
 #include "host/geodatabase/files/json_properties.h"
+#include "host/geodatabase/files/vector_reader.h"
 #include "platform/files.h"
 #include "platform/format.h"
 
@@ -105,6 +108,81 @@ String SetMember(StringView shapefile, std::string_view extension) {
   return {};
 }
 
+// The size of a file, or none where it cannot be read.
+std::int64_t FileSize(StringView path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(ToUtf8(path), error);
+  return error ? -1 : static_cast<std::int64_t>(size);
+}
+
+// `count` bytes at `offset` of a file, or fewer where it ends before.
+std::string BytesAt(StringView path, std::int64_t offset, std::size_t count) {
+  std::ifstream file(ToUtf8(path), std::ios::binary);
+  std::string bytes(count, '\0');
+  file.seekg(offset);
+  file.read(bytes.data(), static_cast<std::streamsize>(count));
+  bytes.resize(file ? count : static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+  return bytes;
+}
+
+std::int64_t LittleEndian(std::string_view bytes) {
+  std::int64_t value = 0;
+  for (std::size_t i = bytes.size(); i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+  return value;
+}
+
+std::int64_t BigEndian(std::string_view bytes) {
+  std::int64_t value = 0;
+  for (const char byte : bytes) value = value << 8 | static_cast<unsigned char>(byte);
+  return value;
+}
+
+// The records that a .dbf's header counts, and those that the file holds whole after the header.
+struct DbaseRecords {
+  std::int64_t counted = 0;
+  std::int64_t held = 0;
+};
+
+// None where the header cannot be read, which GDAL then tells of.
+std::optional<DbaseRecords> ReadDbaseRecords(StringView table) {
+  constexpr std::size_t kHeaderStart = 12;
+  const std::string header = BytesAt(table, 0, kHeaderStart);
+  const std::int64_t size = FileSize(table);
+  if (header.size() < kHeaderStart || size < 0) return std::nullopt;
+  const std::int64_t header_size = LittleEndian(std::string_view(header).substr(8, 2));
+  const std::int64_t record_size = LittleEndian(std::string_view(header).substr(10, 2));
+  if (record_size == 0 || header_size > size) return std::nullopt;
+  return DbaseRecords{LittleEndian(std::string_view(header).substr(4, 4)), (size - header_size) / record_size};
+}
+
+// What a shapefile's .shx tells: how many shapes there are, by the length that its header gives, and where the last
+// one ends in the .shp.
+struct ShapeIndex {
+  String file;
+  std::int64_t count = 0;
+  std::int64_t end = 0;
+  bool is_cut = false;  ///< Shorter than its header says, so the rest is not known.
+};
+
+// None where the index cannot be read, which GDAL then tells of.
+std::optional<ShapeIndex> ReadShapeIndex(StringView shapefile) {
+  // A header of 100 bytes that gives the file's length in 16-bit words at byte 24, then for each shape where its record
+  // begins in the .shp and how long it is after the 8 bytes that begin it, in words too.
+  constexpr std::int64_t kHeader = 100, kEntry = 8, kRecordHeader = 8;
+  ShapeIndex index{SetMember(shapefile, "shx")};
+  const std::string header = BytesAt(index.file, 0, kHeader);
+  if (index.file.empty() || header.size() < kHeader) return std::nullopt;
+  const std::int64_t size = 2 * BigEndian(std::string_view(header).substr(24, 4));
+  if (size < kHeader) return std::nullopt;
+  index.count = (size - kHeader) / kEntry;
+  index.is_cut = size > FileSize(index.file);
+  if (index.count == 0 || index.is_cut) return index;
+  const std::string last = BytesAt(index.file, kHeader + (index.count - 1) * kEntry, kEntry);
+  index.end = 2 * (BigEndian(std::string_view(last).substr(0, 4)) + BigEndian(std::string_view(last).substr(4, 4))) +
+              kRecordHeader;
+  return index;
+}
+
 String BeyondDoubles(const String& field, double infinite) {
   return Format(u"the value of \"%s\" lies outside the range of double-precision numbers, and was read as %s.", field,
                 infinite > 0 ? u"infinity" : u"minus infinity");
@@ -113,17 +191,45 @@ String BeyondDoubles(const String& field, double infinite) {
 }  // namespace
 
 HRESULT CheckShapefileIndex(StringView file) {
-  if (!HasExtension(file, u"shp") || !SetMember(file, "shx").empty()) return S_OK;
-  return Failure(E_FAIL, Format(u"Cannot read \"%s\": it has no \"%s.shx\" beside it, which tells where its shapes "
-                                u"lie. Put the file beside it.",
-                                file, WithoutExtension(FileName(file))));
+  if (!HasExtension(file, u"shp")) return S_OK;
+  if (SetMember(file, "shx").empty()) {
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\": it has no \"%s.shx\" beside it, which tells where its shapes "
+                                  u"lie. Put the file beside it.",
+                                  file, WithoutExtension(FileName(file))));
+  }
+  const std::optional<ShapeIndex> shapes = ReadShapeIndex(file);
+  if (!shapes || !shapes->is_cut) return S_OK;
+  return Failure(E_FAIL, Format(u"Cannot read \"%s\": \"%s\" is cut short. Restore it from a whole copy.", file,
+                                FileName(shapes->file)));
 }
 
 HRESULT CheckFolderTableRows(StringView file) {
-  if (!HasExtension(file, u"shp") || !SetMember(file, "dbf").empty()) return S_OK;
-  return Failure(E_FAIL, Format(u"Cannot read \"%s\": it has no \"%s.dbf\" beside it, which holds the values of its "
-                                u"fields, and would be read without them. Put the file beside it.",
-                                file, WithoutExtension(FileName(file))));
+  if (!IsFolderTable(file)) return S_OK;
+  const bool is_shapefile = HasExtension(file, u"shp");
+  const String table = is_shapefile ? SetMember(file, "dbf") : String(file);
+  const String name(WithoutExtension(FileName(file)));
+  if (table.empty()) {
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\": it has no \"%s.dbf\" beside it, which holds the values of its "
+                                  u"fields, and would be read without them. Put the file beside it.",
+                                  file, name));
+  }
+  const std::optional<DbaseRecords> rows = ReadDbaseRecords(table);
+  if (rows && rows->counted > rows->held) {
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\": its header counts %s records, and it holds only %s, so it is cut "
+                                  u"short. Restore it from a whole copy.",
+                                  table, rows->counted, rows->held));
+  }
+  const std::optional<ShapeIndex> shapes = is_shapefile ? ReadShapeIndex(file) : std::nullopt;
+  if (!shapes || shapes->is_cut) return S_OK;
+  if (rows && shapes->count != rows->counted) {
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\": \"%s\" counts %s shapes, and \"%s\" %s rows, so some of "
+                                  u"them would be lost. Restore the files of the set from one whole copy.",
+                                  file, FileName(shapes->file), shapes->count, FileName(table), rows->counted));
+  }
+  if (shapes->end <= FileSize(file)) return S_OK;
+  return Failure(E_FAIL, Format(u"Cannot read \"%s\": \"%s\" tells of shapes beyond its end, so it is cut short. "
+                                u"Restore it from a whole copy.",
+                                file, FileName(shapes->file)));
 }
 
 bool IsDelimitedText(StringView file) { return HasExtension(file, u"csv") || HasExtension(file, u"tsv"); }

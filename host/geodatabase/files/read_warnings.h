@@ -26,9 +26,10 @@ HRESULT CheckJsonFile(StringView file, std::int64_t* records);
 /// Fails where a shapefile has no .shx, without which GDAL cannot open it, and says so in words that a user can act on.
 HRESULT CheckShapefileIndex(StringView file);
 
-/// Fails where GDAL would read fewer values of a shapefile or a dBASE table than it holds, without a word: a shapefile
-/// without its .dbf, whose shapes it reads without the values of their fields. Its fields and shapes can still be read,
-/// so that it can be described or replaced.
+/// Fails where GDAL would read fewer values of a shapefile or a dBASE table than it holds, without a word, or fail on
+/// one in its own words: a shapefile without its .dbf, whose shapes it reads without the values of their fields; a .dbf
+/// whose header counts more records than it holds; a .shx that counts another number of shapes than the .dbf rows, or
+/// tells of shapes beyond the end of the .shp. Its fields can still be read, so that it can be replaced.
 HRESULT CheckFolderTableRows(StringView file);
 
 /// Whether GDAL reads the file as text in delimited fields, by its extension.
