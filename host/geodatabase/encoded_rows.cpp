@@ -14,9 +14,10 @@ int ParameterOf(std::int32_t field) { return field + 1; }
 
 }  // namespace
 
-std::shared_ptr<const RowLayout> MakeRowLayout(const FieldDefs& fields, std::int32_t srs_id, std::int32_t length_field,
-                                               std::int32_t area_field) {
+std::shared_ptr<const RowLayout> MakeRowLayout(StringView table, const FieldDefs& fields, std::int32_t srs_id,
+                                               std::int32_t length_field, std::int32_t area_field) {
   auto layout = std::make_shared<RowLayout>();
+  layout->table = String(table);
   layout->length_field = length_field;
   layout->area_field = area_field;
   layout->shape.srs_id = srs_id;
@@ -105,9 +106,14 @@ void EncodedRows::SetShape(std::int32_t field, const Shape& shape) {
   if (!column) return;
   if (column->type != FieldType::Geometry) return Mismatch(*column);
   if (!shape.IsEmpty() && !ShapeFits(column->geometry, shape)) {
-    return Refuse(DISP_E_TYPEMISMATCH, Format(u"The field \"%s\" takes a %s with finite coordinates, and was given "
-                                              u"something else.",
+    return Refuse(DISP_E_TYPEMISMATCH, Format(u"The field \"%s\" takes a %s, and was given something else.",
                                               column->name, GeometryTypeName(column->geometry)));
+  }
+  const ShapeLayout& layout = layout_->shape;
+  if (const HRESULT finite =
+          CheckFiniteShape(shape, layout.has_z, layout.has_m, column->name, {.table = layout_->table});
+      FAILED(finite)) {
+    return Refuse(finite, TakeErrorInfo(finite));
   }
   BindShape(rows_, ParameterOf(field), shape, layout_->shape);
   const bool empty = shape.IsEmpty();

@@ -22,6 +22,7 @@ struct RowLayout {
     bool operator==(const Column&) const = default;
   };
 
+  String table;
   std::vector<Column> columns;
   ShapeLayout shape;
   std::int32_t length_field = kNoField;
@@ -36,8 +37,9 @@ struct RowLayout {
   }
 };
 
-std::shared_ptr<const RowLayout> MakeRowLayout(const FieldDefs& fields, std::int32_t srs_id, std::int32_t length_field,
-                                               std::int32_t area_field);
+/// `table` is the name that a refusal gives.
+std::shared_ptr<const RowLayout> MakeRowLayout(StringView table, const FieldDefs& fields, std::int32_t srs_id,
+                                               std::int32_t length_field, std::int32_t area_field);
 
 /// Rows that are converted and encoded as they are filled, on the thread that fills them.
 class EncodedRows final : public RowBatch {

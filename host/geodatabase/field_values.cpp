@@ -38,9 +38,24 @@ std::string DateText(Date date) {
   return text.data();
 }
 
-bool IsFinite(const Shape& shape) {
-  return std::all_of(shape.points.begin(), shape.points.end(),
-                     [](const Coordinate& point) { return std::isfinite(point.x) && std::isfinite(point.y); });
+/// An ordinate of a point of a shape, counted from 0.
+struct Ordinate {
+  StringView name;
+  std::size_t point = 0;
+  double value = 0;
+};
+
+/// The first ordinate that a field of this layout keeps and that is not a finite number. A measure that is not a
+/// number stands for none.
+std::optional<Ordinate> FindNonFiniteOrdinate(const Shape& shape, bool has_z, bool has_m) {
+  for (std::size_t i = 0; i < shape.points.size(); ++i) {
+    const Coordinate& point = shape.points[i];
+    if (!std::isfinite(point.x)) return Ordinate{u"x", i, point.x};
+    if (!std::isfinite(point.y)) return Ordinate{u"y", i, point.y};
+    if (has_z && !std::isfinite(point.z)) return Ordinate{u"z", i, point.z};
+    if (has_m && std::isinf(point.m)) return Ordinate{u"m", i, point.m};
+  }
+  return std::nullopt;
 }
 
 /// The first part, counted from 0, of a line with a single point or a ring with fewer than three points besides the
@@ -88,19 +103,35 @@ HRESULT CheckAppendedShapes(StringView source, GeometryType given, StringView ta
                         GeometryTypeName(given), source, target, GeometryTypeName(held), GeometryTypeName(given)));
 }
 
+String RowName::Text() const {
+  if (table.empty()) return u"A row";
+  return id ? Format(u"Row %d of \"%s\"", *id, table) : Format(u"A new row of \"%s\"", table);
+}
+
 bool ShapeFits(GeometryType type, const Shape& shape) {
-  return shape.type == type && (shape.type != GeometryType::Point || shape.points.size() <= 1) && IsFinite(shape);
+  return shape.type == type && (shape.type != GeometryType::Point || shape.points.size() <= 1);
+}
+
+HRESULT CheckFiniteShape(const Shape& shape, bool has_z, bool has_m, StringView field, const RowName& row) {
+  const std::optional<Ordinate> bad = FindNonFiniteOrdinate(shape, has_z, has_m);
+  if (!bad) return S_OK;
+  return Failure(
+      DISP_E_TYPEMISMATCH,
+      Format(u"%s has a shape whose %s at point %d is %s, which the field \"%s\" cannot keep: only a finite "
+             u"number can. Correct the coordinate.",
+             row.Text(), bad->name, bad->point + 1, std::isnan(bad->value) ? u"not a number" : u"infinite", field));
 }
 
 namespace {
 
 bool GeometryFits(const GeometryDef& def, const IGeometry* geometry) {
   if (!geometry) return false;
-  return ShapeFits(def.type, geometry->Coordinates()) &&
-         (!def.spatial_reference || SameSpatialReference(geometry->SpatialReference(), def.spatial_reference.Get()));
+  const Shape& shape = geometry->Coordinates();
+  if (!ShapeFits(def.type, shape) || FindNonFiniteOrdinate(shape, def.has_z, def.has_m)) return false;
+  return !def.spatial_reference || SameSpatialReference(geometry->SpatialReference(), def.spatial_reference.Get());
 }
 
-HRESULT CoerceGeometry(const FieldDef& field, Variant& value) {
+HRESULT CoerceGeometry(const FieldDef& field, Variant& value, const RowName& row) {
   const GeometryDef& def = field.geometry;
   ComPtr<IGeometry> geometry = GeometryOf(value);
   if (geometry && geometry->Coordinates().IsEmpty()) return Return(&value, Variant::Null());
@@ -111,10 +142,12 @@ HRESULT CoerceGeometry(const FieldDef& field, Variant& value) {
     points.type = GeometryType::Multipoint;
     geometry = MakeGeometry(std::move(points), geometry->SpatialReference());
   }
+  // A projection may also lead out of the range of finite numbers.
+  if (geometry && ShapeFits(def.type, geometry->Coordinates()))
+    RETURN_IF_FAILED(CheckFiniteShape(geometry->Coordinates(), def.has_z, def.has_m, field.name, row));
   if (GeometryFits(def, geometry.Get())) return Return(&value, geometry);
-  return Failure(DISP_E_TYPEMISMATCH, Format(u"The field \"%s\" takes a %s with finite coordinates, and was given "
-                                             u"something else.",
-                                             field.name, GeometryTypeName(def.type)));
+  return Failure(DISP_E_TYPEMISMATCH, Format(u"The field \"%s\" takes a %s, and was given something else.", field.name,
+                                             GeometryTypeName(def.type)));
 }
 
 Variant Converted(FieldType type, const Variant& value) {
@@ -177,7 +210,7 @@ bool Fits(const FieldDef& field, const Variant& value) {
   return false;
 }
 
-HRESULT Coerce(const FieldDef& field, Variant& value) {
+HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row) {
   if (Fits(field, value)) return S_OK;
   if (value.IsNull()) return Failure(E_INVALIDARG, Format(u"The field \"%s\" needs a value.", field.name));
 
@@ -185,7 +218,7 @@ HRESULT Coerce(const FieldDef& field, Variant& value) {
                         (value.IsText() && field.type != FieldType::Text && Trim(value.Text()).empty()) ||
                         (value.Type() == VT_UNKNOWN && !value.Object());
   if (is_blank) return Return(&value, field.nullable ? Variant::Null() : InitialValue(field));
-  if (field.type == FieldType::Geometry) return CoerceGeometry(field, value);
+  if (field.type == FieldType::Geometry) return CoerceGeometry(field, value, row);
 
   Variant converted = Converted(field.type, value);
   if (converted.HasValue() && Fits(field, converted)) return Return(&value, std::move(converted));

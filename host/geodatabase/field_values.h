@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "host/api/fields.h"
+#include "host/api/tables.h"
 #include "host/geodatabase/sqlite.h"
 #include "platform/variant.h"
 
@@ -14,8 +16,17 @@ Variant InitialValue(const FieldDef& field);
 /// Whether the value can be stored as it is.
 bool Fits(const FieldDef& field, const Variant& value);
 
-/// Converts a value so that it fits the field, or says why it cannot.
-HRESULT Coerce(const FieldDef& field, Variant& value);
+/// The row that a value is for, as a message names it: its table, and its object ID once it has one.
+struct RowName {
+  StringView table;
+  std::optional<ObjectId> id;
+
+  /// Such as `Row 5 of "Streets"`, `A new row of "Streets"`, or `A row` when the table is not known.
+  String Text() const;
+};
+
+/// Converts a value so that it fits the field, or says why it cannot, naming `row`.
+HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row = {});
 
 class ValueRows;
 
@@ -24,8 +35,13 @@ class ValueRows;
 template <class Parameters>
 void BindValue(Parameters& statement, int parameter, const FieldDef& field, const Variant& value, std::int32_t srs_id);
 
-/// Whether a shape's kind and coordinates suit a field of shapes of `type`.
+/// Whether a shape's kind suits a field of shapes of `type`.
 bool ShapeFits(GeometryType type, const Shape& shape);
+
+/// Fails, naming the row, the field, the ordinate and the point, unless every ordinate of the shape that a field of
+/// this layout keeps is a finite number: x and y, z where it has them, and m where it has them, of which one that is
+/// not a number stands for none and counts as finite.
+HRESULT CheckFiniteShape(const Shape& shape, bool has_z, bool has_m, StringView field, const RowName& row);
 
 /// Fails, saying why, where a shape read from a file cannot stand as one: a coordinate that is not a finite number, a
 /// part of a line with a single point, or a ring with fewer than three points besides the one that closes it.

@@ -10,34 +10,38 @@ const Variant& ValueAt(const std::vector<Variant>& values, std::int32_t index) {
   return index >= 0 && index < std::ssize(values) ? values[index] : kNone;
 }
 
-HRESULT Put(const FieldDefs& fields, std::vector<Variant>& values, std::int32_t index, Variant&& value) {
+HRESULT Put(const FieldDefs& fields, std::vector<Variant>& values, std::int32_t index, Variant&& value,
+            const RowName& row) {
   if (index < 0 || index >= fields.Count()) return Failure(E_INVALIDARG, u"The table has no such field.");
   if (!fields[index].editable) return S_OK;
-  RETURN_IF_FAILED(Coerce(fields[index], value));
+  RETURN_IF_FAILED(Coerce(fields[index], value, row));
   values[index] = std::move(value);
   return S_OK;
 }
 
 class RowBuffer final : public ComObject<IRowBuffer> {
  public:
-  explicit RowBuffer(const FieldDefs& fields) : fields_(fields) {
+  RowBuffer(const FieldDefs& fields, StringView table) : fields_(fields), table_(table) {
     for (const FieldDef& field : fields) values_.push_back(field.editable ? InitialValue(field) : Variant::Null());
   }
 
   const FieldDefs& Fields() const override { return fields_; }
   const Variant& Value(std::int32_t index) const override { return ValueAt(values_, index); }
   HRESULT SetValue(std::int32_t index, Variant value) override {
-    return Put(fields_, values_, index, std::move(value));
+    return Put(fields_, values_, index, std::move(value), {.table = table_});
   }
 
  private:
   FieldDefs fields_;
+  String table_;
   std::vector<Variant> values_;
 };
 
 }  // namespace
 
-ComPtr<IRowBuffer> MakeRowBuffer(const FieldDefs& fields) { return MakeObject<RowBuffer>(fields); }
+ComPtr<IRowBuffer> MakeRowBuffer(const FieldDefs& fields, StringView table) {
+  return MakeObject<RowBuffer>(fields, table);
+}
 
 Row::Row(TableHandle table, std::shared_ptr<StoredTable> version)
     : table_(std::move(table)), version_(std::move(version)), values_(version_->Fields().Count()) {}
@@ -50,7 +54,7 @@ std::vector<Variant>& Row::Refill() {
 const Variant& Row::Value(std::int32_t index) const { return ValueAt(values_, index); }
 
 HRESULT Row::SetValue(std::int32_t index, Variant value) {
-  RETURN_IF_FAILED(Put(Fields(), values_, index, std::move(value)));
+  RETURN_IF_FAILED(Put(Fields(), values_, index, std::move(value), {.table = version_->Entry().name, .id = Id()}));
   if (!Fields()[index].editable) return S_OK;
   changed_.resize(values_.size());
   changed_[index] = true;

@@ -10,8 +10,9 @@
 
 namespace trellion::gdb {
 
-/// A buffer that holds the fields' defaults and converts what is put into it.
-ComPtr<IRowBuffer> MakeRowBuffer(const FieldDefs& fields);
+/// A buffer that holds the fields' defaults and converts what is put into it. A refusal names `table`, where it is for
+/// a row of one.
+ComPtr<IRowBuffer> MakeRowBuffer(const FieldDefs& fields, StringView table = {});
 
 /// A row of one version of a table. Its maker fills the values.
 class Row final : public ComObject<IRow> {

@@ -77,7 +77,7 @@ HRESULT StoredTable::Insert(const IRowBuffer& row, std::optional<ObjectId> chose
     database_.Drain();  // The rows that wait use the same statement.
     ValueRows values(inserts_->columns);
     values.AddRow();
-    RETURN_IF_FAILED(BindRow(values, row, all_fields_));
+    RETURN_IF_FAILED(BindRow(values, row, all_fields_, static_cast<ObjectId>(new_id)));
     values.Bind(ParameterOf(id_field_), new_id);
     values.BindTo(inserts_->one, 0, 0);
     RETURN_IF_FAILED(inserts_->one.Step());
@@ -85,7 +85,7 @@ HRESULT StoredTable::Insert(const IRowBuffer& row, std::optional<ObjectId> chose
     return S_OK;
   }
   ValueRows& values = database_.Writer().AddRow(inserts_);
-  if (const HRESULT bound = BindRow(values, row, all_fields_); FAILED(bound)) {
+  if (const HRESULT bound = BindRow(values, row, all_fields_, static_cast<ObjectId>(new_id)); FAILED(bound)) {
     values.DropRow();
     return bound;
   }
@@ -96,7 +96,7 @@ HRESULT StoredTable::Insert(const IRowBuffer& row, std::optional<ObjectId> chose
 }
 
 const std::shared_ptr<const RowLayout>& StoredTable::Layout() {
-  if (!layout_) layout_ = MakeRowLayout(Fields(), definition_.srs_id, length_field_, area_field_);
+  if (!layout_) layout_ = MakeRowLayout(item_.name, Fields(), definition_.srs_id, length_field_, area_field_);
   return layout_;
 }
 
@@ -146,7 +146,7 @@ HRESULT StoredTable::Update(ObjectId id, const IRowBuffer& row, const FieldMask&
     RETURN_IF_FAILED(database_.Prepare(&update, "UPDATE " + table_sql_ + " SET " + assignments + " WHERE " + id_sql_ +
                                                     " = " + ParameterSql(id_field_)));
   }
-  RETURN_IF_FAILED(BindRow(update, row, changed));
+  RETURN_IF_FAILED(BindRow(update, row, changed, id));
   update.Bind(ParameterOf(id_field_), id);
   RETURN_IF_FAILED(update.Step());
   return RequireChange(id);
@@ -174,7 +174,7 @@ HRESULT StoredTable::Truncate(ObjectId first_id) {
 }
 
 template <class Parameters>
-HRESULT StoredTable::BindRow(Parameters& statement, const IRowBuffer& row, const FieldMask& mask) const {
+HRESULT StoredTable::BindRow(Parameters& statement, const IRowBuffer& row, const FieldMask& mask, ObjectId id) const {
   const FieldDefs& fields = Fields();
   const std::int32_t given = row.Fields().Count();
   Variant converted;
@@ -184,7 +184,7 @@ HRESULT StoredTable::BindRow(Parameters& statement, const IRowBuffer& row, const
     const Variant* value = &row.Value(i);
     if (!Fits(field, *value)) {
       converted = i < given ? *value : InitialValue(field);
-      RETURN_IF_FAILED(Coerce(field, converted));
+      RETURN_IF_FAILED(Coerce(field, converted, {.table = item_.name, .id = id}));
       value = &converted;
     }
     BindValue(statement, ParameterOf(i), field, *value, definition_.srs_id);

@@ -64,7 +64,8 @@ class StoredTable {
 
  private:
   template <class Parameters>
-  HRESULT BindRow(Parameters& statement, const IRowBuffer& row, const FieldMask& mask) const;
+  /// `id` is that of the row, or the one it is to have, which a refusal names.
+  HRESULT BindRow(Parameters& statement, const IRowBuffer& row, const FieldMask& mask, ObjectId id) const;
   HRESULT PrepareInserts();
   HRESULT ReadLastId();
   HRESULT RequireChange(ObjectId id) const;

@@ -56,7 +56,9 @@ class Table final : public Implements<DatasetBase<IFeatureClass>, ISpatialGrid> 
   std::vector<IndexDef> Indexes() const override { return Current().Def().indexes; }
   String Alias() const override { return Current().Def().alias; }
   Subtypes GetSubtypes() const override { return Current().Def().subtypes; }
-  ComPtr<IRowBuffer> CreateRowBuffer() const override { return MakeRowBuffer(Current().Fields()); }
+  ComPtr<IRowBuffer> CreateRowBuffer() const override {
+    return MakeRowBuffer(Current().Fields(), Current().Entry().name);
+  }
 
   FieldDef ShapeFieldDef() const override { return Fields()[Current().GeometryField()]; }
   String LengthFieldName() const override { return FieldName(Current().LengthField()); }

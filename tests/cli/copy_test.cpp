@@ -483,19 +483,14 @@ TEST_F(CopyTest, ACoordinateThatIsNotFiniteIsRefusedWhereverItIsRead) {
                 testing::HasSubstr(ToUtf8(Concat(u"Cannot read feature 2 of \"", PathTo(u"inf.geojson"),
                                                  u"\". Its shape has a coordinate that is not a finite number"))));
   }
-  // A shape held elsewhere is refused as it is written, rather than written as none.
+  // A shape made elsewhere is refused as it is written to any table, as a file would be, rather than kept.
   ComPtr<ITable> held;
   ASSERT_TRUE(
       Succeeded(CreateRecordSet({ObjectIdField(), ShapeField({GeometryType::Point, Epsg(kWgs84), true})}, &held)));
   const double inf = std::numeric_limits<double>::infinity();
-  ASSERT_TRUE(Succeeded(InsertRows(*held, {{MakeGeometry(PointShape({9, 49, inf}, true), Epsg(kWgs84).Get())}})));
-  for (const StringView file : {u"held.geojson", u"held.gpkg"}) {
-    SCOPED_TRACE(ToUtf8(file));
-    report_ = {};
-    const HRESULT written = CopyTable(*held, {}, PathTo(file), {}, &report_);
-    EXPECT_THAT(ToUtf8(DescribeFailure(written)),
-                testing::HasSubstr("its shape has a coordinate that is not a finite number"));
-  }
+  EXPECT_THAT(
+      ToUtf8(DescribeFailure(InsertRows(*held, {{MakeGeometry(PointShape({9, 49, inf}, true), Epsg(kWgs84).Get())}}))),
+      testing::HasSubstr("A new row of \"Records\" has a shape whose z at point 1 is infinite"));
 }
 
 TEST_F(CopyTest, ALineOrRingWithTooFewPointsIsRefusedWhereverItIsRead) {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -337,6 +338,62 @@ TEST_F(TableTest, RowsFilledOnAnotherThreadAreStoredAsFromARowBufferOrNotAtAll) 
   EXPECT_THAT(ToUtf8(DescribeFailure(cursor->InsertBatch(std::move(rows)))), HasSubstr("changed while rows were made"));
   ASSERT_TRUE(Succeeded(cursor->Flush()));
   EXPECT_EQ(ColumnText(*by_batch, u"ObjectID"), "1,2,3");
+}
+
+TEST_F(TableTest, AnOrdinateThatIsNotAFiniteNumberIsRefusedNamingTheRowAndTheTable) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  ComPtr<ITable> stops, flat;
+  ASSERT_TRUE(
+      Succeeded(workspace_->CreateTable(u"Stops", {ShapeField({GeometryType::Point, {}, true, true})}, &stops)));
+  ASSERT_TRUE(Succeeded(workspace_->CreateTable(u"Flat", {ShapeField({GeometryType::Point})}, &flat)));
+  const auto point = [](Coordinate at) {
+    Shape shape = PointShape(at, true);
+    shape.has_m = true;
+    return shape;
+  };
+  ASSERT_TRUE(Succeeded(InsertRows(*stops, {{MakeGeometry(point({1, 2, 3, 4}))}})));
+  const std::int32_t shape_field = stops->Fields().Find(FieldType::Geometry);
+
+  const std::pair<Coordinate, std::string> refused[] = {
+      {{inf, 49, 0, 0}, "x at point 1 is infinite"},  {{9, -inf, 0, 0}, "y at point 1 is infinite"},
+      {{9, 49, inf, 0}, "z at point 1 is infinite"},  {{9, 49, nan, 0}, "z at point 1 is not a number"},
+      {{9, 49, 0, -inf}, "m at point 1 is infinite"},
+  };
+  for (const auto& [at, says] : refused) {
+    SCOPED_TRACE(says);
+    const std::string kept = "which the field \"Shape\" cannot keep";
+    const ComPtr<IRowBuffer> buffer = stops->CreateRowBuffer();
+    EXPECT_THAT(ToUtf8(DescribeFailure(buffer->SetValue(shape_field, MakeGeometry(point(at))))),
+                HasSubstr("A new row of \"Stops\" has a shape whose " + says + ", " + kept));
+    ComPtr<IRow> row;
+    ASSERT_TRUE(Succeeded(stops->GetRow(1, &row)));
+    EXPECT_THAT(ToUtf8(DescribeFailure(row->SetValue(shape_field, MakeGeometry(point(at))))),
+                HasSubstr("Row 1 of \"Stops\" has a shape whose " + says));
+
+    ComPtr<IInsertCursor> cursor;
+    ASSERT_TRUE(Succeeded(stops->OpenInsertCursor(&cursor)));
+    std::unique_ptr<RowBatch> batch = cursor->MakeBatch();
+    batch->AddRow();
+    batch->SetShape(shape_field, point(at));
+    EXPECT_THAT(ToUtf8(DescribeFailure(cursor->InsertBatch(std::move(batch)))),
+                HasSubstr("A new row of \"Stops\" has a shape whose " + says));
+
+    // A class without z and m keeps only x and y of a shape, which another class may then be given whole.
+    if (says[0] != 'x' && says[0] != 'y') {
+      ComPtr<IRowBuffer> flat_row = flat->CreateRowBuffer();
+      ASSERT_TRUE(Succeeded(flat_row->SetValue(flat->Fields().Find(FieldType::Geometry), MakeGeometry(point(at)))));
+      EXPECT_THAT(ToUtf8(DescribeFailure(cursor->Insert(*flat_row, nullptr))),
+                  HasSubstr("Row 2 of \"Stops\" has a shape whose " + says));
+    }
+  }
+  EXPECT_EQ(ColumnText(*stops, u"ObjectID"), "1");
+
+  // A measure that is not a number stands for none.
+  ASSERT_TRUE(Succeeded(InsertRows(*stops, {{MakeGeometry(point({9, 49, 1, nan}))}})));
+  ComPtr<IRow> stored;
+  ASSERT_TRUE(Succeeded(stops->GetRow(2, &stored)));
+  EXPECT_TRUE(std::isnan(stored->Geometry()->Coordinates().points.at(0).m));
 }
 
 TEST_F(TableTest, TheChangeStampFollowsTheRows) {
