@@ -203,6 +203,12 @@ HRESULT CheckShapefileIndex(StringView file) {
                                 FileName(shapes->file)));
 }
 
+bool HoldsCountedRecords(StringView file) {
+  const String table = HasExtension(file, u"shp") ? SetMember(file, "dbf") : String(file);
+  const std::optional<DbaseRecords> rows = table.empty() ? std::nullopt : ReadDbaseRecords(table);
+  return !rows || rows->counted <= rows->held;
+}
+
 HRESULT CheckFolderTableRows(StringView file) {
   if (!IsFolderTable(file)) return S_OK;
   const bool is_shapefile = HasExtension(file, u"shp");

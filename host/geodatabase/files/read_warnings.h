@@ -26,6 +26,10 @@ HRESULT CheckJsonFile(StringView file, std::int64_t* records);
 /// Fails where a shapefile has no .shx, without which GDAL cannot open it, and says so in words that a user can act on.
 HRESULT CheckShapefileIndex(StringView file);
 
+/// Whether a dBASE table, or a shapefile's, holds every record that its header counts, or cannot be told: GDAL may fail
+/// on one that does not as it opens it, where it looks at the values to tell the types of its fields.
+bool HoldsCountedRecords(StringView file);
+
 /// Fails where GDAL would read fewer values of a shapefile or a dBASE table than it holds, without a word, or fail on
 /// one in its own words: a shapefile without its .dbf, whose shapes it reads without the values of their fields; a .dbf
 /// whose header counts more records than it holds; a .shx that counts another number of shapes than the .dbf rows, or

@@ -75,9 +75,14 @@ class Source {
                                        nullptr};
     // A list is kept as the JSON text of its elements, and a nested one with them.
     const char* const json_options[] = {"ARRAY_AS_STRING=YES", nullptr};
+    // A dBASE field of integers too wide for 64-bit ones by its width is read as reals, which would round those beyond
+    // 2^53, unless its values are looked at; which GDAL cannot do where they are cut short, and a read then refuses.
+    const char* const dbase_options[] = {"ADJUST_TYPE=YES", nullptr};
+    const bool adjusts_types = IsFolderTable(file) && HoldsCountedRecords(file);
     // A .tsv is read as a CSV file is, its types found from its values.
     const char* const* const options = IsDelimitedText(file) ? csv_options
                                        : IsJsonFile(file)     ? json_options
+                                       : adjusts_types        ? dbase_options
                                                               : nullptr;
     dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
     if (!dataset_) return GdalFailure(u"open", file);
@@ -226,6 +231,7 @@ HRESULT Survey(OGRLayer& layer, StringView file, FieldDefs& attributes, Geometry
   }
   const bool mixed_shapes = layer.GetGeomType() != wkbNone && geometry.type == GeometryType::None;
   if (!mixed_shapes && wide_integers.empty()) return S_OK;
+  RETURN_IF_FAILED(CheckFolderTableRows(file));
 
   return ForEachFeature(layer, file, [&](OGRFeature& feature) {
     if (mixed_shapes && feature.GetGeometryRef()) Widen(geometry, feature.GetGeometryRef()->getGeometryType());

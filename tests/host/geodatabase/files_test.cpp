@@ -73,6 +73,41 @@ TEST_F(FilesTest, DbaseTablesLoseNothing) {
   EXPECT_TRUE(valid == FieldDefs({{u"Total_Mi_1"}, {u"Total_Minu"}, {u"a_b"}}));
 }
 
+/// A dBASE table of numbers of `width` digits and no decimals, one field of them, with a record for each of `values`.
+std::string DbaseNumbers(std::size_t width, const std::vector<std::string>& values) {
+  const auto little = [](std::size_t value, std::size_t bytes) {
+    std::string written;
+    for (std::size_t i = 0; i < bytes; ++i) written += static_cast<char>(value >> (8 * i) & 0xff);
+    return written;
+  };
+  std::string table = "\x03\x7e\x01\x01" + little(values.size(), 4) + little(32 + 32 + 1, 2) + little(1 + width, 2);
+  table += std::string(20, '\0');
+  table += std::string("N\0\0\0\0\0\0\0\0\0\0", 11) + "N" + std::string(4, '\0') + static_cast<char>(width);
+  table += std::string(15, '\0') + "\r";
+  for (const std::string& value : values) table += " " + std::string(width - value.size(), ' ') + value;
+  return table + "\x1a";
+}
+
+TEST_F(FilesTest, AnIntegerOfADbaseTableIsReadAsItIsWrittenWhereADoubleWouldRoundIt) {
+  // GDAL reads a field of 19 digits as reals, and one of 10 as 64-bit integers, unless told to look at the values.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wide.dbf"), DbaseNumbers(19, {"1234567890123456789", "-5"}))));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"ten.dbf"), DbaseNumbers(10, {"2147483648", "7"}))));
+  for (const auto& [file, type, values] : {std::tuple{u"wide.dbf", FieldType::Text, "1234567890123456789,-5"},
+                                           {u"ten.dbf", FieldType::Double, "2147483648,7"}}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ComPtr<ITable> table;
+    ASSERT_TRUE(Succeeded(OpenDataset(PathTo(file), &table)));
+    EXPECT_EQ(table->Fields()[table->FindField(u"N")].type, type);
+    EXPECT_EQ(ColumnText(*table, u"N"), values);
+    // Cut short, where GDAL would fail as it looks at the values, it is refused as any other such table is.
+    table.Reset();
+    std::string bytes;
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(file), &bytes)));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), bytes.substr(0, bytes.size() - 5))));
+    EXPECT_THAT(FileColumn(file, u"N"), testing::HasSubstr("its header counts 2 records, and it holds only 1"));
+  }
+}
+
 TEST_F(FilesTest, OtherVectorFilesAreReadOnlyInputs) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"ObjectID": 7, "big": 12345678901, "at": "2030-01-07T08:30:00"},
