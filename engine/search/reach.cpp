@@ -130,6 +130,17 @@ class EdgeRuns {
   std::vector<std::size_t> starts_ = {0, 0};
 };
 
+/// Runs `job(0)` to `job(count - 1)`, on all cores when there are several.
+template <typename Job>
+void ForEach(std::size_t count, const Job& job) {
+  if (count == 1) return job(0);
+  const auto run = [&job](std::size_t index) {
+    job(index);
+    return true;
+  };
+  WorkInParallel(count, run, [](std::size_t, bool) { return true; });
+}
+
 /// Settles the edges of one run, using up their stretches.
 std::vector<ReachedStretch> SettleRun(std::span<const EdgeRuns::Entry> run,
                                       std::span<std::vector<ReachedStretch>> lists) {
@@ -192,18 +203,20 @@ std::vector<ReachedStretch> KeepCheapest(std::vector<std::vector<ReachedStretch>
   // Edges are settled one by one, so runs of neighbouring edges are settled on all cores and joined in order. There
   // are many more runs than cores, which evens out the work where the origins crowd together.
   EdgeRuns runs(lists);
-  std::vector<ReachedStretch> kept;
-  kept.reserve(runs.Total());
-  const auto settle = [&](std::size_t run) { return SettleRun(runs.Run(run), lists); };
-  const auto join = [&](std::size_t, std::vector<ReachedStretch> settled) {
-    std::ranges::move(settled, std::back_inserter(kept));
-    return true;
-  };
-  if (runs.Count() == 1) {
-    join(0, settle(0));
-  } else {
-    WorkInParallel(runs.Count(), settle, join);
-  }
+  std::vector<std::vector<ReachedStretch>> settled(runs.Count());
+  ForEach(runs.Count(), [&](std::size_t run) { settled[run] = SettleRun(runs.Run(run), lists); });
+
+  // Large blocks are freed on all cores too, as freeing one tidies the many small ones freed before it.
+  std::vector<std::size_t> starts(settled.size() + 1);
+  for (std::size_t run = 0; run < settled.size(); ++run) starts[run + 1] = starts[run] + settled[run].size();
+  std::vector<ReachedStretch> kept(starts.back());
+  ForEach(std::max(settled.size(), lists.size()), [&](std::size_t job) {
+    if (job < settled.size()) {
+      std::ranges::move(settled[job], kept.begin() + static_cast<std::ptrdiff_t>(starts[job]));
+      std::vector<ReachedStretch>().swap(settled[job]);
+    }
+    if (job < lists.size()) std::vector<ReachedStretch>().swap(lists[job]);
+  });
   return kept;
 }
 
