@@ -141,14 +141,18 @@ class CopyRun {
     return CopyRows(*target, MatchByName(named, *target));
   }
 
-  /// Before any row is copied, so that the user learns which class refuses which shapes.
-  HRESULT CheckAppendedShapes(const ITable& target) const {
+  /// Before any row is copied, so that the user learns which class refuses which shapes, or leaves out what of them.
+  HRESULT CheckAppendedShapes(const ITable& target) {
     const FieldDefs fields = target.Fields();
     const std::int32_t given = source_fields_.Find(FieldType::Geometry);
     const std::int32_t held = fields.Find(FieldType::Geometry);
     if (given == kNoField || held == kNoField) return S_OK;
-    return gdb::CheckAppendedShapes(source_.Name(), source_fields_[given].geometry.type, target.CatalogPath(),
-                                    fields[held].geometry.type);
+    const GeometryDef& from = source_fields_[given].geometry;
+    const GeometryDef& to = fields[held].geometry;
+    RETURN_IF_FAILED(gdb::CheckAppendedShapes(source_.Name(), from.type, target.CatalogPath(), to.type));
+    String left_out = gdb::DimensionsLeftOut(source_.Name(), from, target.CatalogPath(), to.has_z, to.has_m);
+    if (!left_out.empty()) report_.warnings.push_back(std::move(left_out));
+    return S_OK;
   }
 
   /// The nearest names that the target accepts, each distinct: a dBASE table's have at most 10 characters.

@@ -108,6 +108,15 @@ String RowName::Text() const {
   return id ? Format(u"Row %d of \"%s\"", *id, table) : Format(u"A new row of \"%s\"", table);
 }
 
+String DimensionsLeftOut(StringView source, const GeometryDef& given, StringView target, bool keeps_z, bool keeps_m) {
+  StringArray lost;
+  if (given.has_z && !keeps_z) lost.push_back(u"heights (z)");
+  if (given.has_m && !keeps_m) lost.push_back(u"measures (m)");
+  if (lost.empty()) return {};
+  return Format(u"The shapes of \"%s\" have %s, which \"%s\" does not keep, so they were left out.", source,
+                Join(lost, u" and "), target);
+}
+
 bool ShapeFits(GeometryType type, const Shape& shape) {
   return shape.type == type && (shape.type != GeometryType::Point || shape.points.size() <= 1);
 }

@@ -52,6 +52,10 @@ HRESULT CheckShapeRead(const Shape& shape);
 /// multipoints.
 HRESULT CheckAppendedShapes(StringView source, GeometryType given, StringView target, GeometryType held);
 
+/// What is said where the shapes of `source`, appended to `target`, have heights (z) or measures (m) that the target
+/// does not keep, which are left out; empty where they lose nothing.
+String DimensionsLeftOut(StringView source, const GeometryDef& given, StringView target, bool keeps_z, bool keeps_m);
+
 /// How a field keeps its shapes.
 struct ShapeLayout {
   bool has_z = false;

@@ -133,6 +133,9 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wrong.geojson"), more("many"))));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"point.geojson"), R"({"type": "Feature", "properties": {"Lanes": 4},
     "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"high.geojson"), R"({"type": "Feature", "properties": {"Lanes": 5},
+    "geometry": {"type": "LineString", "coordinates": [[500000, 0, 12], [500010, 0, 14]]},
+    "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32632"}}})")));
   for (const StringView target : {u"city.gdb/Streets", u"t.shp", u"t.gpkg", u"t.geojson"}) {
     SCOPED_TRACE(ToUtf8(target));
     ASSERT_TRUE(Succeeded(Copy(u"in.geojson", target)));
@@ -152,6 +155,11 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
                 testing::HasSubstr(ToUtf8(Concat(u"Cannot append the points of \"point\" to \"", PathTo(target),
                                                  u"\", which holds polylines."))));
     EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,3");
+    // Heights that the target does not keep are told of as they are left out.
+    ASSERT_TRUE(Succeeded(Copy(u"high.geojson", target, {.append = true})));
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"The shapes of \"high\" have heights (z), which \"",
+                                                              PathTo(target), u"\" does not keep, so they were left "
+                                                                              u"out.")));
   }
 }
 

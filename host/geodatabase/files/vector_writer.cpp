@@ -208,7 +208,15 @@ class Writer {
     }
     const OGRwkbGeometryType type = layer_->GetGeomType();
     layout_ = {OGR_GT_IsSubClassOf(type, wkbGeometryCollection) != 0, OGR_GT_HasZ(type) != 0, OGR_GT_HasM(type) != 0};
+    NoteDimensionsLeftOut();
     return FromOgrReference(layer_->GetSpatialRef(), &reference_);
+  }
+
+  void NoteDimensionsLeftOut() {
+    const std::int32_t given = fields_.Find(FieldType::Geometry);
+    if (given == kNoField || layer_->GetGeomType() == wkbNone || !options_.changed) return;
+    String left_out = DimensionsLeftOut(table_.Name(), fields_[given].geometry, path_, layout_.has_z, layout_.has_m);
+    if (!left_out.empty()) options_.changed->push_back(std::move(left_out));
   }
 
   HRESULT WriteRow(IRow& row) {
