@@ -58,10 +58,22 @@ NetworkContext::NetworkContext(StringView name, INetworkSolver& solver, IDENetwo
 }
 
 HRESULT NetworkContext::CreateTables() {
-  for (const ClassDefinition& schema : Schemas()) {
-    ComPtr<ITable> table;
-    RETURN_IF_FAILED(MakeTable(schema, &table));
+  const std::vector<ClassDefinition> schemas = Schemas();
+  if (!home_) {
+    for (const ClassDefinition& schema : schemas) {
+      ComPtr<ITable> table;
+      RETURN_IF_FAILED(MakeTable(schema, &table));
+    }
+    return S_OK;
   }
+  // At once, as each table made by itself would have every statement that follows it prepared again.
+  std::vector<TableSchema> stored;
+  for (const ClassDefinition& schema : schemas) {
+    stored.push_back({StoredClassName(home_->Name(), schema.name), schema.fields});
+  }
+  std::vector<ComPtr<ITable>> tables;
+  RETURN_IF_FAILED(home_->CreateTables(stored, &tables));
+  for (std::size_t index = 0; index < schemas.size(); ++index) tables_[schemas[index].name] = tables[index];
   return S_OK;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,12 @@ struct DatasetEntry {
   String name;
   DatasetType type = DatasetType::Table;
   String catalog_path;
+};
+
+/// A table that `CreateTables` makes.
+struct TableSchema {
+  String name;
+  FieldDefs fields;
 };
 
 /// A place that holds datasets: a workspace (its create face is D9CAB491) or a feature dataset.
@@ -38,6 +45,9 @@ struct IDatasetContainer : Extends<IDataset> {
   /// spatial reference. The fields keep their order. An object ID field is put first when there is none, and in a
   /// geodatabase lines and polygons get their length and area fields last.
   virtual HRESULT CreateTable(StringView name, const FieldDefs& fields, ComPtr<ITable>* table) = 0;
+  /// Makes each table as `CreateTable` would, all of them or none, in little more time than one takes. `tables` gets
+  /// them in the same order.
+  virtual HRESULT CreateTables(std::span<const TableSchema> schemas, std::vector<ComPtr<ITable>>* tables) = 0;
   /// Deletes a table and creates another under its name and class ID, so that turns still refer to it.
   virtual HRESULT ReplaceTable(StringView name, const FieldDefs& fields, ComPtr<ITable>* table) = 0;
 

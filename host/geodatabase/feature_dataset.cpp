@@ -41,6 +41,10 @@ class FeatureDatasetObject final : public DatasetBase<IFeatureDataset> {
                            fields, table);
   }
 
+  HRESULT CreateTables(std::span<const TableSchema> schemas, std::vector<ComPtr<ITable>>* tables) override {
+    return CreateTablesIn(*store_, item_.name, SpatialReference().Get(), schemas, tables);
+  }
+
   HRESULT ReplaceTable(StringView name, const FieldDefs& fields, ComPtr<ITable>* table) override {
     return ReplaceTableItem(*store_, *this, name, fields, table);
   }
@@ -84,6 +88,15 @@ HRESULT OpenNetworkIn(Store& store, StringView feature_dataset, StringView name,
   RETURN_IF_FAILED(found);
   if (found == S_OK && item.type == DatasetType::NetworkDataset) return OpenItem(store, item, network);
   return Missing(data_error::kNetworkNotFound, u"network", store, feature_dataset, name);
+}
+
+HRESULT CreateTablesIn(Store& store, StringView feature_dataset, ISpatialReference* reference,
+                       std::span<const TableSchema> schemas, std::vector<ComPtr<ITable>>* tables) {
+  std::vector<NewTable> wanted;
+  for (const TableSchema& schema : schemas) {
+    wanted.push_back({{.name = schema.name, .feature_dataset = String(feature_dataset)}, &schema.fields});
+  }
+  return CreateTableItems(store, wanted, reference, tables);
 }
 
 }  // namespace trellion::gdb

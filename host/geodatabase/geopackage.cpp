@@ -117,14 +117,16 @@ HRESULT Initialize(Connection& database) {
   return RegisterReference(database, wgs84.Get(), &srs_id);
 }
 
-HRESULT CreateTable(Connection& database, StringView table, const FieldDefs& fields, std::int32_t* srs_id) {
+std::string CreateTableSql(StringView table, const FieldDefs& fields) {
   std::string columns;
   for (const FieldDef& field : fields) {
     columns += (columns.empty() ? "" : ", ") + Quoted(field.name) + " " + ColumnType(field);
-    RETURN_IF_FAILED(DescribeColumn(database, table, field));
   }
-  RETURN_IF_FAILED(database.Run("CREATE TABLE " + Quoted(table) + " (" + columns + ")"));
+  return "CREATE TABLE " + Quoted(table) + " (" + columns + ")";
+}
 
+HRESULT ListTable(Connection& database, StringView table, const FieldDefs& fields, std::int32_t* srs_id) {
+  for (const FieldDef& field : fields) RETURN_IF_FAILED(DescribeColumn(database, table, field));
   const std::int32_t shape = fields.Find(FieldType::Geometry);
   if (shape == kNoField) {
     return database.Run("INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES (?1, 'attributes', ?1)",

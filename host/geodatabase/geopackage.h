@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/api/fields.h"
@@ -11,8 +12,11 @@ namespace trellion::gdb::geopackage {
 
 HRESULT Initialize(Connection& database);
 
+/// The statement that makes the table. Several of them may run as one script, and `ListTable` each table after.
+std::string CreateTableSql(StringView table, const FieldDefs& fields);
+/// Lists a table that has been made among the contents, with its columns' aliases and domains and its shape's column.
 /// Gives the number under which the GeoPackage knows the table's spatial reference.
-HRESULT CreateTable(Connection& database, StringView table, const FieldDefs& fields, std::int32_t* srs_id);
+HRESULT ListTable(Connection& database, StringView table, const FieldDefs& fields, std::int32_t* srs_id);
 HRESULT DropTable(Connection& database, StringView table);
 HRESULT AddColumn(Connection& database, StringView table, const FieldDef& field);
 HRESULT DropColumn(Connection& database, StringView table, StringView column);

@@ -65,6 +65,15 @@ HRESULT CompleteFields(Store& store, const FieldDefs& given, FieldDefs* fields) 
   return S_OK;
 }
 
+/// Fails when the last of the tables to be made shares its name with one before it, which the catalog cannot yet know.
+HRESULT CheckNamedOnce(const std::vector<Item>& items) {
+  const Item& last = items.back();
+  const auto same = [&](const Item& other) { return EqualsIgnoringCase(other.name, last.name); };
+  if (std::none_of(items.begin(), items.end() - 1, same)) return S_OK;
+  return Failure(data_error::kTableExists,
+                 Format(u"The name \"%s\" is given to two tables. Choose another.", last.name));
+}
+
 }  // namespace
 
 String ValidDatasetName(const Store& store, StringView name) {
@@ -114,17 +123,33 @@ HRESULT PrepareField(Store& store, const FieldDefs& fields, FieldDef& field) {
 
 HRESULT CreateTableItem(Store& store, Item item, ISpatialReference* reference, const FieldDefs& fields,
                         ComPtr<ITable>* table) {
-  item.type = TableTypeFor(fields);
+  const NewTable wanted{std::move(item), &fields};
+  std::vector<ComPtr<ITable>> made;
+  RETURN_IF_FAILED(CreateTableItems(store, {&wanted, 1}, reference, &made));
+  return Return(table, made.front());
+}
+
+HRESULT CreateTableItems(Store& store, std::span<const NewTable> wanted, ISpatialReference* reference,
+                         std::vector<ComPtr<ITable>>* tables) {
+  std::vector<Item> items;
+  std::vector<Definition> definitions;
   RETURN_IF_FAILED(store.Atomically([&] {
-    Definition definition;
-    RETURN_IF_FAILED(store.PlaceTable(item, definition));
-    RETURN_IF_FAILED(CheckNewItem(store, item));
-    RETURN_IF_FAILED(CompleteFields(store, fields, &definition.fields));
-    if (reference) definition.fields.SetSpatialReference(reference);
-    RETURN_IF_FAILED(store.NoteUnsaved(definition));
-    return store.Add(item, std::move(definition));
+    for (const NewTable& table : wanted) {
+      Item& item = items.emplace_back(table.item);
+      Definition& definition = definitions.emplace_back();
+      item.type = TableTypeFor(*table.fields);
+      RETURN_IF_FAILED(store.PlaceTable(item, definition));
+      RETURN_IF_FAILED(CheckNewItem(store, item));
+      RETURN_IF_FAILED(CheckNamedOnce(items));
+      RETURN_IF_FAILED(CompleteFields(store, *table.fields, &definition.fields));
+      if (reference) definition.fields.SetSpatialReference(reference);
+      RETURN_IF_FAILED(store.NoteUnsaved(definition));
+    }
+    return store.AddTables(items, definitions);
   }));
-  return OpenTableItem(store, item, table);
+  tables->clear();
+  for (const Item& item : items) RETURN_IF_FAILED(OpenTableItem(store, item, &tables->emplace_back()));
+  return S_OK;
 }
 
 HRESULT ReplaceTableItem(Store& store, IDatasetContainer& container, StringView name, const FieldDefs& fields,

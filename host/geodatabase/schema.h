@@ -1,5 +1,8 @@
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "host/api/tables.h"
 #include "host/geodatabase/store.h"
 
@@ -18,6 +21,16 @@ HRESULT PrepareField(Store& store, const FieldDefs& fields, FieldDef& field);
 /// Creates the table that `item` names, under its ID if it has one. `reference` is that of its feature dataset.
 HRESULT CreateTableItem(Store& store, Item item, ISpatialReference* reference, const FieldDefs& fields,
                         ComPtr<ITable>* table);
+
+/// A table for `CreateTableItems` to make: its line in the catalog, under its ID if it has one, and its fields.
+struct NewTable {
+  Item item;
+  const FieldDefs* fields;
+};
+
+/// Creates the tables in one transaction, which a failure of any one undoes whole, and opens them in their order.
+HRESULT CreateTableItems(Store& store, std::span<const NewTable> wanted, ISpatialReference* reference,
+                         std::vector<ComPtr<ITable>>* tables);
 HRESULT ReplaceTableItem(Store& store, IDatasetContainer& container, StringView name, const FieldDefs& fields,
                          ComPtr<ITable>* table);
 

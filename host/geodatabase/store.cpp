@@ -189,10 +189,11 @@ HRESULT Store::StartWriting() {
 
 void Store::SizeCache(bool writing) {
   // With large pages a row fetched at random costs a large read whenever its page is not in memory, so a reader keeps
-  // up to a table of a million rows. A writer keeps few: SQLite then writes most of a large transaction to the log while
-  // the rows are still being made, and the system can put it on the disk in the meantime, which the commit would
+  // up to a table of a million rows. A writer keeps few: SQLite then writes most of a large transaction to the log
+  // while the rows are still being made, and the system can put it on the disk in the meantime, which the commit would
   // otherwise wait for.
-  if (FAILED(database_.Script(writing ? "PRAGMA cache_size = -16384" : "PRAGMA cache_size = -262144"))) ClearErrorInfo();
+  if (FAILED(database_.Script(writing ? "PRAGMA cache_size = -16384" : "PRAGMA cache_size = -262144")))
+    ClearErrorInfo();
 }
 
 HRESULT Store::Settle() { return bulk_loads_ > 0 ? S_OK : CommitUnbracketed(); }
@@ -277,9 +278,24 @@ String Store::PathOf(const Item& item) {
 }
 
 HRESULT Store::Add(Item& item, Definition definition) {
-  if (item.IsTable()) {
-    RETURN_IF_FAILED(geopackage::CreateTable(database_, item.name, definition.fields, &definition.srs_id));
+  return item.IsTable() ? AddTables({&item, 1}, {&definition, 1}) : AddToCatalog(item, definition);
+}
+
+HRESULT Store::AddTables(std::span<Item> items, std::span<Definition> definitions) {
+  std::string script;
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    script += geopackage::CreateTableSql(items[index].name, definitions[index].fields) + ";\n";
   }
+  RETURN_IF_FAILED(database_.Script(script));
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    Definition& definition = definitions[index];
+    RETURN_IF_FAILED(geopackage::ListTable(database_, items[index].name, definition.fields, &definition.srs_id));
+    RETURN_IF_FAILED(AddToCatalog(items[index], definition));
+  }
+  return S_OK;
+}
+
+HRESULT Store::AddToCatalog(Item& item, const Definition& definition) {
   Statement added;
   RETURN_IF_FAILED(database_.First(&added,
                                    "INSERT INTO trellion_items (id, name, type, feature_dataset, stamp, last_id) "

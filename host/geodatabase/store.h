@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,9 @@ class Store : public std::enable_shared_from_this<Store> {
   virtual String PathOf(const Item& item);
   /// Gives the item an ID if it has none, and makes its table if it is one.
   HRESULT Add(Item& item, Definition definition);
+  /// Adds tables as `Add` adds each. All are made in one script before any is listed, since SQLite has to prepare every
+  /// later statement again after each change to the schema.
+  HRESULT AddTables(std::span<Item> items, std::span<Definition> definitions);
   HRESULT Remove(const Item& item);
   HRESULT ReadDefinition(const Item& item, Definition* definition);
   HRESULT WriteDefinition(const Item& item, const Definition& definition);
@@ -113,6 +117,8 @@ class Store : public std::enable_shared_from_this<Store> {
   HRESULT NoticeOtherWriters();
   HRESULT ReadCatalog();
   void ForgetCatalog();
+  /// Gives the item its line in the catalog, and its ID if it has none.
+  HRESULT AddToCatalog(Item& item, const Definition& definition);
   /// Writes the definition into the item's line of the catalog, leaving what was read of the catalog as it is.
   HRESULT EncodeDefinition(const Item& item, const Definition& definition);
   /// Removes the graph files that no network names, if the write lock can be had: at once, or after `wait`ing.

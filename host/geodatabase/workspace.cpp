@@ -48,6 +48,10 @@ class WorkspaceObject final : public ComObject<IWorkspace, IWorkspaceTransaction
     return CreateTableItem(*store_, {.name = String(name)}, nullptr, fields, table);
   }
 
+  HRESULT CreateTables(std::span<const TableSchema> schemas, std::vector<ComPtr<ITable>>* tables) override {
+    return CreateTablesIn(*store_, {}, nullptr, schemas, tables);
+  }
+
   HRESULT ReplaceTable(StringView name, const FieldDefs& fields, ComPtr<ITable>* table) override {
     return ReplaceTableItem(*store_, *this, name, fields, table);
   }

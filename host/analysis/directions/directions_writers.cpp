@@ -79,9 +79,15 @@ HRESULT DirectionsFeatureWriter::CreateClasses(IDatasetContainer& container, Str
   GeometryDef geometry = barriers.fields[barriers.fields.Find(FieldType::Geometry)].geometry;
   if (job->settings.spatial_reference) geometry.spatial_reference = job->settings.spatial_reference;
 
-  RETURN_IF_FAILED(container.CreateTable(points_name, PointFields(geometry), &job->points));
-  geometry.type = GeometryType::Polyline;
-  return container.CreateTable(lines_name, LineFields(geometry), &job->lines);
+  GeometryDef line_geometry = geometry;
+  line_geometry.type = GeometryType::Polyline;
+  const TableSchema schemas[] = {{String(points_name), PointFields(geometry)},
+                                 {String(lines_name), LineFields(line_geometry)}};
+  std::vector<ComPtr<ITable>> tables;
+  RETURN_IF_FAILED(container.CreateTables(schemas, &tables));
+  job->points = tables[0];
+  job->lines = tables[1];
+  return S_OK;
 }
 
 HRESULT DirectionsFeatureWriter::Generate(const DirectionsFeatureJob& job, ITrackCancel* cancel) {

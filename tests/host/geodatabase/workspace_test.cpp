@@ -81,6 +81,48 @@ TEST_F(WorkspaceTest, PathsAndNames) {
   EXPECT_FALSE(workspace_->IsNameTaken(u"Turns"));
 }
 
+TEST_F(WorkspaceTest, TablesMadeTogetherAreMadeInOrderAllOrNone) {
+  ComPtr<IFeatureDataset> dataset;
+  ASSERT_TRUE(Succeeded(workspace_->CreateFeatureDataset(u"Layer", Epsg(kWebMercator).Get(), &dataset)));
+  const FieldDomain kinds{u"Kinds", {{1, u"Stop"}}};
+  const TableSchema made[] = {
+      {u"Layer_Stops", {ShapeField({GeometryType::Point}), {.name = u"Kind", .default_value = 1, .domain = kinds}}},
+      {u"Layer_Notes", {{u"Text", FieldType::Text}}},
+  };
+  std::vector<ComPtr<ITable>> tables;
+  ASSERT_TRUE(Succeeded(dataset->CreateTables(made, &tables)));
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0]->Name(), u"Layer_Stops");
+  EXPECT_EQ(tables[0]->SpatialReference()->WellKnownId(), kWebMercator);
+  EXPECT_EQ(tables[1]->FindField(u"Text"), 1);
+  ASSERT_TRUE(Succeeded(InsertRows(*tables[1], {{u"kept"}})));
+
+  using Batch = std::vector<TableSchema>;
+  const std::pair<Batch, HRESULT> refused[] = {
+      {{{u"Undone", {}}, {u"layer_stops", {}}}, data_error::kTableExists},
+      {{{u"Undone", {}}, {u"UNDONE", {}}}, data_error::kTableExists},
+      {{{u"Undone", {}}, {u"Bad", {{u"no good"}}}}, E_INVALIDARG},
+  };
+  for (const auto& [batch, failure] : refused) {
+    EXPECT_EQ(dataset->CreateTables(batch, &tables), failure) << ToUtf8(batch[1].name);
+    EXPECT_FALSE(workspace_->IsNameTaken(u"Undone")) << ToUtf8(batch[1].name);
+  }
+
+  workspace_.Reset();
+  dataset.Reset();
+  tables.clear();
+  ComPtr<IWorkspace> again;
+  ComPtr<ITable> notes;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"city.gdb"), &again)));
+  ASSERT_TRUE(Succeeded(again->OpenFeatureDataset(u"Layer", &dataset)));
+  std::vector<String> names;
+  for (const DatasetEntry& entry : dataset->Contents()) names.push_back(entry.name);
+  EXPECT_THAT(names, testing::ElementsAre(u"Layer_Stops", u"Layer_Notes"));
+  EXPECT_THAT(again->Domains(), testing::ElementsAre(kinds));
+  ASSERT_TRUE(Succeeded(again->OpenTable(u"Layer_Notes", &notes)));
+  EXPECT_EQ(ColumnText(*notes, u"Text"), "kept");
+}
+
 TEST_F(WorkspaceTest, AGraphFileGoesWithItsTransaction) {
   ComPtr<IFeatureDataset> dataset;
   ComPtr<IStoredNetwork> network;
