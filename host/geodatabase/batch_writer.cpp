@@ -1,6 +1,10 @@
 #include "host/geodatabase/batch_writer.h"
 
+#include <sqlite3.h>
+
 #include <utility>
+
+#include "host/geodatabase/row_source.h"
 
 namespace trellion::gdb {
 namespace {
@@ -15,20 +19,12 @@ constexpr std::size_t kRowsWorthAThread = kRowsPerBatch / 4;
 
 }  // namespace
 
-HRESULT InsertStatements::PrepareFor(std::size_t rows) {
-  std::string values = row;
-  for (std::size_t k = 0; k < many.size(); ++k) {
-    values += ", " + values;
-    const std::size_t at_once = std::size_t{2} << k;
-    // Written from the largest down, the rows use `many[k]` when they number at least 2^(K+1), for the largest, or
-    // when their count has that bit.
-    const bool used = k + 1 == many.size() ? rows >= at_once : (rows & at_once) != 0;
-    if (!used || many[k]) continue;
-    // A row that fails leaves those before it in the same statement, which SQLite would otherwise keep a copy of each
-    // page for, to take them back. It need not: the failure spoils the transaction, which must be undone as a whole.
-    RETURN_IF_FAILED(connection->Prepare(&many[k], "INSERT OR FAIL" + into + values));
-  }
-  return S_OK;
+HRESULT InsertStatements::PrepareForBatches() {
+  if (batch) return S_OK;
+  RETURN_IF_FAILED(connection->UseRowSource(columns));
+  // A row that fails leaves those before it in the same statement, which SQLite would otherwise keep a copy of each
+  // page for, to take them back. It need not: the failure spoils the transaction, which must be undone as a whole.
+  return connection->Prepare(&batch, "INSERT OR FAIL" + into + RowSourceSql(columns));
 }
 
 void ValueRows::AddRow() { values_.resize(values_.size() + static_cast<std::size_t>(columns_)); }
@@ -109,6 +105,22 @@ void ValueRows::BindTo(Statement& statement, std::size_t row, int offset) const 
         statement.BindKept(parameter, {bytes_.data() + value.start, value.size}, true);
         break;
     }
+  }
+}
+
+void ValueRows::ResultTo(sqlite3_context* context, std::size_t row, int column) const {
+  const Value& value = values_[row * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column)];
+  switch (value.kind) {
+    case Kind::Null:
+      return sqlite3_result_null(context);
+    case Kind::Integer:
+      return sqlite3_result_int64(context, value.integer);
+    case Kind::Real:
+      return sqlite3_result_double(context, value.real);
+    case Kind::Text:
+      return sqlite3_result_text64(context, bytes_.data() + value.start, value.size, SQLITE_STATIC, SQLITE_UTF8);
+    case Kind::Blob:
+      return sqlite3_result_blob64(context, bytes_.data() + value.start, value.size, SQLITE_STATIC);
   }
 }
 
@@ -193,25 +205,15 @@ void BatchWriter::WriteHere() {
 
 void BatchWriter::Write(Batch& batch) {
   InsertStatements& statements = *batch.target;
-  const HRESULT result =
-      statements.ForEachPart(batch.rows.Rows(), [&](Statement& statement, std::size_t row, std::size_t at_once) {
-        return statement.StepAsWriter([&](Statement& many) {
-          for (std::size_t next = 0; next < at_once; ++next) {
-            const int offset = static_cast<int>(next) * statements.columns;
-            batch.rows.BindTo(many, row + next, offset);
-            // SQLite gives a row without an ID the one after the largest, which is that of the row before: it was
-            // given after every other. Finding the last row is cheaper than the search that a given ID needs.
-            if (next > 0 && batch.rows.CountsOn(row + next, statements.id_column))
-              many.Bind(offset + statements.id_column + 1, nullptr);
-          }
-        });
-      });
+  const RowSource source{&batch.rows, statements.id_column};
+  const HRESULT result = statements.batch.StepAsWriter([&](Statement& insert) { insert.Bind(1, source); });
+  statements.batch.Bind(1, nullptr);  // The rows go when the batch does.
   if (FAILED(result)) Fail(result, TakeErrorInfo(result));
 }
 
 bool BatchWriter::Prepare(Batch& batch) {
   if (FAILED(failure_.load())) return false;
-  const HRESULT result = batch.target->PrepareFor(batch.rows.Rows());
+  const HRESULT result = batch.target->PrepareForBatches();
   if (FAILED(result)) Fail(result, TakeErrorInfo(result));
   return SUCCEEDED(result);
 }

@@ -15,6 +15,8 @@
 
 #include "host/geodatabase/sqlite.h"
 
+struct sqlite3_context;
+
 namespace trellion::gdb {
 
 /// Rows of values for an insert statement, kept until they are bound, perhaps on another thread. Parameters count from
@@ -32,6 +34,7 @@ class ValueRows {
   /// Takes back the row last started.
   void DropRow() { values_.resize(values_.size() - static_cast<std::size_t>(columns_)); }
   std::size_t Rows() const { return columns_ == 0 ? 0 : values_.size() / static_cast<std::size_t>(columns_); }
+  int Columns() const { return columns_; }
   std::size_t Bytes() const { return bytes_.size() + values_.size() * sizeof(Value); }
 
   void Bind(int parameter, std::nullptr_t);
@@ -50,6 +53,9 @@ class ValueRows {
   /// Binds the values of `row` to the parameters of `statement` that follow `offset`. The statement must be stepped
   /// before these rows are changed or dropped.
   void BindTo(Statement& statement, std::size_t row, int offset) const;
+  /// Gives SQLite the value in `column` (from 0) of `row`, as the result of a function or a column of a virtual
+  /// table. Texts and blobs are not copied, so the rows must outlive the statement's step.
+  void ResultTo(sqlite3_context* context, std::size_t row, int column) const;
 
  private:
   enum class Kind : std::uint8_t { Null, Integer, Real, Text, Blob };
@@ -71,36 +77,20 @@ class ValueRows {
   std::string bytes_;
 };
 
-/// The statements that add rows to one table: one row at a time, and many. `many[k]` adds 2^(k+1) rows, and numbers its
-/// parameters row after row, `columns` to a row, so that any number of rows takes few statements. Each of `many` is
-/// prepared when a batch first needs it: parsing one that adds hundreds of rows takes longer than writing a few rows.
+/// The statements that add rows to one table: one row, with parameters for its values, and a batch of rows, read
+/// straight from where they are kept (`RowSource`). That of batches is prepared when a batch first needs it.
 struct InsertStatements {
-  /// Prepares those of `many` that writing `rows` rows at once uses, on the caller's thread: preparing waits for the
-  /// writer.
-  HRESULT PrepareFor(std::size_t rows);
-  /// Calls `write(statement, first, count)` for each statement in turn that writing `rows` rows uses, from the largest,
-  /// until one fails. `first` counts from 0, and `count` is how many rows the statement adds.
-  template <class Write>
-  HRESULT ForEachPart(std::size_t rows, Write write) {
-    std::size_t done = 0;
-    HRESULT result = S_OK;
-    for (std::size_t k = many.size(); k-- > 0;) {
-      const std::size_t at_once = std::size_t{2} << k;
-      for (; done + at_once <= rows && SUCCEEDED(result); done += at_once) result = write(many[k], done, at_once);
-    }
-    for (; done < rows && SUCCEEDED(result); ++done) result = write(one, done, 1);
-    return result;
-  }
+  /// Prepares that of batches, on the caller's thread: preparing waits for the writer.
+  HRESULT PrepareForBatches();
 
   Statement one;
-  std::vector<Statement> many;
+  Statement batch;
   int columns = 0;
   /// The column, from 0, of the object ID. The rows of a batch have rising IDs, each above all that the table had.
   int id_column = 0;
-  /// What `many` is prepared from: "INSERT ... VALUES " and one row's "(?, ...)".
+  /// What `batch` is prepared from: " INTO ... (...) ".
   Connection* connection = nullptr;
   std::string into;
-  std::string row;
 };
 
 /// Writes the rows of insert cursors on a thread of its own, so that the caller goes on searching or reading while

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -15,8 +16,10 @@
 #include <utility>
 
 #include "host/api/tables.h"
+#include "host/geodatabase/background_sync.h"
 #include "host/geodatabase/batch_writer.h"
 #include "host/geodatabase/geometry_functions.h"
+#include "host/geodatabase/row_source.h"
 #include "platform/cancel.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -62,13 +65,47 @@ SaveWarnings& TheSaveWarnings() {
   return *kept;
 }
 
+/// SQLite's own measure: a commit that leaves the log at least this long copies it into the file.
+constexpr int kFramesBeforeCopy = 1000;
+/// While the log is copied into the file, the disk is told to hold the copy this often.
+constexpr std::chrono::milliseconds kSyncPeriodWhileCopying{10};
+/// A shorter log is copied before the first of those syncs would start.
+constexpr std::int64_t kLogWorthSyncing = 4 << 20;
+
+std::int64_t SizeOfFile(const std::string& path) {
+  struct stat held {};
+  return stat(path.c_str(), &held) == 0 ? static_cast<std::int64_t>(held.st_size) : 0;
+}
+
+/// Copies what the log holds into the file, as far as no reader still needs the log. The copy ends with a sync of
+/// the file, which would otherwise wait for the whole copy to reach the disk: a long one is synced as it is made,
+/// through SQLite's own handle on the file, since closing another would give up the locks that SQLite holds on it.
+int CopyLog(sqlite3* database, int* frames, int* copied) {
+  const char* const file = sqlite3_db_filename(database, "main");
+  sqlite3_file* handle = nullptr;
+  std::optional<BackgroundSync> sync;
+  if (file && *file && SizeOfFile(std::string(file) + "-wal") >= kLogWorthSyncing &&
+      sqlite3_file_control(database, "main", SQLITE_FCNTL_FILE_POINTER, &handle) == SQLITE_OK && handle &&
+      handle->pMethods) {
+    sync.emplace([handle] { handle->pMethods->xSync(handle, SQLITE_SYNC_NORMAL); });
+    sync->Repeat(kSyncPeriodWhileCopying);
+  }
+  return sqlite3_wal_checkpoint_v2(database, "main", SQLITE_CHECKPOINT_PASSIVE, frames, copied);
+}
+
+/// In place of SQLite's own, which copies the log in the same way but with one sync at the end.
+int CopyLogWhenLong(void*, sqlite3* database, const char*, int frames) {
+  if (frames >= kFramesBeforeCopy) CopyLog(database, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
 /// The last connection to close copies the log into the file, and removes the log once that is on the disk. When the
 /// copy fails, as on a full disk, the log stays and keeps the changes: the file alone lacks them, and says so nowhere.
 void CopyLogBeforeClosing(sqlite3* database) {
   const char* const file = sqlite3_db_filename(database, "main");
   if (!file || !*file || sqlite3_db_readonly(database, "main") != 0) return;
   int frames = 0, copied = 0;
-  const int code = sqlite3_wal_checkpoint_v2(database, "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+  const int code = CopyLog(database, &frames, &copied);
   // Busy while another connection writes, and short of the log while one reads: that one copies it as it closes.
   if (code == SQLITE_OK || code == SQLITE_BUSY || code == SQLITE_LOCKED) return;
   const String path = FromUtf8(file);
@@ -197,6 +234,10 @@ void Statement::Bind(int parameter, Blob blob) {
   sqlite3_bind_blob64(statement_.get(), parameter, Start(blob.bytes), blob.bytes.size(), SQLITE_TRANSIENT);
 }
 
+void Statement::Bind(int parameter, const RowSource& rows) {
+  sqlite3_bind_pointer(statement_.get(), parameter, const_cast<RowSource*>(&rows), RowSourcePointerType(), nullptr);
+}
+
 void Statement::BindKept(int parameter, std::string_view bytes, bool is_blob) {
   if (is_blob) {
     sqlite3_bind_blob64(statement_.get(), parameter, Start(bytes), bytes.size(), SQLITE_STATIC);
@@ -298,6 +339,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   const int code = sqlite3_open_v2(name.c_str(), &database, flags, nullptr);
   cache_->Forget();
   database_.reset(database);
+  row_sources_.clear();
   is_read_only_ = read_only;
   if (code != SQLITE_OK) {
     return Failure(E_FAIL, Format(u"Cannot open \"%s\": %s.", path, FromUtf8(sqlite3_errstr(code))));
@@ -309,6 +351,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   sqlite3_db_config(database, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_create_collation(database, std::string(kIgnoringCase).c_str(), SQLITE_UTF16_ALIGNED, nullptr, CompareTexts);
   RegisterGeometryFunctions(database);
+  if (!path.empty() && !read_only) sqlite3_wal_hook(database, CopyLogWhenLong, nullptr);
   TrustSpatialIndexTriggers();
   return S_OK;
 }
@@ -393,6 +436,13 @@ HRESULT Connection::Compile(std::string_view sql, Statement* statement) {
   return result;
 }
 
+HRESULT Connection::UseRowSource(int columns) {
+  if (row_sources_.contains(columns)) return S_OK;
+  RETURN_IF_FAILED(RegisterRowSource(database_.get(), columns));
+  row_sources_.insert(columns);
+  return S_OK;
+}
+
 int Connection::MostParameters() const { return sqlite3_limit(database_.get(), SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
 
 bool Connection::InTransaction() const { return sqlite3_get_autocommit(database_.get()) == 0; }
@@ -428,15 +478,19 @@ BatchWriter& Connection::Writer() {
 }
 
 void Connection::HurryLog() {
-  // The commit that follows waits until the log is on the disk, so the sooner the system starts, the less it waits.
+  // The commit that follows waits until the log is on the disk, so the sooner the disk takes it, the less it waits.
   if (!log_) {
     const char* const file = sqlite3_db_filename(database_.get(), "main");
     log_ = file && *file ? open((std::string(file) + "-wal").c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    // SQLite locks the database and the index beside it, never the log, so closing this handle on the log gives up
+    // no lock.
+    if (*log_ >= 0) log_sync_ = std::make_unique<BackgroundSync>([log = *log_] { fdatasync(log); });
   }
-  if (*log_ >= 0) sync_file_range(*log_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (log_sync_) log_sync_->Request();
 }
 
 void Connection::CloseLog() {
+  log_sync_.reset();
   if (log_ && *log_ >= 0) close(*log_);
   log_.reset();
 }

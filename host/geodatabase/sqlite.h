@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,11 @@ struct sqlite3_stmt;
 
 namespace trellion::gdb {
 
+class BackgroundSync;
 class BatchWriter;
 class Connection;
 class StatementCache;
+struct RowSource;
 
 struct Blob {
   std::string_view bytes;
@@ -35,6 +38,8 @@ class Statement {
   void Bind(int parameter, std::string_view utf8);
   void Bind(int parameter, StringView text) { Bind(parameter, ToUtf8(text)); }
   void Bind(int parameter, Blob blob);
+  /// Binds rows that stay as they are until the statement has been stepped.
+  void Bind(int parameter, const RowSource& rows);
   /// Binds bytes that stay as they are until the statement has been stepped.
   void BindKept(int parameter, std::string_view bytes, bool is_blob);
 
@@ -147,6 +152,8 @@ class Connection {
     return FAILED(result) ? result : S_OK;
   }
 
+  /// Before a statement that reads rows of `columns` columns from a `RowSource`.
+  HRESULT UseRowSource(int columns);
   /// The most parameters that a statement may have.
   int MostParameters() const;
   bool InTransaction() const;
@@ -187,10 +194,13 @@ class Connection {
   std::shared_ptr<StatementCache> cache_;
   String place_;
   std::optional<WriteWait> wait_;
+  /// The numbers of columns of the row sources made known to the database.
+  std::set<int> row_sources_;
   bool is_read_only_ = false;
   bool one_thread_ = false;
   /// The write-ahead log, once `HurryLog` has opened it; -1 before, and where there is none.
   std::optional<int> log_;
+  std::unique_ptr<BackgroundSync> log_sync_;
   // Declared after the database, so that it stops before the database closes.
   std::unique_ptr<BatchWriter> writer_;
 };

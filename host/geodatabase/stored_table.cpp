@@ -18,9 +18,6 @@ std::int32_t FindMeasureField(const FieldDefs& fields, StringView suffix) {
   return index != kNoField && !fields[index].editable ? index : kNoField;
 }
 
-/// Each statement costs a seek for its first row; beyond this many rows that saves next to nothing.
-constexpr int kMostRowsAtOnce = 256;
-
 /// A field's value is always bound to the parameter of this number.
 int ParameterOf(std::int32_t field) { return field + 1; }
 
@@ -113,23 +110,18 @@ HRESULT StoredTable::InsertRows(ValueRows rows) {
 }
 
 HRESULT StoredTable::PrepareInserts() {
-  const int most_rows = std::min(database_.MostParameters() / Fields().Count(), kMostRowsAtOnce);
   auto inserts = std::make_shared<InsertStatements>();
   inserts->columns = Fields().Count();
   inserts->id_column = id_field_;
   std::string columns;
   std::string parameters;
-  std::string row;
   for (std::int32_t i = 0; i < Fields().Count(); ++i) {
     AppendListed(columns, Quoted(Fields()[i].name));
     AppendListed(parameters, ParameterSql(i));
-    AppendListed(row, "?");
   }
   inserts->connection = &database_;
-  inserts->into = " INTO " + table_sql_ + " (" + columns + ") VALUES ";
-  inserts->row = "(" + row + ")";
-  RETURN_IF_FAILED(database_.Prepare(&inserts->one, "INSERT" + inserts->into + "(" + parameters + ")"));
-  for (int at_once = 2; at_once <= most_rows; at_once *= 2) inserts->many.emplace_back();
+  inserts->into = " INTO " + table_sql_ + " (" + columns + ") ";
+  RETURN_IF_FAILED(database_.Prepare(&inserts->one, "INSERT" + inserts->into + "VALUES (" + parameters + ")"));
   inserts_ = std::move(inserts);
   return S_OK;
 }
