@@ -183,6 +183,11 @@ std::optional<ShapeIndex> ReadShapeIndex(StringView shapefile) {
   return index;
 }
 
+String WideIntegerNote(const String& field, const String& value) {
+  return Format(u"the value of \"%s\", %s, lies outside the range of 64-bit integers, so the field is read as text.",
+                field, value);
+}
+
 String BeyondDoubles(const String& field, double infinite) {
   return Format(u"the value of \"%s\" lies outside the range of double-precision numbers, and was read as %s.", field,
                 infinite > 0 ? u"infinity" : u"minus infinity");
@@ -289,6 +294,56 @@ std::string_view WrittenIntegers::Find(std::int64_t id, const std::string& name)
   return found == values_.end() ? std::string_view() : std::string_view(found->second);
 }
 
+std::string WrittenDbaseValues::Find(std::int64_t record, int field) {
+  if (!opened_) {
+    opened_ = true;
+    const String table = HasExtension(file_, u"shp") ? SetMember(file_, "dbf") : file_;
+    // A header of 32 bytes that gives its own size at byte 8 and a record's at 10, then 32 bytes for each field, with
+    // its kind at byte 11 and its width at 16 (and 17, for a text), up to a carriage return.
+    constexpr std::size_t kHeader = 32, kField = 32;
+    const std::string header = BytesAt(table, 0, kHeader);
+    if (header.size() < kHeader) return {};
+    header_size_ = LittleEndian(std::string_view(header).substr(8, 2));
+    record_size_ = LittleEndian(std::string_view(header).substr(10, 2));
+    const std::string layout =
+        BytesAt(table, kHeader, static_cast<std::size_t>(std::max<std::int64_t>(header_size_, 0)));
+    std::int64_t offset = 1;  // After the mark of a deleted record.
+    for (std::size_t at = 0; at + kField <= layout.size() && layout[at] != '\r'; at += kField) {
+      const auto width = [&](std::size_t i) { return std::int64_t{static_cast<unsigned char>(layout[at + i])}; };
+      const std::int64_t bytes = width(16) + (layout[at + 11] == 'C' ? 256 * width(17) : 0);
+      fields_.push_back({offset, bytes});
+      offset += bytes;
+    }
+    table_.open(ToUtf8(table), std::ios::binary);
+  }
+  if (field < 0 || static_cast<std::size_t>(field) >= fields_.size() || !table_) return {};
+  const Place& place = fields_[static_cast<std::size_t>(field)];
+  std::string value(static_cast<std::size_t>(place.width), '\0');
+  table_.seekg(header_size_ + record * record_size_ + place.offset);
+  table_.read(value.data(), static_cast<std::streamsize>(value.size()));
+  if (!table_) {
+    table_.clear();
+    return {};
+  }
+  const std::size_t start = value.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : value.substr(start, value.find_last_not_of(' ') + 1 - start);
+}
+
+bool IsDbaseIntegerReal(const OGRFieldDefn& field) { return field.GetType() == OFTReal && field.GetPrecision() == 0; }
+
+void KeepDbaseValuesAsWritten(const OGRFeature& feature, std::int64_t record, std::int32_t first,
+                              const std::vector<int>& fields, WrittenDbaseValues& written, IRowBuffer& row,
+                              ReadNotes& notes) {
+  for (const int i : fields) {
+    if (row.Fields()[first + i].type != FieldType::Text || !feature.IsFieldSetAndNotNull(i)) continue;
+    const std::string value = written.Find(record, i);
+    if (value.empty()) continue;
+    row.SetValue(first + i, FromUtf8(value));
+    if (IsWideInteger(value))
+      notes.Note(record, WideIntegerNote(FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()), FromUtf8(value)));
+  }
+}
+
 bool HasClampedInteger(const OGRFeature& feature) {
   for (int i = 0; i < feature.GetFieldCount(); ++i) {
     if (feature.GetFieldDefnRef(i)->GetType() != OFTInteger64 || !feature.IsFieldSetAndNotNull(i)) continue;
@@ -321,10 +376,7 @@ void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_
       if (std::isinf(exact)) notes.Note(id, BeyondDoubles(name, exact));
     } else if (!as_written.empty()) {
       row.SetValue(first + i, FromUtf8(as_written));
-      notes.Note(id,
-                 Format(u"the value of \"%s\", %s, lies outside the range of 64-bit integers, so the field is read as "
-                        u"text.",
-                        name, FromUtf8(as_written)));
+      notes.Note(id, WideIntegerNote(name, FromUtf8(as_written)));
     } else {
       notes.Note(id, Format(u"the value of \"%s\" lies outside the range of 64-bit integers, and was read as %s; the "
                             u"field is read as text.",

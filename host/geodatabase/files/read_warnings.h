@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/api/tables.h"
 #include "host/geodatabase/files/read_notes.h"
@@ -11,6 +13,7 @@
 #include "platform/text.h"
 
 class OGRFeature;
+class OGRFieldDefn;
 
 /// What GDAL changes of a value as it reads one, told by row and field so that nothing changes without a word, and
 /// what it would lose, refused.
@@ -66,6 +69,38 @@ class WrittenIntegers {
   bool read_ = false, whole_ = false;
   std::map<std::pair<std::int64_t, std::string>, std::string> values_;
 };
+
+/// The values of a dBASE table, or a shapefile's, as the file writes them: GDAL reads a field of integers that does
+/// not fit 64-bit ones as one of reals, which would round those beyond 2^53.
+class WrittenDbaseValues {
+ public:
+  explicit WrittenDbaseValues(StringView file) : file_(file) {}
+
+  /// The value of `field` in `record`, both counted from 0, without the blanks around it; empty where there is none.
+  /// Reads the layout of the file when first asked.
+  std::string Find(std::int64_t record, int field);
+
+ private:
+  struct Place {
+    std::int64_t offset = 0;  ///< From the start of a record.
+    std::int64_t width = 0;
+  };
+
+  const String file_;
+  bool opened_ = false;
+  std::ifstream table_;
+  std::int64_t header_size_ = 0, record_size_ = 0;
+  std::vector<Place> fields_;
+};
+
+/// Whether GDAL reads a field of a dBASE table, one of integers by its layout, as reals.
+bool IsDbaseIntegerReal(const OGRFieldDefn& field);
+
+/// Puts into `row`, whose fields from `first` on are those of `feature`, the values of the dBASE table's `fields`
+/// that it reads as text as the file writes them, and notes each integer beyond the 64-bit range among them.
+void KeepDbaseValuesAsWritten(const OGRFeature& feature, std::int64_t record, std::int32_t first,
+                              const std::vector<int>& fields, WrittenDbaseValues& written, IRowBuffer& row,
+                              ReadNotes& notes);
 
 /// Whether GDAL clamped an integer of the feature to an end of the 64-bit range, or read it there.
 bool HasClampedInteger(const OGRFeature& feature);

@@ -223,20 +223,40 @@ FieldDefs AttributeFields(OGRFeatureDefn& layout) {
   return fields;
 }
 
+template <class Test>
+std::vector<int> FieldsWhere(OGRLayer& layer, Test test) {
+  std::vector<int> fields;
+  for (int i = 0; i < layer.GetLayerDefn()->GetFieldCount(); ++i) {
+    if (test(*layer.GetLayerDefn()->GetFieldDefn(i))) fields.push_back(i);
+  }
+  return fields;
+}
+
+/// The fields of a dBASE table that are of integers by their layout but too wide for 64-bit ones, which GDAL reads as
+/// reals.
+std::vector<int> IntegerReals(OGRLayer& layer, StringView file) {
+  return IsFolderTable(file) ? FieldsWhere(layer, IsDbaseIntegerReal) : std::vector<int>();
+}
+
 /// Reads the features when the layer alone does not tell the kind of its shapes, or how large its integers are.
 HRESULT Survey(OGRLayer& layer, StringView file, FieldDefs& attributes, GeometryDef& geometry) {
-  std::vector<int> wide_integers;
-  for (int i = 0; i < attributes.Count(); ++i) {
-    if (layer.GetLayerDefn()->GetFieldDefn(i)->GetType() == OFTInteger64) wide_integers.push_back(i);
-  }
+  const std::vector<int> wide_integers = FieldsWhere(layer, [](const OGRFieldDefn& field) {
+    return field.GetType() == OFTInteger64;
+  });
+  const std::vector<int> integer_reals = IntegerReals(layer, file);
   const bool mixed_shapes = layer.GetGeomType() != wkbNone && geometry.type == GeometryType::None;
-  if (!mixed_shapes && wide_integers.empty()) return S_OK;
+  if (!mixed_shapes && wide_integers.empty() && integer_reals.empty()) return S_OK;
   RETURN_IF_FAILED(CheckFolderTableRows(file));
 
   return ForEachFeature(layer, file, [&](OGRFeature& feature) {
     if (mixed_shapes && feature.GetGeometryRef()) Widen(geometry, feature.GetGeometryRef()->getGeometryType());
     for (const int i : wide_integers) {
       attributes.Edit(i).type = std::max(attributes[i].type, TypeToHold(feature.GetFieldAsInteger64(i)));
+    }
+    // Beyond 2^53 a double may not be the integer that is written, which is then kept as text.
+    for (const int i : integer_reals) {
+      if (std::fabs(feature.GetFieldAsDouble(i)) > double(kLargestExactInteger))
+        attributes.Edit(i).type = FieldType::Text;
     }
     return S_OK;
   });
@@ -372,7 +392,8 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
 
 class LayerReader final : public FeatureReader {
  public:
-  LayerReader(StringView file, StringArray* changed) : file_(file), notes_(file, changed), written_(file) {}
+  LayerReader(StringView file, StringArray* changed)
+      : file_(file), notes_(file, changed), written_(file), dbase_(file) {}
 
   HRESULT Open(StringView layer_name) {
     RETURN_IF_FAILED(CheckFolderTableRows(file_));
@@ -382,6 +403,7 @@ class LayerReader final : public FeatureReader {
     is_delimited_ = IsDelimitedText(file_);
     is_text_ = is_json_ || is_delimited_;
     if (is_json_) NoteCutTexts(file_, notes_);
+    integer_reals_ = IntegerReals(*layer_, file_);
     for (const NumbersAsText& text : source_.TextFields()) {
       const String name = FromUtf8(layer_->GetLayerDefn()->GetFieldDefn(text.field)->GetNameRef());
       notes_.Note(text.feature, LeadingZeroNote(name, FromUtf8(text.value)));
@@ -407,6 +429,8 @@ class LayerReader final : public FeatureReader {
         static_cast<void>(OGRFeatureUniquePtr(source_.AsWritten()->GetNextFeature()));
     }
     if (SUCCEEDED(result) && source_.AsWritten()) result = KeepAsWritten(*feature, row);
+    if (SUCCEEDED(result) && !integer_reals_.empty())
+      KeepDbaseValuesAsWritten(*feature, number, FirstAttribute(row.Fields()), integer_reals_, dbase_, row, notes_);
     if (SUCCEEDED(result)) {
       KeepClampedIntegers(*feature, number, FirstAttribute(row.Fields()), is_json_ ? &written_ : nullptr,
                           untyped_.get(), row, notes_);
@@ -447,6 +471,8 @@ class LayerReader final : public FeatureReader {
   const String file_;
   ReadNotes notes_;
   WrittenIntegers written_;
+  WrittenDbaseValues dbase_;
+  std::vector<int> integer_reals_;
   OGRLayer* layer_ = nullptr;
   // Where a format has no IDs of its own, those that GDAL makes up may start anywhere.
   bool has_ids_ = false;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "host/geodatabase/files/file_access.h"
+#include "host/geodatabase/files/file_stores.h"
 #include "host/geodatabase/files/geopackage_reader.h"
 #include "host/geodatabase/sqlite.h"
 #include "host/geometry/file_library.h"
@@ -92,19 +93,37 @@ TEST_F(FilesTest, AnIntegerOfADbaseTableIsReadAsItIsWrittenWhereADoubleWouldRoun
   // GDAL reads a field of 19 digits as reals, and one of 10 as 64-bit integers, unless told to look at the values.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wide.dbf"), DbaseNumbers(19, {"1234567890123456789", "-5"}))));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"ten.dbf"), DbaseNumbers(10, {"2147483648", "7"}))));
-  for (const auto& [file, type, values] : {std::tuple{u"wide.dbf", FieldType::Text, "1234567890123456789,-5"},
-                                           {u"ten.dbf", FieldType::Double, "2147483648,7"}}) {
+  // One beyond the 64-bit range is kept as it is written, as the others of its field are, with a warning.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"huge.dbf"), DbaseNumbers(21, {"-5", "99999999999999999999", "", "1.5"}))));
+  const struct {
+    StringView file;
+    FieldType type;
+    std::string values;
+    int records;
+    StringArray warnings;
+  } cases[] = {
+      {u"wide.dbf", FieldType::Text, "1234567890123456789,-5", 2},
+      {u"ten.dbf", FieldType::Double, "2147483648,7", 2},
+      {u"huge.dbf", FieldType::Text, "-5,99999999999999999999,null,1.5", 4,
+       {Concat(u"Feature 1 of \"", PathTo(u"huge.dbf"),
+               u"\": the value of \"N\", 99999999999999999999, lies outside the range of 64-bit integers, so the field "
+               u"is read as text.")}},
+  };
+  for (const auto& [file, type, values, records, warnings] : cases) {
     SCOPED_TRACE(ToUtf8(file));
     ComPtr<ITable> table;
     ASSERT_TRUE(Succeeded(OpenDataset(PathTo(file), &table)));
     EXPECT_EQ(table->Fields()[table->FindField(u"N")].type, type);
     EXPECT_EQ(ColumnText(*table, u"N"), values);
+    EXPECT_THAT(gdb::TakeReadWarnings(), testing::ElementsAreArray(warnings));
     // Cut short, where GDAL would fail as it looks at the values, it is refused as any other such table is.
     table.Reset();
     std::string bytes;
     ASSERT_TRUE(Succeeded(ReadFile(PathTo(file), &bytes)));
     ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), bytes.substr(0, bytes.size() - 5))));
-    EXPECT_THAT(FileColumn(file, u"N"), testing::HasSubstr("its header counts 2 records, and it holds only 1"));
+    EXPECT_THAT(FileColumn(file, u"N"),
+                testing::HasSubstr(ToUtf8(Format(u"its header counts %d records, and it holds only %d", records,
+                                                 records - 1))));
   }
 }
 
