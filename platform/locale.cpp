@@ -31,6 +31,14 @@ Separators SeparatorsOf(Locale locale) {
   return separators;
 }
 
+/// The time as ICU reads it to write it, in the years that it writes; US English is written without ICU, by the
+/// patterns that it gives there, "M/d/y" and "h:mm:ss a", since loading it and finding a pattern take longer than a
+/// short command's own work.
+std::optional<SystemTime> AsWritten(const SystemTime& time) {
+  const std::optional<Date> date = SystemTimeToVariantTime(time);
+  return date ? CalendarTime(*date) : std::nullopt;
+}
+
 /// The locale's way to write the given fields.
 String DatePattern(StringView fields, Locale locale) {
   const LocaleLibrary* const library = LoadLocaleLibrary();
@@ -107,11 +115,17 @@ std::optional<double> ParseNumber(StringView text, Locale locale) {
 }
 
 String FormatShortDate(const SystemTime& time, Locale locale) {
-  return DateFormat(DatePattern(kDateFields, locale), locale).Write(time);
+  if (LocaleName(locale) != kEnglish) return DateFormat(DatePattern(kDateFields, locale), locale).Write(time);
+  const std::optional<SystemTime> exact = AsWritten(time);
+  return exact ? Format(u"%d/%d/%d", exact->month, exact->day, exact->year) : String();
 }
 
 String FormatTime(const SystemTime& time, Locale locale) {
-  return DateFormat(DatePattern(kTimeFields, locale), locale).Write(time);
+  if (LocaleName(locale) != kEnglish) return DateFormat(DatePattern(kTimeFields, locale), locale).Write(time);
+  const std::optional<SystemTime> exact = AsWritten(time);
+  if (!exact) return {};
+  const int hour = exact->hour % 12 == 0 ? 12 : exact->hour % 12;
+  return Format(u"%d:%02d:%02d %s", hour, exact->minute, exact->second, exact->hour < 12 ? u"AM" : u"PM");
 }
 
 std::optional<Date> ParseDate(StringView text, Locale locale) {

@@ -5,6 +5,8 @@
 #include "platform/collections.h"
 #include "platform/format.h"
 #include "platform/guid.h"
+#include "platform/locale.h"
+#include "platform/locale_library.h"
 #include "platform/stream.h"
 
 namespace trellion {
@@ -57,6 +59,24 @@ TEST(Dates, ReadIsoTextOnBothSidesOfTheEpoch) {
     EXPECT_FALSE(ParseIsoDate(bad));
   EXPECT_EQ(UtcToLocal(*ParseIsoDate(u"2030-07-01 10:00"), u"Europe/Berlin"), ParseIsoDate(u"2030-07-01 12:00"));
   EXPECT_FALSE(LocalToUtc({1}, u"Nowhere/Land"));
+}
+
+TEST(Dates, AreWrittenInUsEnglishAsIcuWritesThemThere) {
+  const LocaleLibrary* const icu = LoadLocaleLibrary();
+  ASSERT_TRUE(icu);
+  const std::u16string day = icu->date_pattern(u"yMd", "en_US");
+  const std::u16string clock = icu->date_pattern(u"jms", "en_US");
+  for (const SystemTime& time : {SystemTime{2030, 1, 7, 0, 0, 0, 0}, SystemTime{2030, 12, 31, 11, 59, 59, 999},
+                                 SystemTime{100, 1, 1, 12, 0, 5, 0}, SystemTime{999, 10, 9, 13, 7, 0, 1},
+                                 SystemTime{9999, 2, 28, 23, 30, 9, 500}, SystemTime{2030, 13, 1}}) {
+    const std::optional<Date> date = SystemTimeToVariantTime(time);
+    const std::int64_t instant = date ? ToUnixMilliseconds(*date) : 0;
+    EXPECT_EQ(FormatShortDate(time, Locale::English), date ? icu->format_date(day, "en_US", instant) : u"");
+    EXPECT_EQ(FormatTime(time, Locale::English), date ? icu->format_date(clock, "en_US", instant) : u"");
+  }
+  EXPECT_EQ(
+      FormatShortDate({2030, 1, 7, 13, 7}, Locale::English) + u" " + FormatTime({2030, 1, 7, 13, 7}, Locale::English),
+      u"1/7/2030 1:07:00 PM");
 }
 
 TEST(Variant, ChangesTypeInTheUsersLocale) {
