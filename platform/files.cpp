@@ -135,10 +135,37 @@ HRESULT RenameWithoutReplacing(StringView from, StringView to) {
   return PathExists(to) ? S_FALSE : RenamePath(from, to);
 }
 
-/// Moves what a scratch folder holds into its parent, then removes there what its marker lists. Run again after a
+/// Puts on the disk the files that a scratch folder holds for its parent, naming the place of each in a failure. A
+/// rename over a file makes some file systems write the new one out first, which would stretch the time in which a
+/// set is half replaced: written out beforehand, its files go into place back to back.
+HRESULT FlushReplacements(StringView scratch) {
+  StringArray names;
+  RETURN_IF_FAILED(ListFolder(scratch, &names));
+  for (const String& name : names) {
+    const int file = open(ToUtf8(JoinPath(scratch, name)).c_str(), O_RDONLY | O_CLOEXEC);
+    const bool flushed = file >= 0 && fdatasync(file) == 0;
+    const int error = errno;
+    if (file >= 0) close(file);
+    if (flushed) continue;
+    errno = error;
+    return LastFailure(u"write", JoinPath(ParentPath(scratch), name));
+  }
+  return S_OK;
+}
+
+/// The files of a scratch folder, but for its markers, in the order in which they go into place.
+HRESULT ListReplacements(StringView scratch, const SetOrder& order, StringArray* names) {
+  RETURN_IF_FAILED(ListFolder(scratch, names));
+  std::erase_if(*names, [](const String& name) { return name == kReplacementMarker || name == kClaimMarker; });
+  const auto rank = [&](const String& name) { return name == order.lead ? 0 : name == order.keystone ? 2 : 1; };
+  std::ranges::stable_sort(*names, {}, rank);
+  return S_OK;
+}
+
+/// Moves what a scratch folder holds into its parent, and removes there what its marker lists. Run again after a
 /// kill, it picks up where the first run stopped. S_FALSE, with nothing moved, when the file that is to be claimed
 /// has been made in the parent meanwhile.
-HRESULT CompleteReplacement(StringView scratch) {
+HRESULT CompleteReplacement(StringView scratch, const SetOrder& order = {}) {
   const String marker = JoinPath(scratch, kReplacementMarker), claim = JoinPath(scratch, kClaimMarker);
   std::string listed, claimed;
   StringArray names;
@@ -153,14 +180,28 @@ HRESULT CompleteReplacement(StringView scratch) {
       if (renamed != S_OK) return renamed;
     }
   }
-  RETURN_IF_FAILED(ListFolder(scratch, &names));
+  RETURN_IF_FAILED(ListReplacements(scratch, order, &names));
+  const StringArray removed = Split(FromUtf8(listed), u'\n');
+  // The old files are freed once the last of them is closed, after the moves, rather than by each move.
+  std::vector<int> old_files;
+  const ScopeExit close_old_files([&] {
+    for (const int file : old_files) close(file);
+  });
+  for (const StringArray* replaced : std::initializer_list<const StringArray*>{&names, &removed}) {
+    for (const String& name : *replaced) {
+      if (!IsPlainName(name)) continue;
+      if (const int file = open(ToUtf8(JoinPath(parent, name)).c_str(), O_RDONLY | O_CLOEXEC); file >= 0)
+        old_files.push_back(file);
+    }
+  }
+  // From here until the keystone is back, the set does not open, and what it no longer holds goes meanwhile.
+  if (!names.empty() && names.back() == order.keystone) RETURN_IF_FAILED(RemovePath(JoinPath(parent, order.keystone)));
+  for (const String& name : removed) {
+    if (IsPlainName(name)) RETURN_IF_FAILED(RemovePath(JoinPath(parent, name)));
+  }
   for (const String& name : names) {
-    if (name == kReplacementMarker || name == kClaimMarker) continue;
     RETURN_IF_FAILED(RenamePath(JoinPath(scratch, name), JoinPath(parent, name)));
     KillPointReached("replacing files");
-  }
-  for (const String& name : Split(FromUtf8(listed), u'\n')) {
-    if (!name.empty() && IsPlainName(name)) RETURN_IF_FAILED(RemovePath(JoinPath(parent, name)));
   }
   RETURN_IF_FAILED(RemovePath(claim));
   return RemovePath(marker);
@@ -352,10 +393,11 @@ ScratchFolder::~ScratchFolder() {
   close(lock_);
 }
 
-HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed, StringView claimed) {
+HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed, StringView claimed, const SetOrder& order) {
+  RETURN_IF_FAILED(FlushReplacements(path_));
   if (!claimed.empty()) RETURN_IF_FAILED(WriteFile(JoinPath(path_, kClaimMarker), ToUtf8(claimed)));
   RETURN_IF_FAILED(WriteFile(JoinPath(path_, kReplacementMarker), ToUtf8(Join(removed, u"\n"))));
-  return CompleteReplacement(path_);
+  return CompleteReplacement(path_, order);
 }
 
 namespace {

@@ -52,6 +52,16 @@ String TempFolder();
 /// A path in `TempFolder` that is not in use.
 String GetTempName(StringView prefix, StringView extension);
 
+/// How the files of a set, such as those of a shapefile, go into place together. They cannot be renamed at once, so a
+/// reader that opens them meanwhile may find some of each version.
+struct SetOrder {
+  /// Goes into place first: the file that a reader opens first.
+  String lead;
+  /// Taken away before anything else changes, and put into place last: the file without which the set does not open,
+  /// so that a reader that comes in between fails, rather than take files of two versions for one set.
+  String keystone;
+};
+
 /// A fresh private folder, removed with all that is in it at the end of the scope. The process holds a lock on it
 /// while it lasts, so that `SweepScratchFolders` can tell one whose maker has died.
 class ScratchFolder {
@@ -66,11 +76,11 @@ class ScratchFolder {
   const String& Path() const { return path_; }
 
   /// Moves all that it holds into its parent, over what has the same names there, and removes the files `removed`
-  /// from the parent: as a set, since a sweep completes a replacement that a dead process had begun. Where `claimed`
-  /// names one of its files, that one goes first, and only where nothing of its name stands in the parent: S_FALSE,
-  /// with nothing moved, where something does, so that a new file never replaces one that another program has made
-  /// meanwhile.
-  HRESULT ReplaceInParent(const StringArray& removed, StringView claimed = {});
+  /// from the parent: as a set, since a sweep completes a replacement that a dead process had begun. The files are
+  /// on the disk before the first of them moves, and then move back to back, in `order`. Where `claimed` names one of
+  /// its files, that one goes first, and only where nothing of its name stands in the parent: S_FALSE, with nothing
+  /// moved, where something does, so that a new file never replaces one that another program has made meanwhile.
+  HRESULT ReplaceInParent(const StringArray& removed, StringView claimed = {}, const SetOrder& order = {});
 
  private:
   String path_;

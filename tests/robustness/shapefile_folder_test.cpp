@@ -116,6 +116,20 @@ TEST_F(ShapefileFolder, AKillAsAWriterMakesItsScratchFolderLeavesWhatTheNextComm
   EXPECT_EQ(Count(), (Records{kPoints, kPoints}));
 }
 
+// The files of a set cannot move at once. The .shx, without which the set does not open, is away while the others
+// move, so that an outside reader that comes meanwhile fails rather than take files of two versions for one set.
+TEST_F(ShapefileFolder, WhileTheFilesMoveTheSetDoesNotOpenForAnOutsideReader) {
+  const std::string reader = ToUtf8(Concat(u"ogrinfo -ro -q -al '", host_.Path(u"ws/pts.shp"), u"' >/dev/null 2>&1"));
+  ASSERT_EQ(std::system(reader.c_str()), 0) << "The whole set opens.";
+  ASSERT_EQ(AppendKilledAt("replacing files").status, 128 + SIGKILL);
+  EXPECT_FALSE(PathExists(host_.Path(u"ws/pts.shx")));
+  EXPECT_NE(std::system(reader.c_str()), 0) << "An outside reader read a set of which one file had moved.";
+
+  EXPECT_EQ(RunTrellion(host_, {u"describe", u"ws/pts.shp"}).status, 0);
+  EXPECT_EQ(Count(), (Records{2 * kPoints, 2 * kPoints}));
+  EXPECT_EQ(std::system(reader.c_str()), 0);
+}
+
 TEST_F(ShapefileFolder, AKillWhileTheFilesAreReplacedLeavesTheOldRowsOrTheNew) {
   const CommandResult killed = AppendKilledAt("replacing files");
   ASSERT_EQ(killed.status, 128 + SIGKILL) << killed;

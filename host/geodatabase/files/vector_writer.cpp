@@ -38,6 +38,11 @@ StringArray MemberFiles(StringView path) {
 
 /// All the files of the new version at once, or none of them, even when the process is killed on the way. The file
 /// that the path names goes first where one that stands is kept, and the others follow it as its own.
+///
+/// A reader opens a shapefile's .shp, then its .shx, .dbf, .cpg and .prj. The .shp goes first, and the .shx, without
+/// which the set does not open, is taken away before and comes back last: a reader that mixes the versions must have
+/// opened its .shx before all moved and its .dbf after, or its .shp before and its .shx after, where otherwise any
+/// overlap would do; one that looks for the .shx meanwhile fails.
 HRESULT MoveIntoPlace(ScratchFolder& staging, StringView path, bool keep_existing) {
   StringArray written;
   StringArray removed;
@@ -45,7 +50,11 @@ HRESULT MoveIntoPlace(ScratchFolder& staging, StringView path, bool keep_existin
   for (const String& name : MemberFiles(path)) {
     if (std::find(written.begin(), written.end(), name) == written.end()) removed.push_back(name);
   }
-  return staging.ReplaceInParent(removed, keep_existing ? FileName(path) : StringView());
+  const SetOrder order = {
+      .lead = String(FileName(path)),
+      .keystone = HasExtension(path, u"shp") ? Concat(WithoutExtension(FileName(path)), u".shx") : String(),
+  };
+  return staging.ReplaceInParent(removed, keep_existing ? FileName(path) : StringView(), order);
 }
 
 void DefineField(const FieldDef& field, OGRFieldDefn& target) {
