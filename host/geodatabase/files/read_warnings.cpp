@@ -178,6 +178,7 @@ std::optional<ShapeIndex> ReadShapeIndex(StringView shapefile) {
   index.is_cut = size > FileSize(index.file);
   if (index.count == 0 || index.is_cut) return index;
   const std::string last = BytesAt(index.file, kHeader + (index.count - 1) * kEntry, kEntry);
+  if (last.size() < kEntry) return std::nullopt;
   index.end = 2 * (BigEndian(std::string_view(last).substr(0, 4)) + BigEndian(std::string_view(last).substr(4, 4))) +
               kRecordHeader;
   return index;
