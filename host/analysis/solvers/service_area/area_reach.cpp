@@ -49,7 +49,10 @@ void SharedReach::Divide() {
 }
 
 std::vector<Reach> ByFacility(Reach reach, std::size_t facility_count) {
+  std::vector<std::size_t> counts(facility_count);
+  for (const engine::ReachedStretch& reached : reach) ++counts[reached.origin];
   std::vector<Reach> shares(facility_count);
+  for (std::size_t facility = 0; facility < facility_count; ++facility) shares[facility].reserve(counts[facility]);
   for (engine::ReachedStretch& reached : reach) shares[reached.origin].push_back(std::move(reached));
   return shares;
 }
