@@ -118,10 +118,42 @@ void CopyLogBeforeClosing(sqlite3* database) {
              path, path, FromUtf8(sqlite3_errstr(code))));
 }
 
+/// Within this much of a limit, a write that failed found no room, whatever SQLite made of it.
+constexpr std::int64_t kNoRoom = 64 * 1024;
+
+bool NearsSizeLimit(const std::string& file) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  return std::ranges::any_of(std::initializer_list<std::string>{file, file + "-wal"}, [&](const std::string& path) {
+    struct stat held {};
+    return stat(path.c_str(), &held) == 0 && held.st_size + kNoRoom > static_cast<std::int64_t>(limit.rlim_cur);
+  });
+}
+
+bool DiskHasNoRoom(const std::string& file) {
+  struct statvfs disk {};
+  return statvfs(file.c_str(), &disk) == 0 &&
+         static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize) < kNoRoom;
+}
+
+/// Why a write found no room, in the words that a write of any other file uses, or empty where it did not: SQLite
+/// tells of that as "database or disk is full", or of a file grown past its limit as "disk I/O error".
+StringView NoRoomReason(sqlite3* database) {
+  const int code = sqlite3_errcode(database) & 0xff;
+  const char* const file = sqlite3_db_filename(database, "main");
+  if ((code != SQLITE_FULL && code != SQLITE_IOERR) || !file || !*file) return {};
+  const int reason = sqlite3_system_errno(database);
+  if (reason == EFBIG || NearsSizeLimit(file)) return u"the file would grow past the largest size allowed";
+  if (reason == ENOSPC || reason == EDQUOT || DiskHasNoRoom(file)) return u"the disk is full";
+  return {};
+}
+
 HRESULT LastFailure(sqlite3* database) {
   const int code = sqlite3_errcode(database);
   const String place = PlaceOf(database);
   if (code == SQLITE_BUSY) return std::exchange(wait_was_cancelled, false) ? E_ABORT : InUseFailure(place);
+  if (const StringView no_room = NoRoomReason(database); !no_room.empty())
+    return Failure(E_FAIL, Format(u"Cannot write %s: %s.", place, no_room));
   return Failure(code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_FAIL,
                  Format(u"Cannot read or write %s: %s.", place, FromUtf8(sqlite3_errmsg(database))));
 }

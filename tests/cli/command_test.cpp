@@ -567,6 +567,11 @@ TEST_F(Command, ANewWorkspaceThatFindsNoRoomIsNamedAsGivenAndNotAsTheScratchFold
     const std::string said = ToUtf8(ReplaceAll(FromUtf8(result.err), host_.Folder(), u"HERE"));
     EXPECT_THAT(said, HasSubstr(ToUtf8(Concat(u"\"HERE/", named, u"\"")))) << said;
     EXPECT_THAT(said, Not(HasSubstr("scratch_"))) << said;
+    // As of any other file.
+    if (named.ends_with(u".gdb")) {
+      EXPECT_THAT(said, HasSubstr(ToUtf8(Concat(u"Cannot write \"HERE/", named,
+                                                u"\": the file would grow past the largest size allowed."))));
+    }
   }
 }
 
