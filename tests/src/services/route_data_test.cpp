@@ -168,24 +168,23 @@ TEST_F(RouteData, ThatFindsNoRoomNamesTheArchiveAndNotTheFolderItIsMadeIn) {
   MakeLayer(u"MakeRouteAnalysisLayer");
   Add(u"Stops", town_.Points({"A", "D"}));
   Solve();
-  // A limit on the size of files stands for a full disk.
-  rlimit usual{};
-  getrlimit(RLIMIT_FSIZE, &usual);
-  const rlimit limit{20'000, usual.rlim_max};
-  std::signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  const HRESULT saved = Save(false, DrivingTime());
-  setrlimit(RLIMIT_FSIZE, &usual);
-  std::signal(SIGXFSZ, SIG_DFL);
-
-  ASSERT_TRUE(FAILED(saved));
-  // The town's own folder is a scratch folder too.
-  StringArray said = {ReplaceAll(DescribeFailure(saved), town_.Folder(), u"HERE")};
-  for (const GPMessage& message : messages_->Messages())
-    said.push_back(ReplaceAll(message.text, town_.Folder(), u"HERE"));
-  for (const String& text : said) EXPECT_THAT(ToUtf8(text), Not(HasSubstr("scratch_")));
-  EXPECT_THAT(ToUtf8(Join(said, u"\n")), HasSubstr("HERE/trip.zip"));
-  EXPECT_FALSE(PathExists(archive_));
+  // A limit on the size of files stands for a full disk. It holds for a whole process, so the save runs in one of its
+  // own, which tells what was said and ends at once.
+  const auto save_on_a_full_disk = [&] {
+    const rlimit limit{20'000, 20'000};
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const HRESULT saved = Save(false, DrivingTime());
+    // The town's own folder is a scratch folder too.
+    StringArray said = {ReplaceAll(DescribeFailure(saved), town_.Folder(), u"HERE")};
+    for (const GPMessage& message : messages_->Messages())
+      said.push_back(ReplaceAll(message.text, town_.Folder(), u"HERE"));
+    std::fputs(ToUtf8(Join(said, u"\n")).c_str(), stderr);
+    std::_Exit(FAILED(saved) && !PathExists(archive_) ? 0 : 1);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(save_on_a_full_disk(), testing::ExitedWithCode(0),
+              testing::AllOf(HasSubstr("HERE/trip.zip"), Not(HasSubstr("scratch_"))));
 }
 
 TEST_F(RouteData, DirectionsSolveTheLayerUnlessOnlyTheSchemaIsWanted) {
