@@ -71,8 +71,9 @@ HRESULT AnalysisLayer::Make(INetworkContext& model, StringView name, IWorkspace&
   ComPtr<IFeatureDataset> home;
   RETURN_IF_FAILED(
       workspace.CreateFeatureDataset(saved_.home, dataset ? dataset->SpatialReference().Get() : nullptr, &home));
-  ComPtr<INetworkContext> context;
-  RETURN_IF_FAILED(OpenContext(&context));
+  if (service) RETURN_IF_FAILED(DescribeService());
+  // The model's network is the layer's, and is open already: reading its definition again takes longer than a table.
+  MakeContext(*home, model.Network().Get());
   RETURN_IF_FAILED(context_->CreateTables());
   return edits.Save();
 }
@@ -84,14 +85,17 @@ HRESULT AnalysisLayer::OpenContext(ComPtr<INetworkContext>* context) {
   RETURN_IF_FAILED(OpenHome(&home));
   ComPtr<INetworkDataset> network;
   RETURN_IF_FAILED(saved_.service ? DescribeService() : OpenNetwork(&network));
-  const ComPtr<IDENetworkDataset> element = network ? network->Element() : saved_.service_network;
+  MakeContext(*home, network.Get());
+  return Return(context, context_);
+}
 
-  context_ = MakeObject<NetworkContext>(saved_.name, *saved_.solver, *element, home.Get());
+void AnalysisLayer::MakeContext(IFeatureDataset& home, INetworkDataset* network) {
+  const ComPtr<IDENetworkDataset> element = network ? network->Element() : saved_.service_network;
+  context_ = MakeObject<NetworkContext>(saved_.name, *saved_.solver, *element, &home);
   if (network) context_->Bind(*network);
   context_->Locator() = saved_.locator;
   if (const auto agent = context_->DirectionsAgent(); agent && saved_.directions)
     agent->Settings() = *saved_.directions;
-  return Return(context, context_);
 }
 
 HRESULT AnalysisLayer::OpenHome(ComPtr<IFeatureDataset>* home) {

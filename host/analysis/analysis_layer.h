@@ -55,6 +55,8 @@ class AnalysisLayer final : public ComObject<IAnalysisContext, IMapLayer, ICompo
 
   void TakeSettingsFrom(INetworkContext& context);
   HRESULT OpenNetwork(ComPtr<INetworkDataset>* network) const;
+  /// `network` is null for an analysis on a routing service.
+  void MakeContext(IFeatureDataset& home, INetworkDataset* network);
   HRESULT DescribeService() const;
 
   Saved saved_;

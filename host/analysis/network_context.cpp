@@ -110,6 +110,8 @@ ComPtr<IDirectionsAgent> NetworkContext::DirectionsAgent() {
 }
 
 HRESULT NetworkContext::UpdateFields() {
+  // An analysis in memory that has made no class has none to change.
+  if (!home_ && tables_.empty()) return S_OK;
   for (ClassDefinition& schema : Schemas()) {
     ComPtr<ITable> table = ExistingTable(schema.name);
     if (!table) continue;
