@@ -46,11 +46,11 @@ void KeepMeasure(FieldDefs& fields, const String& name) {
   if (field.type == FieldType::Double) field.editable = false;
 }
 
-HRESULT CompleteFields(Store& store, const FieldDefs& given, FieldDefs* fields) {
+HRESULT CompleteFields(Store& store, const FieldDefs& given, FieldDefs* fields, std::vector<FieldDomain>* registered) {
   for (FieldDef field : given) {
     const bool is_measure = !field.editable && field.type == FieldType::Double;
     if (is_measure && store.MirrorsFiles()) continue;
-    RETURN_IF_FAILED(PrepareField(store, *fields, field));
+    RETURN_IF_FAILED(PrepareField(store, *fields, field, registered));
     fields->Add(std::move(field));
   }
   if (fields->Find(FieldType::ObjectId) == kNoField) {
@@ -105,7 +105,7 @@ HRESULT CheckNewItem(Store& store, const Item& item) {
   return NotFound(JoinPath(store.Path(), item.feature_dataset));
 }
 
-HRESULT PrepareField(Store& store, const FieldDefs& fields, FieldDef& field) {
+HRESULT PrepareField(Store& store, const FieldDefs& fields, FieldDef& field, std::vector<FieldDomain>* registered) {
   RETURN_IF_FAILED(CheckFieldName(store, fields, field));
   const bool is_shape = field.type == FieldType::Geometry;
   if ((is_shape || field.type == FieldType::ObjectId) && fields.Find(field.type) != kNoField) {
@@ -118,7 +118,14 @@ HRESULT PrepareField(Store& store, const FieldDefs& fields, FieldDef& field) {
   field.editable = field.type != FieldType::ObjectId;
   if (is_shape || field.type == FieldType::Blob) field.default_value = {};
   if (field.default_value.HasValue()) RETURN_IF_FAILED(Coerce(field, field.default_value));
-  return field.domain ? geopackage::WriteDomain(store.Database(), *field.domain) : S_OK;
+  if (!field.domain) return S_OK;
+  if (registered && std::ranges::find(*registered, *field.domain) != registered->end()) return S_OK;
+  RETURN_IF_FAILED(geopackage::WriteDomain(store.Database(), *field.domain));
+  if (registered) {
+    std::erase_if(*registered, [&](const FieldDomain& other) { return other.name == field.domain->name; });
+    registered->push_back(*field.domain);
+  }
+  return S_OK;
 }
 
 HRESULT CreateTableItem(Store& store, Item item, ISpatialReference* reference, const FieldDefs& fields,
@@ -133,6 +140,8 @@ HRESULT CreateTableItems(Store& store, std::span<const NewTable> wanted, ISpatia
                          std::vector<ComPtr<ITable>>* tables) {
   std::vector<Item> items;
   std::vector<Definition> definitions;
+  // The classes of a layer name the same few domains again and again.
+  std::vector<FieldDomain> registered;
   RETURN_IF_FAILED(store.Atomically([&] {
     for (const NewTable& table : wanted) {
       Item& item = items.emplace_back(table.item);
@@ -141,7 +150,7 @@ HRESULT CreateTableItems(Store& store, std::span<const NewTable> wanted, ISpatia
       RETURN_IF_FAILED(store.PlaceTable(item, definition));
       RETURN_IF_FAILED(CheckNewItem(store, item));
       RETURN_IF_FAILED(CheckNamedOnce(items));
-      RETURN_IF_FAILED(CompleteFields(store, *table.fields, &definition.fields));
+      RETURN_IF_FAILED(CompleteFields(store, *table.fields, &definition.fields, &registered));
       if (reference) definition.fields.SetSpatialReference(reference);
       RETURN_IF_FAILED(store.NoteUnsaved(definition));
     }

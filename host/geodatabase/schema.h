@@ -15,8 +15,10 @@ FieldDefs WithValidNames(const Store& store, const FieldDefs& fields);
 /// Fails unless the item's name is acceptable and free, and its feature dataset is there.
 HRESULT CheckNewItem(Store& store, const Item& item);
 
-/// Checks a field that is to join `fields`, converts its default and registers its domain.
-HRESULT PrepareField(Store& store, const FieldDefs& fields, FieldDef& field);
+/// Checks a field that is to join `fields`, converts its default and registers its domain, unless `registered`, the
+/// domains that the same transaction registered before, holds it; it then holds it.
+HRESULT PrepareField(Store& store, const FieldDefs& fields, FieldDef& field,
+                     std::vector<FieldDomain>* registered = nullptr);
 
 /// Creates the table that `item` names, under its ID if it has one. `reference` is that of its feature dataset.
 HRESULT CreateTableItem(Store& store, Item item, ISpatialReference* reference, const FieldDefs& fields,

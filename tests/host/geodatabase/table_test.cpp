@@ -113,6 +113,14 @@ TEST_F(TableTest, ADomainIsStoredAgainOnlyWhenItsCodesDiffer) {
     ASSERT_TRUE(Succeeded(workspace_->CreateTable(Concat(u"T", ToString(++number)), fields, &table)));
     EXPECT_THAT(workspace_->Domains(), testing::ElementsAre(domain)) << "after table " << number;
   }
+  // Tables made together register each domain once, and the last to name it has its codes stored.
+  std::vector<TableSchema> together;
+  for (const FieldDomain& domain : {lanes, roads, roads, lanes}) {
+    together.push_back({Concat(u"T", ToString(++number)), {{.name = u"Kind", .default_value = 2, .domain = domain}}});
+  }
+  std::vector<ComPtr<ITable>> tables;
+  ASSERT_TRUE(Succeeded(workspace_->CreateTables(together, &tables)));
+  EXPECT_THAT(workspace_->Domains(), testing::ElementsAre(lanes));
 }
 
 TEST_F(TableTest, FiltersSelectSortAndCannotLeaveTheirClause) {
