@@ -10,6 +10,7 @@ namespace trellion::gdb {
 namespace {
 
 std::string NameFor(int columns) { return "trellion_rows_" + std::to_string(columns); }
+
 /// What the rows' pointer is bound as, so that SQLite hands it only to this function.
 constexpr const char* kPointerType = "trellion_row_source";
 
@@ -25,8 +26,9 @@ struct Cursor {
   std::size_t row = 0;
 };
 
-int Connect(sqlite3* database, void* known, int, const char* const*, sqlite3_vtab** made, char**) {
-  const int columns = static_cast<int>(reinterpret_cast<std::intptr_t>(known));
+/// The module's own data is the number of columns.
+int Connect(sqlite3* database, void* columns_given, int, const char* const*, sqlite3_vtab** made, char**) {
+  const int columns = static_cast<int>(reinterpret_cast<std::intptr_t>(columns_given));
   std::string schema = "CREATE TABLE x(";
   for (int column = 0; column < columns; ++column) schema += "c" + std::to_string(column) + ",";
   schema += "rows HIDDEN)";

@@ -11,9 +11,9 @@ namespace trellion::gdb {
 
 class ValueRows;
 
-/// A batch of rows as SQLite reads them, from a table-valued function for each number of columns (`RowSourceSql`). Its columns are named
-/// `c0`, `c1` and so on, one for each column of the rows, and it reads the values where they lie: inserting rows
-/// through it takes one statement for a whole batch, and no call for each value to bind it.
+/// A batch of rows as SQLite reads them, from a table-valued function for each number of columns (`RowSourceSql`).
+/// Its columns are named `c0`, `c1` and so on, one for each column of the rows, and it reads the values where they
+/// lie: inserting rows through it takes one statement for a whole batch, and no call for each value to bind it.
 struct RowSource {
   const ValueRows* rows = nullptr;
   /// The column, from 0, of the object ID. A row's ID that is one more than the ID of the row before is read as
@@ -26,7 +26,7 @@ struct RowSource {
 HRESULT RegisterRowSource(sqlite3* database, int columns);
 /// What a `RowSource` is bound as, so that SQLite hands it to this function alone.
 const char* RowSourcePointerType();
-/// "SELECT c0, ... FROM trellion_rows(?1)" for rows of `columns` columns, whose parameter takes a `RowSource` with
+/// "SELECT c0, ... FROM trellion_rows_N(?1)" for rows of `columns` columns, whose parameter takes a `RowSource` with
 /// `Statement::Bind`.
 std::string RowSourceSql(int columns);
 
