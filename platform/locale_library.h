@@ -6,8 +6,9 @@
 #include <string_view>
 
 // What the platform does through ICU's formats and time zones. Loading that part of ICU takes longer than a short
-// command's own work, and a command in English that converts no clock times needs none of it, so it is a library of its
-// own beside this one, loaded when it is first needed. Locales are named as "de_DE".
+// command's own work, and a command in English that reads no dates from text and moves no clock times between zones
+// needs none of it, as English dates are written without it, so it is a library of its own beside this one, loaded
+// when it is first needed. Locales are named as "de_DE".
 namespace trellion {
 
 struct LocaleLibrary {
