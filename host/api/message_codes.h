@@ -176,6 +176,7 @@ enum Code : std::int32_t {
   kLayerStoredIn = 30191,
   kDirectionsOutputFailed = 30192,
   kInvalidSolverInput = 30193,
+  kFolderKeepsNoLayers = 30194,
   kUnreadableTravelMode = 30207,
   kServiceAreaLacksLines = 30208,
   kRouteDataNeedsLines = 30209,

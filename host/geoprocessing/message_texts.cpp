@@ -186,6 +186,7 @@ constexpr Entry kTexts[] = {
     {kLayerStoredIn, u"The analysis is kept in %1."},
     {kDirectionsOutputFailed, u"The directions of the analysis cannot be stored."},
     {kInvalidSolverInput, u"A setting of the layer or a value in its inputs cannot be used."},
+    {kFolderKeepsNoLayers, u"%1 is a folder, which cannot keep an analysis layer. Use a geodatabase (a folder NAME.gdb) as the workspace."},
     {kUnreadableTravelMode, u"\"%1\" does not describe a travel mode."},
     {kServiceAreaLacksLines, u"The service area makes no lines, so it has no traversed elements. Make the layer with lines."},
     {kRouteDataNeedsLines, u"Route data needs route lines. Set populate_route_lines=ROUTE_LINES."},

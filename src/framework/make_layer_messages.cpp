@@ -1,6 +1,9 @@
+#include <iterator>
+
 #include "platform/files.h"
 #include "src/framework/layer_input_checks.h"
 #include "src/framework/make_layer_tool.h"
+#include "src/framework/output_workspace.h"
 #include "src/framework/portal.h"
 #include "trellion/layer_value.h"
 #include "trellion/utilities.h"
@@ -9,6 +12,9 @@ namespace trellion {
 
 HRESULT MakeLayerTool::UpdateMessages(GPParameters& parameters, IGPEnvironmentManager& environment,
                                       IGPMessages& messages) {
+  // On the derived layer, which is what could not be kept.
+  if (const GPMessage refused = CheckLayersCanBeKept(environment); !refused.IsEmpty())
+    messages.Replace(static_cast<std::int32_t>(std::ssize(parameters)) - 1, refused);
   const HRESULT checked = IsNewer() ? MakeAnalysisLayerUpdateMessages(parameters, environment, messages)
                                     : LegacyMakeLayerUpdateMessages(parameters, environment, messages);
   if (checked != S_OK) return checked;

@@ -37,4 +37,16 @@ HRESULT OpenOutputWorkspace(IGPEnvironmentManager& environment, IGPMessages& mes
   return E_FAIL;
 }
 
+GPMessage CheckLayersCanBeKept(IGPEnvironmentManager& environment) {
+  // Layers are kept where the host looks their names up: in the workspace, or without one in the scratch workspace.
+  const String path = GetOutputWorkspace(environment);
+  ComPtr<IWorkspace> workspace;
+  if (FAILED(OpenDataset(path, &workspace))) {
+    ClearErrorInfo();
+    return {};
+  }
+  if (workspace->Kind() != WorkspaceType::FileSystem) return {};
+  return GPMessage::Error(message::kFolderKeepsNoLayers, {path});
+}
+
 }  // namespace trellion

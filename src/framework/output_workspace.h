@@ -13,4 +13,8 @@ String GetOutputWorkspace(IGPEnvironmentManager& environment);
 /// set are named in `messages`.
 HRESULT OpenOutputWorkspace(IGPEnvironmentManager& environment, IGPMessages& messages, ComPtr<IWorkspace>* workspace);
 
+/// An error when the layers would be kept in a folder. A folder holds tables but no layers, so a layer made there
+/// would be gone when the command ends while its classes stayed in the scratch geodatabase, found by nothing.
+GPMessage CheckLayersCanBeKept(IGPEnvironmentManager& environment);
+
 }  // namespace trellion

@@ -361,6 +361,36 @@ TEST_F(MakeLayer, WithNoWorkspaceSaysOnlyThatThereIsNone) {
   EXPECT_EQ(run.messages[0].code, message::kNoOutputWorkspace) << run;
 }
 
+TEST_F(MakeLayer, RefusesAFolderForTheWorkspaceSinceTheNextCommandWouldNotFindTheLayer) {
+  town_.NetworkPath();
+  const String scratch = town_.Path(u"scratch.gdb");
+  ASSERT_FALSE(PathExists(scratch));
+  const auto refuses = [&](const String& kind, const String& folder) {
+    const ToolRun run = Run(kind);
+    const ToolMessage* refusal = run.Find(message::kFolderKeepsNoLayers);
+    ASSERT_TRUE(refusal && !run.Succeeded()) << ToUtf8(kind) << run;
+    EXPECT_EQ(refusal->inserts, StringArray{folder});
+    // Its classes are not left behind in the scratch geodatabase either.
+    EXPECT_FALSE(PathExists(scratch)) << ToUtf8(kind);
+  };
+
+  ASSERT_EQ(CreateFolders(town_.Path(u"shapes")), S_OK);
+  town_.options.workspace = town_.Path(u"shapes");
+  for (const String kind : {u"RouteAnalysis", u"Route", u"ClosestFacilityAnalysis", u"ClosestFacility",
+                            u"ODCostMatrixAnalysis", u"ODCostMatrix", u"ServiceAreaAnalysis", u"ServiceArea",
+                            u"LocationAllocationAnalysis", u"LocationAllocation", u"VehicleRoutingProblem"})
+    refuses(kind, town_.Path(u"shapes"));
+
+  // A folder that the run made for the workspace goes again, and one that is the scratch workspace keeps no layer
+  // either when there is no workspace, since the layer would be kept there.
+  town_.options.workspace = town_.Path(u"new");
+  refuses(u"RouteAnalysis", town_.Path(u"new"));
+  EXPECT_FALSE(PathExists(town_.Path(u"new")));
+  town_.options.workspace.clear();
+  town_.options.scratch_workspace = town_.Path(u"shapes");
+  refuses(u"RouteAnalysis", town_.Path(u"shapes"));
+}
+
 TEST_F(MakeLayer, TakesNamesThatHoldACommaOrAQuote) {
   town_.Definition().attributes.push_back({u"Low, narrow", AttributeUsage::Restriction, AttributeDataType::Boolean});
   town_.Definition().travel_modes[1].name = u"Baker's van, loaded";
