@@ -356,6 +356,9 @@ HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, c
                                                : run.ToFile(AbsolutePath(place));
   for (String& warning : gdb::TakeReadWarnings()) report->warnings.push_back(std::move(warning));
   if (result == S_OK) result = staged.Place();
+  // A copy that failed stored no value in place of another.
+  StringArray stored_as_null = gdb::TakeNotANumberWarnings();
+  if (result == S_OK) std::ranges::move(stored_as_null, std::back_inserter(report->warnings));
   *made_meanwhile = result == S_FALSE;
   report->target = staged.Unstage(report->target);
   for (String& warning : report->warnings) warning = staged.Unstage(warning);

@@ -1,9 +1,13 @@
 #include "cli/output.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
 #include "cli/terminal.h"
+#include "host/geodatabase/field_values.h"
 #include "host/geodatabase/sqlite.h"
 #include "platform/format.h"
 
@@ -113,9 +117,13 @@ void PrintMessage(const ToolMessage& message) {
 }
 
 int ReportRun(bool json, const ToolRun& given) {
-  // A geodatabase that the command closed may keep its changes only in its log, which the run itself cannot see.
+  // A geodatabase that the command closed may keep its changes only in its log, which the run itself cannot see, and
+  // the values that it stored as null in place of numbers are told of by no tool. A run that failed stored none.
   ToolRun run = given;
-  for (String& warning : gdb::TakeSaveWarnings()) {
+  StringArray warnings = gdb::TakeNotANumberWarnings();
+  if (!run.Succeeded()) warnings.clear();
+  std::ranges::move(gdb::TakeSaveWarnings(), std::back_inserter(warnings));
+  for (String& warning : warnings) {
     ToolMessage& told = run.messages.emplace_back();
     told.severity = Severity::Warning;
     told.text = std::move(warning);

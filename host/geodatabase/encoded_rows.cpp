@@ -83,6 +83,8 @@ void EncodedRows::SetInteger(std::int32_t field, std::int64_t value) {
 void EncodedRows::SetNumber(std::int32_t field, double value) {
   const RowLayout::Column* column = Target(field);
   if (!column) return;
+  if (std::isnan(value) && (column->type == FieldType::Double || column->type == FieldType::Float))
+    NoteNotANumber(column->name, {.table = layout_->table});
   if (column->type == FieldType::Double) return rows_.Bind(ParameterOf(field), value);
   if (column->type != FieldType::Float) return Mismatch(*column);
   // As a row buffer keeps it.

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "host/api/tables.h"
 #include "host/geodatabase/batch_writer.h"
@@ -73,7 +75,59 @@ std::optional<std::size_t> ThinPart(const Shape& shape) {
   return std::nullopt;
 }
 
+/// The values that were not numbers of one field.
+struct NotANumbers {
+  String table;
+  String field;
+  String first_row;
+  std::int64_t count = 0;
+};
+
+/// Of all stores, since more than one thread may write rows.
+struct NotANumberNotes {
+  std::mutex lock;
+  std::vector<NotANumbers> fields;  ///< In the order in which they were first given one.
+};
+
+NotANumberNotes& TheNotANumberNotes() {
+  static NotANumberNotes* const kept = new NotANumberNotes;
+  return *kept;
+}
+
 }  // namespace
+
+void NoteNotANumber(StringView field, const RowName& row) {
+  NotANumberNotes& notes = TheNotANumberNotes();
+  const std::lock_guard hold(notes.lock);
+  const auto known = std::ranges::find_if(notes.fields, [&](const NotANumbers& noted) {
+    return noted.table == row.table && EqualsIgnoringCase(noted.field, field);
+  });
+  if (known != notes.fields.end()) {
+    ++known->count;
+    return;
+  }
+  notes.fields.push_back({String(row.table), String(field), row.Text(), 1});
+}
+
+void NoteIfNotANumber(const FieldDef& field, const Variant& value, const RowName& row) {
+  if (field.type != FieldType::Double && field.type != FieldType::Float) return;
+  if (value.HasValue() && std::isnan(value.ToDouble().value_or(0))) NoteNotANumber(field.name, row);
+}
+
+StringArray TakeNotANumberWarnings() {
+  NotANumberNotes& notes = TheNotANumberNotes();
+  const std::lock_guard hold(notes.lock);
+  StringArray warnings;
+  for (const NotANumbers& noted : std::exchange(notes.fields, {})) {
+    String warning =
+        Format(u"%s: the value of \"%s\" is not a number, which a geodatabase cannot keep, so it was stored as null.",
+               noted.first_row, noted.field);
+    if (noted.count == 2) warning += u" So was one more of the field.";
+    if (noted.count > 2) warning += Format(u" So were %d more of the field.", noted.count - 1);
+    warnings.push_back(std::move(warning));
+  }
+  return warnings;
+}
 
 HRESULT CheckShapeRead(const Shape& shape) {
   // A number beyond the range of doubles is read as infinite, which no store keeps as a coordinate.

@@ -25,6 +25,14 @@ struct RowName {
   String Text() const;
 };
 
+/// Notes a value for a field of numbers that is not a number, which SQLite stores as null, so that the command can warn
+/// of it: once a field, naming the first row, and counting the others.
+void NoteIfNotANumber(const FieldDef& field, const Variant& value, const RowName& row);
+/// The same, for a value of a field of numbers that is known to be none.
+void NoteNotANumber(StringView field, const RowName& row);
+/// One warning for each field that was given values that are not numbers since they were last taken.
+StringArray TakeNotANumberWarnings();
+
 /// Converts a value so that it fits the field, or says why it cannot, naming `row`.
 HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row = {});
 

@@ -179,6 +179,7 @@ HRESULT StoredTable::BindRow(Parameters& statement, const IRowBuffer& row, const
       RETURN_IF_FAILED(Coerce(field, converted, {.table = item_.name, .id = id}));
       value = &converted;
     }
+    NoteIfNotANumber(field, *value, {.table = item_.name, .id = id});
     BindValue(statement, ParameterOf(i), field, *value, definition_.srs_id);
     if (i != geometry_field_ || length_field_ == kNoField) continue;
 

@@ -218,7 +218,9 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   EXPECT_THAT(report_.warnings,
               testing::ElementsAre(feature(u"1") + u"the value of \"N\" lies outside the range of "
                                                    u"64-bit integers, and was read as "
-                                                   u"9223372036854775807; the field is read as text."));
+                                                   u"9223372036854775807; the field is read as text.",
+                                   u"Row 1 of \"Big\": the value of \"R\" is not a number, which a geodatabase "
+                                   u"cannot keep, so it was stored as null."));
   // A number beyond the range of doubles is told, and hides no cut text of the file.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"F": 1e400, "T": "a\u0000bcd"}, "geometry": null},

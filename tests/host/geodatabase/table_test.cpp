@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "host/geodatabase/field_values.h"
 #include "platform/cancel.h"
 #include "tests/support/sample_tables.h"
 
@@ -402,6 +403,34 @@ TEST_F(TableTest, AnOrdinateThatIsNotAFiniteNumberIsRefusedNamingTheRowAndTheTab
   ComPtr<IRow> stored;
   ASSERT_TRUE(Succeeded(stops->GetRow(2, &stored)));
   EXPECT_TRUE(std::isnan(stored->Geometry()->Coordinates().points.at(0).m));
+  EXPECT_THAT(gdb::TakeNotANumberWarnings(), testing::IsEmpty());
+}
+
+TEST_F(TableTest, ANumberThatIsNotANumberIsStoredAsNullWithAWarningForEachFieldNamingItsFirstRow) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  ComPtr<ITable> trips;
+  ASSERT_TRUE(Succeeded(workspace_->CreateTable(
+      u"Trips", {{u"Name", FieldType::Text}, {u"Speed", FieldType::Float}, {u"Minutes", FieldType::Double}}, &trips)));
+  gdb::TakeNotANumberWarnings();
+  ASSERT_TRUE(
+      Succeeded(InsertRows(*trips, {{u"a", 1.5F, nan}, {u"b", static_cast<float>(nan), nan}, {u"c", inf, 4.0}})));
+  ComPtr<IInsertCursor> cursor;
+  ASSERT_TRUE(Succeeded(trips->OpenInsertCursor(&cursor)));
+  std::unique_ptr<RowBatch> batch = cursor->MakeBatch();
+  batch->AddRow();
+  batch->SetNumber(trips->FindField(u"Minutes"), nan);
+  ASSERT_TRUE(Succeeded(cursor->InsertBatch(std::move(batch))));
+  ASSERT_TRUE(Succeeded(cursor->Flush()));
+
+  EXPECT_EQ(ColumnText(*trips, u"Minutes"), "null,null,4,null");
+  EXPECT_EQ(ColumnText(*trips, u"Speed"), "1.5,null,INF,null");
+  const String lost = u" is not a number, which a geodatabase cannot keep, so it was stored as null.";
+  EXPECT_THAT(gdb::TakeNotANumberWarnings(),
+              testing::ElementsAre(
+                  Concat(u"Row 1 of \"Trips\": the value of \"Minutes\"", lost, u" So were 2 more of the field."),
+                  Concat(u"Row 2 of \"Trips\": the value of \"Speed\"", lost)));
+  EXPECT_THAT(gdb::TakeNotANumberWarnings(), testing::IsEmpty());
 }
 
 TEST_F(TableTest, TheChangeStampFollowsTheRows) {
