@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -311,6 +312,31 @@ TEST_F(CopyTest, NumbersWrittenWithLeadingZerosAreKeptAsTheyAreWrittenAndTheirFi
     EXPECT_EQ(ColumnText(*codes, field), values) << ToUtf8(field);
   }
   EXPECT_EQ(fields.Find(FieldType::Geometry), 1);
+}
+
+TEST_F(CopyTest, ValuesThatDoNotReadAsTheTypesGivenBesideADelimitedTextAreToldByFeatureAndField) {
+  // GDAL reads each such value as none, and would tell only of the first; an empty value is none as it is written.
+  std::string text = "WKT,V,N,On\n\"POINT (9 50)\",1.5,7,2030-01-07\n\"POINT (9 51)\",nan,,x\n"
+                     "\"POINT (9 52)\",,12abc,2030-13-45\n\"POINT (9 53)\",inf,8,\n";
+  for (const StringView file : {u"typed.csv", u"typed.tsv"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    if (file == u"typed.tsv") std::ranges::replace(text, ',', '\t');
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), text)));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"typed.csvt"), "WKT,Real,Integer,Date\n")));
+    ASSERT_TRUE(Succeeded(Copy(file, u"city.gdb/Typed", {.overwrite = true})));
+    const auto in = [&](StringView id, StringView field, StringView value, StringView type) {
+      return Concat(u"Feature ", id, u" of \"", PathTo(file), u"\": the value of \"", field, u"\", \"", value,
+                    u"\", does not read as ", type, u", the type that \"typed.csvt\" gives the field, and was read as "
+                    u"none.");
+    };
+    EXPECT_THAT(report_.warnings,
+                testing::ElementsAre(in(u"2", u"V", u"nan", u"Real"), in(u"2", u"On", u"x", u"Date"),
+                                     in(u"3", u"N", u"12abc", u"Integer"), in(u"3", u"On", u"2030-13-45", u"Date"),
+                                     in(u"4", u"V", u"inf", u"Real")));
+    const ComPtr<ITable> typed = Open(u"city.gdb/Typed");
+    EXPECT_EQ(ColumnText(*typed, u"V"), "1.5,null,null,null");
+    EXPECT_EQ(ColumnText(*typed, u"N"), "7,null,null,8");
+  }
 }
 
 TEST_F(CopyTest, SequencesOfFeaturesAreCheckedAsCollectionsAreAndListsKeptAsJson) {

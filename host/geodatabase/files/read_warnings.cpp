@@ -386,6 +386,33 @@ void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_
   }
 }
 
+String TypesFile(StringView file) { return Concat(WithoutExtension(file), u".csvt"); }
+
+bool HasEmptyTypedValue(const OGRFeature& feature) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    if (feature.GetFieldDefnRef(i)->GetType() != OFTString && !feature.IsFieldSetAndNotNull(i)) return true;
+  }
+  return false;
+}
+
+void NoteValuesOfOtherTypes(const OGRFeature& feature, const OGRFeature& written, StringView types_file,
+                            std::int64_t id, ReadNotes& notes) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    const OGRFieldDefn& field = *feature.GetFieldDefnRef(i);
+    if (field.GetType() == OFTString || feature.IsFieldSetAndNotNull(i)) continue;
+    // The types file may make a field the shape, so the fields of the two readings are matched by name.
+    const int same = written.GetFieldIndex(field.GetNameRef());
+    if (same < 0 || !written.IsFieldSetAndNotNull(same)) continue;
+    const String value = FromUtf8(written.GetFieldAsString(same));
+    if (Trim(value).empty()) continue;
+    std::string type = OGRFieldDefn::GetFieldTypeName(field.GetType());
+    if (field.GetSubType() != OFSTNone) type = type + "(" + OGRFieldDefn::GetFieldSubTypeName(field.GetSubType()) + ")";
+    notes.Note(id, Format(u"the value of \"%s\", \"%s\", does not read as %s, the type that \"%s\" gives the field, "
+                          u"and was read as none.",
+                          FromUtf8(field.GetNameRef()), value, FromUtf8(type), FileName(types_file)));
+  }
+}
+
 void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, ReadNotes& notes) {
   for (int i = 0; i < feature.GetFieldCount(); ++i) {
     if (feature.GetFieldDefnRef(i)->GetType() != OFTReal || !feature.IsFieldSetAndNotNull(i)) continue;

@@ -111,6 +111,18 @@ bool HasClampedInteger(const OGRFeature& feature);
 void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_t first, WrittenIntegers* written,
                          const OGRFeature* untyped, IRowBuffer& row, ReadNotes& notes);
 
+/// The file beside a delimited text that gives the types of its fields, named as GDAL looks for it.
+String TypesFile(StringView file);
+
+/// Whether a field of the feature is typed, not text, and holds no value: one that GDAL may have read as none, where the
+/// types file gives its field a type that the value as written does not read as.
+bool HasEmptyTypedValue(const OGRFeature& feature);
+
+/// Notes each value of a feature that GDAL read as none where `written`, the same feature read without the types file,
+/// holds one: a value that does not read as the type that the file gives its field, which GDAL tells of only once.
+void NoteValuesOfOtherTypes(const OGRFeature& feature, const OGRFeature& written, StringView types_file,
+                            std::int64_t id, ReadNotes& notes);
+
 /// Notes the reals of a feature that GDAL read as infinite, being beyond the range of doubles in a text file.
 void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
 

@@ -4,6 +4,7 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -55,6 +56,8 @@ class Source {
   ~Source() {
     dataset_.reset();
     if (!turn_table_.empty()) VSIUnlink(kTurnTableAlias);
+    without_types_.reset();
+    if (!without_types_alias_.empty()) VSIUnlink(without_types_alias_.c_str());
   }
 
   HRESULT Open(StringView file) {
@@ -112,6 +115,23 @@ class Source {
     return AsWritten() ? S_OK : GdalFailure(u"open", file);
   }
 
+  /// The layer of a delimited text read without the types that the file beside it gives, where that reading is open.
+  OGRLayer* WithoutTypes() const { return without_types_ ? without_types_->GetLayer(0) : nullptr; }
+
+  /// Opens that reading at its first feature. GDAL takes the types from beside the file whatever it is told, so it
+  /// reads a copy of the file in memory, beside which there is none.
+  HRESULT OpenWithoutTypes(StringView file) {
+    static std::atomic<int> readings;
+    RETURN_IF_FAILED(ReadFile(file, &without_types_bytes_));
+    without_types_alias_ = "/vsimem/trellion/untyped/" + std::to_string(++readings) + "/" + ToUtf8(FileName(file));
+    VSIFCloseL(VSIFileFromMemBuffer(without_types_alias_.c_str(), reinterpret_cast<GByte*>(without_types_bytes_.data()),
+                                    without_types_bytes_.size(), FALSE));
+    const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=NO", nullptr};
+    without_types_.reset(
+        GDALDataset::Open(without_types_alias_.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
+    return WithoutTypes() ? S_OK : GdalFailure(u"open", file);
+  }
+
  private:
   // A feature of a sequence that is not on a line of its own, nor after a record separator where the first one is,
   // would be passed over without a word.
@@ -160,6 +180,9 @@ class Source {
   GDALDatasetUniquePtr dataset_;
   GDALDatasetUniquePtr as_written_;
   std::vector<NumbersAsText> text_fields_;
+  std::string without_types_bytes_;
+  std::string without_types_alias_;
+  GDALDatasetUniquePtr without_types_;
 };
 
 GeometryType TypeOf(OGRwkbGeometryType type) {
@@ -402,6 +425,7 @@ class LayerReader final : public FeatureReader {
     is_json_ = IsJsonFile(file_);
     is_delimited_ = IsDelimitedText(file_);
     is_text_ = is_json_ || is_delimited_;
+    if (is_delimited_ && PathExists(TypesFile(file_))) types_file_ = TypesFile(file_);
     if (is_json_) NoteCutTexts(file_, notes_);
     integer_reals_ = IntegerReals(*layer_, file_);
     for (const NumbersAsText& text : source_.TextFields()) {
@@ -421,6 +445,7 @@ class LayerReader final : public FeatureReader {
     const std::int64_t number = has_ids_ ? feature->GetFID() : ++count_;
     HRESULT result =
         std::in_range<ObjectId>(number) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
+    if (SUCCEEDED(result) && !types_file_.empty()) result = NoteValuesOfOtherTypes(*feature, number);
     // An integer of a delimited text that GDAL clamped is found as written in the reading without types, which is
     // opened once one is found, and brought in step.
     if (SUCCEEDED(result) && is_delimited_ && !source_.AsWritten() && HasClampedInteger(*feature)) {
@@ -459,6 +484,22 @@ class LayerReader final : public FeatureReader {
     return S_OK;
   }
 
+  /// Notes the values that GDAL read as none for not reading as the types that the types file gives their fields, from
+  /// the reading without it, which is opened once a value is read as none, and brought in step.
+  HRESULT NoteValuesOfOtherTypes(const OGRFeature& feature, std::int64_t id) {
+    if (!source_.WithoutTypes()) {
+      if (!HasEmptyTypedValue(feature)) return S_OK;
+      RETURN_IF_FAILED(source_.OpenWithoutTypes(file_));
+      for (std::int64_t skipped = 1; skipped < count_; ++skipped)
+        static_cast<void>(OGRFeatureUniquePtr(source_.WithoutTypes()->GetNextFeature()));
+    }
+    const OGRFeatureUniquePtr written(source_.WithoutTypes()->GetNextFeature());
+    if (GdalHasFailed()) return GdalFailure(u"read", file_);
+    if (!written) return Failure(E_FAIL, u"The file has changed since it was opened.");
+    gdb::NoteValuesOfOtherTypes(feature, *written, types_file_, id, notes_);
+    return S_OK;
+  }
+
   HRESULT Count(std::int64_t* count) override {
     CPLErrorReset();
     const GIntBig counted = layer_->GetFeatureCount(TRUE);
@@ -482,6 +523,8 @@ class LayerReader final : public FeatureReader {
   OGRFeatureUniquePtr untyped_;
   // Infinity cannot be written in a text file, so a real read as infinite lay beyond the range of doubles.
   bool is_text_ = false;
+  // The file beside a delimited text that gives the types of its fields, where there is one.
+  String types_file_;
   std::int64_t count_ = 0;
 };
 
