@@ -284,6 +284,19 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
       EXPECT_THAT(report_.warnings, testing::ElementsAre(in(u"1") + broken));
     }
   }
+  // The ends of the 64-bit range are within it, and kept without a word.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"ends.csv"), "N,T\n9223372036854775807,a\n-9223372036854775808,b\n5,c\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"ends.tsv"), "N\tT\n 9223372036854775807\ta\n-9223372036854775808\tb\n5\tc\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"ends.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"N": 9223372036854775807}, "geometry": null},
+    {"type": "Feature", "properties": {"N": -9223372036854775808}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 5}, "geometry": null}]})")));
+  for (const StringView file : {u"ends.csv", u"ends.tsv", u"ends.geojson"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(Copy(file, u"city.gdb/Ends", {.overwrite = true})));
+    EXPECT_THAT(report_.warnings, testing::IsEmpty());
+    EXPECT_EQ(ColumnText(*Open(u"city.gdb/Ends"), u"N"), "9223372036854775807,-9223372036854775808,5");
+  }
 }
 
 TEST_F(CopyTest, NumbersWrittenWithLeadingZerosAreKeptAsTheyAreWrittenAndTheirFieldsReadAsText) {

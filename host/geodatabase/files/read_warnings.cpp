@@ -96,6 +96,16 @@ bool IsWideInteger(std::string_view number) {
   return std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range;
 }
 
+// Whether a number as written, with any blanks and sign, is that very integer.
+bool IsWrittenAs(std::string_view number, std::int64_t value) {
+  number.remove_prefix(std::min(number.find_first_not_of(" \t"), number.size()));
+  number.remove_suffix(number.size() - std::min(number.find_last_not_of(" \t\r") + 1, number.size()));
+  if (number.starts_with('+')) number.remove_prefix(1);
+  std::int64_t read = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), read);
+  return error == std::errc() && end == number.data() + number.size() && read == value;
+}
+
 // The file of a shapefile's set with this extension, which GDAL looks for in lower case and then in upper case; empty
 // where there is none.
 String SetMember(StringView shapefile, std::string_view extension) {
@@ -355,7 +365,7 @@ bool HasClampedInteger(const OGRFeature& feature) {
 }
 
 void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_t first, WrittenIntegers* written,
-                         const OGRFeature* untyped, IRowBuffer& row, ReadNotes& notes) {
+                         const WrittenValue& as_written_in_file, IRowBuffer& row, ReadNotes& notes) {
   constexpr auto kLowest = std::numeric_limits<GIntBig>::min(), kHighest = std::numeric_limits<GIntBig>::max();
   for (int i = 0; i < feature.GetFieldCount(); ++i) {
     const OGRFieldDefn& field = *feature.GetFieldDefnRef(i);
@@ -368,7 +378,10 @@ void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_
 
     const String name = FromUtf8(field.GetNameRef());
     std::string_view as_written = written ? written->Find(id, field.GetNameRef()) : std::string_view();
-    if (integer && untyped && IsWideInteger(untyped->GetFieldAsString(i))) as_written = untyped->GetFieldAsString(i);
+    const std::string in_file = integer ? as_written_in_file(i) : std::string();
+    if (IsWideInteger(in_file)) as_written = in_file;
+    // An integer at an end of the range, written so, is no clamped one.
+    if (IsWrittenAs(in_file, value)) continue;
     // Where the file was read whole and does not know it, it holds that very value.
     if (as_written.empty() && (!integer || (written && written->IsWhole()))) continue;
     if (!integer) {

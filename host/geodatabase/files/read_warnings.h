@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -105,11 +106,14 @@ void KeepDbaseValuesAsWritten(const OGRFeature& feature, std::int64_t record, st
 /// Whether GDAL clamped an integer of the feature to an end of the 64-bit range, or read it there.
 bool HasClampedInteger(const OGRFeature& feature);
 
+/// The value of a field of a feature as the file writes it, given the field; empty where that is not known.
+using WrittenValue = std::function<std::string(int field)>;
+
 /// Puts into `row`, whose fields from `first` on are those of `feature`, each integer that GDAL clamped to an end of
-/// the 64-bit range as it is written, where `written` or `untyped`, the same feature read without types (either may
-/// be null), knows it, and notes it: its field is read as text. Notes the others as clamped.
+/// the 64-bit range as it is written, where `written` (which may be null) or `as_written_in_file` knows it, and notes
+/// it: its field is read as text. Notes the others as clamped, and none that the file writes at an end of the range.
 void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_t first, WrittenIntegers* written,
-                         const OGRFeature* untyped, IRowBuffer& row, ReadNotes& notes);
+                         const WrittenValue& as_written_in_file, IRowBuffer& row, ReadNotes& notes);
 
 /// The file beside a delimited text that gives the types of its fields, named as GDAL looks for it.
 String TypesFile(StringView file);

@@ -458,7 +458,7 @@ class LayerReader final : public FeatureReader {
       KeepDbaseValuesAsWritten(*feature, number, FirstAttribute(row.Fields()), integer_reals_, dbase_, row, notes_);
     if (SUCCEEDED(result)) {
       KeepClampedIntegers(*feature, number, FirstAttribute(row.Fields()), is_json_ ? &written_ : nullptr,
-                          untyped_.get(), row, notes_);
+                          [&](int field) { return WrittenInFile(number, field); }, row, notes_);
     }
     if (SUCCEEDED(result) && is_text_) NoteInfiniteReals(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
@@ -498,6 +498,13 @@ class LayerReader final : public FeatureReader {
     if (!written) return Failure(E_FAIL, u"The file has changed since it was opened.");
     gdb::NoteValuesOfOtherTypes(feature, *written, types_file_, id, notes_);
     return S_OK;
+  }
+
+  /// The value of a field of the feature last read as the file writes it, where a reading without types or the
+  /// dBASE table gives it, else empty.
+  std::string WrittenInFile(std::int64_t number, int field) {
+    if (untyped_) return untyped_->GetFieldAsString(field);
+    return IsFolderTable(file_) ? dbase_.Find(number, field) : std::string();
   }
 
   HRESULT Count(std::int64_t* count) override {

@@ -95,6 +95,9 @@ TEST_F(FilesTest, AnIntegerOfADbaseTableIsReadAsItIsWrittenWhereADoubleWouldRoun
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"ten.dbf"), DbaseNumbers(10, {"2147483648", "7"}))));
   // One beyond the 64-bit range is kept as it is written, as the others of its field are, with a warning.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"huge.dbf"), DbaseNumbers(21, {"-5", "99999999999999999999", "", "1.5"}))));
+  // The ends of the 64-bit range are within it.
+  ASSERT_TRUE(Succeeded(
+      WriteFile(PathTo(u"ends.dbf"), DbaseNumbers(20, {"9223372036854775807", "-9223372036854775808", "1"}))));
   const struct {
     StringView file;
     FieldType type;
@@ -104,6 +107,7 @@ TEST_F(FilesTest, AnIntegerOfADbaseTableIsReadAsItIsWrittenWhereADoubleWouldRoun
   } cases[] = {
       {u"wide.dbf", FieldType::Text, "1234567890123456789,-5", 2},
       {u"ten.dbf", FieldType::Double, "2147483648,7", 2},
+      {u"ends.dbf", FieldType::Text, "9223372036854775807,-9223372036854775808,1", 3},
       {u"huge.dbf", FieldType::Text, "-5,99999999999999999999,null,1.5", 4,
        {Concat(u"Feature 1 of \"", PathTo(u"huge.dbf"),
                u"\": the value of \"N\", 99999999999999999999, lies outside the range of 64-bit integers, so the field "
