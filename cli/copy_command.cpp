@@ -217,14 +217,16 @@ class CopyRun {
 
   std::vector<FieldPair> MatchByName(const FieldDefs& from, const ITable& target) {
     const FieldDefs to = target.Fields();
-    // A field of the same name, or the one that a copy to this target would have renamed it to.
+    // A field of the same name, or the one that a copy to this target would have renamed it to: the store fills some
+    // fields itself, such as the length of the shapes.
     const FieldDefs renamed = target.Workspace()->ValidFields(from);
     std::vector<FieldPair> pairs;
     StringArray left_out;
     for (std::int32_t i = 0; i < from.Count(); ++i) {
       if (!from[i].editable) continue;
       std::int32_t match = from[i].type == FieldType::Geometry ? to.Find(FieldType::Geometry) : to.Find(from[i].name);
-      if (match == kNoField && from[i].type != FieldType::Geometry) match = to.Find(renamed[i].name);
+      const bool is_filled = match != kNoField && !to[match].editable;
+      if ((match == kNoField || is_filled) && from[i].type != FieldType::Geometry) match = to.Find(renamed[i].name);
       if (match == kNoField) left_out.push_back(from[i].name);
       if (match != kNoField) pairs.emplace_back(i, match);
     }

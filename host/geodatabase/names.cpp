@@ -53,12 +53,14 @@ String UnusedFieldName(const FieldDefs& fields, StringView name) {
   return DistinctName(name, kLongestName, [&](StringView candidate) { return fields.Find(candidate) != kNoField; });
 }
 
-FieldDefs WithValidNames(FieldDefs fields, std::size_t longest) {
-  StringArray taken;
+FieldDefs WithValidNames(FieldDefs fields, std::size_t longest, const StringArray& kept) {
+  StringArray taken = kept;
   std::vector<std::int32_t> misnamed;
   for (std::int32_t i = 0; i < fields.Count(); ++i) {
     const String& name = fields[i].name;
-    if (name == ValidName(name, longest) && !ContainsIgnoringCase(taken, name)) {
+    const bool is_kept = ContainsIgnoringCase(kept, name);
+    if (is_kept && !fields[i].editable) continue;
+    if (!is_kept && name == ValidName(name, longest) && !ContainsIgnoringCase(taken, name)) {
       taken.push_back(name);
     } else {
       misnamed.push_back(i);

@@ -30,7 +30,8 @@ String UnusedFieldName(const FieldDefs& fields, StringView name);
 /// read under another, and keeps its own as its alias.
 String NameInFile(const FieldDefs& fields, std::int32_t field);
 
-/// Renames only the fields that must be renamed.
-FieldDefs WithValidNames(FieldDefs fields, std::size_t longest);
+/// Renames only the fields that must be renamed, among them an editable one that takes a name of `kept`: the store
+/// fills those fields itself.
+FieldDefs WithValidNames(FieldDefs fields, std::size_t longest, const StringArray& kept = {});
 
 }  // namespace trellion::gdb

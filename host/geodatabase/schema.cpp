@@ -39,11 +39,29 @@ HRESULT CheckFieldName(const Store& store, const FieldDefs& fields, const FieldD
                                       field.name, LongestFieldName(store), valid));
 }
 
-/// Hands the field of the shape's length or area to the store, adding it when it is missing.
-void KeepMeasure(FieldDefs& fields, const String& name) {
+/// The fields that a geodatabase fills itself from the shapes of `fields`: their length, and the area of polygons.
+StringArray MeasureNames(const Store& store, const FieldDefs& fields) {
+  const std::int32_t index = fields.Find(FieldType::Geometry);
+  if (index == kNoField || !IsGeodatabase(store)) return {};
+  const FieldDef& shape = fields[index];
+  StringArray names;
+  if (shape.geometry.type >= GeometryType::Polyline) names.push_back(Concat(shape.name, kLengthSuffix));
+  if (shape.geometry.type == GeometryType::Polygon) names.push_back(Concat(shape.name, kAreaSuffix));
+  return names;
+}
+
+/// Hands the field of the shape's length or area to the store, adding it when it is missing. A field of another type
+/// under its name would leave the class without it, and every row without its length.
+HRESULT KeepMeasure(FieldDefs& fields, const String& name) {
   if (fields.Find(name) == kNoField) fields.Add({name, FieldType::Double});
   FieldDef& field = fields.Edit(fields.Find(name));
-  if (field.type == FieldType::Double) field.editable = false;
+  if (field.type != FieldType::Double) {
+    return Failure(E_INVALIDARG, Format(u"The field \"%s\" is of type %s, but the geodatabase keeps that name for the "
+                                        u"measure of the shapes. Rename it, as in \"%s\".",
+                                        field.name, FieldTypeName(field.type), UnusedFieldName(fields, field.name)));
+  }
+  field.editable = false;
+  return S_OK;
 }
 
 HRESULT CompleteFields(Store& store, const FieldDefs& given, FieldDefs* fields, std::vector<FieldDomain>* registered) {
@@ -56,12 +74,7 @@ HRESULT CompleteFields(Store& store, const FieldDefs& given, FieldDefs* fields, 
   if (fields->Find(FieldType::ObjectId) == kNoField) {
     fields->Insert(0, ObjectIdField(UnusedFieldName(*fields, store.MirrorsFiles() ? u"FID" : u"ObjectID")));
   }
-  const std::int32_t index = fields->Find(FieldType::Geometry);
-  if (index == kNoField || !IsGeodatabase(store)) return S_OK;
-
-  const FieldDef shape = (*fields)[index];
-  if (shape.geometry.type >= GeometryType::Polyline) KeepMeasure(*fields, Concat(shape.name, kLengthSuffix));
-  if (shape.geometry.type == GeometryType::Polygon) KeepMeasure(*fields, Concat(shape.name, kAreaSuffix));
+  for (const String& name : MeasureNames(store, *fields)) RETURN_IF_FAILED(KeepMeasure(*fields, name));
   return S_OK;
 }
 
@@ -83,7 +96,7 @@ String ValidDatasetName(const Store& store, StringView name) {
 }
 
 FieldDefs WithValidNames(const Store& store, const FieldDefs& fields) {
-  return WithValidNames(fields, LongestFieldName(store));
+  return WithValidNames(fields, LongestFieldName(store), MeasureNames(store, fields));
 }
 
 HRESULT CheckNewItem(Store& store, const Item& item) {

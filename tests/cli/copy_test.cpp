@@ -672,6 +672,30 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
   EXPECT_FALSE(PathExists(PathTo(u"t.gpkg")));
 }
 
+TEST_F(CopyTest, FieldsNamedLikeTheMeasuresOfShapesAreRenamedSoThatTheGeodatabaseKeepsItsOwn) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"square.geojson"), R"({"type": "Feature", "properties": {
+      "Shape_Length": "abc", "Shape_Area": 7}, "geometry": {"type": "Polygon",
+      "coordinates": [[[0, 0], [0, 2], [2, 2], [2, 0], [0, 0]]]}})")));
+  ASSERT_TRUE(Succeeded(Copy(u"square.geojson", u"city.gdb/Square")));
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(u"Some fields are renamed to suit \"Square\": "
+                                                     u"Shape_Length as Shape_Length_1, Shape_Area as Shape_Area_1."));
+  ASSERT_TRUE(Succeeded(Copy(u"square.geojson", u"city.gdb/Square", {.append = true})));
+  const ComPtr<ITable> square = Open(u"city.gdb/Square");
+  EXPECT_EQ(ColumnText(*square, u"Shape_Length"), "8,8");
+  EXPECT_EQ(ColumnText(*square, u"Shape_Area"), "4,4");
+  EXPECT_EQ(ColumnText(*square, u"Shape_Length_1"), "abc,abc");
+  EXPECT_EQ(ColumnText(*square, u"Shape_Area_1"), "7,7");
+
+  // Made through the interfaces, such a field is refused rather than taken for the measure.
+  FieldDefs fields = square->Fields();
+  fields.Remove(fields.Find(u"Shape_Length"));
+  fields.Edit(fields.Find(u"Shape_Length_1")).name = u"Shape_Length";
+  ComPtr<ITable> made;
+  const HRESULT refused = workspace_->CreateTable(u"Refused", fields, &made);
+  EXPECT_EQ(refused, E_INVALIDARG);
+  EXPECT_THAT(ToUtf8(DescribeFailure(refused)), testing::HasSubstr("keeps that name for the measure of the shapes"));
+}
+
 TEST_F(CopyTest, ACopyToALinkWritesToTheFileItNamesAndKeepsTheLink) {
   namespace fs = std::filesystem;
   const auto at = [&](StringView name) { return fs::path(ToUtf8(PathTo(name))); };
