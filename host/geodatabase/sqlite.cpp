@@ -19,6 +19,7 @@
 #include "host/geodatabase/background_sync.h"
 #include "host/geodatabase/batch_writer.h"
 #include "host/geodatabase/geometry_functions.h"
+#include "host/geodatabase/piecewise_writes.h"
 #include "host/geodatabase/row_source.h"
 #include "platform/cancel.h"
 #include "platform/files.h"
@@ -39,7 +40,7 @@ thread_local bool wait_was_cancelled = false;
 /// A savepoint keeps the pages that it changes as they were, to undo them. SQLite keeps up to 64 KB of them in memory,
 /// four pages of 16 KB, and the rest in a temporary file: making one table, which a layer does a dozen times, changes
 /// about ten pages, and writing them out and reading them back costs more than the table itself. Whatever a savepoint
-/// keeps beyond this still goes to the file.
+/// keeps beyond this still goes to the file, moved there in one write that the connections' files take in pieces.
 constexpr int kSavepointBytesInMemory = 8 << 20;
 
 void KeepSavepointsInMemory() {
@@ -368,7 +369,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
                     (create && !read_only ? SQLITE_OPEN_CREATE : 0);
   const std::string name = path.empty() ? ":memory:" : unchanging ? ImmutableUri(path) : ToUtf8(path);
   KeepSavepointsInMemory();
-  const int code = sqlite3_open_v2(name.c_str(), &database, flags, nullptr);
+  const int code = sqlite3_open_v2(name.c_str(), &database, flags, PiecewiseWritesVfs());
   cache_->Forget();
   database_.reset(database);
   row_sources_.clear();

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "host/geodatabase/sqlite.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace trellion::gdb {
 namespace {
@@ -47,6 +49,30 @@ TEST(Connection, RunsAStatementAgainAsIfItWereNew) {
   EXPECT_EQ(Try(database, kFind, std::int64_t{1}), (Outcome{true, true}));
   ASSERT_EQ(database.Script("DROP TABLE t; CREATE TABLE t (c)"), S_OK);
   EXPECT_EQ(Try(database, kFind, std::int64_t{1}), (Outcome{false, false})) << "a dropped column is there";
+}
+
+std::int64_t CountRows(Connection& database) {
+  Statement count;
+  return database.First(&count, "SELECT count(*) FROM t") == S_OK ? count.Integer(0) : -1;
+}
+
+// A savepoint keeps the pages that it changes in memory up to a point, and then moves all of them to a temporary file
+// at once: a change of more than that must neither read as a full disk nor undo short.
+TEST(Connection, SavesAndUndoesASavepointThatOutgrowsItsMemory) {
+  const ScratchFolder folder;
+  Connection database;
+  ASSERT_EQ(database.Open(Concat(folder.Path(), u"/data.db"), true), S_OK);
+  ASSERT_EQ(database.Script("CREATE TABLE t (a); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 1200) INSERT INTO t SELECT randomblob(10000) FROM n"),
+            S_OK);
+
+  ASSERT_EQ(database.Script("BEGIN; SAVEPOINT change"), S_OK);
+  ASSERT_EQ(database.Run("DELETE FROM t"), S_OK) << ToUtf8(TakeErrorInfo(E_FAIL));
+  ASSERT_EQ(database.Script("ROLLBACK TO change; RELEASE change"), S_OK);
+  EXPECT_EQ(CountRows(database), 1200) << "the undo lost rows";
+  ASSERT_EQ(database.Script("SAVEPOINT change; DELETE FROM t; RELEASE change; COMMIT"), S_OK)
+      << ToUtf8(TakeErrorInfo(E_FAIL));
+  EXPECT_EQ(CountRows(database), 0);
 }
 
 TEST(Connection, AStatementMayOutliveIt) {
