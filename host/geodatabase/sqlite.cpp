@@ -138,7 +138,8 @@ bool DiskHasNoRoom(const std::string& file) {
 }
 
 /// Why a write found no room, in the words that a write of any other file uses, or empty where it did not: SQLite
-/// tells of that as "database or disk is full", or of a file grown past its limit as "disk I/O error".
+/// tells of that as "database or disk is full", also where only the database is, or of a file grown past its limit as
+/// "disk I/O error".
 StringView NoRoomReason(sqlite3* database) {
   const int code = sqlite3_errcode(database) & 0xff;
   const char* const file = sqlite3_db_filename(database, "main");
@@ -146,6 +147,8 @@ StringView NoRoomReason(sqlite3* database) {
   const int reason = sqlite3_system_errno(database);
   if (reason == EFBIG || NearsSizeLimit(file)) return u"the file would grow past the largest size allowed";
   if (reason == ENOSPC || reason == EDQUOT || DiskHasNoRoom(file)) return u"the disk is full";
+  // With room on the disk and within the limit on files, what is full is the database's own limit on its pages.
+  if (code == SQLITE_FULL) return u"the database reached the most pages that it may hold, though the disk has room";
   return {};
 }
 

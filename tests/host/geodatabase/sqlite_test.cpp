@@ -75,6 +75,19 @@ TEST(Connection, SavesAndUndoesASavepointThatOutgrowsItsMemory) {
   EXPECT_EQ(CountRows(database), 0);
 }
 
+// Only a disk without room is told of as full: SQLite says the same of a database at the most pages set for it.
+TEST(Connection, TellsOfADatabaseAtItsMostPagesAsSuch) {
+  const ScratchFolder folder;
+  Connection database;
+  ASSERT_EQ(database.Open(Concat(folder.Path(), u"/data.db"), true), S_OK);
+  ASSERT_EQ(database.Script("CREATE TABLE t (a); PRAGMA max_page_count = 10"), S_OK);
+  const HRESULT inserted = database.Run("INSERT INTO t VALUES (randomblob(1000000))");
+  ASSERT_TRUE(FAILED(inserted));
+  const std::string said = ToUtf8(TakeErrorInfo(inserted));
+  EXPECT_NE(said.find("the most pages that it may hold"), std::string::npos) << said;
+  EXPECT_EQ(said.find("disk is full"), std::string::npos) << said;
+}
+
 TEST(Connection, AStatementMayOutliveIt) {
   Statement kept;
   {
