@@ -286,7 +286,8 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   }
   // The ends of the 64-bit range are within it, and kept without a word.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"ends.csv"), "N,T\n9223372036854775807,a\n-9223372036854775808,b\n5,c\n")));
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"ends.tsv"), "N\tT\n 9223372036854775807\ta\n-9223372036854775808\tb\n5\tc\n")));
+  ASSERT_TRUE(
+      Succeeded(WriteFile(PathTo(u"ends.tsv"), "N\tT\n 9223372036854775807\ta\n-9223372036854775808\tb\n5\tc\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"ends.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"N": 9223372036854775807}, "geometry": null},
     {"type": "Feature", "properties": {"N": -9223372036854775808}, "geometry": null},
@@ -540,6 +541,34 @@ TEST_F(CopyTest, ACoordinateThatIsNotFiniteIsRefusedWhereverItIsRead) {
   EXPECT_THAT(
       ToUtf8(DescribeFailure(InsertRows(*held, {{MakeGeometry(PointShape({9, 49, inf}, true), Epsg(kWgs84).Get())}}))),
       testing::HasSubstr("A new row of \"Records\" has a shape whose z at point 1 is infinite"));
+}
+
+TEST_F(CopyTest, AShapeInWellKnownTextThatCannotBeReadIsRefusedNamingItsLineAndField) {
+  // GDAL would read such a row without its shape, or fail in words of its own; and where no row has one, leave out the
+  // column of shapes.
+  const struct {
+    std::string rows;
+    StringView feature, line, value;
+  } cases[] = {
+      {"a,\"POINT (2 1)\"\n\nb,\"POINT (inf 1)\"\n", u"2", u"4", u"POINT (inf 1)"},
+      {"a,\"POINT (nan 1)\"\n", u"1", u"2", u"POINT (nan 1)"},
+      {"\"a\nb\",\"POINT (2 1)\"\nc,\"POINT (1 2\"\n", u"2", u"4", u"POINT (1 2"},
+      {"a,\"POINT (2 1)\"\nb,garbage\n", u"2", u"3", u"garbage"},
+  };
+  for (const auto& [rows, feature, line, value] : cases) {
+    SCOPED_TRACE(rows);
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"shapes.csv"), "Name,WKT\n" + rows)));
+    EXPECT_EQ(ToUtf8(DescribeFailure(Copy(u"shapes.csv", u"city.gdb/Shapes"))),
+              ToUtf8(Concat(u"Cannot read feature ", feature, u" of \"", PathTo(u"shapes.csv"),
+                            u"\": the value of \"WKT\" on line ", line, u", \"", value,
+                            u"\", is not a shape in well-known text that can be read, and the row would be read "
+                            u"without it. Correct it, or empty it for a row without a shape.")));
+    EXPECT_FALSE(DatasetTypeAt(PathTo(u"city.gdb/Shapes")));
+  }
+  // An empty one stands for no shape.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"shapes.csv"), "Name,WKT\na,\"POINT (2 1)\"\nb,\nc,POINT EMPTY\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"shapes.csv", u"city.gdb/Shapes")));
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Shapes"), u"Name"), "a,b,c");
 }
 
 TEST_F(CopyTest, ALineOrRingWithTooFewPointsIsRefusedWhereverItIsRead) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "host/geodatabase/files/gdal_access.h"
 #include "host/geodatabase/files/json_properties.h"
 #include "host/geodatabase/files/vector_reader.h"
 #include "platform/files.h"
@@ -72,6 +73,51 @@ LostValue FindLostValue(std::string_view bytes, char separator, StringArray& nam
     }
   }
   return {};
+}
+
+// The line of a delimited text on which a record begins, counting records from 1 after the header and passing over
+// blank lines, as GDAL does; 0 where there is no such record.
+std::int64_t LineOfRecord(std::string_view text, std::int64_t record) {
+  std::int64_t line = 1, records = -1;
+  bool quoted = false, at_start = true;
+  for (const char c : text) {
+    if (at_start && c != '\n' && c != '\r') {
+      at_start = false;
+      if (++records == record) return line;
+    }
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '\n') {
+      ++line;
+      at_start = !quoted;
+    }
+  }
+  return 0;
+}
+
+// The columns of a delimited text that GDAL reads as shapes, in the order of its fields of shapes: those of `whole`,
+// its reading that keeps them as fields too, that `typed` has not.
+std::vector<int> ShapeColumns(OGRFeatureDefn& whole, OGRFeatureDefn& typed) {
+  std::vector<int> columns;
+  for (int i = 0; i < whole.GetFieldCount(); ++i) {
+    if (typed.GetFieldIndex(whole.GetFieldDefn(i)->GetNameRef()) < 0) columns.push_back(i);
+  }
+  return columns;
+}
+
+// What is said of a text of a shape that cannot be read, on a line of a delimited text.
+HRESULT UnreadableShapeText(StringView file, std::int64_t record, const char* field, std::string_view value) {
+  std::string bytes;
+  const std::int64_t line = SUCCEEDED(ReadFile(file, &bytes)) ? LineOfRecord(bytes, record) : 0;
+  // A long text is shown by its start, cut between characters.
+  std::size_t shown = std::min<std::size_t>(value.size(), 60);
+  while (shown < value.size() && (static_cast<unsigned char>(value[shown]) & 0xc0) == 0x80) --shown;
+  const String start = Concat(FromUtf8(value.substr(0, shown)), shown < value.size() ? u"..." : u"");
+  return Failure(E_FAIL,
+                 Format(u"Cannot read feature %s of \"%s\": the value of \"%s\" on line %s, \"%s\", is not a shape "
+                        u"in well-known text that can be read, and the row would be read without it. Correct "
+                        u"it, or empty it for a row without a shape.",
+                        record, file, FromUtf8(field), line, start));
 }
 
 // Whether a value, after any blanks and sign, may begin with a zero and another digit: a pass over the bytes that
@@ -277,6 +323,30 @@ HRESULT CheckDelimitedText(StringView file, bool* leading_zeros) {
                                 u"follows it would be lost. Remove the character.",
                                 file, lost.line, lost.in_header ? u"name" : u"value",
                                 named ? Format(u"\"%s\"", names[lost.field]) : Format(u"number %s", lost.field + 1)));
+}
+
+HRESULT CheckShapeTexts(StringView file, OGRLayer& typed) {
+  if (typed.GetLayerDefn()->GetGeomFieldCount() == 0) return S_OK;
+  const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=YES", nullptr};
+  const GDALDatasetUniquePtr whole(
+      GDALDataset::Open(ToUtf8(file).c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
+  OGRLayer* const layer = whole ? whole->GetLayer(0) : nullptr;
+  if (!layer) return GdalFailure(u"open", file);
+  const std::vector<int> columns = ShapeColumns(*layer->GetLayerDefn(), *typed.GetLayerDefn());
+  if (columns.size() != static_cast<std::size_t>(layer->GetLayerDefn()->GetGeomFieldCount())) return S_OK;
+  for (std::int64_t record = 1;; ++record) {
+    // GDAL may fail on a text that it cannot read as a shape, in its own words, and give the row without it.
+    CPLErrorReset();
+    const OGRFeatureUniquePtr feature(layer->GetNextFeature());
+    if (!feature) return GdalHasFailed() ? GdalFailure(u"read", file) : S_OK;
+    for (std::size_t shape = 0; shape < columns.size(); ++shape) {
+      const std::string_view text = feature->GetFieldAsString(columns[shape]);
+      const bool blank = text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+      if (blank || feature->GetGeomFieldRef(static_cast<int>(shape))) continue;
+      return UnreadableShapeText(file, record, feature->GetFieldDefnRef(columns[shape])->GetNameRef(), text);
+    }
+    if (GdalHasFailed()) return GdalFailure(u"read", file);
+  }
 }
 
 bool HasLeadingZero(std::string_view number) {

@@ -14,6 +14,7 @@
 #include "platform/text.h"
 
 class OGRFeature;
+class OGRLayer;
 class OGRFieldDefn;
 
 /// What GDAL changes of a value as it reads one, told by row and field so that nothing changes without a word, and
@@ -47,6 +48,11 @@ bool IsDelimitedText(StringView file);
 /// the fields after it and, within quotes, the rows after it; or a value beyond the fields that the header names.
 /// Tells whether a value may be a number written with a leading zero, which `HasLeadingZero` then tells for sure.
 HRESULT CheckDelimitedText(StringView file, bool* leading_zeros);
+
+/// Fails when a value of a column of shapes in well-known text of a delimited text, which GDAL reads as the shape of
+/// its row, is not one that it can read: it would read the row without a shape, and the column as no field. `typed`
+/// is the file's layer as it is read, without those columns.
+HRESULT CheckShapeTexts(StringView file, OGRLayer& typed);
 
 /// Whether a number is written with a leading zero, as a code such as 01234 is, which a number would not keep: a lone
 /// 0 and 0.5 are not.

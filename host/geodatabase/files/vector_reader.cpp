@@ -89,6 +89,7 @@ class Source {
                                                               : nullptr;
     dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
     if (!dataset_) return GdalFailure(u"open", file);
+    if (options == csv_options && dataset_->GetLayer(0)) RETURN_IF_FAILED(CheckShapeTexts(file, *dataset_->GetLayer(0)));
     if (options == csv_options && leading_zeros) RETURN_IF_FAILED(FindNumbersAsText(file));
     return records > 1 ? CheckSequence(file, records) : S_OK;
   }
