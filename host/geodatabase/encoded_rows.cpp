@@ -119,8 +119,14 @@ void EncodedRows::SetShape(std::int32_t field, const Shape& shape) {
   }
   BindShape(rows_, ParameterOf(field), shape, layout_->shape);
   const bool empty = shape.IsEmpty();
-  if (layout_->length_field != kNoField) rows_.Bind(ParameterOf(layout_->length_field), empty ? 0.0 : LengthOf(shape));
-  if (layout_->area_field != kNoField) rows_.Bind(ParameterOf(layout_->area_field), empty ? 0.0 : AreaOf(shape));
+  if (layout_->length_field != kNoField) BindMeasure(u"length", layout_->length_field, empty ? 0.0 : LengthOf(shape));
+  if (layout_->area_field != kNoField) BindMeasure(u"area", layout_->area_field, empty ? 0.0 : AreaOf(shape));
+}
+
+void EncodedRows::BindMeasure(StringView measure, std::int32_t field, double value) {
+  const HRESULT finite = CheckFiniteMeasure(measure, value, layout_->columns[field].name, {.table = layout_->table});
+  if (FAILED(finite)) return Refuse(finite, TakeErrorInfo(finite));
+  rows_.Bind(ParameterOf(field), value);
 }
 
 HRESULT EncodedRows::Outcome() const { return SUCCEEDED(result_) ? S_OK : Failure(result_, failure_); }

@@ -66,6 +66,8 @@ class EncodedRows final : public RowBatch {
   const RowLayout::Column* Target(std::int32_t field) const;
   void Refuse(HRESULT result, String text);
   void Mismatch(const RowLayout::Column& column);
+  /// Binds the shape's length or area to its field, unless it is beyond the range of doubles.
+  void BindMeasure(StringView measure, std::int32_t field, double value);
 
   std::shared_ptr<const RowLayout> layout_;
   ValueRows rows_;

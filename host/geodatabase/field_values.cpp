@@ -60,6 +60,14 @@ std::optional<Ordinate> FindNonFiniteOrdinate(const Shape& shape, bool has_z, bo
   return std::nullopt;
 }
 
+/// Which of the length and area that a geodatabase keeps for a shape of finite coordinates is infinite, if either.
+std::optional<StringView> InfiniteMeasure(const Shape& shape) {
+  if (shape.type != GeometryType::Polyline && shape.type != GeometryType::Polygon) return std::nullopt;
+  if (!std::isfinite(LengthOf(shape))) return u"length";
+  if (shape.type == GeometryType::Polygon && !std::isfinite(AreaOf(shape))) return u"area";
+  return std::nullopt;
+}
+
 /// The first part, counted from 0, of a line with a single point or a ring with fewer than three points besides the
 /// one that closes it, which encloses nothing.
 std::optional<std::size_t> ThinPart(const Shape& shape) {
@@ -136,6 +144,11 @@ HRESULT CheckShapeRead(const Shape& shape) {
                    u"Its shape has a coordinate that is not a finite number, such as one beyond the range of "
                    u"double-precision numbers. Correct the coordinate.");
   }
+  if (const std::optional<StringView> measure = InfiniteMeasure(shape)) {
+    return Failure(E_FAIL, Format(u"Its shape is so large that its %s is beyond the range of double-precision numbers. "
+                                  u"Correct the coordinates.",
+                                  *measure));
+  }
   const std::optional<std::size_t> thin = ThinPart(shape);
   if (!thin) return S_OK;
   if (shape.type == GeometryType::Polyline) {
@@ -183,6 +196,14 @@ HRESULT CheckFiniteShape(const Shape& shape, bool has_z, bool has_m, StringView 
       Format(u"%s has a shape whose %s at point %d is %s, which the field \"%s\" cannot keep: only a finite "
              u"number can. Correct the coordinate.",
              row.Text(), bad->name, bad->point + 1, std::isnan(bad->value) ? u"not a number" : u"infinite", field));
+}
+
+HRESULT CheckFiniteMeasure(StringView measure, double value, StringView field, const RowName& row) {
+  if (std::isfinite(value)) return S_OK;
+  return Failure(DISP_E_TYPEMISMATCH,
+                 Format(u"%s has a shape so large that its %s, which the field \"%s\" keeps, is beyond the range of "
+                        u"double-precision numbers. Correct the coordinates.",
+                        row.Text(), measure, field));
 }
 
 namespace {

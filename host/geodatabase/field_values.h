@@ -51,8 +51,13 @@ bool ShapeFits(GeometryType type, const Shape& shape);
 /// not a number stands for none and counts as finite.
 HRESULT CheckFiniteShape(const Shape& shape, bool has_z, bool has_m, StringView field, const RowName& row);
 
+/// Fails, naming the row and the field, where the length or area of a shape, which the store keeps beside it, is
+/// beyond the range of doubles although its coordinates are finite, as that of a line from -1e308 to 1e308 is.
+HRESULT CheckFiniteMeasure(StringView measure, double value, StringView field, const RowName& row);
+
 /// Fails, saying why, where a shape read from a file cannot stand as one: a coordinate that is not a finite number, a
-/// part of a line with a single point, or a ring with fewer than three points besides the one that closes it.
+/// length or area beyond the range of doubles, a part of a line with a single point, or a ring with fewer than three
+/// points besides the one that closes it.
 HRESULT CheckShapeRead(const Shape& shape);
 
 /// Fails, naming the source and the target, unless the shapes of `source`, of kind `given`, can be appended to the

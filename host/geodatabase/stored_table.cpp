@@ -184,9 +184,14 @@ HRESULT StoredTable::BindRow(Parameters& statement, const IRowBuffer& row, const
     if (i != geometry_field_ || length_field_ == kNoField) continue;
 
     const ComPtr<IGeometry> geometry = GeometryOf(*value);
-    statement.Bind(ParameterOf(length_field_), geometry ? LengthOf(geometry->Coordinates()) : 0.0);
-    if (area_field_ != kNoField)
-      statement.Bind(ParameterOf(area_field_), geometry ? AreaOf(geometry->Coordinates()) : 0.0);
+    const RowName row{.table = item_.name, .id = id};
+    const double length = geometry ? LengthOf(geometry->Coordinates()) : 0.0;
+    RETURN_IF_FAILED(CheckFiniteMeasure(u"length", length, fields[length_field_].name, row));
+    statement.Bind(ParameterOf(length_field_), length);
+    if (area_field_ == kNoField) continue;
+    const double area = geometry ? AreaOf(geometry->Coordinates()) : 0.0;
+    RETURN_IF_FAILED(CheckFiniteMeasure(u"area", area, fields[area_field_].name, row));
+    statement.Bind(ParameterOf(area_field_), area);
   }
   return S_OK;
 }

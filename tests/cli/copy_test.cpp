@@ -533,6 +533,15 @@ TEST_F(CopyTest, ACoordinateThatIsNotFiniteIsRefusedWhereverItIsRead) {
                 testing::HasSubstr(ToUtf8(Concat(u"Cannot read feature 2 of \"", PathTo(u"inf.geojson"),
                                                  u"\". Its shape has a coordinate that is not a finite number"))));
   }
+  // Nor is a line of finite coordinates whose length is not, to whichever format it goes.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"huge.geojson"), R"({"type": "Feature", "properties": {},
+      "geometry": {"type": "LineString", "coordinates": [[-1e308, 0], [1e308, 0]]}})")));
+  for (const StringView target : {u"city.gdb/Huge", u"huge.shp"}) {
+    EXPECT_THAT(ToUtf8(DescribeFailure(Copy(u"huge.geojson", target))),
+                testing::HasSubstr(ToUtf8(Concat(u"Cannot read feature 1 of \"", PathTo(u"huge.geojson"),
+                                                 u"\". Its shape is so large that its length is beyond the range"))))
+        << ToUtf8(target);
+  }
   // A shape made elsewhere is refused as it is written to any table, as a file would be, rather than kept.
   ComPtr<ITable> held;
   ASSERT_TRUE(

@@ -349,6 +349,27 @@ TEST_F(TableTest, RowsFilledOnAnotherThreadAreStoredAsFromARowBufferOrNotAtAll) 
   EXPECT_EQ(ColumnText(*by_batch, u"ObjectID"), "1,2,3");
 }
 
+TEST_F(TableTest, AShapeWhoseLengthIsBeyondTheRangeOfDoublesIsRefusedRatherThanKeptAsInfinite) {
+  ComPtr<ITable> lines;
+  ASSERT_TRUE(Succeeded(workspace_->CreateTable(u"Lines", {ShapeField({GeometryType::Polyline})}, &lines)));
+  const std::int32_t shape_field = lines->Fields().Find(FieldType::Geometry);
+  const Shape huge = LineShape({{-1e308, 0}, {1e308, 0}});
+  const std::string says = "has a shape so large that its length, which the field \"Shape_Length\" keeps, is beyond "
+                           "the range of double-precision numbers";
+
+  ComPtr<IInsertCursor> cursor;
+  ASSERT_TRUE(Succeeded(lines->OpenInsertCursor(&cursor)));
+  const ComPtr<IRowBuffer> buffer = lines->CreateRowBuffer();
+  ASSERT_TRUE(Succeeded(buffer->SetValue(shape_field, MakeGeometry(huge))));
+  EXPECT_THAT(ToUtf8(DescribeFailure(cursor->Insert(*buffer, nullptr))), HasSubstr("Row 1 of \"Lines\" " + says));
+  std::unique_ptr<RowBatch> batch = cursor->MakeBatch();
+  batch->AddRow();
+  batch->SetShape(shape_field, huge);
+  EXPECT_THAT(ToUtf8(DescribeFailure(cursor->InsertBatch(std::move(batch)))),
+              HasSubstr("A new row of \"Lines\" " + says));
+  EXPECT_EQ(ColumnText(*lines, u"Shape_Length"), "");
+}
+
 TEST_F(TableTest, AnOrdinateThatIsNotAFiniteNumberIsRefusedNamingTheRowAndTheTable) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
