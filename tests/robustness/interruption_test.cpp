@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -202,6 +204,56 @@ INSTANTIATE_TEST_SUITE_P(Tools, Interruption,
                                                u"out_workspace_location=out.gdb"},
                                               u"out.gdb"}),
                          testing::PrintToStringParamName());
+
+/// How much the process has read from files and pipes so far; it can still be told once the process has ended, until it
+/// is waited for.
+std::int64_t BytesRead(pid_t process) {
+  std::ifstream io("/proc/" + std::to_string(process) + "/io");
+  std::string name;
+  std::int64_t bytes = -1;
+  while (io >> name >> bytes && name != "rchar:") {
+  }
+  return bytes;
+}
+
+/// Waits for the process to end, and leaves it to be waited for.
+void AwaitEnd(pid_t process) {
+  siginfo_t info{};
+  waitid(P_PID, process, &info, WEXITED | WNOWAIT);
+}
+
+// GDAL reads the whole of a GeoJSON file as it opens it, in one call, and again as it counts its features: a cancel
+// must be heard within that reading, not once it is over, which for a large file is many seconds later.
+TEST(ReadingInterruption, ASignalStopsTheReadingOfAGeoJsonFile) {
+  TestHost host;
+  std::string features;
+  for (int i = 0; i < 30'000; ++i) {
+    features += ToUtf8(Format(uR"({"type": "Feature", "properties": {"Name": "Mill", "Number": %d},
+                                  "geometry": {"type": "Point", "coordinates": [%.5f, 50]}},)",
+                              i, 9 + i * 1e-5));
+  }
+  features.pop_back();
+  host.Write(u"mills.geojson", R"({"type": "FeatureCollection", "features": [)" + features + "]}");
+  const std::int64_t size = static_cast<std::int64_t>(fs::file_size(ToUtf8(host.Path(u"mills.geojson"))));
+
+  for (const auto& [arguments, signal] : {std::pair{StringArray{u"describe", u"mills.geojson"}, SIGINT},
+                                          {StringArray{u"copy", u"mills.geojson", u"test.gdb/Mills"}, SIGTERM},
+                                          {StringArray{u"copy", u"mills.geojson", u"mills.shp"}, SIGHUP}}) {
+    SCOPED_TRACE(ToUtf8(Join(arguments, u" ")));
+    CommandProcess process(host, arguments);
+    // Once the file has been read through once, as it is checked, GDAL is reading it.
+    std::int64_t read = 0;
+    while ((read = BytesRead(process.Id())) >= 0 && read < size + size / 4)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    process.Signal(signal);
+    AwaitEnd(process.Id());
+    const std::int64_t read_after = BytesRead(process.Id()) - read;
+    const CommandResult result = process.Wait();
+    EXPECT_EQ(result.status, 128 + signal) << result;
+    EXPECT_LT(read_after, size / 4) << "The file was read on after the signal.";
+    EXPECT_FALSE(PathExists(host.Path(u"test.gdb")) || PathExists(host.Path(u"mills.shp"))) << result;
+  }
+}
 
 }  // namespace
 }  // namespace trellion

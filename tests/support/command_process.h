@@ -34,6 +34,8 @@ class CommandProcess {
   /// Waits until standard error holds `text`; false when the process ends without writing it.
   bool AwaitNotice(std::string_view text);
   void Signal(int signal) const;
+  /// The process's own ID, until it is waited for.
+  pid_t Id() const { return process_; }
   CommandResult Wait();
   /// Kills the process once it has run for `most` more, so that a run that would never end fails instead of hanging.
   CommandResult Wait(std::chrono::seconds most);

@@ -1,5 +1,7 @@
 #include "host/geodatabase/files/gdal_access.h"
 
+#include <cpl_vsi.h>
+
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -7,10 +9,52 @@
 
 #include <sys/statvfs.h>
 
+#include "platform/cancel.h"
 #include "platform/files.h"
 #include "platform/format.h"
 
 namespace trellion::gdb {
+namespace {
+
+constexpr const char* kCancellablePrefix = "/vsitrellion_cancellable/";
+
+/// Files under the prefix, which GDAL takes off the paths it gives the callbacks, are the plain files of the rest of the
+/// path, opened only to be read, whose reads come to an end once the work is cancelled.
+void InstallCancellableFiles() {
+  VSIFilesystemPluginCallbacksStruct* const files = VSIAllocFilesystemPluginCallbacksStruct();
+  files->stat = [](void*, const char* path, VSIStatBufL* status, int flags) {
+    return VSIStatExL(path, status, flags);
+  };
+  files->read_dir = [](void*, const char* path, int most) { return VSIReadDirEx(path, most); };
+  files->open = [](void*, const char* path, const char* access) -> void* {
+    if (std::string_view(access).find_first_of("wa+") != std::string_view::npos) return nullptr;
+    return VSIFOpenL(path, "rb");
+  };
+  files->tell = [](void* file) { return VSIFTellL(static_cast<VSILFILE*>(file)); };
+  files->seek = [](void* file, vsi_l_offset offset, int whence) {
+    return VSIFSeekL(static_cast<VSILFILE*>(file), offset, whence);
+  };
+  files->read = [](void* file, void* buffer, size_t size, size_t count) -> size_t {
+    if (ReadIsCancelled()) return 0;
+    return VSIFReadL(buffer, size, count, static_cast<VSILFILE*>(file));
+  };
+  files->eof = [](void* file) -> int { return ReadIsCancelled() || VSIFEofL(static_cast<VSILFILE*>(file)); };
+  files->close = [](void* file) { return VSIFCloseL(static_cast<VSILFILE*>(file)); };
+  // GDAL keeps the prefix as the pointer it is given, and the handler lasts as long as the process.
+  VSIInstallPluginHandler(kCancellablePrefix, files);
+}
+
+}  // namespace
+
+std::string CancellableReadPath(StringView path) {
+  static std::once_flag installed;
+  std::call_once(installed, InstallCancellableFiles);
+  return std::string(kCancellablePrefix) + ToUtf8(AbsolutePath(path));
+}
+
+bool ReadIsCancelled() { return IsCancelled(UntrackedWorkScope::Tracker()); }
+
+HRESULT CancelledRead() { return Failure(E_ABORT, u"Cancelled."); }
 
 GdalScope::GdalScope() {
   static std::once_flag registered;
@@ -34,7 +78,10 @@ HRESULT DiskFullFailure(StringView path) {
 HRESULT GdalFailure(StringView action, StringView path) {
   const int system_reason = errno;
   if (action == u"write" && (system_reason == ENOSPC || DiskIsFull(path))) return DiskFullFailure(path);
-  const std::string_view said = CPLGetLastErrorMsg();
+  std::string said = CPLGetLastErrorMsg();
+  // The user named the file without the prefix that lets its reading be cancelled.
+  for (std::size_t at; (at = said.find(kCancellablePrefix)) != std::string::npos;)
+    said.erase(at, std::string_view(kCancellablePrefix).size());
   // Some drivers tell of a write that found no room in words of their own code, ending in the system's reason.
   for (const int reason : {ENOSPC, EDQUOT, EFBIG}) {
     if (!said.ends_with(std::strerror(reason))) continue;

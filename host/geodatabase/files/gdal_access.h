@@ -29,6 +29,16 @@ bool DiskIsFull(StringView path);
 /// "Cannot write <path>": the disk is full.
 HRESULT DiskFullFailure(StringView path);
 
+/// The name by which GDAL reads `path` as it is, but stops at its next read of it once the command's work is cancelled
+/// (as the signals of a command do), so that a file that GDAL reads whole as it opens it is not read to its end first.
+std::string CancellableReadPath(StringView path);
+
+/// Whether the work that reads through `CancellableReadPath` is cancelled; where it is, a failure of GDAL came of that.
+bool ReadIsCancelled();
+
+/// "Cancelled.", the failure of a read that was cancelled.
+HRESULT CancelledRead();
+
 /// The driver that writes vector files with this extension, or null.
 GDALDriver* WriterFor(StringView extension);
 

@@ -142,10 +142,15 @@ class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
-std::int64_t CountJsonRecords(std::string_view bytes) {
+std::optional<std::int64_t> CountJsonRecords(std::string_view bytes, const std::function<bool()>& stop) {
+  constexpr std::size_t kPiece = 1 << 20;
   std::int64_t records = 0;
   int depth = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
+  for (std::size_t i = 0, next_stop = kPiece; i < bytes.size(); ++i) {
+    if (i >= next_stop) {
+      if (stop()) return std::nullopt;
+      next_stop = i + kPiece;
+    }
     const char c = bytes[i];
     if (c == '"') {
       while (++i < bytes.size() && bytes[i] != '"') i += bytes[i] == '\\';

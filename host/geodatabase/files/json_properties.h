@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,9 @@ struct JsonProperty {
   bool nested = false;
 };
 
-/// How many values the file holds at its top: more than one makes a sequence, each of them a feature.
-std::int64_t CountJsonRecords(std::string_view bytes);
+/// How many values the file holds at its top: more than one makes a sequence, each of them a feature. Asks `stop`
+/// between pieces of a large file, and gives up with nothing once it says yes.
+std::optional<std::int64_t> CountJsonRecords(std::string_view bytes, const std::function<bool()>& stop);
 
 /// Calls `visit` on each property of each feature, as far as the file parses, and says whether it parsed whole: what
 /// does not is left to GDAL to read or refuse.

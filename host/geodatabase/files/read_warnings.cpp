@@ -513,7 +513,9 @@ bool IsJsonFile(StringView file) {
 HRESULT CheckJsonFile(StringView file, std::int64_t* records) {
   std::string bytes;
   RETURN_IF_FAILED(ReadFile(file, &bytes));
-  *records = CountJsonRecords(bytes);
+  const std::optional<std::int64_t> counted = CountJsonRecords(bytes, ReadIsCancelled);
+  if (!counted) return CancelledRead();
+  *records = *counted;
   if (bytes.find(kJsonNul) == std::string::npos) return S_OK;
   std::optional<std::pair<std::int64_t, String>> cut;
   ForEachJsonProperty(bytes, [&](const JsonProperty& property) {

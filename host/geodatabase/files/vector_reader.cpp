@@ -36,6 +36,7 @@ HRESULT ForEachFeature(OGRLayer& layer, StringView file, Visit visit) {
   for (;;) {
     CPLErrorReset();
     const OGRFeatureUniquePtr feature(layer.GetNextFeature());
+    if (ReadIsCancelled()) return CancelledRead();
     if (GdalHasFailed()) return GdalFailure(u"read", file);
     if (!feature) return S_OK;
     RETURN_IF_FAILED(visit(*feature));
@@ -61,6 +62,7 @@ class Source {
   }
 
   HRESULT Open(StringView file) {
+    if (ReadIsCancelled()) return CancelledRead();
     std::string path = ToUtf8(file);
     RETURN_IF_FAILED(CheckShapefileIndex(file));
     if (HasExtension(file, kTurnTableExtension)) {
@@ -87,7 +89,10 @@ class Source {
                                        : IsJsonFile(file)     ? json_options
                                        : adjusts_types        ? dbase_options
                                                               : nullptr;
+    // GDAL reads the whole of a JSON file as it opens it, and again as it counts its features.
+    if (IsJsonFile(file)) path = CancellableReadPath(file);
     dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
+    if (ReadIsCancelled()) return CancelledRead();
     if (!dataset_) return GdalFailure(u"open", file);
     if (options == csv_options && dataset_->GetLayer(0)) RETURN_IF_FAILED(CheckShapeTexts(file, *dataset_->GetLayer(0)));
     if (options == csv_options && leading_zeros) RETURN_IF_FAILED(FindNumbersAsText(file));
@@ -140,6 +145,7 @@ class Source {
     OGRLayer* const layer = dataset_->GetLayer(0);
     CPLErrorReset();
     const GIntBig read = layer ? layer->GetFeatureCount(TRUE) : 0;
+    if (ReadIsCancelled()) return CancelledRead();
     if (GdalHasFailed()) return GdalFailure(u"read", file);
     if (read == records) return S_OK;
     return Failure(E_FAIL, Format(u"Cannot read \"%s\": it holds %s features, of which only %s can be read. Put each "
@@ -441,6 +447,7 @@ class LayerReader final : public FeatureReader {
   HRESULT Next(IRowBuffer& row, ObjectId* id) override {
     CPLErrorReset();
     const OGRFeatureUniquePtr feature(layer_->GetNextFeature());
+    if (ReadIsCancelled()) return CancelledRead();
     if (GdalHasFailed()) return GdalFailure(u"read", file_);
     if (!feature) return S_FALSE;
     const std::int64_t number = has_ids_ ? feature->GetFID() : ++count_;
@@ -511,6 +518,7 @@ class LayerReader final : public FeatureReader {
   HRESULT Count(std::int64_t* count) override {
     CPLErrorReset();
     const GIntBig counted = layer_->GetFeatureCount(TRUE);
+    if (ReadIsCancelled()) return CancelledRead();
     if (GdalHasFailed() || counted < 0) return GdalFailure(u"read", file_);
     return Return(count, std::int64_t{counted});
   }
