@@ -94,7 +94,6 @@ class Source {
     dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
     if (ReadIsCancelled()) return CancelledRead();
     if (!dataset_) return GdalFailure(u"open", file);
-    if (options == csv_options && dataset_->GetLayer(0)) RETURN_IF_FAILED(CheckShapeTexts(file, *dataset_->GetLayer(0)));
     if (options == csv_options && leading_zeros) RETURN_IF_FAILED(FindNumbersAsText(file));
     return records > 1 ? CheckSequence(file, records) : S_OK;
   }
@@ -406,6 +405,8 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
   Source source;
   OGRLayer* layer = nullptr;
   RETURN_IF_FAILED(source.OpenLayer(file, layer_name, &layer));
+  // Once, as the table is opened, rather than at each reading of its rows, which follow.
+  if (IsDelimitedText(file)) RETURN_IF_FAILED(CheckShapeTexts(file, *layer));
 
   GeometryDef geometry;
   Widen(geometry, layer->GetGeomType());
