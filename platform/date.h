@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <compare>
 #include <optional>
 
@@ -8,12 +9,29 @@
 
 namespace trellion {
 
-/// An OLE date: days since 30 December 1899, the time of day being the fraction.
+/// An OLE date: days since 30 December 1899, the time of day being the fraction. Before that day the whole days count
+/// backwards while the time of day still counts forwards (-1.25 is 29 December 1899 at 06:00), so time is not `days`
+/// itself: compare dates, and add time to them, with the functions below.
 struct Date {
   double days = 0;
 
-  friend auto operator<=>(const Date&, const Date&) = default;
+  friend bool operator==(const Date& a, const Date& b) { return a <=> b == 0; }
+  friend std::partial_ordering operator<=>(const Date& a, const Date& b);
 };
+
+inline constexpr double kMinutesPerDay = 24 * 60;
+
+/// Days since 30 December 1899 on a line that runs forwards throughout: -0.75 for 29 December 1899 at 06:00.
+inline double ElapsedDays(Date date) { return date.days >= 0 ? date.days : 2 * std::trunc(date.days) - date.days; }
+inline Date FromElapsedDays(double days) { return {days >= 0 ? days : 2 * std::floor(days) - days}; }
+
+inline std::partial_ordering operator<=>(const Date& a, const Date& b) { return ElapsedDays(a) <=> ElapsedDays(b); }
+
+inline Date AddDays(Date date, double days) { return FromElapsedDays(ElapsedDays(date) + days); }
+inline Date AddMinutes(Date date, double minutes) { return AddDays(date, minutes / kMinutesPerDay); }
+inline double MinutesBetween(Date from, Date to) { return (ElapsedDays(to) - ElapsedDays(from)) * kMinutesPerDay; }
+/// Midnight at the start of the date's day.
+inline Date StartOfDay(Date date) { return {std::trunc(date.days)}; }
 
 struct SystemTime {
   int year = 1899;

@@ -261,6 +261,14 @@ Variant Converted(FieldType type, const Variant& value) {
   return {};
 }
 
+/// A date that has no text of its own, being outside the years that fields hold.
+HRESULT OutsideCalendar(const FieldDef& field, Date date) {
+  const bool is_late = date > Date{};
+  return Failure(DISP_E_OVERFLOW, Format(u"The time runs %s, the %s date that the field \"%s\" can hold.",
+                                         is_late ? u"past 9999-12-31T23:59:59" : u"before 0001-01-01T00:00:00",
+                                         is_late ? u"last" : u"first", field.name));
+}
+
 }  // namespace
 
 Variant InitialValue(const FieldDef& field) {
@@ -303,6 +311,7 @@ HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row) {
                         (value.Type() == VT_UNKNOWN && !value.Object());
   if (is_blank) return Return(&value, field.nullable ? Variant::Null() : InitialValue(field));
   if (field.type == FieldType::Geometry) return CoerceGeometry(field, value, row);
+  if (field.type == FieldType::Date && value.Type() == VT_DATE) return OutsideCalendar(field, *value.ToDate());
 
   Variant converted = Converted(field.type, value);
   if (converted.HasValue() && Fits(field, converted)) return Return(&value, std::move(converted));

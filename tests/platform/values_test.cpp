@@ -61,6 +61,18 @@ TEST(Dates, ReadIsoTextOnBothSidesOfTheEpoch) {
   EXPECT_FALSE(LocalToUtc({1}, u"Nowhere/Land"));
 }
 
+TEST(Dates, CountTimeForwardsAcrossTheEpoch) {
+  const Date morning = *ParseIsoDate(u"1899-12-29T06:00"), evening = *ParseIsoDate(u"1899-12-29T18:00");
+  EXPECT_LT(morning, evening);
+  EXPECT_EQ(MinutesBetween(morning, evening), 720);
+  for (auto [from, minutes, to] : {std::tuple{u"1899-12-29T06:00:00", 720.0, u"1899-12-29T18:00:00"},
+                                   {u"1899-12-29T23:50:00", 20.0, u"1899-12-30T00:10:00"},
+                                   {u"1899-12-30T00:10:00", -20.0, u"1899-12-29T23:50:00"},
+                                   {u"1600-03-01T00:00:00", 7.0, u"1600-03-01T00:07:00"},
+                                   {u"2030-01-07T23:00:00", 90.0, u"2030-01-08T00:30:00"}})
+    EXPECT_EQ(ToIsoText(AddMinutes(*ParseIsoDate(from), minutes)), to) << ToUtf8(from);
+}
+
 TEST(Dates, AreWrittenInUsEnglishAsIcuWritesThemThere) {
   const LocaleLibrary* const icu = LoadLocaleLibrary();
   ASSERT_TRUE(icu);

@@ -117,7 +117,7 @@ String DurationText(double minutes) {
 }
 
 String ClockText(Date time) {
-  const SystemTime parts = VariantTimeToSystemTime(AddMinutes(time, 0.5)).value_or(SystemTime{});
+  const SystemTime parts = CalendarTime(AddMinutes(time, 0.5)).value_or(SystemTime{});
   return Format(u"%02d:%02d", parts.hour, parts.minute);
 }
 

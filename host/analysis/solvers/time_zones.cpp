@@ -23,10 +23,10 @@ bool HasRealDay(Date time) { return time.days < 0 || time.days >= 1 + kDaysPerWe
 
 Date OnRealDay(Date time, Date base) {
   if (HasRealDay(time)) return time;
-  const double base_day = std::floor(base.days);
-  if (time.days < 1) return {base_day + time.days};
+  const Date base_day = StartOfDay(base);
+  if (time.days < 1) return AddDays(base_day, time.days);
   // Days 1 to 7 are Sunday to Saturday in the calendar too, so whole weeks keep the weekday.
-  return {time.days + kDaysPerWeek * std::ceil((base_day - std::floor(time.days)) / kDaysPerWeek)};
+  return AddDays(time, kDaysPerWeek * std::ceil((base_day.days - std::floor(time.days)) / kDaysPerWeek));
 }
 
 HRESULT TimeZones::Load(INetworkDataset& network, std::shared_ptr<const BuiltNetwork> built) {

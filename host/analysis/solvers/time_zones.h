@@ -10,11 +10,6 @@
 
 namespace trellion {
 
-inline constexpr double kMinutesPerDay = 24 * 60;
-
-inline Date AddMinutes(Date date, double minutes) { return {date.days + minutes / kMinutesPerDay}; }
-inline double MinutesBetween(Date from, Date to) { return (to.days - from.days) * kMinutesPerDay; }
-
 /// Gives a day to a time that has none: a time alone falls on the day of `base`, and a time on a weekday on the first
 /// such day from then on. Any other date stays as it is.
 Date OnRealDay(Date time, Date base);

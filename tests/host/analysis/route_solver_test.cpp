@@ -159,6 +159,35 @@ TEST(RouteSolver, TimesTheStopsInTheNetworksZone) {
   EXPECT_THAT(analysis.Clocks(u"ArriveTime"), ElementsAre("08:09", "08:10", "08:15", "08:47"));
 }
 
+TEST(RouteSolver, KeepsTimeRunningForwardsOnEitherSideOf1899) {
+  // Before 30 December 1899 the whole days of a date count backwards while its time of day still counts forwards.
+  for (const StringView day : {u"2030-01-07", u"1899-12-29", u"1600-03-01", u"0012-12-31"}) {
+    Town town("A---B---C---D");
+    RouteAnalysis analysis(town, {"A"});
+    analysis.Add(kStops, "B", {{u"TimeWindowStart", Time(u"08:10")}, {u"Attr_Minutes", 5}});
+    analysis.Add(kStops, "D", {{u"TimeWindowEnd", Time(Concat(day, u"T08:15"))}});
+    analysis.Route() = {.use_time_windows = true, .start_time = Time(Concat(day, u"T08:00"))};
+    ASSERT_EQ(analysis.Solve(), S_OK) << ToUtf8(day);
+
+    std::vector<String> arrivals;
+    for (const Variant& time : analysis.Column(kStops, u"ArriveTime")) arrivals.push_back(ToIsoText(*time.ToDate()));
+    EXPECT_THAT(arrivals, ElementsAre(Concat(day, u"T08:00:00"), Concat(day, u"T08:01:00"), Concat(day, u"T08:17:00")))
+        << ToUtf8(day);
+    EXPECT_THAT(analysis.Numbers(kStops, u"Wait_Minutes"), ElementsAre(0, 9, 0)) << ToUtf8(day);
+    EXPECT_THAT(analysis.Numbers(kRoutes, u"TotalViolation_Minutes"), ElementsAre(2)) << ToUtf8(day);
+  }
+
+  Town town("A---B");
+  RouteAnalysis analysis(town, {"A", "B"});
+  analysis.Route().start_time = Time(u"1899-12-29T23:59:30");
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  EXPECT_EQ(ToIsoText(*analysis.Column(kRoutes, u"EndTime").front().ToDate()), u"1899-12-30T00:00:30");
+
+  analysis.Route().start_time = Time(u"9999-12-31T23:59:30");
+  EXPECT_EQ(ToUtf8(DescribeFailure(analysis.Solve())),
+            "The time runs past 9999-12-31T23:59:59, the last date that the field \"ArriveTime\" can hold.");
+}
+
 TEST(RouteSolver, OrdersStopsByTheirTimeWindows) {
   Town town("A---B---C---D");
   RouteAnalysis analysis(town, {"A"});

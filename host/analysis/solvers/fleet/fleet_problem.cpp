@@ -14,8 +14,6 @@ namespace {
 namespace fleet = engine::fleet;
 using engine::kUnreachable;
 
-Date Midnight(Date date) { return {std::floor(date.days)}; }
-
 class ProblemMaker {
  public:
   ProblemMaker(const FleetRows& rows, const VehicleRoutingSettings& settings, const SolveNetwork& network,
@@ -50,9 +48,9 @@ class ProblemMaker {
   /// Chooses the day of the times without one, the time from which all are counted, and the scale of longitudes.
   void SetOrigins() {
     const Site& depot = rows_.depot_sites[rows_.depot_sites.Usable().front()];
-    day_ = Midnight(HasRealDay(settings_.default_date) ? settings_.default_date
-                                                       : network_.Zones().ToLocal(UtcNow(), depot.location));
-    made_.scales.epoch = ToUtc(Midnight(EarliestTime().value_or(day_)), depot);
+    day_ = StartOfDay(HasRealDay(settings_.default_date) ? settings_.default_date
+                                                         : network_.Zones().ToLocal(UtcNow(), depot.location));
+    made_.scales.epoch = ToUtc(StartOfDay(EarliestTime().value_or(day_)), depot);
 
     const ISpatialReference* reference = network_.SpatialReference();
     if (reference && reference->IsGeographic()) x_scale_ = std::cos(depot.point.y * reference->RadiansPerUnit());
@@ -80,7 +78,7 @@ class ProblemMaker {
 
   /// The day of a route's depots and breaks where they state no day.
   Date DayOf(const FleetRows::Route& route) const {
-    return Midnight(OnRealDay(route.leaving.start.value_or(day_), day_));
+    return StartOfDay(OnRealDay(route.leaving.start.value_or(day_), day_));
   }
 
   Date ToUtc(Date stated, const Site& site) const {

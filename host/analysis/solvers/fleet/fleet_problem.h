@@ -17,7 +17,7 @@ struct FleetScales {
   double TimeAt(Date utc) const {
     return static_cast<double>(ToUnixMilliseconds(utc) - ToUnixMilliseconds(epoch)) / milliseconds_per_time;
   }
-  Date UtcAt(double time) const { return {epoch.days + time * milliseconds_per_time / (kMinutesPerDay * 60'000)}; }
+  Date UtcAt(double time) const { return AddMinutes(epoch, time * milliseconds_per_time / 60'000); }
 
   double time_per_impedance = 1;
   double milliseconds_per_time = 1;
