@@ -16,8 +16,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+/// A cancel ends the run without what it was to make, as an error does.
 StringView SeverityName(Severity severity) {
-  return severity == Severity::Info ? u"info" : severity == Severity::Error ? u"error" : u"warning";
+  return severity == Severity::Info ? u"info" : severity == Severity::Warning ? u"warning" : u"error";
 }
 
 Json TextOrNull(StringView text) { return text.empty() ? Json() : Json(ToUtf8(text)); }

@@ -66,7 +66,7 @@ HRESULT GPTQFunctionBase::Fail(HRESULT result, IGPMessages& messages, message::C
 }
 
 HRESULT GPTQFunctionBase::ReportCancelled(IGPMessages& messages) {
-  messages.AddAbort(LoadText(text::kCancelledFunction));
+  messages.AddAbort(LoadText(text::kCancelled));
   return S_FALSE;
 }
 

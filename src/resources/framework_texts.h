@@ -4,7 +4,8 @@
 
 namespace trellion::text {
 
-inline constexpr Text kCancelledFunction{4124, u"Cancelled function"};
+/// What every cancelled run says, a tool's as well as a command's own work.
+inline constexpr Text kCancelled{4124, u"Cancelled."};
 
 inline constexpr Text kInputAnalysisNetwork{169, u"Input Analysis Network"};
 inline constexpr Text kTrellionLayerOutput{233, u"Trellion Layer"};
@@ -20,7 +21,6 @@ inline constexpr Text kUTurnPolicy{4140, u"U-Turn Policy"};
 inline constexpr Text kRestrictions{4141, u"Restrictions"};
 inline constexpr Text kUseHierarchy{4142, u"Use Hierarchy in Analysis"};
 inline constexpr Text kAddingField{4199, u"Adding field \"%s\"."};
-inline constexpr Text kOperationCancelled{4248, u"Operation canceled by user."};
 inline constexpr Text kTrue{4277, u"True"};
 inline constexpr Text kFalse{4278, u"False"};
 inline constexpr Text kTimeFieldUnits{4294, u"Time Field Units"};

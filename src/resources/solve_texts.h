@@ -27,7 +27,6 @@ inline constexpr Text kReportUnits{4168, u"Report Length in These Units"};
 inline constexpr Text kReportTravelTime{4169, u"Report Travel Time"};
 inline constexpr Text kDirectionsTimeAttribute{4170, u"Time Attribute"};
 inline constexpr Text kLocationsRemoved{4236, u"All existing locations removed."};
-inline constexpr Text kSortCancelled{4237, u"Sort operation canceled by user."};
 inline constexpr Text kLocatedCount{4239, u"%1!ld! features located out of %2!ld!."};
 inline constexpr Text kSortingOnField{4240, u"Sorting on field \"%s\"."};
 inline constexpr Text kIgnoreInvalidLocations{4245, u"Ignore Invalid Locations"};

@@ -138,7 +138,7 @@ class GPTQAddLocations::Load {
       filter.order_by = {{field}};
     }
     RETURN_IF_FAILED(Reported(OpenInputRowCursor(*input_, filter, Recycling::On, rows, &options_.expected_rows)));
-    return !filter.order_by.empty() && IsCancelled(cancel_) ? Cancelled(text::kSortCancelled) : S_OK;
+    return !filter.order_by.empty() && IsCancelled(cancel_) ? Cancelled() : S_OK;
   }
 
   HRESULT LoadRows(ICursor& rows) {
@@ -146,12 +146,12 @@ class GPTQAddLocations::Load {
     RETURN_IF_FAILED(Reported(Create(clsid::kClassLoader, &loader)));
     const HRESULT loaded =
         loader->Load(*analysis_.context, parameters_[kSubLayer].Text(), rows, options_, cancel_, &counts_);
-    if (loaded == E_ABORT) return Cancelled(text::kCancelledFunction);
+    if (loaded == E_ABORT) return Cancelled();
     return FAILED(loaded) ? tool_.Fail(loaded, messages_, message::kCannotLoadLocations) : S_OK;
   }
 
-  HRESULT Cancelled(Text notice) {
-    messages_.AddText(LoadText(notice), Severity::Error);
+  HRESULT Cancelled() {
+    messages_.AddAbort(LoadText(text::kCancelled));
     return E_ABORT;
   }
 

@@ -126,7 +126,7 @@ HRESULT CalculateAndWriteLocations(GPTQFunctionBase& tool, IFeatureClass& featur
   });
 
   if (result == E_ABORT) {
-    messages.AddText(LoadText(text::kOperationCancelled), Severity::Error);
+    messages.AddAbort(LoadText(text::kCancelled));
     return result;
   }
   RETURN_IF_FAILED(tool.ReportError(FAILED(result) ? result : edits.Save(), messages));

@@ -400,7 +400,8 @@ TEST_F(Command, AnInterruptATerminationOrAHangUpCancelsTheRun) {
     ASSERT_TRUE(out.is_object()) << strsignal(signal) << result;
     EXPECT_EQ(result.status, status) << strsignal(signal);
     EXPECT_EQ(out["succeeded"], false) << result;
-    EXPECT_EQ(out["messages"].back()["text"], "Cancelled function") << result;
+    EXPECT_EQ(out["messages"].back()["text"], "Cancelled.") << result;
+    EXPECT_EQ(out["messages"].back()["severity"], "error") << result;
   }
 }
 

@@ -161,12 +161,13 @@ TEST_F(TurnTable, ACancelAtAnyPointKeepsTheOutputThatItWouldHaveReplaced) {
   WriteTable(host_.Folder(), u"turns", {ShapeField({GeometryType::Point}), {u"Delay"}}, {});
   host_.options.overwrite = true;
   const auto cancel = MakeObject<Countdown>();
-  // A cancel before the work is a failure of its own; one during the work is told apart.
+  // A cancel before the work is a failure of its own; one during the work is told apart by its result, and both say
+  // the same.
   for (const auto& [polls, result] : {std::pair(1, E_ABORT), {2, S_FALSE}, {5, S_FALSE}, {18, S_FALSE}}) {
     cancel->polls_left = polls;
     const ToolRun run = Convert(u"turns", u"table.dbf", cancel.Get());
     EXPECT_EQ(run.result, result) << polls << run;
-    EXPECT_EQ(result == S_FALSE, Printed(run).find("Cancelled function") != std::string::npos) << polls;
+    EXPECT_NE(Printed(run).find("Cancelled."), std::string::npos) << polls;
     EXPECT_EQ(host_.OpenTable(host_.Path(u"turns.shp"))->FindField(u"Edge1End"), kNoField) << polls;
   }
 }

@@ -150,12 +150,13 @@ TEST(AddLocations, LosesNothingWhenCancelledOrLoadedFromItself) {
   town.MakeRoute();
   ASSERT_THAT(town.Add(town.Points({"C", "A"})), Succeeds());
 
-  for (const auto& [sorting, notice] :
-       {std::pair(u"sort_field=#", u"Cancelled function"), {u"sort_field=Name", u"Sort operation canceled by user."}}) {
-    const ToolRun run = town.Add(town.Points({"D", "E"}), {u"append=CLEAR", sorting}, MakeObject<CancelAfter>(1).Get());
+  // Cancelled as the rows are loaded, and as they are sorted first.
+  for (const StringView sorting : {u"sort_field=#", u"sort_field=Name"}) {
+    const ToolRun run =
+        town.Add(town.Points({"D", "E"}), {u"append=CLEAR", String(sorting)}, MakeObject<CancelAfter>(1).Get());
     EXPECT_EQ(run.result, E_ABORT);
     EXPECT_THAT(
-        run, testing::AllOf(Says(Severity::Error, notice), testing::Not(Says(Severity::Info, u"locations removed"))));
+        run, testing::AllOf(Says(Severity::Abort, u"Cancelled."), testing::Not(Says(Severity::Info, u"locations removed"))));
   }
   EXPECT_THAT(town.Add(u"Route/Stops", {u"append=CLEAR", u"sort_field=Name"}), Succeeds());
   EXPECT_EQ(town.Column(u"Route/Stops", u"Name"), "A,C");

@@ -132,7 +132,7 @@ TEST(CalculateLocations, WritesAllRowsOrNone) {
 
   const ToolRun cancelled = Calculate(town, points, {u"search_criteria=Streets END"}, MakeObject<CancelAfter>(2).Get());
   EXPECT_EQ(cancelled.result, E_ABORT);
-  EXPECT_THAT(cancelled, Says(Severity::Error, u"Operation canceled by user."));
+  EXPECT_THAT(cancelled, Says(Severity::Abort, u"Cancelled."));
   EXPECT_THAT(Calculate(town, points, {u"search_criteria=Streets END", u"snap_X_field=SourceID"}),
               FailsWith(message::kWrongFieldType));
 
