@@ -5,8 +5,8 @@
 #include "host/api/gp_messages.h"
 #include "host/api/server_log.h"
 #include "host/api/solver_settings.h"
-#include "platform/activation.h"
 #include "host/api/solvers.h"
+#include "platform/activation.h"
 #include "platform/format.h"
 
 namespace trellion {
@@ -34,9 +34,9 @@ StringView Reason(LocationStatus status) {
 
 }  // namespace
 
-void LeftOut::Add(ObjectId id, StringView name, LocationStatus why) {
+void LeftOut::Add(ObjectId id, StringView name, LocationStatus why, StringView fault) {
   all_unreached_ &= why == LocationStatus::Unreached;
-  Add(id, name, Reason(why));
+  Add(id, name, why == LocationStatus::InvalidValues && !fault.empty() ? fault : Reason(why));
 }
 
 void LeftOut::Add(ObjectId id, StringView name, StringView complaint) {

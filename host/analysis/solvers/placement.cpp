@@ -1,8 +1,20 @@
 #include "host/analysis/solvers/placement.h"
 
 #include <cmath>
+#include <utility>
+
+#include "platform/format.h"
 
 namespace trellion {
+namespace {
+
+Placement Invalid(String fault) {
+  Placement placement{LocationStatus::InvalidValues};
+  placement.fault = std::move(fault);
+  return placement;
+}
+
+}  // namespace
 
 CurbApproach Placement::CurbFrom(engine::Arc arc) const {
   if (location.junction) return CurbApproach::Either;
@@ -19,9 +31,16 @@ Placement PlacementReader::Read(const IRowBuffer& row) const {
   const std::optional<NetworkLocation> stored = columns_.Read(row);
   if (!stored || !stored->IsLocated()) return {LocationStatus::NotLocated};
   const auto curb = static_cast<CurbApproach>(row.Integer(curb_).value_or(0));
-  if (curb < CurbApproach::Either || curb > CurbApproach::NoUTurn) return {LocationStatus::InvalidValues};
+  if (curb < CurbApproach::Either || curb > CurbApproach::NoUTurn) {
+    return Invalid(
+        Format(u"has the %s %s, which must be 0 (either side), 1 (right side), 2 (left side) or 3 (no U-turn)",
+               location_field::kCurbApproach, row.Text(curb_)));
+  }
   // A share of a feature's length beyond its ends is a wrong value, whether or not the feature is there.
-  if (!(0 <= stored->position && stored->position <= 1)) return {LocationStatus::InvalidValues};
+  if (!(0 <= stored->position && stored->position <= 1)) {
+    return Invalid(
+        Format(u"has the %s %s, which must be from 0 to 1", location_field::kPosition, row.Text(columns_.position)));
+  }
   const std::optional<engine::Location> location = ToGraphLocation(network_.Graph(), *stored, curb);
   if (!location) return {LocationStatus::ElementMissing};
 
@@ -31,16 +50,22 @@ Placement PlacementReader::Read(const IRowBuffer& row) const {
 }
 
 AmountsReader::AmountsReader(const NetworkDefinition& network, const FieldDefs& fields) {
-  for (const NetworkAttribute& attribute : network.attributes)
-    fields_.push_back(fields.Find(u"Attr_" + attribute.name));
+  for (const NetworkAttribute& attribute : network.attributes) {
+    names_.push_back(u"Attr_" + attribute.name);
+    fields_.push_back(fields.Find(names_.back()));
+  }
 }
 
-std::optional<AttributeAmounts> AmountsReader::Read(const IRowBuffer& row, double neutral) const {
+std::optional<AttributeAmounts> AmountsReader::Read(const IRowBuffer& row, double neutral, String* fault) const {
   AttributeAmounts amounts;
   amounts.reserve(fields_.size());
-  for (const std::int32_t field : fields_) {
-    amounts.push_back(row.Number(field).value_or(neutral));
-    if (amounts.back() < 0 || !std::isfinite(amounts.back())) return std::nullopt;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    amounts.push_back(row.Number(fields_[i]).value_or(neutral));
+    if (amounts.back() < 0 || !std::isfinite(amounts.back())) {
+      if (fault)
+        *fault = Format(u"has the %s %s, which must be a number of 0 or more", names_[i], row.Text(fields_[i]));
+      return std::nullopt;
+    }
   }
   return amounts;
 }

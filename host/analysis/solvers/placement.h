@@ -20,6 +20,9 @@ struct Placement {
   engine::Location location;
   SideOfEdge side = SideOfEdge::Right;
   CurbApproach curb = CurbApproach::Either;
+  /// For `InvalidValues`, which field holds what and what it may hold, going on from the row's name as "has the
+  /// CurbApproach 9, ..." does. Empty where that is not known.
+  String fault;
 
   bool IsUsable() const {
     return status == LocationStatus::Ok || status == LocationStatus::NearestIsClosed || status == LocationStatus::Late;
@@ -49,11 +52,13 @@ class AmountsReader {
  public:
   AmountsReader(const NetworkDefinition& network, const FieldDefs& fields);
 
-  /// A null or missing field counts as `neutral`. Nothing when a value is negative or not finite.
-  std::optional<AttributeAmounts> Read(const IRowBuffer& row, double neutral) const;
+  /// A null or missing field counts as `neutral`. Nothing when a value is negative or not finite, and then `fault`
+  /// names it as `Placement::fault` does.
+  std::optional<AttributeAmounts> Read(const IRowBuffer& row, double neutral, String* fault = nullptr) const;
 
  private:
   std::vector<std::int32_t> fields_;
+  StringArray names_;
 };
 
 }  // namespace trellion

@@ -39,11 +39,15 @@ HRESULT Sites::Read(const SolveRequest& request, const SolveNetwork& network, St
   const std::int32_t status_field = fields.Find(location_field::kStatus);
 
   return ForEachRow(*table_, {}, [&](const IRow& row) {
-    std::optional<AttributeAmounts> amounts = amounts_reader.Read(row, 0);
+    String amounts_fault;
+    std::optional<AttributeAmounts> amounts = amounts_reader.Read(row, 0, &amounts_fault);
     Site site{placements.Read(row), class_name, row.Id(), row.Text(name_field)};
     RETURN_IF_FAILED(ReadPoint(network, row, site));
     if (site.IsUsable() && !network.Model().IsOpen(site.location)) site.status = LocationStatus::Closed;
-    if (site.IsUsable() && !amounts) site.status = LocationStatus::InvalidValues;
+    if (site.IsUsable() && !amounts) {
+      site.status = LocationStatus::InvalidValues;
+      site.fault = std::move(amounts_fault);
+    }
     if (amounts) site.amounts = std::move(*amounts);
     if (read_more) read_more(row, site);
 
@@ -82,7 +86,7 @@ HRESULT Sites::Report(const SolveRequest& request, bool unreached) {
   LeftOut left_out(class_name_);
   for (const Site& site : sites_)
     if (!site.IsUsable() && (site.status == LocationStatus::Unreached) == unreached)
-      left_out.Add(site.id, site.name, site.status);
+      left_out.Add(site.id, site.name, site.status, site.fault);
   if (left_out.Any() && !request.settings.ignore_invalid_locations) RETURN_IF_FAILED(Store());
   return left_out.Report(request);
 }

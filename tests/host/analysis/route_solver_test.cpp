@@ -221,24 +221,37 @@ TEST(RouteSolver, SkipsOrRefusesStopsThatItCannotServe) {
     Town::Feature stop;
     double status;
     HRESULT refusal;
+    std::string complaint;
   } cases[] = {
-      {{PointShape({0, 0})}, 1, solve_error::kInvalidLocations},
-      {{{}, {{u"SourceID", 1}, {u"SourceOID", 99}, {u"PosAlong", 0.5}}}, 2, solve_error::kInvalidLocations},
-      {{PointShape(town.At("B")), {{u"Attr_Minutes", -1}}}, 4, solve_error::kInvalidLocations},
-      {{PointShape(town.At("X"))}, 5, solve_error::kNoSolution},
+      {{PointShape({0, 0})}, 1, solve_error::kInvalidLocations, "is not located"},
+      {{{}, {{u"SourceID", 1}, {u"SourceOID", 99}, {u"PosAlong", 0.5}}},
+       2,
+       solve_error::kInvalidLocations,
+       "lies on a feature that is not in the network"},
+      {{PointShape(town.At("B")), {{u"Attr_Minutes", -1}}},
+       4,
+       solve_error::kInvalidLocations,
+       "has the Attr_Minutes -1, which must be a number of 0 or more"},
+      {{PointShape(town.At("B")), {{u"CurbApproach", 99}}},
+       4,
+       solve_error::kInvalidLocations,
+       "has the CurbApproach 99, which must be 0 (either side), 1 (right side), 2 (left side) or 3 (no U-turn)"},
+      {{PointShape(town.At("X"))}, 5, solve_error::kNoSolution, "cannot be reached"},
   };
-  for (const auto& [stop, status, refusal] : cases) {
+  for (const auto& [stop, status, refusal, complaint] : cases) {
     RouteAnalysis analysis(town, {"A"});
     analysis.Add(kStops, stop);
     analysis.Add(kStops, "C");
     ASSERT_EQ(analysis.Solve(), S_OK);
     EXPECT_TRUE(analysis.WasPartial());
     EXPECT_EQ(analysis.Messages().Messages().size(), 1U);
+    EXPECT_THAT(ToUtf8(analysis.Messages().Messages().at(0).text), testing::StartsWith("Row 2 of Stops " + complaint));
     EXPECT_THAT(analysis.Numbers(kStops, u"Status"), ElementsAre(0, status, 0));
     EXPECT_THAT(analysis.Numbers(kStops, u"Cumul_Minutes"), ElementsAre(0, -1, 2));
 
     analysis.Settings().ignore_invalid_locations = false;
     EXPECT_EQ(analysis.Solve(), refusal);
+    EXPECT_THAT(ToUtf8(DescribeFailure(refusal)), testing::HasSubstr(complaint));
     EXPECT_THAT(analysis.Shapes(kRoutes), ElementsAre());
   }
   EXPECT_EQ(RouteAnalysis(town, {"A"}).Solve(), solve_error::kTooFewLocations);

@@ -56,8 +56,9 @@ TEST(AddLocations, SortsMapsAndSnaps) {
 
   EXPECT_THAT(town.Add(stops, {u"field_mappings=Name Label #;RouteName # 'Van 1'", u"sort_field=Rank",
                                u"snap_to_position_along_network=SNAP", u"snap_offset=2 Meters"}),
-              Says(Severity::Warning, u"longer than 500 characters were cut to fit the field Name: 1 of them, "
-                                      u"the first in row 1."));
+              Says(Severity::Warning,
+                   u"longer than 500 characters were cut to fit the field Name: 1 of them, "
+                   u"the first in row 1."));
   EXPECT_THAT(town.Column(u"Route/Stops", u"Name"), testing::StartsWith("a,bbb"));
   EXPECT_EQ(town.Column(u"Route/Stops", u"RouteName"), "Van 1,Van 1");
   const std::vector<Shape> shapes = town.Shapes(u"Route/Stops");
@@ -186,7 +187,7 @@ TEST(AddLocations, TellsAPositionOffItsStreetFromAStreetThatIsGone) {
     return row.Store();
   }));
   const ToolRun solved = town.OnRoute(u"Solve");
-  EXPECT_THAT(solved, Says(Severity::Warning, u"Row 1 of Stops has a field whose value cannot be used."));
+  EXPECT_THAT(solved, Says(Severity::Warning, u"Row 1 of Stops has the PosAlong 1.5, which must be from 0 to 1."));
   EXPECT_EQ(town.Column(u"Route/Stops", u"Status"), "4,2,0,0");
 }
 
