@@ -19,17 +19,16 @@ namespace {
 constexpr const char* kCancellablePrefix = "/vsitrellion_cancellable/";
 
 /// Files under the prefix, which GDAL takes off the paths it gives the callbacks, are the plain files of the rest of the
-/// path, opened only to be read, whose reads come to an end once the work is cancelled.
+/// path, whose reads come to an end once the work is cancelled; what is written to them is written as ever.
 void InstallCancellableFiles() {
   VSIFilesystemPluginCallbacksStruct* const files = VSIAllocFilesystemPluginCallbacksStruct();
   files->stat = [](void*, const char* path, VSIStatBufL* status, int flags) {
     return VSIStatExL(path, status, flags);
   };
   files->read_dir = [](void*, const char* path, int most) { return VSIReadDirEx(path, most); };
-  files->open = [](void*, const char* path, const char* access) -> void* {
-    if (std::string_view(access).find_first_of("wa+") != std::string_view::npos) return nullptr;
-    return VSIFOpenL(path, "rb");
-  };
+  files->unlink = [](void*, const char* path) { return VSIUnlink(path); };
+  files->rename = [](void*, const char* from, const char* to) { return VSIRename(from, to); };
+  files->open = [](void*, const char* path, const char* access) -> void* { return VSIFOpenL(path, access); };
   files->tell = [](void* file) { return VSIFTellL(static_cast<VSILFILE*>(file)); };
   files->seek = [](void* file, vsi_l_offset offset, int whence) {
     return VSIFSeekL(static_cast<VSILFILE*>(file), offset, whence);
@@ -38,6 +37,11 @@ void InstallCancellableFiles() {
     if (ReadIsCancelled()) return 0;
     return VSIFReadL(buffer, size, count, static_cast<VSILFILE*>(file));
   };
+  files->write = [](void* file, const void* buffer, size_t size, size_t count) {
+    return VSIFWriteL(buffer, size, count, static_cast<VSILFILE*>(file));
+  };
+  files->flush = [](void* file) { return VSIFFlushL(static_cast<VSILFILE*>(file)); };
+  files->truncate = [](void* file, vsi_l_offset size) { return VSIFTruncateL(static_cast<VSILFILE*>(file), size); };
   files->eof = [](void* file) -> int { return ReadIsCancelled() || VSIFEofL(static_cast<VSILFILE*>(file)); };
   files->close = [](void* file) { return VSIFCloseL(static_cast<VSILFILE*>(file)); };
   // GDAL keeps the prefix as the pointer it is given, and the handler lasts as long as the process.

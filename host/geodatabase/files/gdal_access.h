@@ -29,8 +29,9 @@ bool DiskIsFull(StringView path);
 /// "Cannot write <path>": the disk is full.
 HRESULT DiskFullFailure(StringView path);
 
-/// The name by which GDAL reads `path` as it is, but stops at its next read of it once the command's work is cancelled
-/// (as the signals of a command do), so that a file that GDAL reads whole as it opens it is not read to its end first.
+/// The name by which GDAL reads and writes `path` as it is, but stops at its next read of it once the command's work is
+/// cancelled (as the signals of a command do), so that a file that GDAL reads whole as it opens it is not read to its end
+/// first.
 std::string CancellableReadPath(StringView path);
 
 /// Whether the work that reads through `CancellableReadPath` is cancelled; where it is, a failure of GDAL came of that.

@@ -187,7 +187,10 @@ class Writer {
     std::string bytes;
     RETURN_IF_FAILED(ReadFile(path_, &bytes));
     RETURN_IF_FAILED(WriteFile(staged, bytes));
-    dataset_.reset(GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE | GDAL_OF_VERBOSE_ERROR));
+    // GDAL reads the whole of a JSON file as it opens it.
+    const std::string opened = IsJsonFile(path_) ? CancellableReadPath(staged) : ToUtf8(staged);
+    dataset_.reset(GDALDataset::Open(opened.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE | GDAL_OF_VERBOSE_ERROR));
+    if (ReadIsCancelled()) return CancelledRead();
     if (dataset_ && dataset_->GetLayerCount() != 1) {
       return Failure(E_FAIL,
                      Format(u"Rows can be appended only to a file with one layer, which \"%s\" is not.", path_));
