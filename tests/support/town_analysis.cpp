@@ -68,6 +68,12 @@ HRESULT TownAnalysis::Solve(ITrackCancel* cancel) {
   return solver_->Solve(*context_, messages_.Get(), cancel, &partial_);
 }
 
+std::string TownAnalysis::MessageTexts() const {
+  std::string texts;
+  for (const GPMessage& message : messages_->Messages()) texts += ToUtf8(message.text) + "\n";
+  return texts;
+}
+
 std::vector<Variant> TownAnalysis::Column(StringView class_name, StringView field) {
   return ColumnOf(*Open(*context_, class_name), field);
 }

@@ -34,6 +34,8 @@ class TownAnalysis {
   HRESULT Solve(ITrackCancel* cancel = nullptr);
   bool WasPartial() const { return partial_; }
   const IGPMessages& Messages() const { return *messages_; }
+  /// The texts of the last solve's messages, a line each.
+  std::string MessageTexts() const;
 
   /// One field of every row of a class.
   std::vector<Variant> Column(StringView class_name, StringView field);

@@ -107,16 +107,22 @@ class AllocationSolve {
     const auto role = ByCode(kRoles, row.Integer(row.Fields().Find(u"Role")).value_or(0));
     const double attraction = row.Number(row.Fields().Find(u"Weight")).value_or(1);
     const std::optional<double> capacity = row.Number(row.Fields().Find(u"Capacity"));
-    if (role && IsAmount(attraction) && IsAmount(capacity.value_or(0))) {
-      problem_.sites.push_back({*role, attraction, capacity.value_or(settings_.capacity)});
+    const auto text = [&](StringView field) { return row.Text(row.Fields().Find(field)); };
+    if (!role) {
+      site.Refuse(u"Role", text(u"Role"), u"0 (candidate), 1 (required) or 2 (competitor)");
+    } else if (!IsAmount(attraction)) {
+      site.Refuse(u"Weight", text(u"Weight"), u"a number of 0 or more");
+    } else if (!IsAmount(capacity.value_or(0))) {
+      site.Refuse(u"Capacity", text(u"Capacity"), u"a number of 0 or more");
     } else {
-      site.status = LocationStatus::InvalidValues;
+      problem_.sites.push_back({*role, attraction, capacity.value_or(settings_.capacity)});
     }
   }
 
   void ReadDemand(const IRow& row, Site& site) {
     const double weight = row.Number(row.Fields().Find(u"Weight")).value_or(1);
-    if (site.IsUsable() && !IsAmount(weight)) site.status = LocationStatus::InvalidValues;
+    if (site.IsUsable() && !IsAmount(weight))
+      site.Refuse(u"Weight", row.Text(row.Fields().Find(u"Weight")), u"a number of 0 or more");
     const double cutoff =
         demands_.LimitsOf(problem_.demands.size()).cutoff.value_or(settings_.cutoff.value_or(engine::kUnreachable));
     problem_.demands.push_back({site.IsUsable() ? weight : 0, cutoff, decay_});

@@ -8,13 +8,22 @@
 namespace trellion {
 namespace {
 
-Placement Invalid(String fault) {
-  Placement placement{LocationStatus::InvalidValues};
-  placement.fault = std::move(fault);
+String FieldFault(StringView field, StringView value, StringView allowed) {
+  return Format(u"has the %s %s, which must be %s", field, value.empty() ? StringView(u"(empty)") : value, allowed);
+}
+
+Placement Invalid(StringView field, StringView value, StringView allowed) {
+  Placement placement;
+  placement.Refuse(field, value, allowed);
   return placement;
 }
 
 }  // namespace
+
+void Placement::Refuse(StringView field, StringView value, StringView allowed) {
+  status = LocationStatus::InvalidValues;
+  fault = FieldFault(field, value, allowed);
+}
 
 CurbApproach Placement::CurbFrom(engine::Arc arc) const {
   if (location.junction) return CurbApproach::Either;
@@ -32,15 +41,12 @@ Placement PlacementReader::Read(const IRowBuffer& row) const {
   if (!stored || !stored->IsLocated()) return {LocationStatus::NotLocated};
   const auto curb = static_cast<CurbApproach>(row.Integer(curb_).value_or(0));
   if (curb < CurbApproach::Either || curb > CurbApproach::NoUTurn) {
-    return Invalid(
-        Format(u"has the %s %s, which must be 0 (either side), 1 (right side), 2 (left side) or 3 (no U-turn)",
-               location_field::kCurbApproach, row.Text(curb_)));
+    return Invalid(location_field::kCurbApproach, row.Text(curb_),
+                   u"0 (either side), 1 (right side), 2 (left side) or 3 (no U-turn)");
   }
   // A share of a feature's length beyond its ends is a wrong value, whether or not the feature is there.
-  if (!(0 <= stored->position && stored->position <= 1)) {
-    return Invalid(
-        Format(u"has the %s %s, which must be from 0 to 1", location_field::kPosition, row.Text(columns_.position)));
-  }
+  if (!(0 <= stored->position && stored->position <= 1))
+    return Invalid(location_field::kPosition, row.Text(columns_.position), u"from 0 to 1");
   const std::optional<engine::Location> location = ToGraphLocation(network_.Graph(), *stored, curb);
   if (!location) return {LocationStatus::ElementMissing};
 

@@ -24,6 +24,9 @@ struct Placement {
   /// CurbApproach 9, ..." does. Empty where that is not known.
   String fault;
 
+  /// Marks the row `InvalidValues` because `field` holds `value`, which is not one of `allowed`.
+  void Refuse(StringView field, StringView value, StringView allowed);
+
   bool IsUsable() const {
     return status == LocationStatus::Ok || status == LocationStatus::NearestIsClosed || status == LocationStatus::Late;
   }

@@ -14,8 +14,10 @@ HRESULT TripEnds::Load(const SolveRequest& request, const SolveNetwork& network,
     const Limits& limits = limits_.emplace_back(Limits{row.Number(row.Fields().Find(cutoff_field)),
                                                        row.Integer(row.Fields().Find(count_field)),
                                                        network.Select(site.amounts, network.CostAttributes()).front()});
-    const bool is_sound = limits.cutoff.value_or(0) >= 0 && limits.count.value_or(1) >= 1;
-    if (site.IsUsable() && !is_sound) site.status = LocationStatus::InvalidValues;
+    if (site.IsUsable() && limits.cutoff.value_or(0) < 0)
+      site.Refuse(cutoff_field, row.Text(row.Fields().Find(cutoff_field)), u"a number of 0 or more");
+    if (site.IsUsable() && limits.count.value_or(1) < 1)
+      site.Refuse(count_field, row.Text(row.Fields().Find(count_field)), u"a whole number of 1 or more");
     if (read_more) read_more(row, site);
   };
   RETURN_IF_FAILED(Read(request, network, class_name, read_limits));

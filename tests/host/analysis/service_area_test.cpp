@@ -101,6 +101,9 @@ TEST(ServiceAreaSolver, TakesBreaksAndCostsFromTheRows) {
 
   EXPECT_TRUE(analysis.WasPartial());
   EXPECT_THAT(analysis.Numbers(kFacilities, u"Status"), ElementsAre(0, 0, 4, 5));
+  EXPECT_THAT(analysis.MessageTexts(),
+              testing::HasSubstr("Row 3 (\"C\") of Facilities has the Breaks_Minutes soon, "
+                                 "which must be numbers above zero parted by blanks or semicolons."));
   EXPECT_THAT(analysis.Numbers(kServiceAreaPolygons, u"UpperCutoff"), ElementsAre(2, 1));
   EXPECT_EQ(analysis.NamesAt(town.At("AB")), "0 - 1");
   EXPECT_EQ(analysis.NamesAt(town.At("EF", 0.8)), "0 - 1");

@@ -51,6 +51,9 @@ TEST(CostMatrixSolver, DescribesLinesAndReportsOriginsThatItLeavesOut) {
 
   EXPECT_TRUE(analysis.WasPartial());
   EXPECT_THAT(analysis.Numbers(kOrigins, u"Status"), ElementsAre(4, 5, 0));
+  EXPECT_THAT(
+      analysis.MessageTexts(),
+      testing::HasSubstr("Row 1 (\"A\") of Origins has the Cutoff_Minutes -1, which must be a number of 0 or more."));
   EXPECT_THAT(analysis.Numbers(kCostMatrixLines, u"OriginID"), ElementsAre(3, 3));
   EXPECT_THAT(analysis.Numbers(kCostMatrixLines, u"DestinationID"), ElementsAre(2, 1));
   EXPECT_THAT(analysis.Numbers(kCostMatrixLines, u"Total_Meters"), ElementsAre(200, 400));
@@ -235,6 +238,8 @@ TEST(AllocationSolver, WritesWhoServesWhomInTheChosenDirection) {
   Must(analysis.Solve());
 
   EXPECT_THAT(analysis.Numbers(kFacilities, u"Status"), ElementsAre(0, 4, 0, 0));
+  EXPECT_THAT(analysis.MessageTexts(),
+              testing::HasSubstr("of Facilities has the Weight -1, which must be a number of 0 or more."));
   EXPECT_THAT(analysis.Numbers(kFacilities, u"DemandWeight"), ElementsAre(0, 0, 0, 7));
   EXPECT_THAT(analysis.Numbers(kFacilities, u"TotalWeighted_Minutes"), ElementsAre(0, 0, 0, 22));
   EXPECT_THAT(analysis.Numbers(kDemandPoints, u"FacilityID"), ElementsAre(4, 4, 4, -1));

@@ -147,7 +147,7 @@ class ServiceAreaSolve {
       if (const auto own = ParseBreaks(row.Text(row.Fields().Find(field)))) {
         facilities_.list.push_back({site, own->empty() ? *defaults : *own});
       } else {
-        site.status = LocationStatus::InvalidValues;
+        site.Refuse(field, row.Text(row.Fields().Find(field)), u"numbers above zero parted by blanks or semicolons");
       }
     };
     RETURN_IF_FAILED(sites_.Read(request_, Network(), analysis_class::kFacilities, read_breaks));
