@@ -107,6 +107,12 @@ int Describe(const CommandContext& context, StringView name) {
   if (SUCCEEDED(result)) result = DescribeByName(name, &description);
   if (IsCancelled(context.cancel.Get())) result = E_ABORT;
   if (FAILED(result)) return ReportResult(context.json, result);
+  // Told on the side, as any command's warnings are, unless the whole description is wanted as JSON.
+  if (!context.json && description.contains("warnings")) {
+    for (const Json& warning : description["warnings"])
+      PrintMessage({{.severity = Severity::Warning, .text = FromUtf8(warning.get<std::string>())}});
+    description.erase("warnings");
+  }
   context.json ? PrintJson(description) : PrintOutline(description);
   return kSuccess;
 }

@@ -4,7 +4,9 @@
 
 #include "cli/describe_network.h"
 #include "host/api/catalog.h"
+#include "host/geodatabase/files/vector_reader.h"
 #include "platform/files.h"
+#include "platform/format.h"
 
 namespace trellion {
 namespace {
@@ -72,6 +74,31 @@ HRESULT ListContents(const IDatasetContainer& container, const String& prefix, J
   return S_OK;
 }
 
+/// The tables of a folder whose file names are not UTF-8, which no command can name, so that they are told of rather
+/// than missing unseen: a shapefile once, without its dBASE table.
+StringArray TablesNotUtf8(StringView folder) {
+  StringArray files = NamesNotUtf8(folder);
+  std::erase_if(files, [](const String& file) { return !gdb::IsFolderTable(file); });
+  StringArray tables;
+  for (const String& file : files) {
+    const bool is_companion = EndsWithIgnoringCase(file, u".dbf") &&
+                              ContainsIgnoringCase(files, Concat(WithoutExtension(file), u".shp"));
+    if (!is_companion) tables.push_back(Concat(u"\"", file, u"\""));
+  }
+  return tables;
+}
+
+void WarnOfTablesNotUtf8(const IWorkspace& workspace, Json& description) {
+  if (workspace.Kind() != WorkspaceType::FileSystem) return;
+  const StringArray tables = TablesNotUtf8(workspace.CatalogPath());
+  if (tables.empty()) return;
+  const bool one = tables.size() == 1;
+  description["warnings"].push_back(ToUtf8(Format(
+      u"%s %s not listed: a name that is not UTF-8 text, shown here with each byte that is not as \\xFF, cannot be "
+      u"given to a command, so %s cannot be used. Rename %s in UTF-8.",
+      Join(tables, u", "), one ? u"is" : u"are", one ? u"the file" : u"the files", one ? u"it" : u"them")));
+}
+
 }  // namespace
 
 HRESULT DescribeDataset(IDataset& dataset, Json* description) {
@@ -83,7 +110,10 @@ HRESULT DescribeDataset(IDataset& dataset, Json* description) {
   if (const auto table = As<ITable>(&dataset)) return DescribeTable(*table, *description);
   if (const auto network = As<INetworkDataset>(&dataset)) return DescribeNetwork(*network, *description);
   const auto container = As<IDatasetContainer>(&dataset);
-  return container ? ListContents(*container, {}, (*description)["contents"] = Json::array()) : S_OK;
+  if (!container) return S_OK;
+  RETURN_IF_FAILED(ListContents(*container, {}, (*description)["contents"] = Json::array()));
+  if (const auto workspace = As<IWorkspace>(&dataset)) WarnOfTablesNotUtf8(*workspace, *description);
+  return S_OK;
 }
 
 }  // namespace trellion

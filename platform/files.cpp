@@ -291,6 +291,18 @@ HRESULT ListFolder(StringView folder, StringArray* names) {
   return Outcome(error, u"list", folder);
 }
 
+StringArray NamesNotUtf8(StringView folder) {
+  StringArray names;
+  std::error_code error;
+  for (fs::directory_iterator entry(Native(folder), error); !error && entry != fs::directory_iterator();
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().native();
+    if (!IsUtf8(name)) names.push_back(EscapedUtf8(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 HRESULT ReadFile(StringView path, std::string* bytes) {
   return ReadFile(path, bytes, std::numeric_limits<std::size_t>::max());
 }

@@ -38,6 +38,9 @@ HRESULT RemovePath(StringView path);
 HRESULT RenamePath(StringView from, StringView to);
 /// The names in a folder, sorted. A name that is not UTF-8 is left out, since no path made of its text would lead back.
 HRESULT ListFolder(StringView folder, StringArray* names);
+/// The names in a folder that `ListFolder` leaves out, escaped as `EscapedUtf8` does, sorted; none where it cannot be
+/// read.
+StringArray NamesNotUtf8(StringView folder);
 
 HRESULT ReadFile(StringView path, std::string* bytes);
 /// The same for a file that may be endless, such as a device: S_FALSE, with `bytes` empty, once it holds more than

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <charconv>
@@ -77,6 +78,26 @@ std::string ToUtf8(StringView text) {
 }
 
 bool IsUtf8(std::string_view bytes) { return ToUtf8(FromUtf8(bytes)) == bytes; }
+
+String EscapedUtf8(std::string_view bytes) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  const auto size = static_cast<std::int32_t>(bytes.size());
+  String text;
+  for (std::int32_t next = 0; next < size;) {
+    const std::int32_t start = next;
+    UChar32 character = 0;
+    U8_NEXT(bytes.data(), next, size, character);
+    if (character >= 0) {
+      text += FromUtf8(bytes.substr(start, next - start));
+      continue;
+    }
+    for (std::int32_t i = start; i < next; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      text += {u'\\', u'x', static_cast<char16_t>(kDigits[byte >> 4]), static_cast<char16_t>(kDigits[byte & 15])};
+    }
+  }
+  return text;
+}
 
 String ToUpper(StringView text) { return MapCharacters(text, u_toupper); }
 String ToLower(StringView text) { return MapCharacters(text, u_tolower); }

@@ -19,6 +19,9 @@ String FromUtf8(std::string_view text);
 std::string ToUtf8(StringView text);
 /// Whether the bytes are well-formed UTF-8, which `FromUtf8` keeps as they are.
 bool IsUtf8(std::string_view bytes);
+/// The text of the bytes, with each byte that is not part of well-formed UTF-8 written as \xFF, so that a name that
+/// `FromUtf8` would blur can still be told from another.
+String EscapedUtf8(std::string_view bytes);
 
 String ToUpper(StringView text);
 String ToLower(StringView text);

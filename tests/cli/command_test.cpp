@@ -186,6 +186,17 @@ TEST_F(Command, RefusesNamesThatAreNotUtf8AndWritesNothingUnderAnother) {
   ASSERT_EQ(ListFolder(host_.Folder(), &names), S_OK);
   for (const String& name : names) EXPECT_EQ(name.find(u'\uFFFD'), String::npos) << ToUtf8(name);
   EXPECT_FALSE(PathExists(host_.Path(u"out.gdb")));
+
+  // A folder that holds such a name is described all the same, with the file named as well as it can be.
+  ASSERT_EQ(Run({u"copy", u"stops.geojson", u"shapes/good.shp"}).status, 0);
+  ASSERT_EQ(std::system((in_folder + "cd shapes && for e in shp shx dbf; do cp good.$e \"$(printf 'b\\377d').$e\"; done")
+                            .c_str()),
+            0);
+  const CommandResult described = Run({u"describe", u"shapes"});
+  EXPECT_EQ(described.status, 0);
+  EXPECT_THAT(described.out, HasSubstr("good.shp"));
+  EXPECT_THAT(described.err, HasSubstr("warning: \"b\\xFFd.shp\" is not listed: a name that is not UTF-8 text"));
+  EXPECT_THAT(described.err, testing::Not(HasSubstr(".dbf")));
 }
 
 TEST_F(Command, CopyAndDescribeTakeLayersAndNamesInTheWorkspace) {
