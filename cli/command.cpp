@@ -115,6 +115,7 @@ class CommandLine {
     properties_->add_option("--field-mappings", table_, "How the fields of this table map to the sub-layer's")
         ->check(kNamesSomething);
     properties_->add_flag("--location-fields", location_fields_, "With --field-mappings, map the location fields too");
+    ListSharedOptions();
   }
 
   int Run(int argc, const char* const* argv) {
@@ -193,6 +194,25 @@ class CommandLine {
     const bool found = SUCCEEDED(StartHost()) && SUCCEEDED(CreateTool(name, &tool));
     ClearErrorInfo();
     return found;
+  }
+
+  static constexpr std::size_t kDescriptionColumn = 31;  // Counting the line's break.
+
+  /// Each command's help lists the options that every command takes as well, such as --overwrite for a copy.
+  void ListSharedOptions() {
+    std::string shared = "Options of every command, given before or after it:";
+    for (const CLI::Option* option : app_.get_options()) {
+      const std::string name = option->get_name(false, true);
+      if (name.find("--help") != std::string::npos || name == "--version") continue;
+      std::string type = option->get_type_name().empty() ? "" : " " + option->get_type_name();
+      if (!option->get_envname().empty()) type += " (Env:" + option->get_envname() + ")";
+      // Laid out as the options above it are: the description in a column of its own, or below a long name.
+      std::string line = "\n  " + name + type;
+      line += line.size() < kDescriptionColumn ? std::string(kDescriptionColumn - line.size(), ' ')
+                                                : "\n" + std::string(kDescriptionColumn - 1, ' ');
+      shared += line + option->get_description();
+    }
+    for (CLI::App* command : app_.get_subcommands(nullptr)) command->footer(shared + "\n\n" + command->get_footer());
   }
 
   const CLI::App* FindCommand(const std::string& name) {

@@ -176,8 +176,9 @@ struct Assignment {
 };
 
 /// Each KEY=VALUE, with the key spelt as the helper spells it. Keys may be written in any case.
-std::optional<Misuse> ReadAssignments(ITQSolverPropertiesHelperImpl& helper, const StringArray& texts,
+std::optional<Misuse> ReadAssignments(ITQSolverPropertiesHelperImpl& helper, const PropertiesRequest& request,
                                       std::vector<Assignment>* assignments) {
+  const StringArray& texts = request.assignments;
   const StringArray writable = KeysOf(helper, true);
   StringArray known = KeysOf(helper, false);
   for (const String& key : writable)
@@ -193,7 +194,8 @@ std::optional<Misuse> ReadAssignments(ITQSolverPropertiesHelperImpl& helper, con
     } else if (ContainsIgnoringCase(known, key)) {
       return Misuse{Format(u"The key %s is only read.", key)};
     } else {
-      return Misuse{Format(u"There is no key %s here.%s", key, DidYouMean(key, known))};
+      return Misuse{Format(u"There is no key %s here.%s `trellion properties %s%s` lists every key.", key,
+                           DidYouMean(key, known), request.subject, request.directions ? u" --directions" : u"")};
     }
   }
   return std::nullopt;
@@ -251,7 +253,7 @@ HRESULT WriteAll(Session& session, IMapLayer& layer, const PropertiesRequest& re
   Helper trial;
   RETURN_IF_FAILED(BindHelper(layer, request.directions, false, &trial));
   std::vector<Assignment> assignments;
-  if ((*misuse = ReadAssignments(*trial, request.assignments, &assignments))) return E_INVALIDARG;
+  if ((*misuse = ReadAssignments(*trial, request, &assignments))) return E_INVALIDARG;
   for (Assignment& assignment : assignments) SpellFlag(*trial, assignment);
   for (const Assignment& assignment : assignments) RETURN_IF_FAILED(Write(*trial, assignment));
 

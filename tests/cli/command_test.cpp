@@ -69,6 +69,15 @@ TEST_F(Command, HelpSaysWhatEachToolAndParameterIsFor) {
   EXPECT_EQ(overlaps["name"], "geometry_at_overlaps");
   EXPECT_TRUE(overlaps["summary"].is_string()) << overlaps;
   EXPECT_EQ(overlaps["keyword_summaries"].size(), 3u) << overlaps;
+
+  // A command's help names the options that every command takes too, such as the --overwrite that a copy's errors
+  // point to.
+  for (const char16_t* asked : {u"help", u"--help"}) {
+    const CommandResult copy = asked == StringView(u"help") ? RunTrellion(host_, {u"help", u"copy"})
+                                                            : RunTrellion(host_, {u"copy", u"--help"});
+    for (const char* option : {"--append", "--overwrite", "--output-coordinate-system", "--workspace", "--json"})
+      EXPECT_THAT(copy.out, HasSubstr(option)) << ToUtf8(asked);
+  }
 }
 
 TEST_F(Command, HelpSaysWhichRequiredValuesMayBeLeftOut) {

@@ -109,7 +109,8 @@ TEST_F(Properties, AFailedWriteChangesNothing) {
       {{u"UTurns=NO_UTURNS", u"DefaultCutoff=far"}, 1, "DefaultCutoff cannot take \"far\""},
       {{u"UTurns=NO_UTURNS", u"TravelDirection=true"}, 1, "Give one of: TRAVEL_TO, TRAVEL_FROM"},
       {{u"UTurns=NO_UTURNS", u"SolverName=Mine"}, 2, "only read"},
-      {{u"UTurns=NO_UTURNS", u"UTurn=NO_UTURNS"}, 2, "Did you mean UTurns?"},
+      {{u"UTurns=NO_UTURNS", u"UTurn=NO_UTURNS"}, 2, "Did you mean UTurns? `trellion properties Near` lists every"},
+      {{u"Nope=1"}, 2, "There is no key Nope here. `trellion properties Near` lists every key."},
       {{u"UTurns"}, 2, "no KEY=VALUE"},
   };
   for (const auto& [arguments, status, complaint] : cases) {
