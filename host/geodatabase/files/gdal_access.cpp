@@ -44,8 +44,10 @@ void InstallCancellableFiles() {
   files->truncate = [](void* file, vsi_l_offset size) { return VSIFTruncateL(static_cast<VSILFILE*>(file), size); };
   files->eof = [](void* file) -> int { return ReadIsCancelled() || VSIFEofL(static_cast<VSILFILE*>(file)); };
   files->close = [](void* file) { return VSIFCloseL(static_cast<VSILFILE*>(file)); };
-  // GDAL keeps the prefix as the pointer it is given, and the handler lasts as long as the process.
+  // GDAL keeps the prefix as the pointer it is given, and the handler lasts as long as the process; the callbacks it
+  // copies, so that ours are freed here.
   VSIInstallPluginHandler(kCancellablePrefix, files);
+  VSIFreeFilesystemPluginCallbacksStruct(files);
 }
 
 }  // namespace
