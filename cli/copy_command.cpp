@@ -245,7 +245,8 @@ class CopyRun {
 
   void WarnOfLeftOut(const StringArray& left_out) {
     if (!left_out.empty()) {
-      report_.warnings.push_back(Format(u"The target has no field for %s, which was left out.", Join(left_out, u", ")));
+      report_.warnings.push_back(Format(u"The target has no field for %s, which %s left out.", Join(left_out, u", "),
+                                        left_out.size() == 1 ? u"was" : u"were"));
     }
   }
 

@@ -127,7 +127,7 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
     return R"({"type": "FeatureCollection", "features": [{"type": "Feature",
       "properties": {"name": "Mill", "LANES": ")" +
            lanes +
-           R"(", "Width": 7}, "geometry": {"type": "LineString", "coordinates": [[500000, 0], [500010, 0]]}}],
+           R"(", "Width": 7, "Kerb": 1}, "geometry": {"type": "LineString", "coordinates": [[500000, 0], [500010, 0]]}}],
       "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32632"}}})";
   };
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.geojson"), more("3"))));
@@ -143,7 +143,7 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
     ASSERT_TRUE(Succeeded(Copy(u"more.geojson", target, {.append = true})));
     EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,3");
     EXPECT_EQ(ColumnText(*Open(target), u"Name"), "Große Gasse,null,Mill");
-    EXPECT_THAT(report_.warnings, testing::ElementsAre(u"The target has no field for Width, which was left out."));
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(u"The target has no field for Width, Kerb, which were left out."));
 
     const HRESULT refused = Copy(u"wrong.geojson", target, {.append = true});
     EXPECT_EQ(refused, DISP_E_TYPEMISMATCH);
