@@ -256,33 +256,59 @@ void Statement::Finalize::operator()(sqlite3_stmt* statement) const {
   sqlite3_finalize(statement);
 }
 
-void Statement::Bind(int parameter, std::nullptr_t) { sqlite3_bind_null(statement_.get(), parameter); }
+void Statement::Bind(int parameter, std::nullptr_t) { KeepBindFailure(sqlite3_bind_null(statement_.get(), parameter)); }
 
-void Statement::Bind(int parameter, std::int64_t value) { sqlite3_bind_int64(statement_.get(), parameter, value); }
+void Statement::Bind(int parameter, std::int64_t value) {
+  KeepBindFailure(sqlite3_bind_int64(statement_.get(), parameter, value));
+}
 
-void Statement::Bind(int parameter, double value) { sqlite3_bind_double(statement_.get(), parameter, value); }
+void Statement::Bind(int parameter, double value) {
+  KeepBindFailure(sqlite3_bind_double(statement_.get(), parameter, value));
+}
 
 void Statement::Bind(int parameter, std::string_view utf8) {
-  sqlite3_bind_text64(statement_.get(), parameter, Start(utf8), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  KeepBindFailure(
+      sqlite3_bind_text64(statement_.get(), parameter, Start(utf8), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 void Statement::Bind(int parameter, Blob blob) {
-  sqlite3_bind_blob64(statement_.get(), parameter, Start(blob.bytes), blob.bytes.size(), SQLITE_TRANSIENT);
+  KeepBindFailure(
+      sqlite3_bind_blob64(statement_.get(), parameter, Start(blob.bytes), blob.bytes.size(), SQLITE_TRANSIENT));
 }
 
 void Statement::Bind(int parameter, const RowSource& rows) {
-  sqlite3_bind_pointer(statement_.get(), parameter, const_cast<RowSource*>(&rows), RowSourcePointerType(), nullptr);
+  KeepBindFailure(sqlite3_bind_pointer(statement_.get(), parameter, const_cast<RowSource*>(&rows),
+                                       RowSourcePointerType(), nullptr));
 }
 
 void Statement::BindKept(int parameter, std::string_view bytes, bool is_blob) {
   if (is_blob) {
-    sqlite3_bind_blob64(statement_.get(), parameter, Start(bytes), bytes.size(), SQLITE_STATIC);
+    KeepBindFailure(sqlite3_bind_blob64(statement_.get(), parameter, Start(bytes), bytes.size(), SQLITE_STATIC));
   } else {
-    sqlite3_bind_text64(statement_.get(), parameter, Start(bytes), bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
+    KeepBindFailure(
+        sqlite3_bind_text64(statement_.get(), parameter, Start(bytes), bytes.size(), SQLITE_STATIC, SQLITE_UTF8));
   }
 }
 
+void Statement::KeepBindFailure(int code) {
+  if (bind_failure_ == SQLITE_OK) bind_failure_ = code;
+}
+
+HRESULT Statement::TakeBindFailure() {
+  const int code = std::exchange(bind_failure_, SQLITE_OK);
+  if (code == SQLITE_OK) return S_OK;
+  sqlite3* const database = sqlite3_db_handle(statement_.get());
+  sqlite3_reset(statement_.get());
+  if (code == SQLITE_TOOBIG) {
+    return Failure(E_INVALIDARG, Format(u"Cannot write %s: a value is larger than the %d bytes that a field may hold.",
+                                        PlaceOf(database), sqlite3_limit(database, SQLITE_LIMIT_LENGTH, -1)));
+  }
+  return Failure(code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_FAIL,
+                 Format(u"Cannot write %s: %s.", PlaceOf(database), FromUtf8(sqlite3_errstr(code))));
+}
+
 HRESULT Statement::Step() {
+  RETURN_IF_FAILED(TakeBindFailure());
   if (connection_) connection_->Drain();
   sqlite3* const database = sqlite3_db_handle(statement_.get());
   ITrackCancel* const tracker =
@@ -310,6 +336,7 @@ Statement::ConnectionHold::ConnectionHold(Statement& statement)
 Statement::ConnectionHold::~ConnectionHold() { sqlite3_mutex_leave(sqlite3_db_mutex(database_)); }
 
 HRESULT Statement::StepHeld() {
+  RETURN_IF_FAILED(TakeBindFailure());
   const int code = sqlite3_step(statement_.get());
   const HRESULT result =
       code == SQLITE_ROW || code == SQLITE_DONE ? S_OK : LastFailure(sqlite3_db_handle(statement_.get()));
@@ -436,6 +463,8 @@ int Connection::WaitForWriter(void* connection, int attempts) {
   wait_was_cancelled = waiting.wait_->WasCancelled();
   return 0;
 }
+
+void Connection::LimitValueBytes(int bytes) { sqlite3_limit(database_.get(), SQLITE_LIMIT_LENGTH, bytes); }
 
 HRESULT Connection::Script(const std::string& sql) {
   // Most scripts are one statement, such as a savepoint, which is kept for the next time.

@@ -89,8 +89,13 @@ class Statement {
   };
 
   HRESULT StepHeld();
+  /// A value that SQLite would not bind, such as one beyond its most bytes, fails the next step: the statement would
+  /// otherwise store null in its place.
+  void KeepBindFailure(int code);
+  HRESULT TakeBindFailure();
 
   std::unique_ptr<sqlite3_stmt, Finalize> statement_;
+  int bind_failure_ = 0;
   bool stops_when_cancelled_ = false;
   Connection* connection_ = nullptr;
 };
@@ -120,6 +125,9 @@ class Connection {
 
   /// Runs statements that have no parameters.
   HRESULT Script(const std::string& sql);
+
+  /// The most bytes that a text or blob may hold, smaller than SQLite's own by default.
+  void LimitValueBytes(int bytes);
 
   template <class... Values>
   HRESULT Prepare(Statement* statement, std::string_view sql, const Values&... values) {

@@ -88,6 +88,27 @@ TEST(Connection, TellsOfADatabaseAtItsMostPagesAsSuch) {
   EXPECT_EQ(said.find("disk is full"), std::string::npos) << said;
 }
 
+// SQLite stores null for a value that it refused to bind, and the statement still succeeds.
+TEST(Connection, RefusesAValueBeyondTheMostBytesOfAFieldRatherThanStoreNull) {
+  const ScratchFolder folder;
+  Connection database;
+  ASSERT_EQ(database.Open(Concat(folder.Path(), u"/data.db"), true), S_OK);
+  ASSERT_EQ(database.Script("CREATE TABLE t (a)"), S_OK);
+  database.LimitValueBytes(100);
+  for (const std::string& value : {std::string(101, 'x'), std::string(101, '\0')}) {
+    const HRESULT inserted = database.Run("INSERT INTO t VALUES (?)", std::string_view(value));
+    ASSERT_TRUE(FAILED(inserted));
+    const std::string said = ToUtf8(TakeErrorInfo(inserted));
+    EXPECT_NE(said.find("larger than the 100 bytes that a field may hold"), std::string::npos) << said;
+    const HRESULT blob = database.Run("INSERT INTO t VALUES (?)", Blob{value});
+    EXPECT_TRUE(FAILED(blob));
+    TakeErrorInfo(blob);
+  }
+  EXPECT_EQ(CountRows(database), 0);
+  ASSERT_EQ(database.Run("INSERT INTO t VALUES (?)", std::string_view(std::string(50, 'x'))), S_OK);
+  EXPECT_EQ(CountRows(database), 1);
+}
+
 TEST(Connection, AStatementMayOutliveIt) {
   Statement kept;
   {
