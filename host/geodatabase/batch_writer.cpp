@@ -79,7 +79,7 @@ void ValueRows::PutBytes(int parameter, Kind kind, std::string_view bytes) {
   Value& at = At(parameter);
   at.kind = kind;
   at.start = bytes_.size();
-  at.size = static_cast<std::uint32_t>(bytes.size());
+  at.size = bytes.size();
   bytes_.append(bytes);
 }
 

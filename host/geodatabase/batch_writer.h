@@ -61,7 +61,7 @@ class ValueRows {
   enum class Kind : std::uint8_t { Null, Integer, Real, Text, Blob };
   struct Value {
     Kind kind = Kind::Null;
-    std::uint32_t size = 0;
+    std::size_t size = 0;
     union {
       std::int64_t integer = 0;
       double real;
