@@ -456,6 +456,9 @@ TEST_F(CopyTest, AShapefileWhoseFilesAreMissingOrDisagreeIsRefusedAndNothingIsWr
       {damage(u"set/s.dbf", {}, 2, 5), u"set/s.dbf",
        u"\": its header counts 3 records, and it holds only 2, so it is cut short."},
       {damage(u"set/s.dbf", {kDbaseCount, 4}, 3, 1), u"set/s.dbf", u"\": its header counts 4 records, and it holds only 3,"},
+      // GDAL would read the records that the header counts, and pass over the rest; not the mark that ends the file.
+      {damage(u"set/s.dbf", {kDbaseCount, 2}, std::nullopt), u"set/s.dbf",
+       u"\": its header counts 2 records, and it holds 3, so those beyond the count would be lost."},
       {damage(u"set/s.shp", {}, std::nullopt, 300), u"set/s.shp",
        u"\": \"s.shx\" tells of shapes beyond its end, so it is cut short."},
       {damage(u"set/s.shx", {}, std::nullopt, 116), u"set/s.shp", u"\": \"s.shx\" is cut short."},

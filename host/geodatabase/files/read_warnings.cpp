@@ -152,6 +152,18 @@ bool IsWrittenAs(std::string_view number, std::int64_t value) {
   return error == std::errc() && end == number.data() + number.size() && read == value;
 }
 
+// A number as a dBASE table writes it, without the blanks around it, or none where the text is not one. GDAL reads as
+// much of a text as makes a number, and 0 where none does, so `abc` is read as 0 and `12abc` as 12.
+std::optional<double> DbaseNumber(std::string_view text) {
+  // Neither infinity nor a value that is not a number is written so.
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
+  double number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (end != text.data() + text.size() || error == std::errc::invalid_argument) return std::nullopt;
+  return number;
+}
+
 // The file of a shapefile's set with this extension, which GDAL looks for in lower case and then in upper case; empty
 // where there is none.
 String SetMember(StringView shapefile, std::string_view extension) {
@@ -197,6 +209,8 @@ std::int64_t BigEndian(std::string_view bytes) {
 struct DbaseRecords {
   std::int64_t counted = 0;
   std::int64_t held = 0;
+  /// Whether a record follows those counted, which GDAL would pass over: not the mark that may end the file.
+  bool holds_more = false;
 };
 
 // None where the header cannot be read, which GDAL then tells of.
@@ -208,7 +222,13 @@ std::optional<DbaseRecords> ReadDbaseRecords(StringView table) {
   const std::int64_t header_size = LittleEndian(std::string_view(header).substr(8, 2));
   const std::int64_t record_size = LittleEndian(std::string_view(header).substr(10, 2));
   if (record_size == 0 || header_size > size) return std::nullopt;
-  return DbaseRecords{LittleEndian(std::string_view(header).substr(4, 4)), (size - header_size) / record_size};
+  DbaseRecords records{LittleEndian(std::string_view(header).substr(4, 4)), (size - header_size) / record_size};
+  if (records.held > records.counted) {
+    // Each record begins with a blank, or with an asterisk where it is deleted.
+    const std::string mark = BytesAt(table, header_size + records.counted * record_size, 1);
+    records.holds_more = mark == " " || mark == "*";
+  }
+  return records;
 }
 
 // What a shapefile's .shx tells: how many shapes there are, by the length that its header gives, and where the last
@@ -285,6 +305,12 @@ HRESULT CheckFolderTableRows(StringView file) {
   if (rows && rows->counted > rows->held) {
     return Failure(E_FAIL, Format(u"Cannot read \"%s\": its header counts %s records, and it holds only %s, so it is cut "
                                   u"short. Restore it from a whole copy.",
+                                  table, rows->counted, rows->held));
+  }
+  if (rows && rows->holds_more) {
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\": its header counts %s records, and it holds %s, so those beyond "
+                                  u"the count would be lost. Correct the count in its header, or restore the file "
+                                  u"from a whole copy.",
                                   table, rows->counted, rows->held));
   }
   const std::optional<ShapeIndex> shapes = is_shapefile ? ReadShapeIndex(file) : std::nullopt;
@@ -375,39 +401,63 @@ std::string_view WrittenIntegers::Find(std::int64_t id, const std::string& name)
   return found == values_.end() ? std::string_view() : std::string_view(found->second);
 }
 
-std::string WrittenDbaseValues::Find(std::int64_t record, int field) {
-  if (!opened_) {
-    opened_ = true;
-    const String table = HasExtension(file_, u"shp") ? SetMember(file_, "dbf") : file_;
-    // A header of 32 bytes that gives its own size at byte 8 and a record's at 10, then 32 bytes for each field, with
-    // its kind at byte 11 and its width at 16 (and 17, for a text), up to a carriage return.
-    constexpr std::size_t kHeader = 32, kField = 32;
-    const std::string header = BytesAt(table, 0, kHeader);
-    if (header.size() < kHeader) return {};
-    header_size_ = LittleEndian(std::string_view(header).substr(8, 2));
-    record_size_ = LittleEndian(std::string_view(header).substr(10, 2));
-    const std::string layout =
-        BytesAt(table, kHeader, static_cast<std::size_t>(std::max<std::int64_t>(header_size_, 0)));
-    std::int64_t offset = 1;  // After the mark of a deleted record.
-    for (std::size_t at = 0; at + kField <= layout.size() && layout[at] != '\r'; at += kField) {
-      const auto width = [&](std::size_t i) { return std::int64_t{static_cast<unsigned char>(layout[at + i])}; };
-      const std::int64_t bytes = width(16) + (layout[at + 11] == 'C' ? 256 * width(17) : 0);
-      fields_.push_back({offset, bytes});
-      offset += bytes;
-    }
-    table_.open(ToUtf8(table), std::ios::binary);
+void WrittenDbaseValues::ReadLayout() {
+  opened_ = true;
+  const String table = HasExtension(file_, u"shp") ? SetMember(file_, "dbf") : file_;
+  // A header of 32 bytes that gives its own size at byte 8 and a record's at 10, then 32 bytes for each field, with
+  // its kind at byte 11 and its width at 16 (and 17, for a text), up to a carriage return.
+  constexpr std::size_t kHeader = 32, kField = 32;
+  const std::string header = BytesAt(table, 0, kHeader);
+  if (header.size() < kHeader) return;
+  header_size_ = LittleEndian(std::string_view(header).substr(8, 2));
+  record_size_ = LittleEndian(std::string_view(header).substr(10, 2));
+  const std::string layout = BytesAt(table, kHeader, static_cast<std::size_t>(std::max<std::int64_t>(header_size_, 0)));
+  std::int64_t offset = 1;  // After the mark of a deleted record.
+  for (std::size_t at = 0; at + kField <= layout.size() && layout[at] != '\r'; at += kField) {
+    const auto width = [&](std::size_t i) { return std::int64_t{static_cast<unsigned char>(layout[at + i])}; };
+    const char kind = layout[at + 11];
+    const std::int64_t bytes = width(16) + (kind == 'C' ? 256 * width(17) : 0);
+    fields_.push_back({offset, bytes, kind == 'N' || kind == 'F'});
+    offset += bytes;
   }
-  if (field < 0 || static_cast<std::size_t>(field) >= fields_.size() || !table_) return {};
-  const Place& place = fields_[static_cast<std::size_t>(field)];
-  std::string value(static_cast<std::size_t>(place.width), '\0');
-  table_.seekg(header_size_ + record * record_size_ + place.offset);
-  table_.read(value.data(), static_cast<std::streamsize>(value.size()));
+  table_.open(ToUtf8(table), std::ios::binary);
+}
+
+std::string_view WrittenDbaseValues::Record(std::int64_t record) {
+  if (!opened_) ReadLayout();
+  if (record == record_number_) return record_;
+  record_number_ = -1;
+  if (!table_ || record_size_ <= 0) return {};
+  // Records are mostly read one after the other, which the stream then reads ahead without seeking.
+  const std::int64_t offset = header_size_ + record * record_size_;
+  if (offset != position_) table_.seekg(offset);
+  record_.resize(static_cast<std::size_t>(record_size_));
+  table_.read(record_.data(), static_cast<std::streamsize>(record_.size()));
+  position_ = table_ ? offset + record_size_ : -1;
   if (!table_) {
     table_.clear();
     return {};
   }
+  record_number_ = record;
+  return record_;
+}
+
+std::string WrittenDbaseValues::Find(std::int64_t record, int field) {
+  const std::string_view bytes = Record(record);
+  if (bytes.empty() || field < 0 || static_cast<std::size_t>(field) >= fields_.size()) return {};
+  const Place& place = fields_[static_cast<std::size_t>(field)];
+  if (place.offset + place.width > std::ssize(bytes)) return {};
+  const std::string_view value =
+      bytes.substr(static_cast<std::size_t>(place.offset), static_cast<std::size_t>(place.width));
   const std::size_t start = value.find_first_not_of(' ');
-  return start == std::string::npos ? std::string() : value.substr(start, value.find_last_not_of(' ') + 1 - start);
+  if (start == std::string_view::npos) return {};
+  return std::string(value.substr(start, value.find_last_not_of(' ') + 1 - start));
+}
+
+bool WrittenDbaseValues::IsNumeric(int field) {
+  if (!opened_) ReadLayout();
+  return field >= 0 && static_cast<std::size_t>(field) < fields_.size() &&
+         fields_[static_cast<std::size_t>(field)].numeric;
 }
 
 bool IsDbaseIntegerReal(const OGRFieldDefn& field) { return field.GetType() == OFTReal && field.GetPrecision() == 0; }
@@ -422,6 +472,30 @@ void KeepDbaseValuesAsWritten(const OGRFeature& feature, std::int64_t record, st
     row.SetValue(first + i, FromUtf8(value));
     if (IsWideInteger(value))
       notes.Note(record, WideIntegerNote(FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()), FromUtf8(value)));
+  }
+}
+
+void NoteChangedDbaseNumbers(const OGRFeature& feature, std::int64_t record, std::int32_t first,
+                             const FieldDefs& fields, WrittenDbaseValues& written, ReadNotes& notes) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    const OGRFieldType type = feature.GetFieldDefnRef(i)->GetType();
+    const bool integer = type == OFTInteger || type == OFTInteger64;
+    if ((!integer && type != OFTReal) || fields[first + i].type == FieldType::Text) continue;
+    if (!feature.IsFieldSetAndNotNull(i) || !written.IsNumeric(i)) continue;
+    const std::string value = written.Find(record, i);
+    if (value.empty() || IsWideInteger(value)) continue;
+    const std::optional<double> number = DbaseNumber(value);
+    if (number && (!integer || IsWrittenAs(value, feature.GetFieldAsInteger64(i)) ||
+                   *number == static_cast<double>(feature.GetFieldAsInteger64(i))))
+      continue;
+    const String name = FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef());
+    const String read = integer ? ToString(std::int64_t{feature.GetFieldAsInteger64(i)})
+                                : ToString(feature.GetFieldAsDouble(i));
+    notes.Note(record, number ? Format(u"the value of \"%s\", \"%s\", is not written as an integer, which the field "
+                                       u"holds, and was read as %s.",
+                                       name, FromUtf8(value), read)
+                              : Format(u"the value of \"%s\", \"%s\", is not a number, and was read as %s.", name,
+                                       FromUtf8(value), read));
   }
 }
 

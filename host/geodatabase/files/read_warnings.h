@@ -37,8 +37,9 @@ bool HoldsCountedRecords(StringView file);
 
 /// Fails where GDAL would read fewer values of a shapefile or a dBASE table than it holds, without a word, or fail on
 /// one in its own words: a shapefile without its .dbf, whose shapes it reads without the values of their fields; a .dbf
-/// whose header counts more records than it holds; a .shx that counts another number of shapes than the .dbf rows, or
-/// tells of shapes beyond the end of the .shp. Its fields can still be read, so that it can be replaced.
+/// whose header counts more records than it holds, or fewer, when it passes over the rest; a .shx that counts another
+/// number of shapes than the .dbf rows, or tells of shapes beyond the end of the .shp. Its fields can still be read, so
+/// that it can be replaced.
 HRESULT CheckFolderTableRows(StringView file);
 
 /// Whether GDAL reads the file as text in delimited fields, by its extension.
@@ -86,18 +87,28 @@ class WrittenDbaseValues {
   /// The value of `field` in `record`, both counted from 0, without the blanks around it; empty where there is none.
   /// Reads the layout of the file when first asked.
   std::string Find(std::int64_t record, int field);
+  /// Whether the file writes the values of `field` as numbers.
+  bool IsNumeric(int field);
 
  private:
   struct Place {
     std::int64_t offset = 0;  ///< From the start of a record.
     std::int64_t width = 0;
+    bool numeric = false;
   };
+
+  void ReadLayout();
+  /// The bytes of a record, kept until another is asked for; empty where it cannot be read.
+  std::string_view Record(std::int64_t record);
 
   const String file_;
   bool opened_ = false;
   std::ifstream table_;
   std::int64_t header_size_ = 0, record_size_ = 0;
   std::vector<Place> fields_;
+  std::string record_;
+  std::int64_t record_number_ = -1;  ///< Of the record in `record_`, where one is.
+  std::int64_t position_ = -1;       ///< Where the stream stands in the file, where that is known.
 };
 
 /// Whether GDAL reads a field of a dBASE table, one of integers by its layout, as reals.
@@ -108,6 +119,13 @@ bool IsDbaseIntegerReal(const OGRFieldDefn& field);
 void KeepDbaseValuesAsWritten(const OGRFeature& feature, std::int64_t record, std::int32_t first,
                               const std::vector<int>& fields, WrittenDbaseValues& written, IRowBuffer& row,
                               ReadNotes& notes);
+
+/// Notes each number of a dBASE table whose fields from `first` on are those of `feature`, that GDAL read as
+/// another than the file writes: a text that is no number, which it reads as far as it makes one, and a real in a field
+/// of integers, which it cuts. Those that the row keeps as written, as text, are left alone, and so are integers beyond
+/// the 64-bit range, which are told of as such.
+void NoteChangedDbaseNumbers(const OGRFeature& feature, std::int64_t record, std::int32_t first,
+                             const FieldDefs& fields, WrittenDbaseValues& written, ReadNotes& notes);
 
 /// Whether GDAL clamped an integer of the feature to an end of the 64-bit range, or read it there.
 bool HasClampedInteger(const OGRFeature& feature);

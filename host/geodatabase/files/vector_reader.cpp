@@ -429,7 +429,8 @@ class LayerReader final : public FeatureReader {
   HRESULT Open(StringView layer_name) {
     RETURN_IF_FAILED(CheckFolderTableRows(file_));
     RETURN_IF_FAILED(source_.OpenLayer(file_, layer_name, &layer_));
-    has_ids_ = IsFolderTable(file_) || HasExtension(file_, u"gpkg");
+    is_dbase_ = IsFolderTable(file_);
+    has_ids_ = is_dbase_ || HasExtension(file_, u"gpkg");
     is_json_ = IsJsonFile(file_);
     is_delimited_ = IsDelimitedText(file_);
     is_text_ = is_json_ || is_delimited_;
@@ -465,6 +466,8 @@ class LayerReader final : public FeatureReader {
     if (SUCCEEDED(result) && source_.AsWritten()) result = KeepAsWritten(*feature, row);
     if (SUCCEEDED(result) && !integer_reals_.empty())
       KeepDbaseValuesAsWritten(*feature, number, FirstAttribute(row.Fields()), integer_reals_, dbase_, row, notes_);
+    if (SUCCEEDED(result) && is_dbase_)
+      NoteChangedDbaseNumbers(*feature, number, FirstAttribute(row.Fields()), row.Fields(), dbase_, notes_);
     if (SUCCEEDED(result)) {
       KeepClampedIntegers(*feature, number, FirstAttribute(row.Fields()), is_json_ ? &written_ : nullptr,
                           [&](int field) { return WrittenInFile(number, field); }, row, notes_);
@@ -536,6 +539,7 @@ class LayerReader final : public FeatureReader {
   bool has_ids_ = false;
   bool is_json_ = false;
   bool is_delimited_ = false;
+  bool is_dbase_ = false;
   // The feature of the reading without types that is in step with the last one read, where there is that reading.
   OGRFeatureUniquePtr untyped_;
   // Infinity cannot be written in a text file, so a real read as infinite lay beyond the range of doubles.

@@ -74,8 +74,8 @@ TEST_F(FilesTest, DbaseTablesLoseNothing) {
   EXPECT_TRUE(valid == FieldDefs({{u"Total_Mi_1"}, {u"Total_Minu"}, {u"a_b"}}));
 }
 
-/// A dBASE table of numbers of `width` digits and no decimals, one field of them, with a record for each of `values`.
-std::string DbaseNumbers(std::size_t width, const std::vector<std::string>& values) {
+/// A dBASE table of one field of numbers, `width` characters wide with `decimals`, and a record for each of `values`.
+std::string DbaseNumbers(std::size_t width, const std::vector<std::string>& values, char decimals = 0) {
   const auto little = [](std::size_t value, std::size_t bytes) {
     std::string written;
     for (std::size_t i = 0; i < bytes; ++i) written += static_cast<char>(value >> (8 * i) & 0xff);
@@ -84,7 +84,7 @@ std::string DbaseNumbers(std::size_t width, const std::vector<std::string>& valu
   std::string table = "\x03\x7e\x01\x01" + little(values.size(), 4) + little(32 + 32 + 1, 2) + little(1 + width, 2);
   table += std::string(20, '\0');
   table += std::string("N\0\0\0\0\0\0\0\0\0\0", 11) + "N" + std::string(4, '\0') + static_cast<char>(width);
-  table += std::string(15, '\0') + "\r";
+  table += decimals + std::string(14, '\0') + "\r";
   for (const std::string& value : values) table += " " + std::string(width - value.size(), ' ') + value;
   return table + "\x1a";
 }
@@ -128,6 +128,38 @@ TEST_F(FilesTest, AnIntegerOfADbaseTableIsReadAsItIsWrittenWhereADoubleWouldRoun
     EXPECT_THAT(FileColumn(file, u"N"),
                 testing::HasSubstr(ToUtf8(Format(u"its header counts %d records, and it holds only %d", records,
                                                  records - 1))));
+  }
+}
+
+TEST_F(FilesTest, ANumberOfADbaseTableThatGdalReadsAsAnotherIsTold) {
+  // GDAL reads as much of a text as makes a number, 0 where none does, and cuts a real in a field of integers; blanks,
+  // a sign and a real that is an integer change nothing.
+  const struct {
+    StringView file;
+    std::string table;
+    std::string read;
+    std::vector<std::pair<int, StringView>> changed;
+  } cases[] = {
+      {u"integers.dbf", DbaseNumbers(6, {"abc", "12abc", "1.5", "1e3", "  +7", "1.0", "-", "", "-3"}),
+       "0,12,1,1,7,1,0,null,-3",
+       {{0, u"\"abc\", is not a number, and was read as 0."},
+        {1, u"\"12abc\", is not a number, and was read as 12."},
+        {2, u"\"1.5\", is not written as an integer, which the field holds, and was read as 1."},
+        {3, u"\"1e3\", is not written as an integer, which the field holds, and was read as 1."},
+        {6, u"\"-\", is not a number, and was read as 0."}}},
+      {u"reals.dbf", DbaseNumbers(8, {"1.5x", "1,5", "2.25", "1e2", ".", "-0.5"}, 2), "1.5,1,2.25,100,0,-0.5",
+       {{0, u"\"1.5x\", is not a number, and was read as 1.5."},
+        {1, u"\"1,5\", is not a number, and was read as 1."},
+        {4, u"\".\", is not a number, and was read as 0."}}},
+  };
+  for (const auto& [file, table, read, changed] : cases) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), table)));
+    EXPECT_EQ(FileColumn(file, u"N"), read);
+    StringArray warnings;
+    for (const auto& [record, what] : changed)
+      warnings.push_back(Format(u"Feature %d of \"%s\": the value of \"N\", %s", record, PathTo(file), what));
+    EXPECT_THAT(gdb::TakeReadWarnings(), testing::ElementsAreArray(warnings));
   }
 }
 
