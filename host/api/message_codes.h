@@ -30,6 +30,7 @@ enum Code : std::int32_t {
   kValueNotUsed = 845,
   kOutputInMemory = 846,
   kNoTrafficProviders = 847,
+  kUnreadableInput = 848,
   kNameTooLong = 1945,
   kNotAnAnalysisLayer = 30001,
   kCannotOpenAnalysis = 30002,

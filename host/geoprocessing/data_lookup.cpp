@@ -143,11 +143,12 @@ HRESULT DeleteData(IGPValue& value) {
 }
 
 GPMessage NotAvailable(StringView subject, StringView name, HRESULT failure) {
-  GPMessage error = GPMessage::Error(message::kDoesNotExist, {String(subject), String(name)});
+  // The reason says what is wrong with data that is there, such as the row and field that cannot be read.
   const String reason = TakeErrorInfo(failure);
   if (failure != data_error::kNotFound && !reason.empty())
-    error.text = Concat(MessageText(error.code, error.inserts), u" ", reason);
-  else if (const String nearest = NearestLayerNames(name); !nearest.empty())
+    return GPMessage::Error(message::kUnreadableInput, {String(subject), reason});
+  GPMessage error = GPMessage::Error(message::kDoesNotExist, {String(subject), String(name)});
+  if (const String nearest = NearestLayerNames(name); !nearest.empty())
     error.text = MessageText(error.code, error.inserts) + nearest;
   return error;
 }

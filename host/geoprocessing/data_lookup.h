@@ -16,7 +16,7 @@ HRESULT OpenByValue(IGPValue& value, ComPtr<IUnknown>* object);
 HRESULT DecodeData(IGPValue& value, ComPtr<IGPValue>* decoded);
 HRESULT DeleteData(IGPValue& value);
 
-/// The error for data that could not be opened, with the reason when it is other than that nothing is there.
+/// The error for data that could not be opened: that nothing is there, or else the reason why it cannot be read.
 GPMessage NotAvailable(StringView subject, StringView name, HRESULT failure);
 
 /// " Did you mean A or B?" with the layers of the map whose names are nearest to a name that finds nothing; empty when

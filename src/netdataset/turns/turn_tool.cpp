@@ -25,8 +25,8 @@ void TurnTool::CheckTakenFields(const GPParameters& parameters, std::int32_t ind
 }
 
 std::int32_t TurnTool::CheckTurnClass(const GPParameters& parameters, std::int32_t index, IGPMessages& messages) {
-  // That an input does not exist says more than that it holds no turns.
-  if (parameters[index].IsEmpty() || messages.Message(index).code == message::kDoesNotExist) return 0;
+  // That an input does not exist, or cannot be read, says more than that it holds no turns.
+  if (parameters[index].IsEmpty() || messages.Message(index).IsError()) return 0;
   bool is_turn_class = false;
   std::int32_t max_edges = 0;
   dataset_utilities_->IsTurnFeatureClass(DescribeTable(parameters[index]).Get(), &is_turn_class, &max_edges);

@@ -69,6 +69,11 @@ TEST_F(SampleToolRun, ABadValueIsNamedAndNothingIsExecuted) {
       {{u"vehicle=CAR", u"speed=201"}, u"speed", message::kOutOfRange, "1 and 200"},
       {{u"vehicle=CAR", u"rests=5;x"}, u"rests", message::kWrongValueType, "\"x\""},
       {{u"vehicle=CAR", u"places=Nowhere"}, u"places", message::kDoesNotExist, "Places: \"Nowhere\""},
+      // A file that is there, with a row that cannot be read, is not said not to exist.
+      {{u"vehicle=CAR", u"places=" + host_.Write(u"torn.csv", "Name,WKT\na,\"POINT (9 50)\"\nb,\"POINT (9 50\"\n")},
+       u"places",
+       message::kUnreadableInput,
+       "Places: Cannot read feature 2 of"},
       {{u"vehicle=CAR", u"places=" + host_.InWorkspace()}, u"places", message::kWrongValueType, "Feature Layer"},
       {{u"vehicle=CAR", u"places=" + Lines()}, u"places", message::kWrongShapeType, "point"},
       {{u"vehicle=CAR", places, u"label_field=Title"}, u"label_field", message::kFieldNotFound, "Title"},

@@ -283,6 +283,10 @@ TEST_F(TownTurns, CountsNamesAndClassesAreChecked) {
       {town_.Run(u"IncreaseMaximumEdges", {Input(u"Five"), u"maximum_edges=5"}), message::kBadMaximumEdges},
       {town_.Run(u"IncreaseMaximumEdges", {Input(u"Full")}), message::kTurnsAtMostEdges},
       {town_.Run(u"UpdateByGeometry", {Input(u"Streets")}), message::kMustBe},
+      // Why an input cannot be read says more than that it is no turn class.
+      {town_.Run(u"UpdateByGeometry",
+                 {u"in_turn_features=" + town_.Write(u"torn.csv", "Name,WKT\na,\"LINESTRING (1 2, 3 4\"\n")}),
+       message::kUnreadableInput},
   };
   for (const auto& [run, code] : cases) EXPECT_TRUE(!run.Succeeded() && run.Find(code)) << run;
 }
