@@ -262,6 +262,10 @@ bool IsFolder(StringView path) {
   return fs::is_directory(Native(path), error);
 }
 
+bool IsReadOnly(StringView path) {
+  return access(Native(path).c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM);
+}
+
 HRESULT CreateFolders(StringView path) {
   std::error_code error;
   if (!path.empty()) fs::create_directories(Native(path), error);

@@ -32,6 +32,9 @@ bool PathIsURL(StringView text);
 
 bool PathExists(StringView path);
 bool IsFolder(StringView path);
+/// Whether the file or folder is there, and this process may not change it: it is on a read-only mount, or its
+/// permissions forbid it.
+bool IsReadOnly(StringView path);
 HRESULT CreateFolders(StringView path);
 /// A file or a whole folder; one that is not there counts as removed.
 HRESULT RemovePath(StringView path);

@@ -119,6 +119,9 @@ void CopyLogBeforeClosing(sqlite3* database) {
              path, path, FromUtf8(sqlite3_errstr(code))));
 }
 
+/// Whether this process cannot change the database, or cannot write beside it, where its log is kept.
+bool CannotBeChanged(StringView file) { return IsReadOnly(file) || IsReadOnly(ParentPath(file)); }
+
 /// Within this much of a limit, a write that failed found no room, whatever SQLite made of it.
 constexpr std::int64_t kNoRoom = 64 * 1024;
 
@@ -156,6 +159,7 @@ HRESULT LastFailure(sqlite3* database) {
   const int code = sqlite3_errcode(database);
   const String place = PlaceOf(database);
   if (code == SQLITE_BUSY) return std::exchange(wait_was_cancelled, false) ? E_ABORT : InUseFailure(place);
+  if ((code & 0xff) == SQLITE_READONLY) return ReadOnlyFailure(place);
   if (const StringView no_room = NoRoomReason(database); !no_room.empty())
     return Failure(E_FAIL, Format(u"Cannot write %s: %s.", place, no_room));
   return Failure(code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_FAIL,
@@ -380,13 +384,17 @@ Connection::~Connection() {
 
 HRESULT Connection::Open(StringView path, bool create, bool read_only) {
   Drain();
-  RETURN_IF_FAILED(OpenFile(path, create, read_only, false));
-  if (path.empty() ||
-      sqlite3_exec(database_.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_CANTOPEN)
-    return S_OK;
-  // A write-ahead log needs an index beside the database, which cannot be made where nothing can be written. Nobody
-  // can change the database there either, so it is read as it stands.
-  if (access(ToUtf8(ParentPath(path)).c_str(), W_OK) == 0 || errno != EROFS) return S_OK;
+  // A database that this process cannot change, with no log beside it, is read as it stands: opened as usual, SQLite
+  // would leave the log and its index behind where the folder can be written, and fail to read where it cannot. A log
+  // beside it is another program's, which is writing, and is read through.
+  const bool as_it_stands = !path.empty() && !create && CannotBeChanged(path) && !PathExists(Concat(path, u"-wal"));
+  RETURN_IF_FAILED(OpenFile(path, create, read_only || as_it_stands, as_it_stands));
+  if (path.empty() || as_it_stands) return S_OK;
+  const int probed = sqlite3_exec(database_.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  // The log needs an index beside the database, which cannot be made where nothing can be written. Nobody can change
+  // the database there either, so it is read as it stands.
+  if ((probed & 0xff) != SQLITE_CANTOPEN && (probed & 0xff) != SQLITE_READONLY) return S_OK;
+  if (!trellion::IsReadOnly(ParentPath(path))) return S_OK;
   return OpenFile(path, create, true, true);
 }
 
@@ -403,10 +411,12 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   cache_->Forget();
   database_.reset(database);
   row_sources_.clear();
-  is_read_only_ = read_only;
   if (code != SQLITE_OK) {
+    is_read_only_ = read_only;
     return Failure(E_FAIL, Format(u"Cannot open \"%s\": %s.", path, FromUtf8(sqlite3_errstr(code))));
   }
+  // SQLite opens a file that it may not write only to be read, without a word.
+  is_read_only_ = read_only || sqlite3_db_readonly(database, "main") == 1;
   place_ = PlaceOf(database);
   SetWaiting(true);
   // A misspelt field name in quotes must be an error, not a text.
@@ -566,6 +576,10 @@ void Connection::Drain() {
 
 HRESULT InUseFailure(StringView place) {
   return Failure(data_error::kLocked, Format(u"Another program is using %s. Try again when it has finished.", place));
+}
+
+HRESULT ReadOnlyFailure(StringView place) {
+  return Failure(E_ACCESSDENIED, Format(u"The workspace %s is read-only: nothing was changed.", place));
 }
 
 std::string Quoted(StringView name) { return ToUtf8(QuoteFieldName(name)); }

@@ -116,7 +116,7 @@ class Connection {
   void KeepToOneThread() { one_thread_ = true; }
   /// Whether to wait for another process's write to end, as `WriteWaitLimit` allows, or to give up at once.
   void SetWaiting(bool waiting);
-  /// Whether it was opened only to be read.
+  /// Whether it was opened only to be read, or can only be read, as a file that this process may not write.
   bool IsReadOnly() const { return is_read_only_; }
   /// Before the commit of a transaction that grows the file: fails, changing nothing, unless the disk has room for
   /// what the commit still writes to the log and for the copy of the log into the file, which would otherwise leave
@@ -219,6 +219,10 @@ StringArray TakeSaveWarnings();
 
 /// `data_error::kLocked`, for a write that waited in vain for another program's to `place`, which is given in quotes.
 HRESULT InUseFailure(StringView place);
+
+/// For a change to the workspace at `place`, which is given in quotes, that this process may not make, as on a
+/// read-only mount: nothing can have been changed there.
+HRESULT ReadOnlyFailure(StringView place);
 
 /// A table, column or index name as SQL.
 std::string Quoted(StringView name);

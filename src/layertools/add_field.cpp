@@ -184,7 +184,8 @@ HRESULT GPTQAddFieldToAnalysisLayer::AddFieldToTable(ITable& table, const FieldD
   if (IsCancelled(cancel)) return ReportCancelled(messages);
 
   SchemaChangeScope scope;
-  if (const HRESULT begun = scope.Begin(table); FAILED(begun)) return Fail(begun, messages, message::kCannotLockSchema);
+  if (const HRESULT begun = scope.Begin(table); FAILED(begun))
+    return begun == data_error::kLocked ? Fail(begun, messages, message::kCannotLockSchema) : ReportError(begun, messages);
   const HRESULT added = table.AddField(field);
   return FAILED(added) ? Fail(added, messages, message::kCannotAddField, {field.name}) : S_OK;
 }

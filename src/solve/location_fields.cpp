@@ -88,7 +88,8 @@ HRESULT AddLocationFieldsToInput(const GPParameters& parameters, ITable& table, 
     return E_FAIL;
   }
   if (const HRESULT locked = table.ChangeSchemaLock(SchemaLock::Exclusive); FAILED(locked)) {
-    messages.AddError(message::kCannotLockSchema);
+    // Only another program's use is told as such: a workspace that cannot be written says so itself.
+    if (locked == data_error::kLocked) messages.AddError(message::kCannotLockSchema);
     return locked;
   }
   const ScopeExit unlock([&] { table.ChangeSchemaLock(SchemaLock::Shared); });

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <thread>
 
@@ -555,6 +556,67 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
   for (const StringView target : {u"n.csv", u"s.shp", u"g.geojson", u"p.gpkg", u"streets.shp"})
     expected += ToUtf8(Concat(u"error: Cannot write \"", host_.Path(Concat(u"full/", target)), u"\": the disk is full.\n"));
   EXPECT_EQ(said, expected);
+}
+
+/// Each file in a folder, with what it holds.
+std::map<std::string, std::string> FilesIn(StringView folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(ToUtf8(folder))) {
+    std::string bytes;
+    EXPECT_EQ(ReadFile(FromUtf8(entry.path().native()), &bytes), S_OK) << entry.path();
+    files[entry.path().filename()] = std::move(bytes);
+  }
+  return files;
+}
+
+// A workspace that the command cannot write, on a read-only mount or where even its owner may not write, is read,
+// described and copied from as usual, and a change to it is refused in words that name it, leaving nothing behind, not
+// even the log that a geodatabase keeps while it is open.
+TEST_F(Command, AReadOnlyWorkspaceIsReadAndRefusesChangesNamingIt) {
+  host_.Write(u"one.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
+      "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  // A mount is made in a namespace of its own, which goes with its shell; a root that may not override permissions is
+  // held to them as any other user is. Where the workspace can still be written, there is nothing to show.
+  const std::string mounted = "unshare -rm sh -c 'mount --bind $w $w && mount -o remount,bind,ro $w || exit 77; ";
+  const std::string permitted =
+      "setpriv --bounding-set=-dac_override,-dac_read_search sh -c "
+      "'[ -w $w ] && { [ ! -e $w/data.gpkg ] || [ -w $w/data.gpkg ]; } && exit 77; ";
+  struct Case {
+    StringView workspace;
+    StringView dataset;
+    std::string lock;  ///< Makes $w read-only, then runs the commands in single quotes that follow it.
+  };
+  const Case cases[] = {
+      {u"mount.gdb", u"Mills", mounted},
+      {u"mount", u"mills.shp", mounted},
+      {u"files.gdb", u"Mills", "chmod 0444 $w/* && " + permitted},
+      {u"folder.gdb", u"Mills", "chmod 0555 $w && " + permitted},
+      {u"folder", u"mills.shp", "chmod 0555 $w && " + permitted},
+  };
+  const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
+  for (const auto& [workspace, dataset, lock] : cases) {
+    SCOPED_TRACE(ToUtf8(workspace));
+    const String target = Concat(workspace, u"/", dataset);
+    ASSERT_EQ(Run({u"copy", u"one.geojson", target}).status, 0);
+    const auto before = FilesIn(host_.Path(workspace));
+    const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && export c='" + command.string() + "' w='" +
+                               ToUtf8(workspace) + "' t='" + ToUtf8(target) + "' && " + lock +
+                               "$c copy --append one.geojson $t >/dev/null 2>refused; echo $? >statuses; "
+                               "$c describe $w >/dev/null 2>>said; echo $? >>statuses; "
+                               "$c copy $t out.geojson --overwrite >/dev/null 2>>said; echo $? >>statuses'";
+    const int status = WEXITSTATUS(std::system(script.c_str()));
+    std::system(ToUtf8(Concat(u"chmod -R u+w '", host_.Path(workspace), u"'")).c_str());
+    if (status == 77) GTEST_SKIP() << "The workspace could not be made read-only.";
+    std::string statuses, refused, said;
+    ASSERT_EQ(ReadFile(host_.Path(u"statuses"), &statuses), S_OK);
+    ASSERT_EQ(ReadFile(host_.Path(u"refused"), &refused), S_OK);
+    ASSERT_EQ(ReadFile(host_.Path(u"said"), &said), S_OK);
+    EXPECT_EQ(statuses, "1\n0\n0\n") << refused << said;
+    EXPECT_EQ(refused, ToUtf8(Concat(u"error: The workspace \"", host_.Path(workspace),
+                                     u"\" is read-only: nothing was changed.\n")));
+    EXPECT_EQ(said, "");
+    EXPECT_TRUE(FilesIn(host_.Path(workspace)) == before);
+  }
 }
 
 TEST_F(Command, ANewWorkspaceThatFindsNoRoomIsNamedAsGivenAndNotAsTheScratchFolderItIsMadeIn) {

@@ -178,6 +178,8 @@ class FolderStore final : public MirrorStore {
   /// One writer at a time, as in a geodatabase, so that two appends cannot both rewrite the rows that they read.
   HRESULT BeforeWriting() override {
     if (IsReadingFiles()) return S_OK;
+    // Refused before anything is begun, as the files are only written once the changes are saved.
+    if (IsReadOnly(Path())) return ReadOnlyFailure(Concat(u"\"", Path(), u"\""));
     const HRESULT locked = write_lock_.Acquire(Path());
     return locked == S_FALSE ? InUseFailure(Concat(u"\"", Path(), u"\"")) : locked;
   }

@@ -63,9 +63,9 @@ HRESULT GPTQIncreaseMaximumEdges::Execute(GPParameters& parameters, ITrackCancel
     messages.AddError(message::kTurnsBeingEdited);
     return E_FAIL;
   }
-  if (FAILED(turns->ChangeSchemaLock(SchemaLock::Exclusive))) {
-    messages.AddError(message::kCannotLockSchema);
-    return E_FAIL;
+  if (const HRESULT locked = turns->ChangeSchemaLock(SchemaLock::Exclusive); FAILED(locked)) {
+    if (locked == data_error::kLocked) messages.AddError(message::kCannotLockSchema);
+    return ReportError(locked, messages);
   }
   turns->ChangeSchemaLock(SchemaLock::Shared);
   if (const FieldDef* mistyped = FindMistypedField(turns->Fields(), parameters[kMaxEdges])) {

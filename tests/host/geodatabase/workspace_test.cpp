@@ -277,7 +277,7 @@ TEST_F(WorkspaceTest, AGeodatabaseOnAReadOnlyMountIsReadAndRefusesChanges) {
   EXPECT_EQ(ColumnText(*table, u"Name"), "kept");
   const HRESULT refused = InsertRows(*table, {{u"refused"}});
   EXPECT_TRUE(FAILED(refused));
-  EXPECT_THAT(ToUtf8(DescribeFailure(refused)), testing::HasSubstr("readonly"));
+  EXPECT_THAT(ToUtf8(DescribeFailure(refused)), testing::HasSubstr("is read-only: nothing was changed."));
   table.Reset();
   ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"city.gdb/T"), &table)));
   EXPECT_EQ(ColumnText(*table, u"Name"), "kept");
