@@ -10,6 +10,7 @@
 
 #include "host/api/catalog.h"
 #include "host/geodatabase/catalog.h"
+#include "host/geodatabase/field_matching.h"
 #include "host/geodatabase/field_values.h"
 #include "host/geodatabase/files/file_stores.h"
 #include "host/geodatabase/files/vector_reader.h"
@@ -94,8 +95,7 @@ class CopyRun {
   }
 
  private:
-  /// The position of a field in the source and in the target.
-  using FieldPair = std::pair<std::int32_t, std::int32_t>;
+  using FieldPair = gdb::FieldPair;
 
   ComPtr<ISpatialReference> NewReference() const {
     return options_.reference ? options_.reference : source_.SpatialReference();
@@ -216,22 +216,10 @@ class CopyRun {
   }
 
   std::vector<FieldPair> MatchByName(const FieldDefs& from, const ITable& target) {
-    const FieldDefs to = target.Fields();
-    // A field of the same name, or the one that a copy to this target would have renamed it to: the store fills some
-    // fields itself, such as the length of the shapes.
-    const FieldDefs renamed = target.Workspace()->ValidFields(from);
-    std::vector<FieldPair> pairs;
-    StringArray left_out;
-    for (std::int32_t i = 0; i < from.Count(); ++i) {
-      if (!from[i].editable) continue;
-      std::int32_t match = from[i].type == FieldType::Geometry ? to.Find(FieldType::Geometry) : to.Find(from[i].name);
-      const bool is_filled = match != kNoField && !to[match].editable;
-      if ((match == kNoField || is_filled) && from[i].type != FieldType::Geometry) match = to.Find(renamed[i].name);
-      if (match == kNoField) left_out.push_back(from[i].name);
-      if (match != kNoField) pairs.emplace_back(i, match);
-    }
-    WarnOfLeftOut(left_out);
-    return pairs;
+    gdb::MatchedFields matched =
+        gdb::MatchFieldsByName(from, target.Fields(), target.Workspace()->ValidFields(from));
+    WarnOfLeftOut(matched.left_out);
+    return std::move(matched.pairs);
   }
 
   /// Once for all of them, so that a user can find each field in the copy.

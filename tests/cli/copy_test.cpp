@@ -164,6 +164,37 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
   }
 }
 
+TEST_F(CopyTest, AnAppendTellsOfTheShapesThatTheTargetHasNoPlaceFor) {
+  for (const StringView plain : {u"plain.csv", u"by_hand.csv"})
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(plain), "Name,Lanes,Minutes\nMill,3,1\n")));
+  // A file that can hold shapes takes them, though it holds none yet.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"unshaped.csv"), "Name,Lanes,Minutes,WKT\nMill,3,1,\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"unshaped.geojson"), R"({"type": "Feature", "geometry": null,
+    "properties": {"Name": "Mill", "Lanes": 3, "Minutes": 1}})")));
+  const struct {
+    StringView target;
+    bool has_place;
+  } cases[] = {{u"city.gdb/Plain", false}, {u"plain.dbf", false},    {u"plain.gpkg", false},
+               {u"copied.csv", false},     {u"by_hand.csv", false},  {u"unshaped.csv", true},
+               {u"unshaped.geojson", true}};
+  for (const auto& [target, has_place] : cases) {
+    SCOPED_TRACE(ToUtf8(target));
+    if (!PathExists(PathTo(target))) {
+      ASSERT_TRUE(Succeeded(Copy(u"plain.csv", target)));
+    }
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", target, {.append = true})));
+    EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "3,2,1");
+    if (has_place) {
+      EXPECT_THAT(report_.warnings, testing::IsEmpty());
+      const auto shapes = As<IFeatureClass>(Open(target));
+      ASSERT_TRUE(shapes);
+      EXPECT_EQ(shapes->ShapeType(), GeometryType::Polyline);
+    } else {
+      EXPECT_THAT(report_.warnings, testing::ElementsAre(u"The target has no field for Shape, which was left out."));
+    }
+  }
+}
+
 TEST_F(CopyTest, DatesOfEveryYearComeBackUnchanged) {
   // 0001-01-01 often stands for "no date"; years of one or two digits were once read as a day, a month and a year.
   const std::string days[] = {"0001-01-01", "0007-07-04", "0012-12-31", "0013-01-01", "0099-12-31", "9999-12-31"};

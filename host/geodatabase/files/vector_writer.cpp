@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/api/shape.h"
+#include "host/geodatabase/field_matching.h"
 #include "host/geodatabase/field_values.h"
 #include "host/geodatabase/files/gdal_access.h"
 #include "host/geodatabase/files/read_warnings.h"
@@ -65,6 +66,15 @@ void DefineField(const FieldDef& field, OGRFieldDefn& target) {
                     : field.type == FieldType::Float ? OFSTFloat32
                                                      : OFSTNone);
   if (field.type == FieldType::Text) target.SetWidth(field.length);
+}
+
+/// The field of that name, in the same letter case where there is one: GDAL finds the first in any case.
+int FieldIndex(OGRFeatureDefn& layout, StringView name) {
+  const std::string wanted = ToUtf8(name);
+  for (int i = 0; i < layout.GetFieldCount(); ++i) {
+    if (wanted == layout.GetFieldDefn(i)->GetNameRef()) return i;
+  }
+  return layout.GetFieldIndex(wanted.c_str());
 }
 
 class Writer {
@@ -200,15 +210,7 @@ class Writer {
     layer_ = dataset_->GetLayer(0);
     // A value that does not fit a field of the file is refused, as it would be by a table, and not stored as 0.
     RETURN_IF_FAILED(ReadLayerFields(path_, {}, &target_fields_));
-    for (std::int32_t i = 0; i < fields_.Count(); ++i) {
-      if (!fields_[i].editable || fields_[i].type == FieldType::Geometry) continue;
-      targets_[i] = layer_->GetLayerDefn()->GetFieldIndex(ToUtf8(fields_[i].name).c_str());
-      if (targets_[i] == kNoField) left_out_.push_back(fields_[i].name);
-      const char* const name =
-          targets_[i] == kNoField ? "" : layer_->GetLayerDefn()->GetFieldDefn(targets_[i])->GetNameRef();
-      if (const std::int32_t found = target_fields_.Find(FromUtf8(name)); found != kNoField)
-        target_defs_[i] = target_fields_[found];
-    }
+    MatchFields();
     // A file of one kind of shape keeps to it, or it could not be read again.
     const std::int32_t shape = target_fields_.Find(FieldType::Geometry);
     if (shape != kNoField && target_fields_[shape].geometry.type != GeometryType::None) {
@@ -222,6 +224,23 @@ class Writer {
     layout_ = {OGR_GT_IsSubClassOf(type, wkbGeometryCollection) != 0, OGR_GT_HasZ(type) != 0, OGR_GT_HasM(type) != 0};
     NoteDimensionsLeftOut();
     return FromOgrReference(layer_->GetSpatialRef(), &reference_);
+  }
+
+  /// As an append to a table matches them. A layer that can hold shapes has a place for them, though the file may hold
+  /// none yet to tell their kind by.
+  void MatchFields() {
+    FieldDefs places = target_fields_;
+    if (layer_->GetGeomType() != wkbNone && places.Find(FieldType::Geometry) == kNoField)
+      places.Add(ShapeField({}, UnusedFieldName(places, u"Shape")));
+    // A new file would keep the names of the fields.
+    MatchedFields matched = MatchFieldsByName(fields_, places, fields_);
+    left_out_ = std::move(matched.left_out);
+    for (const auto& [from, to] : matched.pairs) {
+      if (places[to].type == FieldType::Geometry) continue;
+      targets_[from] = FieldIndex(*layer_->GetLayerDefn(), NameInFile(places, to));
+      target_defs_[from] = places[to];
+      if (targets_[from] == kNoField) left_out_.push_back(fields_[from].name);
+    }
   }
 
   void NoteDimensionsLeftOut() {

@@ -31,8 +31,9 @@ HRESULT CheckWritableFormat(StringView path);
 using FieldRenames = std::vector<std::pair<String, String>>;
 
 /// Writes a table in the format that the path's extension names, beside the path, and then renames it into place.
-/// The fields that the store fills are left out. On an append, `left_out` gets the table's fields that the file has
-/// no field for. A new file's format may hold shorter names than the table's, as `renamed` tells.
+/// The fields that the store fills are left out. On an append, which matches fields as one to a table does, `left_out`
+/// gets the table's fields, its shape among them, that the file has no place for. A new file's format may hold shorter
+/// names than the table's, as `renamed` tells.
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
                         StringArray* left_out = nullptr, FieldRenames* renamed = nullptr);
 
