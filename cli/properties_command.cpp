@@ -13,6 +13,7 @@
 #include "host/api/spatial_reference.h"
 #include "host/api/travel_mode.h"
 #include "host/api/workspaces.h"
+#include "host/geoprocessing/data_lookup.h"
 #include "host/geoprocessing/suggestions.h"
 #include "platform/date.h"
 #include "platform/format.h"
@@ -78,6 +79,8 @@ String ShownText(const Variant& value) {
 HRESULT FindAnalysisLayer(StringView name, ComPtr<IMapLayer>* layer) {
   RETURN_IF_FAILED(Utilities()->FindMapLayer(name, layer));
   if (*layer && As<IAnalysisContext>(*layer)) return S_OK;
+  if (const String missing = MissingWorkspaceNote(name); !missing.empty())
+    return Failure(E_INVALIDARG, Format(u"There is no analysis layer \"%s\".%s", name, missing));
   const String nearest = DidYouMean(name, Utilities()->MapLayerNames());
   return Failure(E_INVALIDARG, Format(u"There is no analysis layer \"%s\".%s `trellion describe` names the layers of "
                                       u"the workspace.",

@@ -24,11 +24,17 @@ std::optional<String> Locate(StringView path) {
   return DatasetTypeAt(inside) ? std::optional(inside) : std::nullopt;
 }
 
+HRESULT NotFoundNamingWorkspace(StringView path) {
+  const String note = MissingWorkspaceNote(path);
+  if (note.empty()) return NotFound(path);
+  return Failure(data_error::kNotFound, Concat(u"\"", path, u"\" does not exist.", note));
+}
+
 HRESULT OpenAtPath(StringView path, ComPtr<IUnknown>* object) {
   const std::optional<String> located = Locate(path);
   ComPtr<IDataset> dataset;
   // A file that is there but is no dataset is opened all the same, for the reason that it cannot be read.
-  if (!located && (PathIsURL(path) || !PathExists(path))) return NotFound(path);
+  if (!located && (PathIsURL(path) || !PathExists(path))) return NotFoundNamingWorkspace(path);
   RETURN_IF_FAILED(OpenDataset(located.value_or(String(path)), &dataset));
   if (const auto table = As<ITable>(dataset); table && !table->IsWritable()) Session::Current().KeepOpen(table);
   return Return(object, dataset);
@@ -151,6 +157,12 @@ GPMessage NotAvailable(StringView subject, StringView name, HRESULT failure) {
   if (const String nearest = NearestLayerNames(name); !nearest.empty())
     error.text = MessageText(error.code, error.inserts) + nearest;
   return error;
+}
+
+String MissingWorkspaceNote(StringView name) {
+  const String& missing = Session::Current().MissingWorkspace();
+  if (missing.empty() || name.empty() || name.starts_with(u'/') || PathIsURL(name) || PathExists(name)) return {};
+  return Concat(u" The workspace \"", missing, u"\" does not exist.");
 }
 
 String NearestLayerNames(StringView name) {

@@ -19,6 +19,10 @@ HRESULT DeleteData(IGPValue& value);
 /// The error for data that could not be opened: that nothing is there, or else the reason why it cannot be read.
 GPMessage NotAvailable(StringView subject, StringView name, HRESULT failure);
 
+/// " The workspace "W" does not exist." where a name that finds nothing would be looked up in the workspace, and the
+/// workspace that the user gave was missing as the command began; empty otherwise.
+String MissingWorkspaceNote(StringView name);
+
 /// " Did you mean A or B?" with the layers of the map whose names are nearest to a name that finds nothing; empty when
 /// none is near, or the name is a path.
 String NearestLayerNames(StringView name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/geoprocessing/data_lookup.h"
 #include "host/geoprocessing/message_texts.h"
 #include "platform/format.h"
 
@@ -41,8 +42,11 @@ class MessageList final : public ComObject<IGPMessages> {
 
  private:
   static GPMessage WithText(GPMessage message) {
-    if (message.text.empty() && message.code != message::kNone)
-      message.text = MessageText(message.code, message.inserts, message.severity);
+    if (!message.text.empty() || message.code == message::kNone) return message;
+    message.text = MessageText(message.code, message.inserts, message.severity);
+    // That a name finds nothing says little where the workspace that it is looked up in is missing.
+    if (message.code == message::kDoesNotExist && message.inserts.size() == 2)
+      message.text += MissingWorkspaceNote(message.inserts[1]);
     return message;
   }
 

@@ -134,6 +134,8 @@ HRESULT Session::Open(const SessionOptions& options) {
     paths_.push_back(place);
     if (options.makes_workspaces) made.emplace(place, OwnFilesPrefix(place));
   }
+  if (!places[0].empty() && places[0] != kMemoryWorkspace && !PathExists(places[0]))
+    missing_workspace_ = options.workspace;
   const auto open = [&](const String& path, ComPtr<IWorkspace>* opened) {
     if (path.empty() || (!options.makes_workspaces && !PathExists(path) && !IsInMemory(path))) return S_OK;
     return OpenOrCreateWorkspace(path, opened);

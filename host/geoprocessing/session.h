@@ -48,6 +48,9 @@ class Session {
   /// empty are removed, as they were made for nothing.
   void KeepWhatItWrote() const;
 
+  /// The workspace as the user gave it, where there was none as the command began; empty otherwise.
+  const String& MissingWorkspace() const { return missing_workspace_; }
+
   IGPEnvironmentManager& Environment() { return *environment_; }
   LayerMap& Map() { return map_; }
   /// Holds on to an input file, which is opened again at each validation and may be slow to read.
@@ -66,6 +69,7 @@ class Session {
   ComPtr<IWorkspace> opened_[2];
   std::optional<UnfinishedFolders> made_[2];
   StringArray paths_;
+  String missing_workspace_;
 };
 
 }  // namespace trellion

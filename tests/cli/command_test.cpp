@@ -558,6 +558,26 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
   EXPECT_EQ(said, expected);
 }
 
+// A name that finds nothing in a workspace that does not exist says so, naming the workspace as it was given, whether a
+// tool validates it or a command of the data looks it up; a name that does not depend on the workspace does not.
+TEST_F(Command, ANameInAWorkspaceThatDoesNotExistSaysThatTheWorkspaceDoesNot) {
+  host_.options.workspace = u"missing/town.gdb";
+  const std::string missing = "The workspace \"missing/town.gdb\" does not exist.";
+  const StringArray route = {u"run", u"MakeRouteAnalysisLayer", u"network_data_source=Transport/Roads"};
+  for (const StringArray& arguments : {StringArray{u"run", u"Solve", u"in_network_analysis_layer=Route"}, route,
+                                       StringArray{u"describe", u"Route"}, StringArray{u"copy", u"Route/Stops", u"s.csv"},
+                                       StringArray{u"properties", u"Route"}}) {
+    SCOPED_TRACE(ToUtf8(arguments[1]));
+    const CommandResult result = Run(arguments);
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_THAT(result.err, HasSubstr(missing)) << result;
+  }
+  EXPECT_FALSE(PathExists(host_.Path(u"missing")));
+  const CommandResult elsewhere = Run({u"describe", host_.Path(u"other.gdb/Roads")});
+  EXPECT_EQ(elsewhere.status, 1) << elsewhere;
+  EXPECT_THAT(elsewhere.err, Not(HasSubstr("workspace"))) << elsewhere;
+}
+
 /// Each file in a folder, with what it holds.
 std::map<std::string, std::string> FilesIn(StringView folder) {
   std::map<std::string, std::string> files;
