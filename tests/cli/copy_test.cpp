@@ -384,6 +384,36 @@ TEST_F(CopyTest, ValuesThatDoNotReadAsTheTypesGivenBesideADelimitedTextAreToldBy
   }
 }
 
+TEST_F(CopyTest, IntegersThatDoNotFitTheTypesGivenBesideADelimitedTextAreToldByFeatureAndField) {
+  // GDAL cuts a real and clamps an integer beyond its type's range, telling of some in words of its own and, in a field
+  // of 64-bit integers, of none; blanks, a sign and a real that is that very integer change nothing.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"ints.csv"), "S,I,L,B\n40000,1.5,1e3,1\n-7,3000000000,+12,0\n"
+                                                       "\" 12 \",1.0,9.9,1\n,-3000000000,99999999999999999999,\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"ints.csvt"), "Integer(Int16),Integer,Integer64,Integer(Boolean)\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"ints.csv", u"city.gdb/Ints")));
+  const auto changed = [&](StringView id, StringView field, StringView value, StringView type, StringView read) {
+    return Concat(u"Feature ", id, u" of \"", PathTo(u"ints.csv"), u"\": the value of \"", field, u"\", \"", value,
+                  u"\", does not fit ", type, u", the type that \"ints.csvt\" gives the field, and was read as ", read,
+                  u".");
+  };
+  EXPECT_THAT(report_.warnings,
+              testing::ElementsAre(changed(u"1", u"S", u"40000", u"Integer(Int16)", u"32767"),
+                                   changed(u"1", u"I", u"1.5", u"Integer", u"1"),
+                                   changed(u"1", u"L", u"1e3", u"Integer64", u"1"),
+                                   changed(u"2", u"I", u"3000000000", u"Integer", u"2147483647"),
+                                   changed(u"3", u"L", u"9.9", u"Integer64", u"9"),
+                                   changed(u"4", u"I", u"-3000000000", u"Integer", u"-2147483648"),
+                                   // Beyond the 64-bit range, it is kept as written, as without the types file.
+                                   Concat(u"Feature 4 of \"", PathTo(u"ints.csv"),
+                                          u"\": the value of \"L\", 99999999999999999999, lies outside the range of "
+                                          u"64-bit integers, so the field is read as text.")));
+  const ComPtr<ITable> ints = Open(u"city.gdb/Ints");
+  EXPECT_EQ(ColumnText(*ints, u"S"), "32767,-7,12,null");
+  EXPECT_EQ(ColumnText(*ints, u"I"), "1,2147483647,1,-2147483648");
+  EXPECT_EQ(ColumnText(*ints, u"L"), "1,12,9,99999999999999999999");
+  EXPECT_EQ(ColumnText(*ints, u"B"), "1,0,1,null");
+}
+
 TEST_F(CopyTest, SequencesOfFeaturesAreCheckedAsCollectionsAreAndListsKeptAsJson) {
   // A sequence is read from any of its extensions, and its features are counted as those of a collection.
   const std::string first = R"({"type": "Feature", "properties": {"L": [1, 2], "T": "ok"}, "geometry": null})";

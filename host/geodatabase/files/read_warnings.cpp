@@ -75,6 +75,58 @@ LostValue FindLostValue(std::string_view bytes, char separator, StringArray& nam
   return {};
 }
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
+  return text;
+}
+
+// The character between the values of a delimited text, as GDAL finds it from the header.
+char SeparatorOf(StringView file, std::string_view text) {
+  if (HasExtension(file, u"tsv")) return '\t';
+  return CSVDetectSeperator(std::string(text.substr(0, text.find_first_of("\r\n"))).c_str());
+}
+
+// Calls `visit(column, value, ends_line)` on each value of a delimited text, the header's first, with its quotes taken
+// away, until it returns false.
+template <class Visit>
+void ForEachDelimitedValue(std::string_view text, char separator, Visit visit) {
+  std::string value;
+  std::size_t column = 0;
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && (c == separator || c == '\n')) {
+      if (!visit(column, std::string_view(value), c == '\n')) return;
+      value.clear();
+      column = c == separator ? column + 1 : 0;
+    } else {
+      value += c;
+    }
+  }
+  if (!value.empty() || column > 0) visit(column, std::string_view(value), true);
+}
+
+// Whether a value is written as an integer from `lowest` to `highest`, or is empty, as GDAL reads it without a change.
+bool IsIntegerWithin(std::string_view value, std::int64_t lowest, std::int64_t highest) {
+  value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+  value.remove_suffix(value.size() - std::min(value.find_last_not_of(" \t\r") + 1, value.size()));
+  if (value.starts_with('+')) value.remove_prefix(1);
+  std::int64_t integer = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), integer);
+  return value.empty() || (error == std::errc() && end == value.data() + value.size() && integer >= lowest &&
+                           integer <= highest);
+}
+
+// The range of the integers that a field of GDAL's holds, or none where it holds no integers that GDAL may change:
+// a field of booleans reads any other value as none.
+std::optional<std::pair<std::int64_t, std::int64_t>> IntegerRange(const OGRFieldDefn& field) {
+  if (field.GetType() == OFTInteger64) return std::pair(INT64_MIN, INT64_MAX);
+  if (field.GetType() != OFTInteger || field.GetSubType() == OFSTBoolean) return std::nullopt;
+  if (field.GetSubType() == OFSTInt16) return std::pair(INT16_MIN, INT16_MAX);
+  return std::pair(INT32_MIN, INT32_MAX);
+}
+
 // The line of a delimited text on which a record begins, counting records from 1 after the header and passing over
 // blank lines, as GDAL does; 0 where there is no such record.
 std::int64_t LineOfRecord(std::string_view text, std::int64_t record) {
@@ -152,15 +204,17 @@ bool IsWrittenAs(std::string_view number, std::int64_t value) {
   return error == std::errc() && end == number.data() + number.size() && read == value;
 }
 
-// A number as a dBASE table writes it, without the blanks around it, or none where the text is not one. GDAL reads as
-// much of a text as makes a number, and 0 where none does, so `abc` is read as 0 and `12abc` as 12.
-std::optional<double> DbaseNumber(std::string_view text) {
-  // Neither infinity nor a value that is not a number is written so.
+// A number as a file writes it in text, or none where the text is not one. GDAL reads as much of a text as makes a
+// number, and 0 where none does, so that a dBASE table's `abc` is read as 0 and `12abc` as 12.
+std::optional<double> WrittenNumber(std::string_view text) {
+  text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
+  text.remove_suffix(text.size() - std::min(text.find_last_not_of(" \t\r") + 1, text.size()));
   if (text.starts_with('+')) text.remove_prefix(1);
+  // Neither infinity nor a value that is not a number is written so.
   if (text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
   double number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (end != text.data() + text.size() || error == std::errc::invalid_argument) return std::nullopt;
+  if (end != text.data() + text.size() || error != std::errc()) return std::nullopt;
   return number;
 }
 
@@ -331,11 +385,9 @@ bool IsDelimitedText(StringView file) { return HasExtension(file, u"csv") || Has
 HRESULT CheckDelimitedText(StringView file, bool* leading_zeros) {
   std::string bytes;
   RETURN_IF_FAILED(ReadFile(file, &bytes));
-  std::string_view text = bytes;
-  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
-  const std::string header(text.substr(0, text.find_first_of("\r\n")));
+  const std::string_view text = WithoutByteOrderMark(bytes);
   StringArray names;
-  const char separator = HasExtension(file, u"tsv") ? '\t' : CSVDetectSeperator(header.c_str());
+  const char separator = SeparatorOf(file, text);
   const LostValue lost = FindLostValue(text, separator, names);
   *leading_zeros = MayHoldLeadingZero(text, separator);
   if (!lost.line) return S_OK;
@@ -349,6 +401,34 @@ HRESULT CheckDelimitedText(StringView file, bool* leading_zeros) {
                                 u"follows it would be lost. Remove the character.",
                                 file, lost.line, lost.in_header ? u"name" : u"value",
                                 named ? Format(u"\"%s\"", names[lost.field]) : Format(u"number %s", lost.field + 1)));
+}
+
+HRESULT MayChangeIntegers(StringView file, const OGRFeatureDefn& typed, bool* may_change) {
+  *may_change = false;
+  int unplaced = 0;
+  for (int i = 0; i < typed.GetFieldCount(); ++i) unplaced += IntegerRange(*typed.GetFieldDefn(i)).has_value();
+  if (unplaced == 0) return S_OK;
+  std::string bytes;
+  RETURN_IF_FAILED(ReadFile(file, &bytes));
+  const std::string_view text = WithoutByteOrderMark(bytes);
+  // The range of each column's integers, found by the names of the header.
+  std::vector<std::optional<std::pair<std::int64_t, std::int64_t>>> ranges;
+  bool in_header = true;
+  ForEachDelimitedValue(text, SeparatorOf(file, text), [&](std::size_t column, std::string_view value, bool ends_line) {
+    if (in_header) {
+      if (value.ends_with('\r')) value.remove_suffix(1);
+      const int field = typed.GetFieldIndex(std::string(value).c_str());
+      ranges.push_back(field < 0 ? std::nullopt : IntegerRange(*typed.GetFieldDefn(field)));
+      unplaced -= ranges.back().has_value();
+      in_header = !ends_line;
+      // Where GDAL names a field of integers otherwise than the header does, each row is to be looked at.
+      *may_change = !in_header && unplaced > 0;
+    } else if (column < ranges.size() && ranges[column]) {
+      *may_change = !IsIntegerWithin(value, ranges[column]->first, ranges[column]->second);
+    }
+    return !*may_change;
+  });
+  return S_OK;
 }
 
 HRESULT CheckShapeTexts(StringView file, OGRLayer& typed) {
@@ -484,7 +564,7 @@ void NoteChangedDbaseNumbers(const OGRFeature& feature, std::int64_t record, std
     if (!feature.IsFieldSetAndNotNull(i) || !written.IsNumeric(i)) continue;
     const std::string value = written.Find(record, i);
     if (value.empty() || IsWideInteger(value)) continue;
-    const std::optional<double> number = DbaseNumber(value);
+    const std::optional<double> number = WrittenNumber(value);
     if (number && (!integer || IsWrittenAs(value, feature.GetFieldAsInteger64(i)) ||
                    *number == static_cast<double>(feature.GetFieldAsInteger64(i))))
       continue;
@@ -543,6 +623,18 @@ void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_
   }
 }
 
+// Whether GDAL read an integer of the feature as another than `value`, as it is written: a real, which it cuts, or one
+// beyond the range of its field, which it clamps. One beyond the 64-bit range is told of as such.
+bool IsChangedInteger(const OGRFeature& feature, int field, std::string_view value) {
+  const std::optional<std::pair<std::int64_t, std::int64_t>> range = IntegerRange(*feature.GetFieldDefnRef(field));
+  if (!range || (range->second == INT64_MAX && IsWideInteger(value))) return false;
+  const std::int64_t read = feature.GetFieldAsInteger64(field);
+  if (IsWrittenAs(value, read)) return false;
+  // A real that is that very integer, such as 1.0, is read without a change.
+  const std::optional<double> number = WrittenNumber(value);
+  return !number || *number != static_cast<double>(read);
+}
+
 String TypesFile(StringView file) { return Concat(WithoutExtension(file), u".csvt"); }
 
 bool HasEmptyTypedValue(const OGRFeature& feature) {
@@ -556,17 +648,20 @@ void NoteValuesOfOtherTypes(const OGRFeature& feature, const OGRFeature& written
                             std::int64_t id, ReadNotes& notes) {
   for (int i = 0; i < feature.GetFieldCount(); ++i) {
     const OGRFieldDefn& field = *feature.GetFieldDefnRef(i);
-    if (field.GetType() == OFTString || feature.IsFieldSetAndNotNull(i)) continue;
+    if (field.GetType() == OFTString) continue;
     // The types file may make a field the shape, so the fields of the two readings are matched by name.
     const int same = written.GetFieldIndex(field.GetNameRef());
     if (same < 0 || !written.IsFieldSetAndNotNull(same)) continue;
-    const String value = FromUtf8(written.GetFieldAsString(same));
-    if (Trim(value).empty()) continue;
+    const std::string value = written.GetFieldAsString(same);
+    const bool is_none = !feature.IsFieldSetAndNotNull(i);
+    if (is_none ? Trim(FromUtf8(value)).empty() : !IsChangedInteger(feature, i, value)) continue;
     std::string type = OGRFieldDefn::GetFieldTypeName(field.GetType());
     if (field.GetSubType() != OFSTNone) type = type + "(" + OGRFieldDefn::GetFieldSubTypeName(field.GetSubType()) + ")";
-    notes.Note(id, Format(u"the value of \"%s\", \"%s\", does not read as %s, the type that \"%s\" gives the field, "
-                          u"and was read as none.",
-                          FromUtf8(field.GetNameRef()), value, FromUtf8(type), FileName(types_file)));
+    const String read = is_none ? String(u"none") : ToString(std::int64_t{feature.GetFieldAsInteger64(i)});
+    notes.Note(id, Format(u"the value of \"%s\", \"%s\", does not %s %s, the type that \"%s\" gives the field, and "
+                          u"was read as %s.",
+                          FromUtf8(field.GetNameRef()), FromUtf8(value), is_none ? u"read as" : u"fit", FromUtf8(type),
+                          FileName(types_file), read));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/text.h"
 
 class OGRFeature;
+class OGRFeatureDefn;
 class OGRLayer;
 class OGRFieldDefn;
 
@@ -146,8 +147,16 @@ String TypesFile(StringView file);
 /// types file gives its field a type that the value as written does not read as.
 bool HasEmptyTypedValue(const OGRFeature& feature);
 
-/// Notes each value of a feature that GDAL read as none where `written`, the same feature read without the types file,
-/// holds one: a value that does not read as the type that the file gives its field, which GDAL tells of only once.
+/// Whether a delimited text may hold a value that GDAL changes to read it as the integer type that the types file gives
+/// its field, in `typed`: a real, such as 1.5 or 1e3, which it cuts, or an integer beyond the type's range, which it
+/// clamps to the end. A pass over the bytes that misses none, so that only a file where this holds needs to be read
+/// again without the types file to tell.
+HRESULT MayChangeIntegers(StringView file, const OGRFeatureDefn& typed, bool* may_change);
+
+/// Notes each value of a feature that GDAL changed, where `written`, the same feature read without the types file,
+/// holds it as it is written: one that does not read as the type that the file gives its field, read as none, which
+/// GDAL tells of only once, and an integer that does not fit its type, cut or clamped, which it tells of in its own
+/// words, or not at all.
 void NoteValuesOfOtherTypes(const OGRFeature& feature, const OGRFeature& written, StringView types_file,
                             std::int64_t id, ReadNotes& notes);
 

@@ -57,8 +57,8 @@ class Source {
   ~Source() {
     dataset_.reset();
     if (!turn_table_.empty()) VSIUnlink(kTurnTableAlias);
-    without_types_.reset();
-    if (!without_types_alias_.empty()) VSIUnlink(without_types_alias_.c_str());
+    as_written_.reset();
+    if (!copy_alias_.empty()) VSIUnlink(copy_alias_.c_str());
   }
 
   HRESULT Open(StringView file) {
@@ -94,14 +94,18 @@ class Source {
     dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
     if (ReadIsCancelled()) return CancelledRead();
     if (!dataset_) return GdalFailure(u"open", file);
-    if (options == csv_options && leading_zeros) RETURN_IF_FAILED(FindNumbersAsText(file));
+    // The types file gives each field its type, which the values do not change.
+    has_types_file_ = options == csv_options && PathExists(TypesFile(file));
+    if (options == csv_options && leading_zeros && !has_types_file_) RETURN_IF_FAILED(FindNumbersAsText(file));
     return records > 1 ? CheckSequence(file, records) : S_OK;
   }
 
   /// Sorted by field.
   const std::vector<NumbersAsText>& TextFields() const { return text_fields_; }
-  /// The layer of the file read without types, where there are text fields, which gives their values as written.
+  /// The layer of a delimited text read without types, where that reading is open, which gives the values as written.
   OGRLayer* AsWritten() const { return as_written_ ? as_written_->GetLayer(0) : nullptr; }
+  /// Whether a delimited text has a file beside it that gives the types of its fields.
+  bool HasTypesFile() const { return has_types_file_; }
 
   HRESULT OpenLayer(StringView file, StringView name, OGRLayer** layer) {
     RETURN_IF_FAILED(Open(file));
@@ -111,30 +115,23 @@ class Source {
 
   GDALDataset& Dataset() { return *dataset_; }
 
-  /// Opens the reading of a delimited text without types, where it is not open, at its first feature.
+  /// Opens the reading of a delimited text without types, where it is not open, at its first feature. GDAL takes the
+  /// types from a file beside it whatever it is told, so where there is one it reads a copy of the file in memory,
+  /// beside which there is none.
   HRESULT OpenAsWritten(StringView file) {
     if (as_written_) return S_OK;
+    std::string path = ToUtf8(file);
+    if (has_types_file_) {
+      static std::atomic<int> readings;
+      RETURN_IF_FAILED(ReadFile(file, &copy_));
+      copy_alias_ = "/vsimem/trellion/untyped/" + std::to_string(++readings) + "/" + ToUtf8(FileName(file));
+      VSIFCloseL(
+          VSIFileFromMemBuffer(copy_alias_.c_str(), reinterpret_cast<GByte*>(copy_.data()), copy_.size(), FALSE));
+      path = copy_alias_;
+    }
     const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=NO", nullptr};
-    as_written_.reset(
-        GDALDataset::Open(ToUtf8(file).c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
+    as_written_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
     return AsWritten() ? S_OK : GdalFailure(u"open", file);
-  }
-
-  /// The layer of a delimited text read without the types that the file beside it gives, where that reading is open.
-  OGRLayer* WithoutTypes() const { return without_types_ ? without_types_->GetLayer(0) : nullptr; }
-
-  /// Opens that reading at its first feature. GDAL takes the types from beside the file whatever it is told, so it
-  /// reads a copy of the file in memory, beside which there is none.
-  HRESULT OpenWithoutTypes(StringView file) {
-    static std::atomic<int> readings;
-    RETURN_IF_FAILED(ReadFile(file, &without_types_bytes_));
-    without_types_alias_ = "/vsimem/trellion/untyped/" + std::to_string(++readings) + "/" + ToUtf8(FileName(file));
-    VSIFCloseL(VSIFileFromMemBuffer(without_types_alias_.c_str(), reinterpret_cast<GByte*>(without_types_bytes_.data()),
-                                    without_types_bytes_.size(), FALSE));
-    const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=NO", nullptr};
-    without_types_.reset(
-        GDALDataset::Open(without_types_alias_.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
-    return WithoutTypes() ? S_OK : GdalFailure(u"open", file);
   }
 
  private:
@@ -186,9 +183,10 @@ class Source {
   GDALDatasetUniquePtr dataset_;
   GDALDatasetUniquePtr as_written_;
   std::vector<NumbersAsText> text_fields_;
-  std::string without_types_bytes_;
-  std::string without_types_alias_;
-  GDALDatasetUniquePtr without_types_;
+  bool has_types_file_ = false;
+  // The copy of a delimited text in memory that is read without the types file, and its name there.
+  std::string copy_;
+  std::string copy_alias_;
 };
 
 GeometryType TypeOf(OGRwkbGeometryType type) {
@@ -291,15 +289,40 @@ HRESULT Survey(OGRLayer& layer, StringView file, FieldDefs& attributes, Geometry
   });
 }
 
-Variant DateValue(OGRFeature& feature, int field) {
+bool IsDate(const OGRFieldDefn& field) { return field.GetType() == OFTDate || field.GetType() == OFTDateTime; }
+
+/// The time that GDAL read in a field of dates, which may be one that the calendar has not, such as 2020-02-30.
+SystemTime TimeOf(const OGRFeature& feature, int field) {
   SystemTime time;
   float seconds = 0;
   feature.GetFieldAsDateTime(field, &time.year, &time.month, &time.day, &time.hour, &time.minute, &seconds, nullptr);
   const int milliseconds = std::min(static_cast<int>(std::lround(seconds * 1000)), 59'999);
   time.second = milliseconds / 1000;
   time.millisecond = milliseconds % 1000;
-  const std::optional<Date> date = CalendarDate(time);
-  return date ? Variant(*date) : Variant(FromUtf8(feature.GetFieldAsString(field)));
+  return time;
+}
+
+// GDAL keeps a date that the calendar has not, as a file may write it, which no date field holds: it is read as none.
+Variant DateValue(const OGRFeature& feature, int field) {
+  const std::optional<Date> date = CalendarDate(TimeOf(feature, field));
+  return date ? Variant(*date) : Variant::Null();
+}
+
+bool HasImpossibleDate(const OGRFeature& feature) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    if (IsDate(*feature.GetFieldDefnRef(i)) && feature.IsFieldSetAndNotNull(i) && !CalendarDate(TimeOf(feature, i)))
+      return true;
+  }
+  return false;
+}
+
+/// A time as GDAL read it, in the form of ISO 8601, whether the calendar has it or not.
+String TimeText(const OGRFeature& feature, int field) {
+  const SystemTime time = TimeOf(feature, field);
+  String text = Format(u"%04d-%02d-%02d", time.year, time.month, time.day);
+  if (feature.GetFieldDefnRef(field)->GetType() == OFTDateTime)
+    text += Format(u"T%02d:%02d:%02d", time.hour, time.minute, time.second);
+  return text;
 }
 
 template <class Element>
@@ -434,7 +457,10 @@ class LayerReader final : public FeatureReader {
     is_json_ = IsJsonFile(file_);
     is_delimited_ = IsDelimitedText(file_);
     is_text_ = is_json_ || is_delimited_;
-    if (is_delimited_ && PathExists(TypesFile(file_))) types_file_ = TypesFile(file_);
+    if (source_.HasTypesFile()) {
+      types_file_ = TypesFile(file_);
+      RETURN_IF_FAILED(MayChangeIntegers(file_, *layer_->GetLayerDefn(), &may_change_integers_));
+    }
     if (is_json_) NoteCutTexts(file_, notes_);
     integer_reals_ = IntegerReals(*layer_, file_);
     for (const NumbersAsText& text : source_.TextFields()) {
@@ -455,15 +481,10 @@ class LayerReader final : public FeatureReader {
     const std::int64_t number = has_ids_ ? feature->GetFID() : ++count_;
     HRESULT result =
         std::in_range<ObjectId>(number) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
-    if (SUCCEEDED(result) && !types_file_.empty()) result = NoteValuesOfOtherTypes(*feature, number);
-    // An integer of a delimited text that GDAL clamped is found as written in the reading without types, which is
-    // opened once one is found, and brought in step.
-    if (SUCCEEDED(result) && is_delimited_ && !source_.AsWritten() && HasClampedInteger(*feature)) {
-      result = source_.OpenAsWritten(file_);
-      for (std::int64_t skipped = 1; SUCCEEDED(result) && skipped < count_; ++skipped)
-        static_cast<void>(OGRFeatureUniquePtr(source_.AsWritten()->GetNextFeature()));
-    }
-    if (SUCCEEDED(result) && source_.AsWritten()) result = KeepAsWritten(*feature, row);
+    if (SUCCEEDED(result) && is_delimited_) result = ReadAsWritten(*feature);
+    if (SUCCEEDED(result) && untyped_) result = KeepAsWritten(*feature, row);
+    if (SUCCEEDED(result) && untyped_ && !types_file_.empty())
+      NoteValuesOfOtherTypes(*feature, *untyped_, types_file_, number, notes_);
     if (SUCCEEDED(result) && !integer_reals_.empty())
       KeepDbaseValuesAsWritten(*feature, number, FirstAttribute(row.Fields()), integer_reals_, dbase_, row, notes_);
     if (SUCCEEDED(result) && is_dbase_)
@@ -475,17 +496,32 @@ class LayerReader final : public FeatureReader {
     if (SUCCEEDED(result) && is_text_) NoteInfiniteReals(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteChangedTimes(*feature, number, notes_);
+    if (SUCCEEDED(result)) NoteImpossibleDates(*feature, number);
     if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(number));
     return Failure(result, Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(result)));
   }
 
-  /// Puts the values of the text fields as the file writes them, from the reading of it without types, in step with
-  /// this one. What GDAL made of them as numbers is told of no more.
-  HRESULT KeepAsWritten(OGRFeature& feature, IRowBuffer& row) {
+  /// Reads the feature of the delimited text without types that is in step with this one, where that reading is open,
+  /// or where this feature is the first to need it, which then opens it: one with an integer that GDAL clamped, and
+  /// under a types file, one with a value that GDAL read as none, or in a file where it may have changed an integer.
+  HRESULT ReadAsWritten(const OGRFeature& feature) {
+    if (!source_.AsWritten()) {
+      const bool typed = !types_file_.empty();
+      const bool changed = may_change_integers_ || HasEmptyTypedValue(feature) || HasImpossibleDate(feature);
+      if (!HasClampedInteger(feature) && !(typed && changed)) return S_OK;
+      RETURN_IF_FAILED(source_.OpenAsWritten(file_));
+      for (std::int64_t skipped = 1; skipped < count_; ++skipped)
+        static_cast<void>(OGRFeatureUniquePtr(source_.AsWritten()->GetNextFeature()));
+    }
     untyped_.reset(source_.AsWritten()->GetNextFeature());
-    const OGRFeature* const written = untyped_.get();
     if (GdalHasFailed()) return GdalFailure(u"read", file_);
-    if (!written) return Failure(E_FAIL, u"The file has changed since it was opened.");
+    return untyped_ ? S_OK : Failure(E_FAIL, u"The file has changed since it was opened.");
+  }
+
+  /// Puts the values of the text fields as the file writes them, from the reading of it without types. What GDAL made
+  /// of them as numbers is told of no more.
+  HRESULT KeepAsWritten(OGRFeature& feature, IRowBuffer& row) {
+    const OGRFeature* const written = untyped_.get();
     const std::int32_t first = FirstAttribute(row.Fields());
     for (const NumbersAsText& text : source_.TextFields()) {
       // An empty value, which is no number, stays null as it was read.
@@ -496,26 +532,27 @@ class LayerReader final : public FeatureReader {
     return S_OK;
   }
 
-  /// Notes the values that GDAL read as none for not reading as the types that the types file gives their fields, from
-  /// the reading without it, which is opened once a value is read as none, and brought in step.
-  HRESULT NoteValuesOfOtherTypes(const OGRFeature& feature, std::int64_t id) {
-    if (!source_.WithoutTypes()) {
-      if (!HasEmptyTypedValue(feature)) return S_OK;
-      RETURN_IF_FAILED(source_.OpenWithoutTypes(file_));
-      for (std::int64_t skipped = 1; skipped < count_; ++skipped)
-        static_cast<void>(OGRFeatureUniquePtr(source_.WithoutTypes()->GetNextFeature()));
+  /// Notes each date of the feature that the calendar has not, which is read as none, as the file writes it where that
+  /// is known.
+  void NoteImpossibleDates(const OGRFeature& feature, std::int64_t id) {
+    for (int i = 0; i < feature.GetFieldCount(); ++i) {
+      const OGRFieldDefn& field = *feature.GetFieldDefnRef(i);
+      if (!IsDate(field) || !feature.IsFieldSetAndNotNull(i) || CalendarDate(TimeOf(feature, i))) continue;
+      const std::string written = WrittenInFile(id, i);
+      notes_.Note(id, Format(u"the value of \"%s\", \"%s\", is not a date, and was read as none.",
+                             FromUtf8(field.GetNameRef()), written.empty() ? TimeText(feature, i) : FromUtf8(written)));
     }
-    const OGRFeatureUniquePtr written(source_.WithoutTypes()->GetNextFeature());
-    if (GdalHasFailed()) return GdalFailure(u"read", file_);
-    if (!written) return Failure(E_FAIL, u"The file has changed since it was opened.");
-    gdb::NoteValuesOfOtherTypes(feature, *written, types_file_, id, notes_);
-    return S_OK;
   }
 
   /// The value of a field of the feature last read as the file writes it, where a reading without types or the
   /// dBASE table gives it, else empty.
   std::string WrittenInFile(std::int64_t number, int field) {
-    if (untyped_) return untyped_->GetFieldAsString(field);
+    if (untyped_) {
+      // The types file may make a field the shape, so the fields of the two readings are matched by name.
+      const char* const name = layer_->GetLayerDefn()->GetFieldDefn(field)->GetNameRef();
+      const int same = types_file_.empty() ? field : untyped_->GetFieldIndex(name);
+      return same < 0 ? std::string() : untyped_->GetFieldAsString(same);
+    }
     return IsFolderTable(file_) ? dbase_.Find(number, field) : std::string();
   }
 
@@ -546,6 +583,8 @@ class LayerReader final : public FeatureReader {
   bool is_text_ = false;
   // The file beside a delimited text that gives the types of its fields, where there is one.
   String types_file_;
+  // Whether an integer of a field that it gives a type may not fit that type, which each feature is then checked for.
+  bool may_change_integers_ = false;
   std::int64_t count_ = 0;
 };
 

@@ -74,8 +74,9 @@ TEST_F(FilesTest, DbaseTablesLoseNothing) {
   EXPECT_TRUE(valid == FieldDefs({{u"Total_Mi_1"}, {u"Total_Minu"}, {u"a_b"}}));
 }
 
-/// A dBASE table of one field of numbers, `width` characters wide with `decimals`, and a record for each of `values`.
-std::string DbaseNumbers(std::size_t width, const std::vector<std::string>& values, char decimals = 0) {
+/// A dBASE table of one field of the `kind` that names it, `width` characters wide with `decimals`, and a record for
+/// each of `values`.
+std::string DbaseTable(char kind, std::size_t width, const std::vector<std::string>& values, char decimals = 0) {
   const auto little = [](std::size_t value, std::size_t bytes) {
     std::string written;
     for (std::size_t i = 0; i < bytes; ++i) written += static_cast<char>(value >> (8 * i) & 0xff);
@@ -83,10 +84,14 @@ std::string DbaseNumbers(std::size_t width, const std::vector<std::string>& valu
   };
   std::string table = "\x03\x7e\x01\x01" + little(values.size(), 4) + little(32 + 32 + 1, 2) + little(1 + width, 2);
   table += std::string(20, '\0');
-  table += std::string("N\0\0\0\0\0\0\0\0\0\0", 11) + "N" + std::string(4, '\0') + static_cast<char>(width);
+  table += kind + std::string(10, '\0') + kind + std::string(4, '\0') + static_cast<char>(width);
   table += decimals + std::string(14, '\0') + "\r";
   for (const std::string& value : values) table += " " + std::string(width - value.size(), ' ') + value;
   return table + "\x1a";
+}
+
+std::string DbaseNumbers(std::size_t width, const std::vector<std::string>& values, char decimals = 0) {
+  return DbaseTable('N', width, values, decimals);
 }
 
 TEST_F(FilesTest, AnIntegerOfADbaseTableIsReadAsItIsWrittenWhereADoubleWouldRoundIt) {
@@ -160,6 +165,32 @@ TEST_F(FilesTest, ANumberOfADbaseTableThatGdalReadsAsAnotherIsTold) {
     for (const auto& [record, what] : changed)
       warnings.push_back(Format(u"Feature %d of \"%s\": the value of \"N\", %s", record, PathTo(file), what));
     EXPECT_THAT(gdb::TakeReadWarnings(), testing::ElementsAreArray(warnings));
+  }
+}
+
+TEST_F(FilesTest, ADateThatTheCalendarHasNotIsReadAsNoneWithAWarning) {
+  // GDAL keeps such a date, which no date field can hold, and the rest of the row is sound.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"dates.csvt"), "Date,Integer\n")));
+  const struct {
+    StringView file;
+    std::string bytes;
+    StringView feature;
+    StringView written;
+  } cases[] = {
+      {u"dates.csv", "D,K\n2020-02-28,1\n2020-02-30,2\n", u"2", u"2020-02-30"},
+      {u"dates.dbf", DbaseTable('D', 8, {"20200228", "20200230"}), u"1", u"20200230"},
+      {u"dates.geojson", R"({"type": "FeatureCollection", "features": [
+         {"type": "Feature", "properties": {"D": "2020-02-28"}, "geometry": null},
+         {"type": "Feature", "properties": {"D": "2020-02-30"}, "geometry": null}]})",
+       u"2", u"2020-02-30"},
+  };
+  for (const auto& [file, bytes, feature, written] : cases) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), bytes)));
+    EXPECT_EQ(FileColumn(file, u"D"), "2020-02-28T00:00:00,null");
+    const String warning = Concat(u"Feature ", feature, u" of \"", PathTo(file), u"\": the value of \"D\", \"", written,
+                                  u"\", is not a date, and was read as none.");
+    EXPECT_THAT(gdb::TakeReadWarnings(), testing::ElementsAre(warning));
   }
 }
 
