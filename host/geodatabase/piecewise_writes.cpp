@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "host/geodatabase/kept_log.h"
+
 namespace trellion::gdb {
 namespace {
 
@@ -82,7 +84,9 @@ sqlite3_vfs MakeVfs(sqlite3_vfs* own) {
   vfs.zName = kName;
   vfs.pAppData = own;
   vfs.xOpen = Open;
-  vfs.xDelete = [](sqlite3_vfs* v, const char* name, int sync) { return Own(v)->xDelete(Own(v), name, sync); };
+  vfs.xDelete = [](sqlite3_vfs* v, const char* name, int sync) {
+    return IsLogToKeep(name) && EmptyLog(name) ? SQLITE_OK : Own(v)->xDelete(Own(v), name, sync);
+  };
   vfs.xAccess = [](sqlite3_vfs* v, const char* name, int flags, int* result) {
     return Own(v)->xAccess(Own(v), name, flags, result);
   };

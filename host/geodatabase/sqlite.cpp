@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "host/geodatabase/background_sync.h"
 #include "host/geodatabase/batch_writer.h"
 #include "host/geodatabase/geometry_functions.h"
+#include "host/geodatabase/kept_log.h"
 #include "host/geodatabase/piecewise_writes.h"
 #include "host/geodatabase/row_source.h"
 #include "platform/cancel.h"
@@ -70,43 +72,43 @@ SaveWarnings& TheSaveWarnings() {
 constexpr int kFramesBeforeCopy = 1000;
 /// While the log is copied into the file, the disk is told to hold the copy this often.
 constexpr std::chrono::milliseconds kSyncPeriodWhileCopying{10};
-/// A shorter log is copied before the first of those syncs would start.
-constexpr std::int64_t kLogWorthSyncing = 4 << 20;
-
-std::int64_t SizeOfFile(const std::string& path) {
-  struct stat held {};
-  return stat(path.c_str(), &held) == 0 ? static_cast<std::int64_t>(held.st_size) : 0;
-}
+/// A log of fewer frames, 4 MB of pages of 16 KB, is copied before the first of those syncs would start.
+constexpr int kFramesWorthSyncing = 256;
 
 /// Copies what the log holds into the file, as far as no reader still needs the log. The copy ends with a sync of
-/// the file, which would otherwise wait for the whole copy to reach the disk: a long one is synced as it is made,
-/// through SQLite's own handle on the file, since closing another would give up the locks that SQLite holds on it.
-int CopyLog(sqlite3* database, int* frames, int* copied) {
+/// the file, which would otherwise wait for the whole copy to reach the disk: a long one, of at least `frames`, is
+/// synced as it is made, through SQLite's own handle on the file, since closing another would give up the locks that
+/// SQLite holds on it. The size of the log's file tells nothing of that, as the log is kept and written over.
+int CopyLog(sqlite3* database, int frames, int* in_log, int* copied) {
   const char* const file = sqlite3_db_filename(database, "main");
   sqlite3_file* handle = nullptr;
   std::optional<BackgroundSync> sync;
-  if (file && *file && SizeOfFile(std::string(file) + "-wal") >= kLogWorthSyncing &&
+  if (file && *file && frames >= kFramesWorthSyncing &&
       sqlite3_file_control(database, "main", SQLITE_FCNTL_FILE_POINTER, &handle) == SQLITE_OK && handle &&
       handle->pMethods) {
     sync.emplace([handle] { handle->pMethods->xSync(handle, SQLITE_SYNC_NORMAL); });
     sync->Repeat(kSyncPeriodWhileCopying);
   }
-  return sqlite3_wal_checkpoint_v2(database, "main", SQLITE_CHECKPOINT_PASSIVE, frames, copied);
+  return sqlite3_wal_checkpoint_v2(database, "main", SQLITE_CHECKPOINT_PASSIVE, in_log, copied);
 }
 
-/// In place of SQLite's own, which copies the log in the same way but with one sync at the end.
-int CopyLogWhenLong(void*, sqlite3* database, const char*, int frames) {
-  if (frames >= kFramesBeforeCopy) CopyLog(database, nullptr, nullptr);
+/// In place of SQLite's own, which copies the log in the same way but with one sync at the end. Keeps in
+/// `frames_to_copy` how long the log is where this leaves it uncopied, for the copy that the connection makes as it
+/// closes.
+int CopyLogWhenLong(void* frames_to_copy, sqlite3* database, const char*, int frames) {
+  int in_log = frames, copied = 0;
+  if (frames >= kFramesBeforeCopy) CopyLog(database, frames, &in_log, &copied);
+  static_cast<std::atomic<int>*>(frames_to_copy)->store(copied >= in_log ? 0 : in_log);
   return SQLITE_OK;
 }
 
-/// The last connection to close copies the log into the file, and removes the log once that is on the disk. When the
+/// The last connection to close copies the log into the file, and empties the log once that is on the disk. When the
 /// copy fails, as on a full disk, the log stays and keeps the changes: the file alone lacks them, and says so nowhere.
-void CopyLogBeforeClosing(sqlite3* database) {
+void CopyLogBeforeClosing(sqlite3* database, int frames) {
   const char* const file = sqlite3_db_filename(database, "main");
   if (!file || !*file || sqlite3_db_readonly(database, "main") != 0) return;
-  int frames = 0, copied = 0;
-  const int code = CopyLog(database, &frames, &copied);
+  int in_log = 0, copied = 0;
+  const int code = CopyLog(database, frames, &in_log, &copied);
   // Busy while another connection writes, and short of the log while one reads: that one copies it as it closes.
   if (code == SQLITE_OK || code == SQLITE_BUSY || code == SQLITE_LOCKED) return;
   const String path = FromUtf8(file);
@@ -364,7 +366,8 @@ std::string_view Statement::Bytes(int column) const {
 }
 
 void Connection::Close::operator()(sqlite3* database) const {
-  CopyLogBeforeClosing(database);
+  CopyLogBeforeClosing(database, frames_to_copy->load());
+  const KeepingLogs kept;
   sqlite3_close_v2(database);
 }
 
@@ -410,6 +413,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   const int code = sqlite3_open_v2(name.c_str(), &database, flags, PiecewiseWritesVfs());
   cache_->Forget();
   database_.reset(database);
+  frames_to_copy_ = 0;
   row_sources_.clear();
   if (code != SQLITE_OK) {
     is_read_only_ = read_only;
@@ -424,7 +428,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   sqlite3_db_config(database, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_create_collation(database, std::string(kIgnoringCase).c_str(), SQLITE_UTF16_ALIGNED, nullptr, CompareTexts);
   RegisterGeometryFunctions(database);
-  if (!path.empty() && !read_only) sqlite3_wal_hook(database, CopyLogWhenLong, nullptr);
+  if (!path.empty() && !read_only) sqlite3_wal_hook(database, CopyLogWhenLong, &frames_to_copy_);
   TrustSpatialIndexTriggers();
   return S_OK;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -185,6 +186,8 @@ class Connection {
   friend class Statement;
 
   struct Close {
+    /// The frames of its log that the connection's last commit left to be copied into the file.
+    const std::atomic<int>* frames_to_copy;
     void operator()(sqlite3* database) const;
   };
 
@@ -197,7 +200,8 @@ class Connection {
   void HurryLog();
   void CloseLog();
 
-  std::unique_ptr<sqlite3, Close> database_;
+  std::atomic<int> frames_to_copy_ = 0;
+  std::unique_ptr<sqlite3, Close> database_{nullptr, Close{&frames_to_copy_}};
   // Declared after the database, so that its statements are finalized before the database closes.
   std::shared_ptr<StatementCache> cache_;
   String place_;

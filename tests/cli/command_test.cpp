@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <numbers>
 #include <thread>
@@ -766,9 +769,18 @@ std::int64_t RowsInTheFileAlone(const TestHost& host, const std::filesystem::pat
   return found.Integer(0);
 }
 
+/// Whether the log beside a geodatabase's file holds nothing for a reader to take in: it is gone, or kept with its
+/// header cleared, which SQLite reads as a log without frames.
+bool LogHoldsNothing(const std::filesystem::path& folder) {
+  std::ifstream log(folder / "data.gpkg-wal", std::ios::binary);
+  std::array<char, 32> header{};
+  return !log || !log.read(header.data(), header.size()) ||
+         std::ranges::all_of(header, [](char byte) { return byte == 0; });
+}
+
 // A success is reported once its changes are saved. When nobody else has the database open, they are in its file
 // itself, where a copy of that file alone finds them, as does a reader that ignores the log, such as one on a read-only
-// mount; the log is gone.
+// mount; the log holds nothing.
 TEST(Saving, ASuccessIsInTheDatabaseFileItself) {
   const TestHost host;
   const CommandResult copied =
@@ -776,8 +788,41 @@ TEST(Saving, ASuccessIsInTheDatabaseFileItself) {
   ASSERT_EQ(copied.status, 0) << copied;
 
   const std::filesystem::path folder = ToUtf8(host.Path(u"saved.gdb"));
-  EXPECT_FALSE(std::filesystem::exists(folder / "data.gpkg-wal"));
+  EXPECT_TRUE(LogHoldsNothing(folder));
   EXPECT_EQ(RowsInTheFileAlone(host, folder, "Stops"), 4);
+}
+
+/// A GeoJSON file of `count` points, each with a note of 300 characters.
+String WriteNotedPoints(const TestHost& host, StringView name, int count) {
+  StringArray features;
+  for (int i = 0; i < count; ++i)
+    features.push_back(Format(uR"({"type": "Feature", "properties": {"Note": "%s"},
+        "geometry": {"type": "Point", "coordinates": [%d, 50]}})",
+                              String(300, u'a' + i % 26), i % 90));
+  return host.Write(name, R"({"type": "FeatureCollection", "features": [)" + ToUtf8(Join(features, u",")) + "]}");
+}
+
+// The log is kept for the next command to write over, rather than removed, once the file holds all of it. What a longer
+// write left there is never taken for a change: neither by a reader, nor by the file alone, nor after a shorter write.
+TEST(Saving, ALogKeptFromALongerWriteGivesNothingBack) {
+  const TestHost host;
+  const CommandResult long_write = RunTrellion(host, {u"copy", WriteNotedPoints(host, u"many.geojson", 4000),
+                                                      u"saved.gdb/Points"});
+  ASSERT_EQ(long_write.status, 0) << long_write;
+  const std::filesystem::path folder = ToUtf8(host.Path(u"saved.gdb"));
+  ASSERT_GT(std::filesystem::file_size(folder / "data.gpkg-wal"), 1'000'000);
+  EXPECT_TRUE(LogHoldsNothing(folder));
+
+  const CommandResult short_write = RunTrellion(
+      host, {u"copy", WriteNotedPoints(host, u"few.geojson", 3), u"saved.gdb/Points", u"--overwrite"});
+  ASSERT_EQ(short_write.status, 0) << short_write;
+  EXPECT_TRUE(LogHoldsNothing(folder));
+  EXPECT_EQ(RowsInTheFileAlone(host, folder, "Points"), 3);
+  gdb::Connection database;
+  gdb::Statement found;
+  ASSERT_EQ(database.Open(FromUtf8((folder / "data.gpkg").native()), false, true), S_OK);
+  ASSERT_EQ(database.First(&found, "SELECT count(*) FROM Points"), S_OK);
+  EXPECT_EQ(found.Integer(0), 3);
 }
 
 // A commit that the disk has no room to copy from the log into the database file fails and changes nothing, rather than
@@ -785,15 +830,8 @@ TEST(Saving, ASuccessIsInTheDatabaseFileItself) {
 // stands for a full disk: it lets the log hold the commit, but not the file grow to hold it.
 TEST(Saving, ACommitThatTheFileHasNoRoomForChangesNothing) {
   const TestHost host;
-  const auto points = [&](StringView name, int count) {
-    StringArray features;
-    for (int i = 0; i < count; ++i)
-      features.push_back(Format(uR"({"type": "Feature", "properties": {"Note": "%s"},
-          "geometry": {"type": "Point", "coordinates": [%d, 50]}})",
-                                String(300, u'a' + i % 26), i % 90));
-    return host.Write(name, R"({"type": "FeatureCollection", "features": [)" + ToUtf8(Join(features, u",")) + "]}");
-  };
-  const String first = points(u"first.geojson", 4000), more = points(u"more.geojson", 2000);
+  const String first = WriteNotedPoints(host, u"first.geojson", 4000);
+  const String more = WriteNotedPoints(host, u"more.geojson", 2000);
   const CommandResult made = RunTrellion(host, {u"copy", first, u"saved.gdb/Points"});
   ASSERT_EQ(made.status, 0) << made;
   const std::filesystem::path folder = ToUtf8(host.Path(u"saved.gdb")), trial = ToUtf8(host.Path(u"trial.gdb"));
@@ -814,7 +852,7 @@ TEST(Saving, ACommitThatTheFileHasNoRoomForChangesNothing) {
   EXPECT_EQ(appended.status, 1) << appended;
   EXPECT_THAT(appended.err, HasSubstr("no room to save the changes")) << appended;
 
-  EXPECT_FALSE(std::filesystem::exists(folder / "data.gpkg-wal"));
+  EXPECT_TRUE(LogHoldsNothing(folder));
   EXPECT_EQ(RowsInTheFileAlone(host, folder, "Points"), 4000);
 }
 
