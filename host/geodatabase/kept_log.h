@@ -34,4 +34,7 @@ bool IsLogToKeep(std::string_view path);
 /// it is then to be removed.
 bool EmptyLog(const char* path);
 
+/// Whether the log at `path` may hold frames for a reader to take in: it is there, and its header is a log's.
+bool LogMayHoldFrames(const char* path);
+
 }  // namespace trellion::gdb

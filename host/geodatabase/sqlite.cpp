@@ -387,10 +387,12 @@ Connection::~Connection() {
 
 HRESULT Connection::Open(StringView path, bool create, bool read_only) {
   Drain();
-  // A database that this process cannot change, with no log beside it, is read as it stands: opened as usual, SQLite
-  // would leave the log and its index behind where the folder can be written, and fail to read where it cannot. A log
-  // beside it is another program's, which is writing, and is read through.
-  const bool as_it_stands = !path.empty() && !create && CannotBeChanged(path) && !PathExists(Concat(path, u"-wal"));
+  // A database that this process cannot change, with no log beside it that holds frames, is read as it stands: opened
+  // as usual, SQLite would leave the log and its index behind where the folder can be written, and fail to read where
+  // it cannot. A log that holds frames is another program's, which is writing, and is read through; one that is kept
+  // empty holds nothing that the database lacks.
+  const bool as_it_stands =
+      !path.empty() && !create && CannotBeChanged(path) && !LogMayHoldFrames(ToUtf8(Concat(path, u"-wal")).c_str());
   RETURN_IF_FAILED(OpenFile(path, create, read_only || as_it_stands, as_it_stands));
   if (path.empty() || as_it_stands) return S_OK;
   const int probed = sqlite3_exec(database_.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
