@@ -68,6 +68,8 @@ class ToolDialog {
   /// A URL that has gained its closing slash is still the one that was given.
   static bool Holds(const GPParameter& parameter, const Given& given) {
     const String text = given.value->GetAsText();
+    // The case of a file's name matters, as that of a keyword does not.
+    if (As<IDEFile>(given.value) || As<IDEFolder>(given.value)) return parameter.Text() == text;
     return parameter.Is(text) || (PathIsURL(text) && parameter.Is(text + u'/'));
   }
 

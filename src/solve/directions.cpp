@@ -75,7 +75,9 @@ void UpdateOutputFile(GPParameters& parameters, StringView layer_name, IGPEnviro
   const std::optional<FileType> type = kFileTypes.Find(parameters[kFileType].Text());
   if (!type) return;
   file.domain.extensions.emplace_back(type->extension);
-  file.SetText(Concat(WithoutExtension(file.Text()), u".", type->extension));
+  // A name whose extension differs only in case, such as "Van.TXT", is kept as the user wrote it.
+  if (!HasExtension(file.Text(), type->extension))
+    file.SetText(Concat(WithoutExtension(file.Text()), u".", type->extension));
 }
 
 /// Routes that keep to time windows are timed by their impedance, and their directions must agree with them.

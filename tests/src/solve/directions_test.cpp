@@ -34,15 +34,19 @@ TEST_F(DirectionsTool, SolvesAndWritesEachKindOfFile) {
       <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"><xsl:output method="text"/>
         <xsl:template match="/">routes: <xsl:value-of select="count(//Route)"/></xsl:template></xsl:stylesheet>)x");
   const String named = u"out_directions_file=" + town.Path(u"trip.out");
+  // A name whose extension is the type's, in any case, is kept; another one's is replaced, and the user is told.
+  const String shouted = u"out_directions_file=" + town.Path(u"Trip.TXT");
   for (const auto& [arguments, file, text] : std::vector<std::tuple<StringArray, String, std::string>>{
            {{}, u"Route_Directions.xml", "street=\"High Street\""},
            {{u"file_type=TEXT"}, u"Route_Directions.txt", "High Street"},
            {{u"file_type=HTML", named}, u"trip.html", "<html"},
            {{named, u"stylesheet=" + style}, u"trip.out", "routes: 1"},
+           {{u"file_type=TEXT", shouted}, u"Trip.TXT", "High Street"},
        }) {
     const ToolRun run = town.OnRoute(u"Directions", arguments);
     ASSERT_EQ(run.Output(u"out_directions_file"), town.Path(file)) << run;
     EXPECT_THAT(Written(file), HasSubstr(text));
+    EXPECT_EQ(run.Find(message::kValueChanged) != nullptr, file == u"trip.html") << run;
   }
   EXPECT_THAT(town.Numbers(u"Route/Routes", u"Total_Minutes"), AreNear({2.5}));
 }
