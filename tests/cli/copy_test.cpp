@@ -478,6 +478,46 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(ColumnText(*Open(u"kept.gdb/T"), u"Name"), "a,b,c");
 }
 
+TEST_F(CopyTest, ADelimitedTextOfOneColumnIsReadAndAppendedTo) {
+  using namespace std::string_literals;
+  // GDAL takes a delimited text only where its header names two fields.
+  const struct {
+    StringView file;
+    std::string bytes;
+    StringView field;
+    std::string values;
+  } cases[] = {
+      {u"one.csv", "Name\nA\nB\n", u"Name", "A,B"},
+      {u"marked.csv", "\xef\xbb\xbfName\r\nA\r\n", u"Name", "A"},
+      {u"quoted.csv", "\"Name\"\n\"A, a\"\n", u"Name", "A, a"},
+      {u"typed.csv", "Size\n1\n2\n", u"Size", "1,2"},
+  };
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"typed.csvt"), "Real\n")));
+  for (const auto& [file, bytes, field, values] : cases) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), bytes)));
+    EXPECT_EQ(ColumnText(*Open(file), field), values);
+    ASSERT_TRUE(Succeeded(Copy(file, u"city.gdb/Copied", {.overwrite = true})));
+    ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Copied", file, {.append = true})));
+    EXPECT_EQ(ColumnText(*Open(file), field), values + "," + values);
+  }
+  const ComPtr<ITable> typed = Open(u"typed.csv");
+  EXPECT_EQ(typed->Fields()[typed->FindField(u"Size")].type, FieldType::Double) << "as typed.csvt gives it";
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"one.tsv"), "Name, first\nA\n")));
+  EXPECT_EQ(ColumnText(*Open(u"one.tsv"), u"Name, first"), "A");
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"shapes.csv"), "WKT\n\"POINT (1 2)\"\n")));
+  EXPECT_TRUE(As<IFeatureClass>(Open(u"shapes.csv")));
+
+  // Without a first line that names the fields, the file is refused in words that say so.
+  for (const std::string& bytes : {""s, "\n\nA\n"s}) {
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"unnamed.csv"), bytes)));
+    EXPECT_EQ(ToUtf8(DescribeFailure(Copy(u"unnamed.csv", u"city.gdb/Unnamed"))),
+              ToUtf8(Concat(u"Cannot read \"", PathTo(u"unnamed.csv"),
+                            u"\": its first line is empty, where a delimited text names its fields. Put their names "
+                            u"there, separated by commas.")));
+  }
+}
+
 TEST_F(CopyTest, AShapefileWhoseFilesAreMissingOrDisagreeIsRefusedAndNothingIsWritten) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"three.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"Name": "a"}, "geometry": {"type": "LineString", "coordinates": [[0, 0], [1, 1]]}},

@@ -80,10 +80,24 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
   return text;
 }
 
+// The first line of a delimited text, its header, which names the fields.
+std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
+
 // The character between the values of a delimited text, as GDAL finds it from the header.
 char SeparatorOf(StringView file, std::string_view text) {
   if (HasExtension(file, u"tsv")) return '\t';
-  return CSVDetectSeperator(std::string(text.substr(0, text.find_first_of("\r\n"))).c_str());
+  return CSVDetectSeperator(std::string(FirstLine(text)).c_str());
+}
+
+// How many fields a header names: one more than the separators outside quotes.
+std::size_t HeaderFieldCount(std::string_view header, char separator) {
+  std::size_t count = 1;
+  bool quoted = false;
+  for (const char c : header) {
+    if (c == '"') quoted = !quoted;
+    if (c == separator && !quoted) ++count;
+  }
+  return count;
 }
 
 // Calls `visit(column, value, ends_line)` on each value of a delimited text, the header's first, with its quotes taken
@@ -382,7 +396,7 @@ HRESULT CheckFolderTableRows(StringView file) {
 
 bool IsDelimitedText(StringView file) { return HasExtension(file, u"csv") || HasExtension(file, u"tsv"); }
 
-HRESULT CheckDelimitedText(StringView file, bool* leading_zeros) {
+HRESULT CheckDelimitedText(StringView file, bool* leading_zeros, std::string* one_column) {
   std::string bytes;
   RETURN_IF_FAILED(ReadFile(file, &bytes));
   const std::string_view text = WithoutByteOrderMark(bytes);
@@ -390,7 +404,10 @@ HRESULT CheckDelimitedText(StringView file, bool* leading_zeros) {
   const char separator = SeparatorOf(file, text);
   const LostValue lost = FindLostValue(text, separator, names);
   *leading_zeros = MayHoldLeadingZero(text, separator);
-  if (!lost.line) return S_OK;
+  if (!lost.line) {
+    if (NameSecondField(file, bytes)) *one_column = std::move(bytes);
+    return S_OK;
+  }
   if (!lost.nul) {
     return Failure(E_FAIL, Format(u"Cannot read \"%s\": line %s holds more values than the header names fields, and "
                                   u"those beyond them would be lost. Name them in the header, or remove them.",
@@ -431,11 +448,30 @@ HRESULT MayChangeIntegers(StringView file, const OGRFeatureDefn& typed, bool* ma
   return S_OK;
 }
 
-HRESULT CheckShapeTexts(StringView file, OGRLayer& typed) {
+HRESULT DelimitedTextOpenFailure(StringView file) {
+  const HRESULT failure = GdalFailure(u"open", file);
+  std::string bytes;
+  if (FAILED(ReadFile(file, &bytes))) return failure;
+  if (!Trim(FromUtf8(FirstLine(WithoutByteOrderMark(bytes)))).empty()) return failure;
+  return Failure(E_FAIL, Format(u"Cannot read \"%s\": its first line is empty, where a delimited text names its fields. "
+                                u"Put their names there, separated by %s.",
+                                file, HasExtension(file, u"tsv") ? u"tabs" : u"commas"));
+}
+
+bool NameSecondField(StringView file, std::string& bytes) {
+  const std::string_view text = WithoutByteOrderMark(bytes);
+  const std::string_view header = FirstLine(text);
+  const char separator = SeparatorOf(file, text);
+  if (Trim(FromUtf8(header)).empty() || HeaderFieldCount(header, separator) != 1) return false;
+  bytes.insert(bytes.size() - text.size() + header.size(), 1, separator);
+  return true;
+}
+
+HRESULT CheckShapeTexts(StringView file, const std::string& read_path, OGRLayer& typed) {
   if (typed.GetLayerDefn()->GetGeomFieldCount() == 0) return S_OK;
   const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=YES", nullptr};
   const GDALDatasetUniquePtr whole(
-      GDALDataset::Open(ToUtf8(file).c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
+      GDALDataset::Open(read_path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
   OGRLayer* const layer = whole ? whole->GetLayer(0) : nullptr;
   if (!layer) return GdalFailure(u"open", file);
   const std::vector<int> columns = ShapeColumns(*layer->GetLayerDefn(), *typed.GetLayerDefn());

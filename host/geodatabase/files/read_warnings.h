@@ -48,13 +48,24 @@ bool IsDelimitedText(StringView file);
 
 /// Fails when a delimited text holds a value that GDAL would lose: a NUL character, at which it ends the line, losing
 /// the fields after it and, within quotes, the rows after it; or a value beyond the fields that the header names.
-/// Tells whether a value may be a number written with a leading zero, which `HasLeadingZero` then tells for sure.
-HRESULT CheckDelimitedText(StringView file, bool* leading_zeros);
+/// Tells whether a value may be a number written with a leading zero, which `HasLeadingZero` then tells for sure; and
+/// where the header names a single field, gives in `one_column` the bytes that GDAL reads in place of the file's, as
+/// `NameSecondField` makes them.
+HRESULT CheckDelimitedText(StringView file, bool* leading_zeros, std::string* one_column);
+
+/// GDAL takes a delimited text only where its header names two fields or more, though it passes over a last one with
+/// no name, as it writes a file of one column itself. Where the header of the text `bytes` names a single field, puts
+/// a separator after it, and tells that it did.
+bool NameSecondField(StringView file, std::string& bytes);
+
+/// The failure where GDAL cannot open a delimited text: why, in words of our own, where its first line, which names
+/// the fields, is empty; else GDAL's.
+HRESULT DelimitedTextOpenFailure(StringView file);
 
 /// Fails when a value of a column of shapes in well-known text of a delimited text, which GDAL reads as the shape of
 /// its row, is not one that it can read: it would read the row without a shape, and the column as no field. `typed`
-/// is the file's layer as it is read, without those columns.
-HRESULT CheckShapeTexts(StringView file, OGRLayer& typed);
+/// is the file's layer as it is read, without those columns, from `read_path`: the file, or a copy read in its place.
+HRESULT CheckShapeTexts(StringView file, const std::string& read_path, OGRLayer& typed);
 
 /// Whether a number is written with a leading zero, as a code such as 01234 is, which a number would not keep: a lone
 /// 0 and 0.5 are not.

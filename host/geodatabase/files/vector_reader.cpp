@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <list>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -51,14 +52,41 @@ struct NumbersAsText {
   std::string value;
 };
 
+/// Copies of files in memory, in a folder of their own, that GDAL reads in place of the files; removed with this.
+class MemoryFolder {
+ public:
+  MemoryFolder() = default;
+  MemoryFolder(const MemoryFolder&) = delete;
+  MemoryFolder& operator=(const MemoryFolder&) = delete;
+  ~MemoryFolder() {
+    for (const File& file : files_) VSIUnlink(file.path.c_str());
+  }
+
+  /// Where GDAL finds `bytes`, under the name `name`.
+  const std::string& Place(StringView name, std::string bytes) {
+    static std::atomic<int> folders;
+    if (folder_.empty()) folder_ = "/vsimem/trellion/copies/" + std::to_string(++folders) + "/";
+    File& file = files_.emplace_back(File{folder_ + ToUtf8(name), std::move(bytes)});
+    VSIFCloseL(VSIFileFromMemBuffer(file.path.c_str(), reinterpret_cast<GByte*>(file.bytes.data()), file.bytes.size(),
+                                    FALSE));
+    return file.path;
+  }
+
+ private:
+  struct File {
+    std::string path;
+    std::string bytes;
+  };
+  std::string folder_;
+  std::list<File> files_;  ///< Where the bytes stay in place while GDAL reads them.
+};
+
 /// An open file and one of its layers.
 class Source {
  public:
   ~Source() {
     dataset_.reset();
     if (!turn_table_.empty()) VSIUnlink(kTurnTableAlias);
-    as_written_.reset();
-    if (!copy_alias_.empty()) VSIUnlink(copy_alias_.c_str());
   }
 
   HRESULT Open(StringView file) {
@@ -75,7 +103,11 @@ class Source {
     std::int64_t records = 0;
     bool leading_zeros = false;
     if (IsJsonFile(file)) RETURN_IF_FAILED(CheckJsonFile(file, &records));
-    if (IsDelimitedText(file)) RETURN_IF_FAILED(CheckDelimitedText(file, &leading_zeros));
+    if (IsDelimitedText(file)) {
+      std::string one_column;
+      RETURN_IF_FAILED(CheckDelimitedText(file, &leading_zeros, &one_column));
+      if (!one_column.empty()) path = PlaceOneColumn(file, std::move(one_column));
+    }
     const char* const csv_options[] = {"AUTODETECT_TYPE=YES", "AUTODETECT_SIZE_LIMIT=0", "KEEP_GEOM_COLUMNS=NO",
                                        nullptr};
     // A list is kept as the JSON text of its elements, and a nested one with them.
@@ -91,9 +123,10 @@ class Source {
                                                               : nullptr;
     // GDAL reads the whole of a JSON file as it opens it, and again as it counts its features.
     if (IsJsonFile(file)) path = CancellableReadPath(file);
+    read_path_ = path;
     dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
     if (ReadIsCancelled()) return CancelledRead();
-    if (!dataset_) return GdalFailure(u"open", file);
+    if (!dataset_) return IsDelimitedText(file) ? DelimitedTextOpenFailure(file) : GdalFailure(u"open", file);
     // The types file gives each field its type, which the values do not change.
     has_types_file_ = options == csv_options && PathExists(TypesFile(file));
     if (options == csv_options && leading_zeros && !has_types_file_) RETURN_IF_FAILED(FindNumbersAsText(file));
@@ -114,20 +147,20 @@ class Source {
   }
 
   GDALDataset& Dataset() { return *dataset_; }
+  /// Where GDAL reads the file: the file itself, or a copy that it reads in its place.
+  const std::string& ReadPath() const { return read_path_; }
 
   /// Opens the reading of a delimited text without types, where it is not open, at its first feature. GDAL takes the
   /// types from a file beside it whatever it is told, so where there is one it reads a copy of the file in memory,
   /// beside which there is none.
   HRESULT OpenAsWritten(StringView file) {
     if (as_written_) return S_OK;
-    std::string path = ToUtf8(file);
+    std::string path = read_path_;
     if (has_types_file_) {
-      static std::atomic<int> readings;
-      RETURN_IF_FAILED(ReadFile(file, &copy_));
-      copy_alias_ = "/vsimem/trellion/untyped/" + std::to_string(++readings) + "/" + ToUtf8(FileName(file));
-      VSIFCloseL(
-          VSIFileFromMemBuffer(copy_alias_.c_str(), reinterpret_cast<GByte*>(copy_.data()), copy_.size(), FALSE));
-      path = copy_alias_;
+      std::string bytes;
+      RETURN_IF_FAILED(ReadFile(file, &bytes));
+      NameSecondField(file, bytes);
+      path = untyped_copy_.Place(FileName(file), std::move(bytes));
     }
     const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=NO", nullptr};
     as_written_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
@@ -135,6 +168,17 @@ class Source {
   }
 
  private:
+  /// A delimited text of one column is read from a copy in memory whose header names a second field, beside copies of
+  /// the files beside it that give its fields' types and its coordinate system.
+  const std::string& PlaceOneColumn(StringView file, std::string bytes) {
+    for (const String& companion : {TypesFile(file), Concat(WithoutExtension(file), u".prj")}) {
+      std::string held;
+      if (PathExists(companion) && SUCCEEDED(ReadFile(companion, &held)))
+        one_column_copy_.Place(FileName(companion), std::move(held));
+    }
+    return one_column_copy_.Place(FileName(file), std::move(bytes));
+  }
+
   // A feature of a sequence that is not on a line of its own, nor after a record separator where the first one is,
   // would be passed over without a word.
   HRESULT CheckSequence(StringView file, std::int64_t records) {
@@ -180,13 +224,14 @@ class Source {
 
   GdalScope scope_;
   std::string turn_table_;
+  // Before the readings of the copies, which close first.
+  MemoryFolder one_column_copy_;
+  MemoryFolder untyped_copy_;  ///< Read without the types file.
+  std::string read_path_;
   GDALDatasetUniquePtr dataset_;
   GDALDatasetUniquePtr as_written_;
   std::vector<NumbersAsText> text_fields_;
   bool has_types_file_ = false;
-  // The copy of a delimited text in memory that is read without the types file, and its name there.
-  std::string copy_;
-  std::string copy_alias_;
 };
 
 GeometryType TypeOf(OGRwkbGeometryType type) {
@@ -429,7 +474,7 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
   OGRLayer* layer = nullptr;
   RETURN_IF_FAILED(source.OpenLayer(file, layer_name, &layer));
   // Once, as the table is opened, rather than at each reading of its rows, which follow.
-  if (IsDelimitedText(file)) RETURN_IF_FAILED(CheckShapeTexts(file, *layer));
+  if (IsDelimitedText(file)) RETURN_IF_FAILED(CheckShapeTexts(file, source.ReadPath(), *layer));
 
   GeometryDef geometry;
   Widen(geometry, layer->GetGeomType());

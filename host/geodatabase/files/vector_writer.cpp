@@ -196,6 +196,8 @@ class Writer {
   HRESULT OpenCopy(StringView staged) {
     std::string bytes;
     RETURN_IF_FAILED(ReadFile(path_, &bytes));
+    // The new version is one that GDAL can open, as it would write it.
+    if (IsDelimitedText(path_)) NameSecondField(path_, bytes);
     RETURN_IF_FAILED(WriteFile(staged, bytes));
     // GDAL reads the whole of a JSON file as it opens it.
     const std::string opened = IsJsonFile(path_) ? CancellableReadPath(staged) : ToUtf8(staged);
