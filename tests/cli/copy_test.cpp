@@ -164,7 +164,7 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
   }
 }
 
-TEST_F(CopyTest, AnAppendTellsOfTheShapesThatTheTargetHasNoPlaceFor) {
+TEST_F(CopyTest, ACopyTellsOfTheShapesThatTheTargetHasNoPlaceFor) {
   for (const StringView plain : {u"plain.csv", u"by_hand.csv"})
     ASSERT_TRUE(Succeeded(WriteFile(PathTo(plain), "Name,Lanes,Minutes\nMill,3,1\n")));
   // A file that can hold shapes takes them, though it holds none yet.
@@ -174,9 +174,9 @@ TEST_F(CopyTest, AnAppendTellsOfTheShapesThatTheTargetHasNoPlaceFor) {
   const struct {
     StringView target;
     bool has_place;
-  } cases[] = {{u"city.gdb/Plain", false}, {u"plain.dbf", false},    {u"plain.gpkg", false},
-               {u"copied.csv", false},     {u"by_hand.csv", false},  {u"unshaped.csv", true},
-               {u"unshaped.geojson", true}};
+  } cases[] = {{u"city.gdb/Plain", false}, {u"plain.dbf", false},   {u"plain.gpkg", false},
+               {u"copied.csv", false},     {u"by_hand.csv", false}, {u"plain.ods", false},
+               {u"unshaped.csv", true},    {u"unshaped.geojson", true}};
   for (const auto& [target, has_place] : cases) {
     SCOPED_TRACE(ToUtf8(target));
     if (!PathExists(PathTo(target))) {
@@ -193,6 +193,9 @@ TEST_F(CopyTest, AnAppendTellsOfTheShapesThatTheTargetHasNoPlaceFor) {
       EXPECT_THAT(report_.warnings, testing::ElementsAre(u"The target has no field for Shape, which was left out."));
     }
   }
+  // Nor has a new spreadsheet.
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"new.ods")));
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(u"The target has no field for Shape, which was left out."));
 }
 
 TEST_F(CopyTest, DatesOfEveryYearComeBackUnchanged) {

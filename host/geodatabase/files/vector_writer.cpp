@@ -138,7 +138,11 @@ class Writer {
     if (!dataset_) return Fail();
     layer_ = dataset_->CreateLayer(ToUtf8(WithoutExtension(FileName(path_))).c_str(), reference_ ? &reference : nullptr,
                                    type, LayerOptions().List());
-    return layer_ ? CreateFields() : Fail();
+    if (!layer_) return Fail();
+    // A format of tables alone, such as a spreadsheet, makes a layer without shapes whatever it is asked.
+    if (type != wkbNone && layer_->GetGeomType() == wkbNone)
+      left_out_.push_back(fields_[fields_.Find(FieldType::Geometry)].name);
+    return CreateFields();
   }
 
   CPLStringList LayerOptions() {
