@@ -356,6 +356,12 @@ bool Statement::IsRunning() const { return sqlite3_stmt_busy(statement_.get()) !
 
 bool Statement::IsNull(int column) const { return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL; }
 
+bool Statement::IsInteger(int column) const {
+  return sqlite3_column_type(statement_.get(), column) == SQLITE_INTEGER;
+}
+
+bool Statement::IsReal(int column) const { return sqlite3_column_type(statement_.get(), column) == SQLITE_FLOAT; }
+
 std::int64_t Statement::Integer(int column) const { return sqlite3_column_int64(statement_.get(), column); }
 
 double Statement::Real(int column) const { return sqlite3_column_double(statement_.get(), column); }

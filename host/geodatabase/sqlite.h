@@ -63,6 +63,9 @@ class Statement {
   bool IsRunning() const;
 
   bool IsNull(int column) const;
+  /// Whether the value in `column` is kept as an integer, or as a real: SQLite keeps a value of any kind in any column.
+  bool IsInteger(int column) const;
+  bool IsReal(int column) const;
   std::int64_t Integer(int column) const;
   double Real(int column) const;
   /// Valid until the next step.

@@ -1,9 +1,11 @@
 #include "host/geodatabase/files/geopackage_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -193,6 +195,39 @@ class PlainGeoPackage {
   PlainTable table_;
 };
 
+bool IsNumberType(FieldType type) {
+  return type == FieldType::Short || type == FieldType::Long || type == FieldType::Float || type == FieldType::Double;
+}
+
+template <class Integer>
+Variant IntegerValue(double number) {
+  const bool fits = number == std::trunc(number) && number >= std::numeric_limits<Integer>::min() &&
+                    number <= std::numeric_limits<Integer>::max();
+  return fits ? Variant(static_cast<Integer>(number)) : Variant::Null();
+}
+
+/// A number as a field of numbers of `type` holds it, or none where the stored value is no number or the field cannot
+/// hold it. SQLite keeps a value of any kind in any column, and would read a text as much of it as makes a number, 0
+/// where none does, and cut a number to fit a smaller field.
+Variant NumberValue(const Statement& statement, int column, FieldType type) {
+  const std::optional<double> number = statement.IsInteger(column) ? static_cast<double>(statement.Integer(column))
+                                       : statement.IsReal(column)  ? std::optional(statement.Real(column))
+                                                                  : ParseDouble(statement.Text(column));
+  if (!number) return Variant::Null();
+  switch (type) {
+    case FieldType::Short:
+      return IntegerValue<std::int16_t>(*number);
+    case FieldType::Long:
+      return IntegerValue<std::int32_t>(*number);
+    case FieldType::Float:
+      // An infinity is kept as one.
+      if (std::isfinite(*number) && std::abs(*number) > std::numeric_limits<float>::max()) return Variant::Null();
+      return static_cast<float>(*number);
+    default:
+      return *number;
+  }
+}
+
 /// A value as the field takes it.
 HRESULT ReadColumn(const Statement& statement, int column, const FieldDef& def, Variant* value) {
   if (def.type == FieldType::Geometry) {
@@ -200,6 +235,8 @@ HRESULT ReadColumn(const Statement& statement, int column, const FieldDef& def, 
     const ComPtr<IGeometry> shape = GeometryOf(*value);
     return shape ? CheckShapeRead(shape->Coordinates()) : S_OK;
   }
+  if (IsNumberType(def.type) && !statement.IsNull(column))
+    return Return(value, NumberValue(statement, column, def.type));
   if (def.type != FieldType::Date || statement.IsNull(column)) return ReadValue(statement, column, def, value);
   // As GDAL does, a date that cannot be read is none.
   const std::optional<Date> date = ParseIsoDate(statement.Text(column));
@@ -339,7 +376,7 @@ class GeoPackageReader final : public FeatureReader {
     return batch;
   }
 
-  /// SQLite keeps any bytes as a text, and any text in a date column.
+  /// SQLite keeps any bytes as a text, and a value of any kind in any column.
   void NoteChanges(const FieldDefs& fields, std::int64_t id, std::span<const Variant> values,
                    std::vector<std::pair<std::int64_t, String>>& notes) const {
     for (std::int32_t field = 1; field < fields.Count(); ++field) {
@@ -348,6 +385,8 @@ class GeoPackageReader final : public FeatureReader {
       if (type == FieldType::Date && value.IsNull() && !rows_.IsNull(field)) {
         notes.emplace_back(id, Format(u"the value of \"%s\", \"%s\", is not a date, and was read as none.",
                                       fields[field].name, rows_.Text(field)));
+      } else if (IsNumberType(type) && value.IsNull() && !rows_.IsNull(field)) {
+        notes.emplace_back(id, UnfitNumberNote(fields[field].name, rows_.Text(field), type));
       } else if (type == FieldType::Text && value.IsText() && value.Text().find(u'\xFFFD') != String::npos &&
                  !IsUtf8(rows_.Bytes(field))) {
         notes.emplace_back(id, BrokenTextNote(fields[field].name));

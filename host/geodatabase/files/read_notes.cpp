@@ -26,4 +26,13 @@ String BrokenTextNote(const String& field) {
       field);
 }
 
+String UnfitNumberNote(const String& field, const String& value, FieldType type) {
+  const StringView held = type == FieldType::Short  ? u"16-bit integers"
+                          : type == FieldType::Long ? u"32-bit integers"
+                          : type == FieldType::Float ? u"single-precision numbers"
+                                                     : u"double-precision numbers";
+  return Format(u"the value of \"%s\", \"%s\", does not fit the field, which holds %s, and was read as none.", field,
+                value, held);
+}
+
 }  // namespace trellion::gdb

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "host/api/fields.h"
 #include "platform/text.h"
 
 /// The warnings of the values of a file that were changed as they were read or written, by row and field.
@@ -27,5 +28,8 @@ class ReadNotes {
 
 /// What is said of a text that is not UTF-8.
 String BrokenTextNote(const String& field);
+
+/// What is said of a value, as the file writes it, that is no number that a field of `type`, one of numbers, holds.
+String UnfitNumberNote(const String& field, const String& value, FieldType type);
 
 }  // namespace trellion::gdb

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <list>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -404,6 +405,13 @@ String ListText(OGRFeature& feature, int field) {
   return FromUtf8(text + (elements.empty() ? "]" : " ]"));
 }
 
+// GDAL keeps a number beyond the range of a field of single-precision numbers, which no such field holds: it is read as
+// none. An infinity is kept as one.
+bool IsBeyondFloats(const OGRFeature& feature, int field) {
+  const double number = feature.GetFieldAsDouble(field);
+  return std::isfinite(number) && std::abs(number) > std::numeric_limits<float>::max();
+}
+
 bool IsList(OGRFieldType type) {
   return type == OFTIntegerList || type == OFTInteger64List || type == OFTRealList || type == OFTStringList;
 }
@@ -416,6 +424,7 @@ Variant ValueOf(OGRFeature& feature, int field, FieldType type) {
     case FieldType::Long:
       return std::int32_t{feature.GetFieldAsInteger(field)};
     case FieldType::Float:
+      return IsBeyondFloats(feature, field) ? Variant::Null() : Variant(feature.GetFieldAsDouble(field));
     case FieldType::Double:
       return feature.GetFieldAsDouble(field);
     case FieldType::Date:
@@ -542,6 +551,7 @@ class LayerReader final : public FeatureReader {
     if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteChangedTimes(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteImpossibleDates(*feature, number);
+    if (SUCCEEDED(result)) NoteNumbersBeyondFloats(*feature, number, row.Fields());
     if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(number));
     return Failure(result, Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(result)));
   }
@@ -586,6 +596,20 @@ class LayerReader final : public FeatureReader {
       const std::string written = WrittenInFile(id, i);
       notes_.Note(id, Format(u"the value of \"%s\", \"%s\", is not a date, and was read as none.",
                              FromUtf8(field.GetNameRef()), written.empty() ? TimeText(feature, i) : FromUtf8(written)));
+    }
+  }
+
+  /// Notes each number of the feature that is beyond the range of its field of single-precision numbers, which is read
+  /// as none.
+  void NoteNumbersBeyondFloats(const OGRFeature& feature, std::int64_t id, const FieldDefs& fields) {
+    const std::int32_t first = FirstAttribute(fields);
+    for (int i = 0; i < feature.GetFieldCount(); ++i) {
+      if (fields[first + i].type != FieldType::Float || !feature.IsFieldSetAndNotNull(i)) continue;
+      if (!IsBeyondFloats(feature, i)) continue;
+      const std::string written = WrittenInFile(id, i);
+      notes_.Note(id, UnfitNumberNote(FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()),
+                                      written.empty() ? ToString(feature.GetFieldAsDouble(i)) : FromUtf8(written),
+                                      FieldType::Float));
     }
   }
 

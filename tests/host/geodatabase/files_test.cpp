@@ -194,6 +194,50 @@ TEST_F(FilesTest, ADateThatTheCalendarHasNotIsReadAsNoneWithAWarning) {
   }
 }
 
+TEST_F(FilesTest, ANumberThatItsFieldCannotHoldIsReadAsNoneWithAWarning) {
+  // SQLite keeps a value of any kind in any column of a GeoPackage, and would read a text as much of it as makes a
+  // number and cut a number to fit a smaller field; GDAL keeps a real beyond the range of single-precision numbers.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csv"), "K,L\n1,a\n2,b\n3,c\n")));
+  ComPtr<ITable> rows;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"in.csv"), &rows)));
+  std::int32_t written = 0;
+  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, PathTo(u"numbers.gpkg"), {}, &written)));
+  rows.Reset();
+  {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(PathTo(u"numbers.gpkg"), false)));
+    ASSERT_TRUE(Succeeded(database.Script(
+        "ALTER TABLE numbers ADD small SMALLINT; ALTER TABLE numbers ADD mid MEDIUMINT; ALTER TABLE numbers ADD size "
+        "FLOAT; ALTER TABLE numbers ADD count INTEGER; UPDATE numbers SET small = 40000, mid = '12', size = 1e300, "
+        "count = '12abc' WHERE rowid = 1; UPDATE numbers SET small = 7.0, mid = 3000000000, size = 'x', count = ' 5 ' "
+        "WHERE rowid = 2; UPDATE numbers SET small = 1.5, mid = -7, size = 2.5, count = 4 WHERE rowid = 3")));
+  }
+  EXPECT_EQ(FileColumn(u"numbers.gpkg", u"small"), "null,7,null");
+  const auto unfit = [&](StringView file, StringView id, StringView field, StringView value, StringView held) {
+    return Concat(u"Feature ", id, u" of \"", PathTo(file), u"\": the value of \"", field, u"\", \"", value,
+                  u"\", does not fit the field, which holds ", held, u", and was read as none.");
+  };
+  const StringView file = u"numbers.gpkg";
+  EXPECT_THAT(gdb::TakeReadWarnings(),
+              testing::ElementsAre(unfit(file, u"1", u"small", u"40000", u"16-bit integers"),
+                                   unfit(file, u"1", u"size", u"1.0e+300", u"single-precision numbers"),
+                                   unfit(file, u"1", u"count", u"12abc", u"32-bit integers"),
+                                   unfit(file, u"2", u"mid", u"3000000000", u"32-bit integers"),
+                                   unfit(file, u"2", u"size", u"x", u"single-precision numbers"),
+                                   unfit(file, u"3", u"small", u"1.5", u"16-bit integers")));
+  // A text or a real that is a number the field holds is read as that number.
+  for (const auto& [field, values] :
+       {std::pair(u"mid", "12,null,-7"), std::pair(u"size", "null,null,2.5"), std::pair(u"count", "null,5,4")})
+    EXPECT_EQ(FileColumn(u"numbers.gpkg", field), values) << ToUtf8(field);
+  static_cast<void>(gdb::TakeReadWarnings());
+
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"floats.csv"), "F,K\n1e300,1\n2.5,2\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"floats.csvt"), "Real(Float32),Integer\n")));
+  EXPECT_EQ(FileColumn(u"floats.csv", u"F"), "null,2.5");
+  EXPECT_THAT(gdb::TakeReadWarnings(),
+              testing::ElementsAre(unfit(u"floats.csv", u"1", u"F", u"1e+300", u"single-precision numbers")));
+}
+
 TEST_F(FilesTest, OtherVectorFilesAreReadOnlyInputs) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"ObjectID": 7, "big": 12345678901, "at": "2030-01-07T08:30:00"},
