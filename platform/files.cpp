@@ -266,6 +266,11 @@ bool IsReadOnly(StringView path) {
   return access(Native(path).c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM);
 }
 
+StringView NoRoomReason(int error) {
+  if (error == EFBIG) return u"the file would grow past the largest size allowed";
+  return error == ENOSPC || error == EDQUOT ? u"the disk is full" : u"";
+}
+
 HRESULT CreateFolders(StringView path) {
   std::error_code error;
   if (!path.empty()) fs::create_directories(Native(path), error);

@@ -35,6 +35,9 @@ bool IsFolder(StringView path);
 /// Whether the file or folder is there, and this process may not change it: it is on a read-only mount, or its
 /// permissions forbid it.
 bool IsReadOnly(StringView path);
+/// What a write that failed with the system's error number `error` found, in a message's words, such as "the disk is
+/// full"; empty where it did not fail for want of room.
+StringView NoRoomReason(int error);
 HRESULT CreateFolders(StringView path);
 /// A file or a whole folder; one that is not there counts as removed.
 HRESULT RemovePath(StringView path);

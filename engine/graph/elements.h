@@ -105,10 +105,17 @@ struct AttributeValues {
   double Of(TurnId turn) const { return turns.empty() ? 0 : turns[Index(turn)]; }
 };
 
-/// A graph file could not be written, or is missing or damaged. The text is UTF-8 and fit for the user.
+/// A graph file could not be written, or is missing or damaged. The text is UTF-8 and fit for the user; the system's
+/// error number, where a call to the system failed, lets the caller tell of a full disk in its own terms.
 class GraphError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit GraphError(const std::string& what, int system_error = 0)
+      : std::runtime_error(what), system_error_(system_error) {}
+
+  int SystemError() const { return system_error_; }
+
+ private:
+  int system_error_;
 };
 
 }  // namespace trellion::engine

@@ -34,7 +34,7 @@ Mapping MapFile(const std::string& path) {
 
   if (opened && size == 0) ThrowDamaged(path);
   if (address == MAP_FAILED)
-    throw GraphError("Cannot read the graph file " + path + ": " + std::generic_category().message(error) + ".");
+    throw GraphError("Cannot read the graph file " + path + ": " + std::generic_category().message(error) + ".", error);
   return {{static_cast<const std::byte*>(address), [address, size](const std::byte*) { munmap(address, size); }}, size};
 }
 

@@ -53,8 +53,8 @@ class PendingFile {
  private:
   void Require(bool success) const {
     if (success) return;
-    const std::string reason = std::generic_category().message(errno);
-    throw GraphError("Cannot write the graph file " + path_ + ": " + reason + ".");
+    const int error = errno;
+    throw GraphError("Cannot write the graph file " + path_ + ": " + std::generic_category().message(error) + ".", error);
   }
 
   /// Has the disk start on what has been written, so that the wait for all of it at the end is short. It only asks: the

@@ -150,20 +150,26 @@ StringView NoRoomReason(sqlite3* database) {
   const char* const file = sqlite3_db_filename(database, "main");
   if ((code != SQLITE_FULL && code != SQLITE_IOERR) || !file || !*file) return {};
   const int reason = sqlite3_system_errno(database);
-  if (reason == EFBIG || NearsSizeLimit(file)) return u"the file would grow past the largest size allowed";
-  if (reason == ENOSPC || reason == EDQUOT || DiskHasNoRoom(file)) return u"the disk is full";
+  if (reason == EFBIG || NearsSizeLimit(file)) return trellion::NoRoomReason(EFBIG);
+  if (reason == ENOSPC || reason == EDQUOT || DiskHasNoRoom(file)) return trellion::NoRoomReason(ENOSPC);
   // With room on the disk and within the limit on files, what is full is the database's own limit on its pages.
   if (code == SQLITE_FULL) return u"the database reached the most pages that it may hold, though the disk has room";
   return {};
 }
 
-HRESULT LastFailure(sqlite3* database) {
+/// What a failed write was saving, for its message: the changes that the connection names, in the workspace.
+String SavedChanges(const Connection* connection, StringView place) {
+  const String changes = connection ? connection->NamedChanges() : String();
+  return changes.empty() ? String(place) : Concat(changes, u" in ", place);
+}
+
+HRESULT LastFailure(sqlite3* database, const Connection* connection) {
   const int code = sqlite3_errcode(database);
   const String place = PlaceOf(database);
   if (code == SQLITE_BUSY) return std::exchange(wait_was_cancelled, false) ? E_ABORT : InUseFailure(place);
   if ((code & 0xff) == SQLITE_READONLY) return ReadOnlyFailure(place);
   if (const StringView no_room = NoRoomReason(database); !no_room.empty())
-    return Failure(E_FAIL, Format(u"Cannot write %s: %s.", place, no_room));
+    return Failure(E_FAIL, Format(u"Cannot write %s: %s.", SavedChanges(connection, place), no_room));
   return Failure(code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_FAIL,
                  Format(u"Cannot read or write %s: %s.", place, FromUtf8(sqlite3_errmsg(database))));
 }
@@ -325,7 +331,7 @@ HRESULT Statement::Step() {
   if (code == SQLITE_ROW) return S_OK;
   const HRESULT result = code == SQLITE_DONE        ? S_FALSE
                          : code == SQLITE_INTERRUPT ? Failure(E_ABORT, u"The query was cancelled.")
-                                                    : LastFailure(database);
+                                                    : LastFailure(database, connection_);
   Reset();
   // A failure may have taken back the transaction, and with it a change to the schema.
   if (FAILED(result) && connection_) connection_->cache_->Forget();
@@ -345,7 +351,7 @@ HRESULT Statement::StepHeld() {
   RETURN_IF_FAILED(TakeBindFailure());
   const int code = sqlite3_step(statement_.get());
   const HRESULT result =
-      code == SQLITE_ROW || code == SQLITE_DONE ? S_OK : LastFailure(sqlite3_db_handle(statement_.get()));
+      code == SQLITE_ROW || code == SQLITE_DONE ? S_OK : LastFailure(sqlite3_db_handle(statement_.get()), connection_);
   sqlite3_reset(statement_.get());
   return result;
 }
@@ -466,12 +472,21 @@ HRESULT Connection::CheckRoomToSave() {
                             saved <= static_cast<std::int64_t>(limit.rlim_cur);
   if (room >= needed && within_limit) return S_OK;
   constexpr double kMegabyte = 1024.0 * 1024.0;
-  const String reason = within_limit ? Format(u"%.1f MB more are needed and %.1f MB are free", needed / kMegabyte,
-                                              static_cast<double>(room) / kMegabyte)
-                                     : Format(u"it would grow past the %.1f MB that a file may take here",
+  const String reason = within_limit ? Format(u"the disk is full, with %.1f MB more needed and %.1f MB free",
+                                              needed / kMegabyte, static_cast<double>(room) / kMegabyte)
+                                     : Format(u"the database would grow past the %.1f MB that a file may take here",
                                               static_cast<double>(limit.rlim_cur) / kMegabyte);
-  return Failure(E_FAIL, Format(u"The disk has no room to save the changes to \"%s\": %s. Nothing was changed.",
-                                FromUtf8(file), reason));
+  return Failure(E_FAIL, Format(u"Cannot save %s: %s. Nothing was changed.", SavedChanges(this, place_), reason));
+}
+
+void Connection::NameChanges(String changes) {
+  const std::lock_guard hold(changes_lock_);
+  changes_ = std::move(changes);
+}
+
+String Connection::NamedChanges() const {
+  const std::lock_guard hold(changes_lock_);
+  return changes_;
 }
 
 void Connection::SetWaiting(bool waiting) {
@@ -503,7 +518,7 @@ HRESULT Connection::Script(const std::string& sql) {
   const int code = sqlite3_exec(database_.get(), sql.c_str(), nullptr, nullptr, nullptr);
   if (code == SQLITE_OK) return S_OK;
   cache_->Forget();
-  return LastFailure(database_.get());
+  return LastFailure(database_.get(), this);
 }
 
 HRESULT Connection::Compile(std::string_view sql, Statement* statement) {
@@ -516,7 +531,7 @@ HRESULT Connection::Compile(std::string_view sql, Statement* statement) {
   HRESULT result = S_OK;
   if (!compiled) {
     const int code = sqlite3_prepare_v2(database_.get(), sql.data(), static_cast<int>(sql.size()), &compiled, nullptr);
-    result = code == SQLITE_OK ? S_OK : LastFailure(database_.get());
+    result = code == SQLITE_OK ? S_OK : LastFailure(database_.get(), this);
   }
   // A statement that changes the schema is not kept, as what it made may be gone when it is next run.
   statement->statement_ = {compiled, {changes_schema ? std::weak_ptr<StatementCache>() : cache_, cache_->Schema()}};

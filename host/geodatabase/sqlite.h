@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -126,6 +127,10 @@ class Connection {
   /// what the commit still writes to the log and for the copy of the log into the file, which would otherwise leave
   /// the changes only in the log.
   HRESULT CheckRoomToSave();
+  /// What the present transaction changes, such as `"Stops" and "Routes"`, which a write that finds no room names with
+  /// the workspace; empty for none. Safe on any thread, as the batch writer's failures name them too.
+  void NameChanges(String changes);
+  String NamedChanges() const;
 
   /// Runs statements that have no parameters.
   HRESULT Script(const std::string& sql);
@@ -208,6 +213,8 @@ class Connection {
   // Declared after the database, so that its statements are finalized before the database closes.
   std::shared_ptr<StatementCache> cache_;
   String place_;
+  mutable std::mutex changes_lock_;
+  String changes_;
   std::optional<WriteWait> wait_;
   /// The numbers of columns of the row sources made known to the database.
   std::set<int> row_sources_;

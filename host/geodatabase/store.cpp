@@ -67,6 +67,23 @@ HRESULT LostTransaction() {
   return Failure(E_FAIL, u"An earlier failure to write, such as a full disk, has undone the changes.");
 }
 
+/// The names of what a transaction changes, as a message gives them: "A", "A" and "B", "A", "B" and "C", or the first
+/// two of more and how many others.
+String ListOfChanged(const StringArray& names) {
+  constexpr std::size_t kMostNamed = 3;
+  StringArray quoted;
+  for (const String& name : names) quoted.push_back(Concat(u"\"", name, u"\""));
+  if (quoted.size() > kMostNamed) {
+    const auto others = static_cast<std::int64_t>(quoted.size() - (kMostNamed - 1));
+    quoted.resize(kMostNamed - 1);
+    quoted.push_back(Concat(ToString(others), u" others"));
+  }
+  if (quoted.size() <= 1) return quoted.empty() ? String() : quoted.front();
+  const String last = quoted.back();
+  quoted.pop_back();
+  return Concat(Join(quoted, u", "), u" and ", last);
+}
+
 bool IsSound(const Item& item, const Definition& definition) {
   if (!item.IsTable()) return definition.file.empty() || IsPlainName(definition.file);
   const std::int32_t shape = definition.fields.Find(FieldType::Geometry);
@@ -184,6 +201,8 @@ HRESULT Store::StartWriting() {
   // SQLite does not wait for the write lock on behalf of a connection that is reading.
   database_.StopReading();
   RETURN_IF_FAILED(database_.Script("BEGIN IMMEDIATE"));
+  changing_.clear();
+  database_.NameChanges({});
   SizeCache(true);
   ++epoch_;
   return NoticeOtherWriters();
@@ -306,6 +325,7 @@ HRESULT Store::AddToCatalog(Item& item, const Definition& definition) {
                                    FirstId() - 1));
   item.id = static_cast<std::int32_t>(added.Integer(0));
   RETURN_IF_FAILED(added.Step());
+  NoteChanging(item.name);
   RETURN_IF_FAILED(EncodeDefinition(item, definition));
   // Nobody can have opened what is new, so the catalog that was read only lacks it: a layer makes a dozen tables, and
   // reading the catalog again after each would cost more than the table.
@@ -317,6 +337,7 @@ HRESULT Store::AddToCatalog(Item& item, const Definition& definition) {
 }
 
 HRESULT Store::Remove(const Item& item) {
+  NoteChanging(item.name);
   if (item.IsTable()) RETURN_IF_FAILED(geopackage::DropTable(database_, item.name));
   ForgetCatalog();
   return database_.Run("DELETE FROM trellion_items WHERE id = ?", item.id);
@@ -340,6 +361,7 @@ HRESULT Store::ReadDefinition(const Item& item, Definition* definition) {
 }
 
 HRESULT Store::WriteDefinition(const Item& item, const Definition& definition) {
+  NoteChanging(item.name);
   RETURN_IF_FAILED(EncodeDefinition(item, definition));
   ForgetCatalog();
   return S_OK;
@@ -364,7 +386,14 @@ HRESULT Store::OpenTable(const Item& item, std::shared_ptr<StoredTable>* table) 
   return Return(table, tables_[item.id] = std::make_shared<StoredTable>(database_, item, std::move(definition)));
 }
 
+void Store::NoteChanging(StringView name) {
+  if (ContainsIgnoringCase(changing_, name)) return;
+  changing_.emplace_back(name);
+  database_.NameChanges(ListOfChanged(changing_));
+}
+
 HRESULT Store::NoteChange(StoredTable& table) {
+  NoteChanging(table.Entry().name);
   if (table.stamped_epoch == epoch_) return S_OK;
   // A counter would come round again after a rollback.
   RETURN_IF_FAILED(database_.Run("UPDATE trellion_items SET stamp = random() WHERE id = ?", table.Entry().id));

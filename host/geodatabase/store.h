@@ -126,6 +126,8 @@ class Store : public std::enable_shared_from_this<Store> {
   void UseWriteAheadLog();
   /// Chooses how many pages to keep in memory, for reading or for writing.
   void SizeCache(bool writing);
+  /// Adds a dataset to those that the transaction changes, which a write that finds no room names.
+  void NoteChanging(StringView name);
 
   StoreKind kind_;
   String path_;
@@ -138,6 +140,8 @@ class Store : public std::enable_shared_from_this<Store> {
   std::uint64_t epoch_ = 1;
   std::int64_t data_version_ = 0;
   bool sweep_files_ = false;
+  /// The names of the datasets that the present transaction changes, in the order in which it began on each.
+  StringArray changing_;
 
   std::optional<std::vector<Item>> items_;
   std::map<std::int32_t, std::shared_ptr<StoredTable>> tables_;

@@ -561,6 +561,51 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
   EXPECT_EQ(said, expected);
 }
 
+// A geodatabase whose disk fills up names what could not be saved there: the class that was being made, or the network
+// whose graph file found no room, rather than the files that hold them. A network of long streets has a graph file larger
+// than what its rebuild writes to the database, so a disk with room for the one but not the other shows the second.
+TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSaved) {
+  StringArray streets;
+  for (int street = 0; street < 4; ++street) {
+    StringArray points;
+    for (int i = 0; i < 20000; ++i) points.push_back(Format(u"[%.6f, %.6f]", 9 + i * 1e-6, 50 + street * 0.01 + i % 2 * 1e-7));
+    streets.push_back(Format(uR"({"type": "Feature", "properties": {"Name": "Long", "Oneway": "", "Meters": 20,
+        "Minutes": 1}, "geometry": {"type": "LineString", "coordinates": [%s]}})",
+                             Join(points, u",")));
+  }
+  host_.Write(u"long.geojson", R"({"type": "FeatureCollection", "features": [)" + ToUtf8(Join(streets, u",")) + "]}");
+  const String network = FromUtf8(TRELLION_SOURCE_DIR "/examples/town/network.xml");
+  ASSERT_EQ(Run({u"copy", u"long.geojson", u"long.gdb/Transport/Streets"}).status, 0);
+  ASSERT_EQ(Run({u"run", u"CreateNetworkDatasetFromTemplate", u"network_dataset_template=" + network,
+                 u"output_feature_dataset=long.gdb/Transport"})
+                .status,
+            0);
+  ASSERT_EQ(Run({u"run", u"BuildNetwork", u"in_network_dataset=long.gdb/Transport/Roads"}).status, 0);
+
+  // A small file system of its own stands for a full disk, with room for half the graph file.
+  const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
+  const std::string script =
+      "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full && unshare -rm sh -c '" +
+      "mount -t tmpfs -o size=16m tmpfs full || exit 77; c=\"" + command.string() + "\"; cp -r long.gdb full/ && " +
+      "ls full/long.gdb >before && graph=$(stat -c %s full/long.gdb/*.graph) && " +
+      "fallocate -l $(($(df -B1 --output=avail full | tail -1) - graph / 2)) full/fill || exit 78; " +
+      "$c run BuildNetwork in_network_dataset=full/long.gdb/Transport/Roads >/dev/null 2>built; " +
+      "ls full/long.gdb >after; $c copy long.geojson full/long.gdb/Again >/dev/null 2>copied; exit 0' >/dev/null";
+  const int status = WEXITSTATUS(std::system(script.c_str()));
+  if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
+  ASSERT_EQ(status, 0);
+  std::string built, copied, before, after;
+  for (const auto& [name, said] : {std::pair{u"built", &built}, {u"copied", &copied}, {u"before", &before},
+                                   {u"after", &after}})
+    ASSERT_EQ(ReadFile(host_.Path(name), said), S_OK);
+  const String workspace = host_.Path(u"full/long.gdb");
+  EXPECT_EQ(built, ToUtf8(Concat(u"error: Cannot build the network \"Roads\" in \"", workspace,
+                                 u"\": the disk is full.\n")));
+  EXPECT_EQ(after, before);
+  EXPECT_THAT(copied, HasSubstr(ToUtf8(Concat(u"\"Again\" in \"", workspace, u"\": the disk is full"))));
+  EXPECT_THAT(copied, Not(HasSubstr("data.gpkg")));
+}
+
 // A name that finds nothing in a workspace that does not exist says so, naming the workspace as it was given, whether a
 // tool validates it or a command of the data looks it up; a name that does not depend on the workspace does not.
 TEST_F(Command, ANameInAWorkspaceThatDoesNotExistSaysThatTheWorkspaceDoesNot) {
@@ -850,7 +895,9 @@ TEST(Saving, ACommitThatTheFileHasNoRoomForChangesNothing) {
   const CommandResult appended = RunTrellion(host, {u"copy", more, u"saved.gdb/Points", u"--append"});
   setrlimit(RLIMIT_FSIZE, &usual);
   EXPECT_EQ(appended.status, 1) << appended;
-  EXPECT_THAT(appended.err, HasSubstr("no room to save the changes")) << appended;
+  EXPECT_THAT(appended.err, HasSubstr(ToUtf8(Concat(u"Cannot save \"Points\" in \"", host.Path(u"saved.gdb"),
+                                                     u"\": the database would grow past the "))))
+      << appended;
 
   EXPECT_TRUE(LogHoldsNothing(folder));
   EXPECT_EQ(RowsInTheFileAlone(host, folder, "Points"), 4000);

@@ -90,10 +90,8 @@ HRESULT GdalFailure(StringView action, StringView path) {
     said.erase(at, std::string_view(kCancellablePrefix).size());
   // Some drivers tell of a write that found no room in words of their own code, ending in the system's reason.
   for (const int reason : {ENOSPC, EDQUOT, EFBIG}) {
-    if (!said.ends_with(std::strerror(reason))) continue;
-    return Failure(E_FAIL, Format(u"Cannot %s \"%s\": %s.", action, path,
-                                  reason == EFBIG ? u"the file would grow past the largest size allowed"
-                                                  : u"the disk is full"));
+    if (said.ends_with(std::strerror(reason)))
+      return Failure(E_FAIL, Format(u"Cannot %s \"%s\": %s.", action, path, NoRoomReason(reason)));
   }
   return Failure(E_FAIL, String(Trim(Format(u"Cannot %s \"%s\". %s", action, path, FromUtf8(said)))));
 }

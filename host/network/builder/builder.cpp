@@ -13,6 +13,7 @@
 #include "host/api/turn_description.h"
 #include "host/network/builder/batch_consumer.h"
 #include "host/network/builder/turn_resolver.h"
+#include "platform/files.h"
 
 namespace trellion {
 namespace {
@@ -28,12 +29,12 @@ const SourceSubtype& SubtypeOf(const NetworkSource& source, std::optional<std::i
 }
 
 /// Why the graph could not be written, or nothing once it is. Safe on any thread, since it reports no failure itself.
-std::optional<std::string> WriteGraphFile(const engine::GraphData& graph, const std::string& path) {
+std::optional<engine::GraphError> WriteGraphFile(const engine::GraphData& graph, const std::string& path) {
   try {
     engine::WriteGraph(graph, path);
     return std::nullopt;
   } catch (const engine::GraphError& error) {
-    return error.what();
+    return error;
   }
 }
 
@@ -70,12 +71,20 @@ HRESULT NetworkBuilder::Build(const String& graph_file) {
   // begun waits for it, and the undone transaction sweeps the file away. The thread's allocations cannot reuse what
   // reading freed on this one, so that goes back to the system first, which keeps the peak of a large build lower.
   malloc_trim(0);
-  std::future<std::optional<std::string>> graph_written =
+  std::future<std::optional<engine::GraphError>> graph_written =
       std::async(std::launch::async, [this, path = ToUtf8(graph_file)] { return WriteGraphFile(graph_, path); });
   RETURN_IF_FAILED(WriteSystemJunctions());
   RETURN_IF_FAILED(Begin(kWritingGraph));
-  if (const std::optional<std::string> fault = graph_written.get()) return Failure(E_FAIL, FromUtf8(*fault));
+  if (const std::optional<engine::GraphError> fault = graph_written.get()) return GraphFailure(*fault);
   return Step();
+}
+
+HRESULT NetworkBuilder::GraphFailure(const engine::GraphError& fault) const {
+  // The graph file is the network's own business: a user who finds no room is told of the network.
+  const StringView no_room = NoRoomReason(fault.SystemError());
+  if (no_room.empty()) return Failure(E_FAIL, FromUtf8(fault.what()));
+  return Failure(E_FAIL, Format(u"Cannot build the network \"%s\" in \"%s\": %s.", network_.Name(),
+                                network_.Workspace()->CatalogPath(), no_room));
 }
 
 HRESULT NetworkBuilder::Sketch(const String& graph_file) {
@@ -282,8 +291,8 @@ HRESULT NetworkBuilder::WriteSystemJunctions() {
 
 HRESULT NetworkBuilder::WriteGraph(const String& path) {
   RETURN_IF_FAILED(Begin(kWritingGraph));
-  const std::optional<std::string> fault = WriteGraphFile(graph_, ToUtf8(path));
-  return fault ? Failure(E_FAIL, FromUtf8(*fault)) : S_OK;
+  const std::optional<engine::GraphError> fault = WriteGraphFile(graph_, ToUtf8(path));
+  return fault ? GraphFailure(*fault) : S_OK;
 }
 
 }  // namespace trellion

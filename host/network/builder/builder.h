@@ -88,6 +88,8 @@ class NetworkBuilder {
   engine::AttributeData ValuesOf(std::size_t attribute);
   HRESULT WriteSystemJunctions();
   HRESULT WriteGraph(const String& path);
+  /// Names the network where the graph file found no room, and otherwise gives the fault as it is.
+  HRESULT GraphFailure(const engine::GraphError& fault) const;
 
   INetworkDataset& network_;
   NetworkDefinition& definition_;
