@@ -40,7 +40,7 @@ int InterruptWhenCancelled(void* tracker) { return IsCancelled(static_cast<ITrac
 thread_local bool wait_was_cancelled = false;
 
 /// A savepoint keeps the pages that it changes as they were, to undo them. SQLite keeps up to 64 KB of them in memory,
-/// four pages of 16 KB, and the rest in a temporary file: making one table, which a layer does a dozen times, changes
+/// two pages of 32 KB, and the rest in a temporary file: making one table, which a layer does a dozen times, changes
 /// about ten pages, and writing them out and reading them back costs more than the table itself. Whatever a savepoint
 /// keeps beyond this still goes to the file, moved there in one write that the connections' files take in pieces.
 constexpr int kSavepointBytesInMemory = 8 << 20;
@@ -72,7 +72,7 @@ SaveWarnings& TheSaveWarnings() {
 constexpr int kFramesBeforeCopy = 1000;
 /// While the log is copied into the file, the disk is told to hold the copy this often.
 constexpr std::chrono::milliseconds kSyncPeriodWhileCopying{10};
-/// A log of fewer frames, 4 MB of pages of 16 KB, is copied before the first of those syncs would start.
+/// A log of fewer frames, a few megabytes, is copied before the first of those syncs would start.
 constexpr int kFramesWorthSyncing = 256;
 
 /// Copies what the log holds into the file, as far as no reader still needs the log. The copy ends with a sync of

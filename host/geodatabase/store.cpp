@@ -97,11 +97,13 @@ HRESULT Store::CreateDatabase(StringView folder) {
   Connection database;
   RETURN_IF_FAILED(CreateFolders(folder));
   RETURN_IF_FAILED(database.Open(JoinPath(folder, kDatabaseFile), true));
-  // Pages of 16 KB take a quarter of the calls that 4 KB would to write a table of a million rows, which is most of the
-  // time that saving it takes, and larger ones save little more. A small command pays for them: each table and index
-  // that it touches is a whole page in the log, and again in the database. SQLite fixes the size as the first table is
-  // made; a geodatabase made before keeps its own.
-  RETURN_IF_FAILED(database.Script("PRAGMA page_size = 16384"));
+  // Pages of 32 KB take an eighth of the calls that 4 KB would to write a table of a million rows, which is most of the
+  // time that saving it takes. They also let one page of the list of free pages name the 8,184 pages, 268 MB, that
+  // emptying such a table frees: with two or more, SQLite writes the one that it reuses last to the log early, as its
+  // oldest change, and again as it reuses it, which makes the commit rewrite the header of every page in the log. A
+  // small command pays for them: each table and index that it touches is a whole page in the log, and again in the
+  // database. SQLite fixes the size as the first table is made; a geodatabase made before keeps its own.
+  RETURN_IF_FAILED(database.Script("PRAGMA page_size = 32768"));
   return WriteSchema(database);
 }
 

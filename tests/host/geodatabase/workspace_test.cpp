@@ -357,7 +357,7 @@ TEST_F(WorkspaceTest, RemovesWithATableTheSpatialIndexThatAnotherProgramAdded) {
   EXPECT_THAT(OutputOf(add_index), testing::HasSubstr("= 1"));
 }
 
-TEST_F(WorkspaceTest, ANewGeodatabaseHasPagesOf16KBAndAnOlderOneKeepsItsOwn) {
+TEST_F(WorkspaceTest, ANewGeodatabaseHasPagesOf32KBAndAnOlderOneKeepsItsOwn) {
   const auto page_size = [&](StringView gdb) {
     gdb::Connection database;
     gdb::Statement size;
@@ -365,7 +365,7 @@ TEST_F(WorkspaceTest, ANewGeodatabaseHasPagesOf16KBAndAnOlderOneKeepsItsOwn) {
     EXPECT_TRUE(Succeeded(database.First(&size, "PRAGMA page_size")));
     return size.Integer(0);
   };
-  EXPECT_EQ(page_size(u"city.gdb"), 16384);
+  EXPECT_EQ(page_size(u"city.gdb"), 32768);
 
   ComPtr<IWorkspace> older;
   ASSERT_TRUE(Succeeded(CreateGeodatabase(PathTo(u"older.gdb"), &older)));
