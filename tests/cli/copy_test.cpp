@@ -1,10 +1,15 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "cli/copy_command.h"
 #include "cli/describe_dataset.h"
@@ -18,6 +23,42 @@ constexpr const char* kStreets = R"({"type": "FeatureCollection",
   {"type": "Feature", "properties": {"Name": "Große Gasse", "Lanes": 2, "Minutes": 0.4731097},
    "geometry": {"type": "LineString", "coordinates": [[500000.0, 0.0], [500124.67, 76.03]]}},
   {"type": "Feature", "properties": {"Name": null, "Lanes": 1, "Minutes": 2.5}, "geometry": null}]})";
+
+std::uint32_t Crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
+
+/// A zip that holds one file, stored as it is: the least of a spreadsheet that another program has written.
+std::string ZipOfOne(std::string_view name, std::string_view bytes) {
+  using Fields = std::initializer_list<std::pair<std::uint32_t, int>>;  // each value and its size in bytes
+  std::string zip;
+  const auto put = [&zip](Fields fields) {
+    for (const auto& [value, size] : fields) {
+      for (int i = 0; i < size; ++i) zip += static_cast<char>(value >> (8 * i) & 0xFF);
+    }
+  };
+  const auto size = static_cast<std::uint32_t>(bytes.size());
+  // Version 2.0, no flags, stored, 1 January 1980, the checksum, the sizes stored and whole, the name's, no extra.
+  const Fields entry = {{20, 2},   {0, 2},    {0, 2},   {0, 2}, {0x21, 2}, {Crc32(bytes), 4},
+                        {size, 4}, {size, 4}, {static_cast<std::uint32_t>(name.size()), 2}, {0, 2}};
+  put({{0x04034b50, 4}});
+  put(entry);
+  zip.append(name).append(bytes);
+  const auto directory_at = static_cast<std::uint32_t>(zip.size());
+  put({{0x02014b50, 4}, {20, 2}});
+  put(entry);
+  // No comment, on the first disk, no attributes, and the entry at the start.
+  put({{0, 2}, {0, 2}, {0, 2}, {0, 4}, {0, 4}});
+  zip.append(name);
+  const auto directory_size = static_cast<std::uint32_t>(zip.size() - directory_at);
+  put({{0x06054b50, 4}, {0, 2}, {0, 2}, {1, 2}, {1, 2}, {directory_size, 4}, {directory_at, 4}, {0, 2}});
+  return zip;
+}
 
 class CopyTest : public GeodatabaseTest {
  protected:
@@ -196,6 +237,33 @@ TEST_F(CopyTest, ACopyTellsOfTheShapesThatTheTargetHasNoPlaceFor) {
   // Nor has a new spreadsheet.
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"new.ods")));
   EXPECT_THAT(report_.warnings, testing::ElementsAre(u"The target has no field for Shape, which was left out."));
+}
+
+TEST_F(CopyTest, TheFirstRowOfASpreadsheetNamesItsFields) {
+  // GDAL takes a first row of texts above rows of texts alone for one more row.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"texts.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"Name": "Mill", "Kind": "bakery"}, "geometry": null},
+    {"type": "Feature", "properties": {"Name": "Weir", "Kind": "school"}, "geometry": null}]})")));
+  for (const StringView sheet : {u"texts.xlsx", u"texts.ods"}) {
+    SCOPED_TRACE(ToUtf8(sheet));
+    ASSERT_TRUE(Succeeded(Copy(u"texts.geojson", sheet)));
+    ASSERT_TRUE(Succeeded(Copy(u"texts.geojson", sheet, {.append = true})));
+    EXPECT_THAT(report_.warnings, testing::IsEmpty());
+    EXPECT_EQ(ColumnText(*Open(sheet), u"Kind"), "bakery,school,bakery,school");
+  }
+  // GDAL knows the first row of an .ods that it wrote by the row being frozen, which another program's need not be.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"theirs.ods"), ZipOfOne("content.xml", R"(<?xml version="1.0"?>
+    <office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+        xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+        xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">
+      <office:body><office:spreadsheet><table:table table:name="Stops">
+        <table:table-row><table:table-cell office:value-type="string"><text:p>Name</text:p></table:table-cell>
+        </table:table-row>
+        <table:table-row><table:table-cell office:value-type="string"><text:p>Mill</text:p></table:table-cell>
+        </table:table-row>
+      </table:table></office:spreadsheet></office:body>
+    </office:document-content>)"))));
+  EXPECT_EQ(ColumnText(*Open(u"theirs.ods"), u"Name"), "Mill");
 }
 
 TEST_F(CopyTest, DatesOfEveryYearComeBackUnchanged) {

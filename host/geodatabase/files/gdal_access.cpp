@@ -1,5 +1,6 @@
 #include "host/geodatabase/files/gdal_access.h"
 
+#include <cpl_conv.h>
 #include <cpl_vsi.h>
 
 #include <cerrno>
@@ -50,6 +51,14 @@ void InstallCancellableFiles() {
   VSIFreeFilesystemPluginCallbacksStruct(files);
 }
 
+/// GDAL takes the first row of a spreadsheet for the names of its fields only where the row below it holds a value that
+/// is no text, and otherwise reads the names as one more row. The first row names the fields in a spreadsheet that this
+/// system writes, and in what a person reads as a table.
+void ReadFirstRowsAsNames() {
+  CPLSetConfigOption("OGR_XLSX_HEADERS", "FORCE");
+  CPLSetConfigOption("OGR_ODS_HEADERS", "FORCE");
+}
+
 }  // namespace
 
 std::string CancellableReadPath(StringView path) {
@@ -64,7 +73,10 @@ HRESULT CancelledRead() { return Failure(E_ABORT, u"Cancelled."); }
 
 GdalScope::GdalScope() {
   static std::once_flag registered;
-  std::call_once(registered, GDALAllRegister);
+  std::call_once(registered, [] {
+    GDALAllRegister();
+    ReadFirstRowsAsNames();
+  });
   CPLErrorReset();
 }
 
