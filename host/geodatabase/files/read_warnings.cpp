@@ -218,14 +218,41 @@ bool IsWrittenAs(std::string_view number, std::int64_t value) {
   return error == std::errc() && end == number.data() + number.size() && read == value;
 }
 
-// A number as a file writes it in text, or none where the text is not one. GDAL reads as much of a text as makes a
-// number, and 0 where none does, so that a dBASE table's `abc` is read as 0 and `12abc` as 12.
+// Whether a text, without the blanks around it, is one number in decimals that GDAL reads whole: a sign, digits with a
+// point among or after them, and an exponent. Of any other it reads as much as makes a number, and 0 where none does,
+// so that a dBASE table's `abc` is read as 0 and `12abc` as 12. A pass over the characters, with no parsing, as every
+// number of a table is looked at.
+bool IsDecimalNumber(std::string_view text) {
+  std::size_t at = 0;
+  const auto skip = [&](std::string_view among) {
+    if (at < text.size() && among.find(text[at]) != std::string_view::npos) ++at;
+  };
+  const auto digits = [&] {
+    const std::size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at - start;
+  };
+  skip("+-");
+  std::size_t mantissa = digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    skip("+-");
+    if (digits() == 0) return false;
+  }
+  return at == text.size();
+}
+
+// The number that a text in decimals is, or none where it is not one, or lies beyond the range of doubles.
 std::optional<double> WrittenNumber(std::string_view text) {
   text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
   text.remove_suffix(text.size() - std::min(text.find_last_not_of(" \t\r") + 1, text.size()));
+  if (!IsDecimalNumber(text)) return std::nullopt;
   if (text.starts_with('+')) text.remove_prefix(1);
-  // Neither infinity nor a value that is not a number is written so.
-  if (text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
   double number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (end != text.data() + text.size() || error != std::errc()) return std::nullopt;
@@ -558,7 +585,9 @@ std::string_view WrittenDbaseValues::Record(std::int64_t record) {
   return record_;
 }
 
-std::string WrittenDbaseValues::Find(std::int64_t record, int field) {
+std::string WrittenDbaseValues::Find(std::int64_t record, int field) { return std::string(Value(record, field)); }
+
+std::string_view WrittenDbaseValues::Value(std::int64_t record, int field) {
   const std::string_view bytes = Record(record);
   if (bytes.empty() || field < 0 || static_cast<std::size_t>(field) >= fields_.size()) return {};
   const Place& place = fields_[static_cast<std::size_t>(field)];
@@ -567,7 +596,7 @@ std::string WrittenDbaseValues::Find(std::int64_t record, int field) {
       bytes.substr(static_cast<std::size_t>(place.offset), static_cast<std::size_t>(place.width));
   const std::size_t start = value.find_first_not_of(' ');
   if (start == std::string_view::npos) return {};
-  return std::string(value.substr(start, value.find_last_not_of(' ') + 1 - start));
+  return value.substr(start, value.find_last_not_of(' ') + 1 - start);
 }
 
 bool WrittenDbaseValues::IsNumeric(int field) {
@@ -598,20 +627,21 @@ void NoteChangedDbaseNumbers(const OGRFeature& feature, std::int64_t record, std
     const bool integer = type == OFTInteger || type == OFTInteger64;
     if ((!integer && type != OFTReal) || fields[first + i].type == FieldType::Text) continue;
     if (!feature.IsFieldSetAndNotNull(i) || !written.IsNumeric(i)) continue;
-    const std::string value = written.Find(record, i);
-    if (value.empty() || IsWideInteger(value)) continue;
-    const std::optional<double> number = WrittenNumber(value);
-    if (number && (!integer || IsWrittenAs(value, feature.GetFieldAsInteger64(i)) ||
-                   *number == static_cast<double>(feature.GetFieldAsInteger64(i))))
-      continue;
+    const std::string_view value = written.Value(record, i);
+    const bool is_number = IsDecimalNumber(value);
+    if (value.empty() || (is_number && (!integer || IsWrittenAs(value, feature.GetFieldAsInteger64(i))))) continue;
+    if (IsWideInteger(value)) continue;
+    // A real that is that very integer, such as 1.0, is read without a change.
+    const std::optional<double> number = is_number ? WrittenNumber(value) : std::nullopt;
+    if (number && *number == static_cast<double>(feature.GetFieldAsInteger64(i))) continue;
     const String name = FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef());
     const String read = integer ? ToString(std::int64_t{feature.GetFieldAsInteger64(i)})
                                 : ToString(feature.GetFieldAsDouble(i));
-    notes.Note(record, number ? Format(u"the value of \"%s\", \"%s\", is not written as an integer, which the field "
-                                       u"holds, and was read as %s.",
-                                       name, FromUtf8(value), read)
-                              : Format(u"the value of \"%s\", \"%s\", is not a number, and was read as %s.", name,
-                                       FromUtf8(value), read));
+    notes.Note(record, is_number ? Format(u"the value of \"%s\", \"%s\", is not written as an integer, which the "
+                                          u"field holds, and was read as %s.",
+                                          name, FromUtf8(value), read)
+                                 : Format(u"the value of \"%s\", \"%s\", is not a number, and was read as %s.", name,
+                                          FromUtf8(value), read));
   }
 }
 

@@ -99,6 +99,8 @@ class WrittenDbaseValues {
   /// The value of `field` in `record`, both counted from 0, without the blanks around it; empty where there is none.
   /// Reads the layout of the file when first asked.
   std::string Find(std::int64_t record, int field);
+  /// The same, valid until another record is read.
+  std::string_view Value(std::int64_t record, int field);
   /// Whether the file writes the values of `field` as numbers.
   bool IsNumeric(int field);
 
