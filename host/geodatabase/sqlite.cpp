@@ -111,6 +111,8 @@ void CopyLogBeforeClosing(sqlite3* database, int frames) {
   const int code = CopyLog(database, frames, &in_log, &copied);
   // Busy while another connection writes, and short of the log while one reads: that one copies it as it closes.
   if (code == SQLITE_OK || code == SQLITE_BUSY || code == SQLITE_LOCKED) return;
+  // A log that holds nothing, as one made by a command that only read and found the disk full, keeps no changes.
+  if (!LogMayHoldFrames((std::string(file) + "-wal").c_str())) return;
   const String path = FromUtf8(file);
   SaveWarnings& said = TheSaveWarnings();
   const std::lock_guard hold(said.lock);
@@ -407,16 +409,30 @@ HRESULT Connection::Open(StringView path, bool create, bool read_only) {
       !path.empty() && !create && CannotBeChanged(path) && !LogMayHoldFrames(ToUtf8(Concat(path, u"-wal")).c_str());
   RETURN_IF_FAILED(OpenFile(path, create, read_only || as_it_stands, as_it_stands));
   if (path.empty() || as_it_stands) return S_OK;
-  const int probed = sqlite3_exec(database_.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  const int probed =
+      sqlite3_exec(database_.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) & 0xff;
   // The log needs an index beside the database, which cannot be made where nothing can be written. Nobody can change
   // the database there either, so it is read as it stands.
-  if ((probed & 0xff) != SQLITE_CANTOPEN && (probed & 0xff) != SQLITE_READONLY) return S_OK;
-  if (!trellion::IsReadOnly(ParentPath(path))) return S_OK;
-  return OpenFile(path, create, true, true);
+  if ((probed == SQLITE_CANTOPEN || probed == SQLITE_READONLY) && trellion::IsReadOnly(ParentPath(path)))
+    return OpenFile(path, create, true, true);
+  // Nor can it be made on a full disk. While the log holds nothing that the database lacks, the database is read as it
+  // stands there too, and a write is refused for want of room.
+  if ((probed == SQLITE_IOERR || probed == SQLITE_FULL) && DiskHasNoRoom(ToUtf8(path)) &&
+      !LogMayHoldFrames(ToUtf8(Concat(path, u"-wal")).c_str())) {
+    RETURN_IF_FAILED(OpenFile(path, create, true, true));
+    lacks_room_ = true;
+  }
+  return S_OK;
+}
+
+HRESULT Connection::RefuseWrite() const {
+  if (!lacks_room_) return ReadOnlyFailure(place_);
+  return Failure(E_FAIL, Format(u"Cannot write %s: %s.", place_, trellion::NoRoomReason(ENOSPC)));
 }
 
 HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool unchanging) {
   CloseLog();
+  lacks_room_ = false;
   sqlite3* database = nullptr;
   // The batch writer steps its statements on a thread of its own.
   const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | (unchanging ? SQLITE_OPEN_URI : 0) |

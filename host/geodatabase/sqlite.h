@@ -123,6 +123,8 @@ class Connection {
   void SetWaiting(bool waiting);
   /// Whether it was opened only to be read, or can only be read, as a file that this process may not write.
   bool IsReadOnly() const { return is_read_only_; }
+  /// For a write to a database that can only be read: that its workspace is read-only, or that its disk is full.
+  HRESULT RefuseWrite() const;
   /// Before the commit of a transaction that grows the file: fails, changing nothing, unless the disk has room for
   /// what the commit still writes to the log and for the copy of the log into the file, which would otherwise leave
   /// the changes only in the log.
@@ -219,6 +221,8 @@ class Connection {
   /// The numbers of columns of the row sources made known to the database.
   std::set<int> row_sources_;
   bool is_read_only_ = false;
+  /// Read as it stands, as the disk had no room for the index of the log.
+  bool lacks_room_ = false;
   bool one_thread_ = false;
   /// The write-ahead log, once `HurryLog` has opened it; -1 before, and where there is none.
   std::optional<int> log_;

@@ -198,7 +198,7 @@ HRESULT Store::StartWriting() {
   if (database_.InTransaction()) return S_OK;
   if (depth_ > 0) return LostTransaction();
   // Refused before anything is begun, so that a tool stops before its work rather than at its first write.
-  if (database_.IsReadOnly()) return ReadOnlyFailure(Concat(u"\"", path_, u"\""));
+  if (database_.IsReadOnly()) return database_.RefuseWrite();
   RETURN_IF_FAILED(BeforeWriting());
   // SQLite does not wait for the write lock on behalf of a connection that is reading.
   database_.StopReading();

@@ -562,7 +562,7 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
 }
 
 // A geodatabase whose disk fills up names what could not be saved there: the class that was being made, or the network
-// whose graph file found no room, rather than the files that hold them. A network of long streets has a graph file larger
+// whose graph file found no room, rather than the files that hold them, and a full disk still lets it be read. A network of long streets has a graph file larger
 // than what its rebuild writes to the database, so a disk with room for the one but not the other shows the second.
 TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSaved) {
   StringArray streets;
@@ -590,13 +590,15 @@ TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSav
       "ls full/long.gdb >before && graph=$(stat -c %s full/long.gdb/*.graph) && " +
       "fallocate -l $(($(df -B1 --output=avail full | tail -1) - graph / 2)) full/fill || exit 78; " +
       "$c run BuildNetwork in_network_dataset=full/long.gdb/Transport/Roads >/dev/null 2>built; " +
-      "ls full/long.gdb >after; $c copy long.geojson full/long.gdb/Again >/dev/null 2>copied; exit 0' >/dev/null";
+      "ls full/long.gdb >after; $c copy long.geojson full/long.gdb/Again >/dev/null 2>copied; " +
+      "dd if=/dev/zero of=full/rest bs=64k 2>/dev/null; $c describe full/long.gdb >/dev/null 2>described; " +
+      "echo $? >>described; $c copy long.geojson full/long.gdb/More >/dev/null 2>refused; exit 0' >/dev/null";
   const int status = WEXITSTATUS(std::system(script.c_str()));
   if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
   ASSERT_EQ(status, 0);
-  std::string built, copied, before, after;
+  std::string built, copied, before, after, described, refused;
   for (const auto& [name, said] : {std::pair{u"built", &built}, {u"copied", &copied}, {u"before", &before},
-                                   {u"after", &after}})
+                                   {u"after", &after}, {u"described", &described}, {u"refused", &refused}})
     ASSERT_EQ(ReadFile(host_.Path(name), said), S_OK);
   const String workspace = host_.Path(u"full/long.gdb");
   EXPECT_EQ(built, ToUtf8(Concat(u"error: Cannot build the network \"Roads\" in \"", workspace,
@@ -604,6 +606,9 @@ TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSav
   EXPECT_EQ(after, before);
   EXPECT_THAT(copied, HasSubstr(ToUtf8(Concat(u"\"Again\" in \"", workspace, u"\": the disk is full"))));
   EXPECT_THAT(copied, Not(HasSubstr("data.gpkg")));
+  // With no room left even for the index of its log, the geodatabase is read as it stands, and a write is refused.
+  EXPECT_EQ(described, "0\n");
+  EXPECT_EQ(refused, ToUtf8(Concat(u"error: Cannot write \"", workspace, u"\": the disk is full.\n")));
 }
 
 // A name that finds nothing in a workspace that does not exist says so, naming the workspace as it was given, whether a
