@@ -266,6 +266,25 @@ TEST_F(CopyTest, TheFirstRowOfASpreadsheetNamesItsFields) {
   EXPECT_EQ(ColumnText(*Open(u"theirs.ods"), u"Name"), "Mill");
 }
 
+TEST_F(CopyTest, ACopyOfNoRowsTellsWhereItsFieldsCouldNotBeNamed) {
+  // GDAL names the fields of a spreadsheet in a row above its first, and those of a GeoJSON file in each feature.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"empty.csv"), "Name,Kind\n")));
+  for (const auto& [target, names_fields] :
+       {std::pair{u"empty.xlsx", false}, {u"empty.ods", false}, {u"empty.geojson", false}, {u"empty.gpkg", true}}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"empty.csv", target)));
+    EXPECT_TRUE(PathExists(PathTo(target)));
+    if (names_fields) {
+      EXPECT_THAT(report_.warnings, testing::IsEmpty());
+    } else {
+      EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"\"", PathTo(target),
+                                                                u"\" names fields only with the rows that hold "
+                                                                u"them, so the fields of \"empty\", which has no "
+                                                                u"rows, were left out.")));
+    }
+  }
+}
+
 TEST_F(CopyTest, DatesOfEveryYearComeBackUnchanged) {
   // 0001-01-01 often stands for "no date"; years of one or two digits were once read as a day, a month and a year.
   const std::string days[] = {"0001-01-01", "0007-07-04", "0012-12-31", "0013-01-01", "0099-12-31", "9999-12-31"};

@@ -102,7 +102,10 @@ class Writer {
     if (in_transaction && dataset_->CommitTransaction() != OGRERR_NONE) return Fail();
     dataset_.reset();
     if (GdalHasFailed()) return Fail();
-    if (IsWhole(staged, expected)) return S_OK;
+    if (bool names_fields = true; IsWhole(staged, expected, &names_fields)) {
+      if (!names_fields && expected == 0) NoteFieldsLeftOut();
+      return S_OK;
+    }
     return DiskIsFull(path_) ? DiskFullFailure(path_)
                              : Failure(E_FAIL, Format(u"\"%s\" could not be written whole. Is the disk full?", path_));
   }
@@ -114,15 +117,26 @@ class Writer {
  private:
   HRESULT Fail() const { return GdalFailure(u"write", path_); }
 
-  /// Some drivers take no notice of a failed write, as on a full disk, and close a file that is cut short.
-  bool IsWhole(StringView staged, GIntBig expected) const {
+  /// Some drivers take no notice of a failed write, as on a full disk, and close a file that is cut short. Some formats
+  /// name the fields only with the rows that hold them, as a spreadsheet does in a row above its first, so that a new
+  /// file without rows may name none, and an .ods then holds no table that GDAL finds.
+  bool IsWhole(StringView staged, GIntBig expected, bool* names_fields) const {
+    *names_fields = true;
     GDALDriver* const driver = WriterFor(FileExtension(path_));
     if (!driver || !driver->pfnOpen) return true;
     const GDALDatasetUniquePtr written(GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR));
     OGRLayer* const layer = written && written->GetLayerCount() > 0 ? written->GetLayer(0) : nullptr;
-    const bool is_whole = layer && layer->GetFeatureCount(TRUE) == expected;
+    *names_fields = fields_made_ == 0 || (layer && layer->GetLayerDefn()->GetFieldCount() >= fields_made_);
+    const bool is_whole = written && (layer ? layer->GetFeatureCount(TRUE) == expected : expected == 0);
     CPLErrorReset();
     return is_whole;
+  }
+
+  void NoteFieldsLeftOut() const {
+    if (!options_.changed) return;
+    options_.changed->push_back(Format(u"\"%s\" names fields only with the rows that hold them, so the fields of "
+                                       u"\"%s\", which has no rows, were left out.",
+                                       path_, table_.Name()));
   }
 
   HRESULT Create(StringView staged) {
@@ -188,6 +202,7 @@ class Writer {
       targets_[i] = layer_->GetLayerDefn()->GetFieldCount() - 1;
       NoteName(i);
     }
+    fields_made_ = layer_->GetLayerDefn()->GetFieldCount();
     return S_OK;
   }
 
@@ -347,6 +362,7 @@ class Writer {
   ComPtr<ISpatialReference> reference_;
   WkbLayout layout_;
   bool keeps_ids_ = false;
+  int fields_made_ = 0;  ///< Those of a new file.
   ReadNotes notes_{path_, options_.changed, u"written"};
 };
 
