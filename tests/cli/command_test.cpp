@@ -651,9 +651,11 @@ TEST_F(Command, AReadOnlyWorkspaceIsReadAndRefusesChangesNamingIt) {
   // A mount is made in a namespace of its own, which goes with its shell; a root that may not override permissions is
   // held to them as any other user is. Where the workspace can still be written, there is nothing to show.
   const std::string mounted = "unshare -rm sh -c 'mount --bind $w $w && mount -o remount,bind,ro $w || exit 77; ";
+  const std::string held = geteuid() == 0 ? "command -v setpriv >/dev/null || exit 77; "
+                                             "setpriv --bounding-set=-dac_override,-dac_read_search "
+                                           : "";
   const std::string permitted =
-      "setpriv --bounding-set=-dac_override,-dac_read_search sh -c "
-      "'[ -w $w ] && { [ ! -e $w/data.gpkg ] || [ -w $w/data.gpkg ]; } && exit 77; ";
+      held + "sh -c '[ -w $w ] && { [ ! -e $w/data.gpkg ] || [ -w $w/data.gpkg ]; } && exit 77; ";
   struct Case {
     StringView workspace;
     StringView dataset;
@@ -667,6 +669,7 @@ TEST_F(Command, AReadOnlyWorkspaceIsReadAndRefusesChangesNamingIt) {
       {u"folder", u"mills.shp", "chmod 0555 $w && " + permitted},
   };
   const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
+  int shown = 0;
   for (const auto& [workspace, dataset, lock] : cases) {
     SCOPED_TRACE(ToUtf8(workspace));
     const String target = Concat(workspace, u"/", dataset);
@@ -679,7 +682,8 @@ TEST_F(Command, AReadOnlyWorkspaceIsReadAndRefusesChangesNamingIt) {
                                "$c copy $t out.geojson --overwrite >/dev/null 2>>said; echo $? >>statuses'";
     const int status = WEXITSTATUS(std::system(script.c_str()));
     std::system(ToUtf8(Concat(u"chmod -R u+w '", host_.Path(workspace), u"'")).c_str());
-    if (status == 77) GTEST_SKIP() << "The workspace could not be made read-only.";
+    if (status == 77) continue;
+    ++shown;
     std::string statuses, refused, said;
     ASSERT_EQ(ReadFile(host_.Path(u"statuses"), &statuses), S_OK);
     ASSERT_EQ(ReadFile(host_.Path(u"refused"), &refused), S_OK);
@@ -690,6 +694,7 @@ TEST_F(Command, AReadOnlyWorkspaceIsReadAndRefusesChangesNamingIt) {
     EXPECT_EQ(said, "");
     EXPECT_TRUE(FilesIn(host_.Path(workspace)) == before);
   }
+  if (shown == 0) GTEST_SKIP() << "No workspace could be made read-only.";
 }
 
 TEST_F(Command, ANewWorkspaceThatFindsNoRoomIsNamedAsGivenAndNotAsTheScratchFolderItIsMadeIn) {
