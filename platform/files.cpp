@@ -33,8 +33,11 @@ fs::path Native(StringView path) { return ToUtf8(ReplaceAll(path, u"\\", u"/"));
 
 HRESULT Outcome(const std::error_code& error, StringView action, StringView path) {
   if (!error) return S_OK;
+  // A write that found no room says so in the words of every other such write. The codes of both categories are the
+  // system's error numbers here.
+  const StringView no_room = NoRoomReason(error.value());
   return Failure(error == std::errc::permission_denied ? E_ACCESSDENIED : E_FAIL,
-                 Format(u"Cannot %s %s: %s.", action, path, FromUtf8(error.message())));
+                 Format(u"Cannot %s %s: %s.", action, path, no_room.empty() ? FromUtf8(error.message()) : no_room));
 }
 
 HRESULT LastFailure(StringView action, StringView path) {

@@ -54,7 +54,8 @@ class PendingFile {
   void Require(bool success) const {
     if (success) return;
     const int error = errno;
-    throw GraphError("Cannot write the graph file " + path_ + ": " + std::generic_category().message(error) + ".", error);
+    throw GraphError("Cannot write the graph file " + path_ + ": " + std::generic_category().message(error) + ".",
+                     error);
   }
 
   /// Has the disk start on what has been written, so that the wait for all of it at the end is short. It only asks: the

@@ -185,7 +185,8 @@ HRESULT GPTQAddFieldToAnalysisLayer::AddFieldToTable(ITable& table, const FieldD
 
   SchemaChangeScope scope;
   if (const HRESULT begun = scope.Begin(table); FAILED(begun))
-    return begun == data_error::kLocked ? Fail(begun, messages, message::kCannotLockSchema) : ReportError(begun, messages);
+    return begun == data_error::kLocked ? Fail(begun, messages, message::kCannotLockSchema)
+                                        : ReportError(begun, messages);
   const HRESULT added = table.AddField(field);
   return FAILED(added) ? Fail(added, messages, message::kCannotAddField, {field.name}) : S_OK;
 }

@@ -562,13 +562,15 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
 }
 
 // A geodatabase whose disk fills up names what could not be saved there: the class that was being made, or the network
-// whose graph file found no room, rather than the files that hold them, and a full disk still lets it be read. A network of long streets has a graph file larger
-// than what its rebuild writes to the database, so a disk with room for the one but not the other shows the second.
+// whose graph file found no room, rather than the files that hold them, and a full disk still lets it be read. A
+// network of long streets has a graph file larger than what its rebuild writes to the database, so a disk with room for
+// the one but not the other shows the second.
 TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSaved) {
   StringArray streets;
   for (int street = 0; street < 4; ++street) {
     StringArray points;
-    for (int i = 0; i < 20000; ++i) points.push_back(Format(u"[%.6f, %.6f]", 9 + i * 1e-6, 50 + street * 0.01 + i % 2 * 1e-7));
+    for (int i = 0; i < 20000; ++i)
+      points.push_back(Format(u"[%.6f, %.6f]", 9 + i * 1e-6, 50 + street * 0.01 + i % 2 * 1e-7));
     streets.push_back(Format(uR"({"type": "Feature", "properties": {"Name": "Long", "Oneway": "", "Meters": 20,
         "Minutes": 1}, "geometry": {"type": "LineString", "coordinates": [%s]}})",
                              Join(points, u",")));
@@ -617,9 +619,9 @@ TEST_F(Command, ANameInAWorkspaceThatDoesNotExistSaysThatTheWorkspaceDoesNot) {
   host_.options.workspace = u"missing/town.gdb";
   const std::string missing = "The workspace \"missing/town.gdb\" does not exist.";
   const StringArray route = {u"run", u"MakeRouteAnalysisLayer", u"network_data_source=Transport/Roads"};
-  for (const StringArray& arguments : {StringArray{u"run", u"Solve", u"in_network_analysis_layer=Route"}, route,
-                                       StringArray{u"describe", u"Route"}, StringArray{u"copy", u"Route/Stops", u"s.csv"},
-                                       StringArray{u"properties", u"Route"}}) {
+  for (const StringArray& arguments :
+       {StringArray{u"run", u"Solve", u"in_network_analysis_layer=Route"}, route, StringArray{u"describe", u"Route"},
+        StringArray{u"copy", u"Route/Stops", u"s.csv"}, StringArray{u"properties", u"Route"}}) {
     SCOPED_TRACE(ToUtf8(arguments[1]));
     const CommandResult result = Run(arguments);
     EXPECT_EQ(result.status, 1) << result;
@@ -652,8 +654,8 @@ TEST_F(Command, AReadOnlyWorkspaceIsReadAndRefusesChangesNamingIt) {
   // held to them as any other user is. Where the workspace can still be written, there is nothing to show.
   const std::string mounted = "unshare -rm sh -c 'mount --bind $w $w && mount -o remount,bind,ro $w || exit 77; ";
   const std::string held = geteuid() == 0 ? "command -v setpriv >/dev/null || exit 77; "
-                                             "setpriv --bounding-set=-dac_override,-dac_read_search "
-                                           : "";
+                                            "setpriv --bounding-set=-dac_override,-dac_read_search "
+                                          : "";
   const std::string permitted =
       held + "sh -c '[ -w $w ] && { [ ! -e $w/data.gpkg ] || [ -w $w/data.gpkg ]; } && exit 77; ";
   struct Case {
@@ -906,7 +908,7 @@ TEST(Saving, ACommitThatTheFileHasNoRoomForChangesNothing) {
   setrlimit(RLIMIT_FSIZE, &usual);
   EXPECT_EQ(appended.status, 1) << appended;
   EXPECT_THAT(appended.err, HasSubstr(ToUtf8(Concat(u"Cannot save \"Points\" in \"", host.Path(u"saved.gdb"),
-                                                     u"\": the database would grow past the "))))
+                                                    u"\": the database would grow past the "))))
       << appended;
 
   EXPECT_TRUE(LogHoldsNothing(folder));

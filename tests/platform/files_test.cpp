@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -50,6 +52,19 @@ TEST(Files, AFailedWriteSaysWhyAndLeavesNothing) {
   ASSERT_EQ(CreateFolders(JoinPath(folder.Path(), u"taken")), S_OK);
   const HRESULT result = WriteFile(JoinPath(folder.Path(), u"taken"), "text");
   EXPECT_NE(DescribeFailure(result).find(u"taken"), String::npos);
+
+  // A limit on the size of files stands for a full disk, told of in the words of every other write that finds no room.
+  rlimit usual{};
+  getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit limit{1000, usual.rlim_max};
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const HRESULT cut_short = WriteFile(JoinPath(folder.Path(), u"long"), std::string(5000, 'x'));
+  setrlimit(RLIMIT_FSIZE, &usual);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(DescribeFailure(cut_short), Concat(u"Cannot write ", JoinPath(folder.Path(), u"long"),
+                                               u": the file would grow past the largest size allowed."));
+
   StringArray names;
   ASSERT_EQ(ListFolder(folder.Path(), &names), S_OK);
   EXPECT_EQ(names, StringArray{u"taken"});
