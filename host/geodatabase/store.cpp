@@ -84,6 +84,21 @@ String ListOfChanged(const StringArray& names) {
   return Concat(Join(quoted, u", "), u" and ", last);
 }
 
+/// The first bytes of every SQLite database, and so of every GeoPackage.
+constexpr std::string_view kDatabaseSignature{"SQLite format 3\0", 16};
+
+bool StartsAsDatabase(StringView file) {
+  std::ifstream opened(ToUtf8(file), std::ios::binary);
+  std::array<char, kDatabaseSignature.size()> start{};
+  opened.read(start.data(), start.size());
+  return std::string_view(start.data(), static_cast<std::size_t>(opened.gcount())) == kDatabaseSignature;
+}
+
+HRESULT NotOurs(StringView folder, StringView reason) {
+  return Failure(E_FAIL, Format(u"\"%s\" is not a Trellion geodatabase: its %s %s. Nothing was changed.", folder,
+                                kDatabaseFile, reason));
+}
+
 bool IsSound(const Item& item, const Definition& definition) {
   if (!item.IsTable()) return definition.file.empty() || IsPlainName(definition.file);
   const std::int32_t shape = definition.fields.Find(FieldType::Geometry);
@@ -117,7 +132,10 @@ HRESULT Store::Open() {
     path_ = JoinPath(scratch_->Path(), u"scratch.gdb");
     RETURN_IF_FAILED(CreateDatabase(path_));
   }
+  if (kind_ == StoreKind::Geodatabase && !StartsAsDatabase(JoinPath(path_, kDatabaseFile)))
+    return NotOurs(path_, u"is not a GeoPackage");
   RETURN_IF_FAILED(database_.Open(JoinPath(path_, kDatabaseFile), false));
+  if (kind_ == StoreKind::Geodatabase) RETURN_IF_FAILED(RequireCatalog());
   RETURN_IF_FAILED(database_.Script("PRAGMA secure_delete = OFF"));
   SizeCache(false);
   // Nobody else opens a scratch workspace, and it need not survive a crash. A commit to a geodatabase waits for the
@@ -134,6 +152,16 @@ HRESULT Store::Open() {
     SweepFiles(false);
   }
   return S_OK;
+}
+
+HRESULT Store::RequireCatalog() {
+  // Checked before anything is written, as the switch to a log would be: another program's GeoPackage stays as it was.
+  Statement tables;
+  RETURN_IF_FAILED(database_.First(&tables, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
+                                            "('trellion_items', 'trellion_documents')"));
+  if (tables.Integer(0) == 2) return S_OK;
+  return NotOurs(path_, u"is a GeoPackage that another program made; to use its tables, move it out of the folder and "
+                        u"copy them in with \"trellion copy\"");
 }
 
 void Store::UseWriteAheadLog() {

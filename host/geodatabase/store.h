@@ -123,6 +123,8 @@ class Store : public std::enable_shared_from_this<Store> {
   HRESULT EncodeDefinition(const Item& item, const Definition& definition);
   /// Removes the graph files that no network names, if the write lock can be had: at once, or after `wait`ing.
   void SweepFiles(bool wait = true);
+  /// Refuses a database without the catalog, which this host did not make.
+  HRESULT RequireCatalog();
   void UseWriteAheadLog();
   /// Chooses how many pages to keep in memory, for reading or for writing.
   void SizeCache(bool writing);

@@ -30,9 +30,23 @@ HRESULT NotFoundNamingWorkspace(StringView path) {
   return Failure(data_error::kNotFound, Concat(u"\"", path, u"\" does not exist.", note));
 }
 
+/// Why the geodatabase on the way to `path` cannot be opened, as when its folder holds another program's GeoPackage:
+/// that tells more than that nothing is at the path. S_OK where it opens, or where there is none.
+HRESULT OpenGeodatabaseOnTheWay(StringView path) {
+  const String absolute = AbsolutePath(path);
+  for (StringView step = absolute; !FileName(step).empty(); step = ParentPath(step)) {
+    if (!HasExtension(step, u"gdb")) continue;
+    if (!IsFolder(step)) return S_OK;
+    ComPtr<IWorkspace> workspace;
+    return OpenDataset(step, &workspace);
+  }
+  return S_OK;
+}
+
 HRESULT OpenAtPath(StringView path, ComPtr<IUnknown>* object) {
   const std::optional<String> located = Locate(path);
   ComPtr<IDataset> dataset;
+  if (!located && !PathIsURL(path)) RETURN_IF_FAILED(OpenGeodatabaseOnTheWay(path));
   // A file that is there but is no dataset is opened all the same, for the reason that it cannot be read.
   if (!located && (PathIsURL(path) || !PathExists(path))) return NotFoundNamingWorkspace(path);
   RETURN_IF_FAILED(OpenDataset(located.value_or(String(path)), &dataset));

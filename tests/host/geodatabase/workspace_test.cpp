@@ -386,8 +386,33 @@ TEST_F(WorkspaceTest, RefusesWhatIsNoGeodatabase) {
   ASSERT_TRUE(Succeeded(CreateFolders(PathTo(u"other.gdb"))));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"other.gdb/theirs"), "bytes")));
   EXPECT_EQ(CreateGeodatabase(PathTo(u"other.gdb"), &workspace), E_FAIL);
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"other.gdb/data.gpkg"), "no database")));
-  EXPECT_EQ(OpenDataset(PathTo(u"other.gdb"), &workspace), E_FAIL);
+
+  // Another program's GeoPackage, as it keeps its journal, stays byte for byte as it was.
+  {
+    gdb::Connection theirs;
+    ASSERT_TRUE(Succeeded(theirs.Open(PathTo(u"theirs.gpkg"), true)));
+    ASSERT_TRUE(Succeeded(theirs.Script("CREATE TABLE stops (id INTEGER PRIMARY KEY, name TEXT)")));
+  }
+  std::string geopackage;
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"theirs.gpkg"), &geopackage)));
+  const std::pair<std::string, std::string> files[] = {{geopackage, "a GeoPackage that another program made"},
+                                                       {"no database", "is not a GeoPackage"},
+                                                       {"", "is not a GeoPackage"}};
+  for (const auto& [bytes, reason] : files) {
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"other.gdb/data.gpkg"), bytes)));
+    for (const bool creating : {false, true}) {
+      const HRESULT opened = creating ? CreateGeodatabase(PathTo(u"other.gdb"), &workspace)
+                                      : OpenDataset(PathTo(u"other.gdb/stops"), &workspace);
+      EXPECT_EQ(opened, E_FAIL) << reason;
+      const std::string said = ToUtf8(TakeErrorInfo(opened));
+      EXPECT_THAT(said, testing::HasSubstr("other.gdb\" is not a Trellion geodatabase: its data.gpkg ")) << said;
+      EXPECT_THAT(said, testing::HasSubstr(reason)) << said;
+      std::string kept;
+      EXPECT_TRUE(Succeeded(ReadFile(PathTo(u"other.gdb/data.gpkg"), &kept)));
+      EXPECT_EQ(kept, bytes) << reason;
+      EXPECT_FALSE(PathExists(PathTo(u"other.gdb/data.gpkg-wal"))) << reason;
+    }
+  }
 }
 
 }  // namespace
