@@ -89,7 +89,7 @@ class CopyRun {
         &report_.rows, &left_out, &renamed);
     if (written != S_OK) return written;
     std::ranges::move(changed, std::back_inserter(report_.warnings));
-    WarnOfLeftOut(left_out);
+    WarnOfLeftOut(left_out, path);
     WarnOfRenamed(renamed, path);
     return S_OK;
   }
@@ -122,7 +122,7 @@ class CopyRun {
     if (target) RETURN_IF_FAILED(MayWriteOver(path));
     if (target && options_.append) {
       RETURN_IF_FAILED(CheckAppendedShapes(*target));
-      return CopyRows(*target, MatchByName(source_fields_, *target));
+      return CopyRows(*target, MatchByName(source_fields_, *target, path));
     }
     if (target && (target->CatalogPath() == source_.CatalogPath() || (!keeps_shapes_ && As<IFeatureClass>(target)))) {
       return Failure(E_INVALIDARG,
@@ -138,7 +138,7 @@ class CopyRun {
                             : container.CreateTable(name, fields, &target));
     RETURN_IF_FAILED(target->SetAlias(source_.Alias()));
     RETURN_IF_FAILED(target->SetSubtypes(source_.GetSubtypes()));
-    return CopyRows(*target, MatchByName(named, *target));
+    return CopyRows(*target, MatchByName(named, *target, path));
   }
 
   /// Before any row is copied, so that the user learns which class refuses which shapes, or leaves out what of them.
@@ -215,10 +215,9 @@ class CopyRun {
     return true;
   }
 
-  std::vector<FieldPair> MatchByName(const FieldDefs& from, const ITable& target) {
-    gdb::MatchedFields matched =
-        gdb::MatchFieldsByName(from, target.Fields(), target.Workspace()->ValidFields(from));
-    WarnOfLeftOut(matched.left_out);
+  std::vector<FieldPair> MatchByName(const FieldDefs& from, const ITable& target, StringView path) {
+    gdb::MatchedFields matched = gdb::MatchFieldsByName(from, target.Fields(), target.Workspace()->ValidFields(from));
+    WarnOfLeftOut(matched.left_out, path);
     return std::move(matched.pairs);
   }
 
@@ -231,10 +230,10 @@ class CopyRun {
         Format(u"Some fields are renamed to suit \"%s\": %s.", FileName(target), Join(pairs, u", ")));
   }
 
-  void WarnOfLeftOut(const StringArray& left_out) {
+  void WarnOfLeftOut(const StringArray& left_out, StringView target) {
     if (!left_out.empty()) {
-      report_.warnings.push_back(Format(u"The target has no field for %s, which %s left out.", Join(left_out, u", "),
-                                        left_out.size() == 1 ? u"was" : u"were"));
+      report_.warnings.push_back(Format(u"\"%s\" has no field for %s, which %s left out.", FileName(target),
+                                        Join(left_out, u", "), left_out.size() == 1 ? u"was" : u"were"));
     }
   }
 

@@ -184,7 +184,8 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
     ASSERT_TRUE(Succeeded(Copy(u"more.geojson", target, {.append = true})));
     EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,3");
     EXPECT_EQ(ColumnText(*Open(target), u"Name"), "Große Gasse,null,Mill");
-    EXPECT_THAT(report_.warnings, testing::ElementsAre(u"The target has no field for Width, Kerb, which were left out."));
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"\"", FileName(target),
+                                                              u"\" has no field for Width, Kerb, which were left out.")));
 
     const HRESULT refused = Copy(u"wrong.geojson", target, {.append = true});
     EXPECT_EQ(refused, DISP_E_TYPEMISMATCH);
@@ -231,12 +232,13 @@ TEST_F(CopyTest, ACopyTellsOfTheShapesThatTheTargetHasNoPlaceFor) {
       ASSERT_TRUE(shapes);
       EXPECT_EQ(shapes->ShapeType(), GeometryType::Polyline);
     } else {
-      EXPECT_THAT(report_.warnings, testing::ElementsAre(u"The target has no field for Shape, which was left out."));
+      EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"\"", FileName(target),
+                                                                u"\" has no field for Shape, which was left out.")));
     }
   }
   // Nor has a new spreadsheet.
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"new.ods")));
-  EXPECT_THAT(report_.warnings, testing::ElementsAre(u"The target has no field for Shape, which was left out."));
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(u"\"new.ods\" has no field for Shape, which was left out."));
 }
 
 TEST_F(CopyTest, TheFirstRowOfASpreadsheetNamesItsFields) {
