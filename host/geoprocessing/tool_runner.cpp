@@ -82,6 +82,8 @@ class ToolRunner {
                    : WasCancelled()                               ? ToolOutcome::Cancelled
                    : FAILED(run_.result) || messages_->HasError() ? ToolOutcome::Failed
                                                                   : ToolOutcome::Succeeded;
+    // A tool may tell of what a cancel cut short, such as an edit that could not start, in its own words alone.
+    if (run_.outcome == ToolOutcome::Cancelled) ReportFailure(E_ABORT, *messages_, false);
     if (run_.outcome == ToolOutcome::Succeeded) session_.KeepWhatItWrote();
     if (run_.outcome != ToolOutcome::Succeeded) session_.RemoveWhatItMade();
     return std::move(run_);

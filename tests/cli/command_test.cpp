@@ -429,6 +429,40 @@ TEST_F(Command, AnInterruptATerminationOrAHangUpCancelsTheRun) {
   }
 }
 
+// A tool that is cancelled while it waits for another writer says so, as a copy and a change of settings do, and not
+// only that its edit could not start.
+TEST_F(Command, AnInterruptWhileWaitingForAnotherWriterCancelsTheRunAndSaysSo) {
+  const String town = FromUtf8(TRELLION_SOURCE_DIR "/examples/town/");
+  for (const StringArray& step : std::vector<StringArray>{
+           {u"copy", town + u"streets.geojson", u"Transport/Streets"},
+           {u"run", u"CreateNetworkDatasetFromTemplate", u"network_dataset_template=" + town + u"network.xml",
+            u"output_feature_dataset=Transport"},
+           {u"run", u"BuildNetwork", u"in_network_dataset=Transport/Roads"},
+           {u"run", u"MakeRouteAnalysisLayer", u"network_data_source=Transport/Roads", u"layer_name=Errands"}})
+    ASSERT_EQ(Run(step).status, 0) << ToUtf8(step[1]);
+  gdb::Connection other_writer;
+  ASSERT_EQ(other_writer.Open(host_.InWorkspace(u"data.gpkg"), false), S_OK);
+  ASSERT_EQ(other_writer.Script("BEGIN IMMEDIATE"), S_OK);
+
+  const StringArray waiting[] = {
+      {u"run", u"AddLocations", u"in_network_analysis_layer=Errands", u"sub_layer=Stops",
+       u"in_table=" + town + u"stops.geojson"},
+      {u"run", u"MakeRouteAnalysisLayer", u"network_data_source=Transport/Roads", u"layer_name=Other"},
+      {u"copy", town + u"stops.geojson", u"Mills"},
+      {u"properties", u"Errands", u"UTurns=NO_UTURNS"},
+  };
+  for (StringArray arguments : waiting) {
+    SCOPED_TRACE(ToUtf8(arguments[1]));
+    arguments.push_back(u"--json");
+    CommandProcess process(host_, arguments, u"sample_command");
+    ASSERT_TRUE(process.AwaitNotice("Waiting for another program to finish writing")) << process.Wait();
+    process.Signal(SIGINT);
+    const CommandResult result = process.Wait(std::chrono::seconds(60));
+    EXPECT_EQ(result.status, 130) << result;
+    EXPECT_EQ(result.Json()["messages"].back()["text"], "Cancelled.") << result;
+  }
+}
+
 TEST_F(Command, AnInterruptCancelsARunWaitingForAValueFromAPipe) {
   // A pipe that no one has opened to write, and one whose writer writes nothing.
   for (const bool written_to : {false, true}) {
