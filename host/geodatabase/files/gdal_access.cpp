@@ -3,6 +3,7 @@
 #include <cpl_conv.h>
 #include <cpl_vsi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -18,6 +19,30 @@ namespace trellion::gdb {
 namespace {
 
 constexpr const char* kCancellablePrefix = "/vsitrellion_cancellable/";
+constexpr std::size_t kMostGdalWarningsPerFile = 5;
+constexpr std::size_t kMostKeptGdalWarnings = 10000;
+
+/// Words of GDAL's warnings of changes that checks of our own tell of, naming the feature and the field, or of none.
+constexpr std::string_view kToldByOurChecks[] = {
+    "parsed incompletely",                         // A number of a dBASE table or a typed text, read as far as it goes.
+    "integer overflow",                            // An integer beyond the 64-bit range, clamped.
+    "Invalid value type found",                    // A value that is not of the type that a .csvt gives its field.
+    "Out-of-range value for a OFSTInt16 subtype",  // An integer beyond the 16-bit range that a .csvt gives.
+    "NaN of Infinity value found",                 // A real that JSON cannot hold, left out.
+    "contains invalid characters",                 // A field name that the format cannot take, in the list of renames.
+};
+
+bool IsToldByOurChecks(std::string_view warning) {
+  return std::ranges::any_of(kToldByOurChecks,
+                             [&](std::string_view words) { return warning.find(words) != std::string_view::npos; });
+}
+
+/// What GDAL said, with paths as the user named them, without the prefix that lets their reading be cancelled.
+std::string WithoutCancellablePrefix(std::string said) {
+  for (std::size_t at; (at = said.find(kCancellablePrefix)) != std::string::npos;)
+    said.erase(at, std::string_view(kCancellablePrefix).size());
+  return said;
+}
 
 /// Files under the prefix, which GDAL takes off the paths it gives the callbacks, are the plain files of the rest of the
 /// path, whose reads come to an end once the work is cancelled; what is written to them is written as ever.
@@ -80,6 +105,27 @@ GdalScope::GdalScope() {
   CPLErrorReset();
 }
 
+GdalWarnings::~GdalWarnings() {
+  if (more_ > 0 && notes_)
+    notes_->push_back(Format(u"GDAL gave %s more warnings as \"%s\" was %s.", more_, file_, done_));
+}
+
+void CPL_STDCALL GdalWarnings::Take(CPLErr type, CPLErrorNum, const char* message) {
+  // GDAL keeps the last failure for `GdalHasFailed` before it calls the handler.
+  if (type == CE_Warning && message) static_cast<GdalWarnings*>(CPLGetErrorHandlerUserData())->Add(message);
+}
+
+void GdalWarnings::Add(std::string message) {
+  message = WithoutCancellablePrefix(std::move(message));
+  if (told_.contains(message) || IsToldByOurChecks(message)) return;
+  // Past the last that are told, the texts are only counted, and only so many of them kept to tell them apart.
+  if (told_.size() < kMostGdalWarningsPerFile && notes_)
+    notes_->push_back(Format(u"GDAL warned as \"%s\" was %s: %s", file_, done_, Trim(FromUtf8(message))));
+  else
+    ++more_;
+  if (told_.size() < kMostKeptGdalWarnings) told_.insert(std::move(message));
+}
+
 bool GdalHasFailed() { return CPLGetLastErrorType() >= CE_Failure; }
 
 bool DiskIsFull(StringView path) {
@@ -96,10 +142,7 @@ HRESULT DiskFullFailure(StringView path) {
 HRESULT GdalFailure(StringView action, StringView path) {
   const int system_reason = errno;
   if (action == u"write" && (system_reason == ENOSPC || DiskIsFull(path))) return DiskFullFailure(path);
-  std::string said = CPLGetLastErrorMsg();
-  // The user named the file without the prefix that lets its reading be cancelled.
-  for (std::size_t at; (at = said.find(kCancellablePrefix)) != std::string::npos;)
-    said.erase(at, std::string_view(kCancellablePrefix).size());
+  const std::string said = WithoutCancellablePrefix(CPLGetLastErrorMsg());
   // Some drivers tell of a write that found no room in words of their own code, ending in the system's reason.
   for (const int reason : {ENOSPC, EDQUOT, EFBIG}) {
     if (said.ends_with(std::strerror(reason)))

@@ -3,6 +3,10 @@
 #include <cpl_error.h>
 #include <gdal_priv.h>
 
+#include <cstddef>
+#include <set>
+#include <string>
+
 #include "platform/result.h"
 #include "platform/text.h"
 
@@ -15,6 +19,38 @@ class GdalScope {
 
  private:
   CPLErrorHandlerPusher quiet_{CPLQuietErrorHandler};
+};
+
+/// The warnings that GDAL gives as the rows of a file are read or written, where it changed a value that no check of
+/// ours told of: each told once, after words of ours that name the file, and only the first few of a file, with a count
+/// of the rest. The warnings of opening the file are not among them, which tell of nothing that a value lost.
+class GdalWarnings {
+ public:
+  /// `done` says what was done to the rows: they were read, or written. `notes` may be null.
+  GdalWarnings(StringView file, StringArray* notes, StringView done = u"read")
+      : file_(file), notes_(notes), done_(done) {}
+  GdalWarnings(const GdalWarnings&) = delete;
+  GdalWarnings& operator=(const GdalWarnings&) = delete;
+  ~GdalWarnings();
+
+  /// Held around each call to GDAL that reads or writes rows: its warnings are kept, and still kept off the terminal.
+  class Listening {
+   public:
+    explicit Listening(GdalWarnings& warnings) : pusher_(Take, &warnings) {}
+
+   private:
+    CPLErrorHandlerPusher pusher_;
+  };
+
+ private:
+  static void CPL_STDCALL Take(CPLErr type, CPLErrorNum number, const char* message);
+  void Add(std::string message);
+
+  const String file_;
+  StringArray* notes_;
+  const String done_;
+  std::set<std::string> told_;
+  std::size_t more_ = 0;  ///< Those left untold.
 };
 
 /// Whether GDAL has reported a failure since the scope began.

@@ -387,6 +387,8 @@ class GeoPackageReader final : public FeatureReader {
                                       fields[field].name, rows_.Text(field)));
       } else if (IsNumberType(type) && value.IsNull() && !rows_.IsNull(field)) {
         notes.emplace_back(id, UnfitNumberNote(fields[field].name, rows_.Text(field), type));
+      } else if (type == FieldType::Float && value.ToDouble() == 0 && rows_.IsReal(field) && rows_.Real(field) != 0) {
+        notes.emplace_back(id, NearZeroNote(fields[field].name, rows_.Text(field)));
       } else if (type == FieldType::Text && value.IsText() && value.Text().find(u'\xFFFD') != String::npos &&
                  !IsUtf8(rows_.Bytes(field))) {
         notes.emplace_back(id, BrokenTextNote(fields[field].name));

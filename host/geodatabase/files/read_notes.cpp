@@ -35,4 +35,10 @@ String UnfitNumberNote(const String& field, const String& value, FieldType type)
                 value, held);
 }
 
+String NearZeroNote(const String& field, const String& value) {
+  return Format(u"the value of \"%s\", \"%s\", is too near 0 for the field, which holds single-precision numbers, and "
+                u"was read as 0.",
+                field, value);
+}
+
 }  // namespace trellion::gdb

@@ -32,4 +32,7 @@ String BrokenTextNote(const String& field);
 /// What is said of a value, as the file writes it, that is no number that a field of `type`, one of numbers, holds.
 String UnfitNumberNote(const String& field, const String& value, FieldType type);
 
+/// What is said of a value, as the file writes it, so near 0 that a field of single-precision numbers holds it as 0.
+String NearZeroNote(const String& field, const String& value);
+
 }  // namespace trellion::gdb

@@ -412,6 +412,12 @@ bool IsBeyondFloats(const OGRFeature& feature, int field) {
   return std::isfinite(number) && std::abs(number) > std::numeric_limits<float>::max();
 }
 
+// A number nearer 0 than the least single-precision number but not 0 is held as 0 in a field of them.
+bool IsBelowFloats(const OGRFeature& feature, int field) {
+  const double number = feature.GetFieldAsDouble(field);
+  return number != 0 && static_cast<float>(number) == 0;
+}
+
 bool IsList(OGRFieldType type) {
   return type == OFTIntegerList || type == OFTInteger64List || type == OFTRealList || type == OFTStringList;
 }
@@ -501,7 +507,7 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
 class LayerReader final : public FeatureReader {
  public:
   LayerReader(StringView file, StringArray* changed)
-      : file_(file), notes_(file, changed), written_(file), dbase_(file) {}
+      : file_(file), notes_(file, changed), gdal_warnings_(file, changed), written_(file), dbase_(file) {}
 
   HRESULT Open(StringView layer_name) {
     RETURN_IF_FAILED(CheckFolderTableRows(file_));
@@ -510,7 +516,7 @@ class LayerReader final : public FeatureReader {
     has_ids_ = is_dbase_ || HasExtension(file_, u"gpkg");
     is_json_ = IsJsonFile(file_);
     is_delimited_ = IsDelimitedText(file_);
-    is_text_ = is_json_ || is_delimited_;
+    is_text_ = is_json_ || is_delimited_ || is_dbase_;
     if (source_.HasTypesFile()) {
       types_file_ = TypesFile(file_);
       RETURN_IF_FAILED(MayChangeIntegers(file_, *layer_->GetLayerDefn(), &may_change_integers_));
@@ -528,7 +534,7 @@ class LayerReader final : public FeatureReader {
 
   HRESULT Next(IRowBuffer& row, ObjectId* id) override {
     CPLErrorReset();
-    const OGRFeatureUniquePtr feature(layer_->GetNextFeature());
+    const OGRFeatureUniquePtr feature = NextFeature();
     if (ReadIsCancelled()) return CancelledRead();
     if (GdalHasFailed()) return GdalFailure(u"read", file_);
     if (!feature) return S_FALSE;
@@ -554,6 +560,12 @@ class LayerReader final : public FeatureReader {
     if (SUCCEEDED(result)) NoteNumbersBeyondFloats(*feature, number, row.Fields());
     if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(number));
     return Failure(result, Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(result)));
+  }
+
+  /// The next feature of the layer, of which GDAL tells the changes that it made.
+  OGRFeatureUniquePtr NextFeature() {
+    const GdalWarnings::Listening listening(gdal_warnings_);
+    return OGRFeatureUniquePtr(layer_->GetNextFeature());
   }
 
   /// Reads the feature of the delimited text without types that is in step with this one, where that reading is open,
@@ -600,16 +612,17 @@ class LayerReader final : public FeatureReader {
   }
 
   /// Notes each number of the feature that is beyond the range of its field of single-precision numbers, which is read
-  /// as none.
+  /// as none, and each so near 0 that the field holds it as 0.
   void NoteNumbersBeyondFloats(const OGRFeature& feature, std::int64_t id, const FieldDefs& fields) {
     const std::int32_t first = FirstAttribute(fields);
     for (int i = 0; i < feature.GetFieldCount(); ++i) {
       if (fields[first + i].type != FieldType::Float || !feature.IsFieldSetAndNotNull(i)) continue;
-      if (!IsBeyondFloats(feature, i)) continue;
+      const bool beyond = IsBeyondFloats(feature, i);
+      if (!beyond && !IsBelowFloats(feature, i)) continue;
       const std::string written = WrittenInFile(id, i);
-      notes_.Note(id, UnfitNumberNote(FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()),
-                                      written.empty() ? ToString(feature.GetFieldAsDouble(i)) : FromUtf8(written),
-                                      FieldType::Float));
+      const String name = FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef());
+      const String value = written.empty() ? ToString(feature.GetFieldAsDouble(i)) : FromUtf8(written);
+      notes_.Note(id, beyond ? UnfitNumberNote(name, value, FieldType::Float) : NearZeroNote(name, value));
     }
   }
 
@@ -637,6 +650,7 @@ class LayerReader final : public FeatureReader {
   Source source_;
   const String file_;
   ReadNotes notes_;
+  GdalWarnings gdal_warnings_;
   WrittenIntegers written_;
   WrittenDbaseValues dbase_;
   std::vector<int> integer_reals_;
@@ -648,7 +662,8 @@ class LayerReader final : public FeatureReader {
   bool is_dbase_ = false;
   // The feature of the reading without types that is in step with the last one read, where there is that reading.
   OGRFeatureUniquePtr untyped_;
-  // Infinity cannot be written in a text file, so a real read as infinite lay beyond the range of doubles.
+  // Infinity cannot be written in a text file, nor in a dBASE table, whose numbers are texts, so a real read as
+  // infinite lay beyond the range of doubles.
   bool is_text_ = false;
   // The file beside a delimited text that gives the types of its fields, where there is one.
   String types_file_;

@@ -99,8 +99,12 @@ class Writer {
       return progress.Step();
     }));
     CPLErrorReset();
-    if (in_transaction && dataset_->CommitTransaction() != OGRERR_NONE) return Fail();
-    dataset_.reset();
+    {
+      // Some formats write their rows only as they commit or close.
+      const GdalWarnings::Listening listening(gdal_warnings_);
+      if (in_transaction && dataset_->CommitTransaction() != OGRERR_NONE) return Fail();
+      dataset_.reset();
+    }
     if (GdalHasFailed()) return Fail();
     if (bool names_fields = true; IsWhole(staged, expected, &names_fields)) {
       if (!names_fields && expected == 0) NoteFieldsLeftOut();
@@ -300,6 +304,7 @@ class Writer {
       if (OGRGeometryFactory::createFromWkb(bytes.data(), nullptr, &shape, bytes.size()) != OGRERR_NONE) return Fail();
       feature.SetGeometryDirectly(shape);
     }
+    const GdalWarnings::Listening listening(gdal_warnings_);
     return layer_->CreateFeature(&feature) == OGRERR_NONE ? S_OK : Fail();
   }
 
@@ -364,6 +369,7 @@ class Writer {
   bool keeps_ids_ = false;
   int fields_made_ = 0;  ///< Those of a new file.
   ReadNotes notes_{path_, options_.changed, u"written"};
+  GdalWarnings gdal_warnings_{path_, options_.changed, u"written"};
 };
 
 }  // namespace

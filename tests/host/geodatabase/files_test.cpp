@@ -152,18 +152,22 @@ TEST_F(FilesTest, ANumberOfADbaseTableThatGdalReadsAsAnotherIsTold) {
         {2, u"\"1.5\", is not written as an integer, which the field holds, and was read as 1."},
         {3, u"\"1e3\", is not written as an integer, which the field holds, and was read as 1."},
         {6, u"\"-\", is not a number, and was read as 0."}}},
-      {u"reals.dbf", DbaseNumbers(8, {"1.5x", "1,5", "2.25", "1e2", ".", "-0.5"}, 2), "1.5,1,2.25,100,0,-0.5",
+      {u"reals.dbf", DbaseNumbers(8, {"1.5x", "1,5", "2.25", "1e2", ".", "-0.5", "-1e999"}, 2),
+       "1.5,1,2.25,100,0,-0.5,-inf",
        {{0, u"\"1.5x\", is not a number, and was read as 1.5."},
         {1, u"\"1,5\", is not a number, and was read as 1."},
-        {4, u"\".\", is not a number, and was read as 0."}}},
+        {4, u"\".\", is not a number, and was read as 0."},
+        {6, u" lies outside the range of double-precision numbers, and was read as minus infinity."}}},
   };
   for (const auto& [file, table, read, changed] : cases) {
     SCOPED_TRACE(ToUtf8(file));
     ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), table)));
     EXPECT_EQ(FileColumn(file, u"N"), read);
     StringArray warnings;
-    for (const auto& [record, what] : changed)
-      warnings.push_back(Format(u"Feature %d of \"%s\": the value of \"N\", %s", record, PathTo(file), what));
+    for (const auto& [record, what] : changed) {
+      warnings.push_back(Format(u"Feature %d of \"%s\": the value of \"N\"%s%s", record, PathTo(file),
+                                what.starts_with(u' ') ? u"" : u", ", what));
+    }
     EXPECT_THAT(gdb::TakeReadWarnings(), testing::ElementsAreArray(warnings));
   }
 }
@@ -210,7 +214,7 @@ TEST_F(FilesTest, ANumberThatItsFieldCannotHoldIsReadAsNoneWithAWarning) {
         "ALTER TABLE numbers ADD small SMALLINT; ALTER TABLE numbers ADD mid MEDIUMINT; ALTER TABLE numbers ADD size "
         "FLOAT; ALTER TABLE numbers ADD count INTEGER; UPDATE numbers SET small = 40000, mid = '12', size = 1e300, "
         "count = '12abc' WHERE rowid = 1; UPDATE numbers SET small = 7.0, mid = 3000000000, size = 'x', count = ' 5 ' "
-        "WHERE rowid = 2; UPDATE numbers SET small = 1.5, mid = -7, size = 2.5, count = 4 WHERE rowid = 3")));
+        "WHERE rowid = 2; UPDATE numbers SET small = 1.5, mid = -7, size = 1e-50, count = 4 WHERE rowid = 3")));
   }
   EXPECT_EQ(FileColumn(u"numbers.gpkg", u"small"), "null,7,null");
   const auto unfit = [&](StringView file, StringView id, StringView field, StringView value, StringView held) {
@@ -224,18 +228,64 @@ TEST_F(FilesTest, ANumberThatItsFieldCannotHoldIsReadAsNoneWithAWarning) {
                                    unfit(file, u"1", u"count", u"12abc", u"32-bit integers"),
                                    unfit(file, u"2", u"mid", u"3000000000", u"32-bit integers"),
                                    unfit(file, u"2", u"size", u"x", u"single-precision numbers"),
-                                   unfit(file, u"3", u"small", u"1.5", u"16-bit integers")));
+                                   unfit(file, u"3", u"small", u"1.5", u"16-bit integers"),
+                                   Concat(u"Feature 3 of \"", PathTo(file),
+                                          u"\": the value of \"size\", \"1.0e-50\", is too near 0 for the field, which "
+                                          u"holds single-precision numbers, and was read as 0.")));
   // A text or a real that is a number the field holds is read as that number.
   for (const auto& [field, values] :
-       {std::pair(u"mid", "12,null,-7"), std::pair(u"size", "null,null,2.5"), std::pair(u"count", "null,5,4")})
+       {std::pair(u"mid", "12,null,-7"), std::pair(u"size", "null,null,0"), std::pair(u"count", "null,5,4")})
     EXPECT_EQ(FileColumn(u"numbers.gpkg", field), values) << ToUtf8(field);
   static_cast<void>(gdb::TakeReadWarnings());
 
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"floats.csv"), "F,K\n1e300,1\n2.5,2\n")));
+  // One too near 0 for the field is read as 0.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"floats.csv"), "F,K\n1e300,1\n2.5,2\n1e-50,3\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"floats.csvt"), "Real(Float32),Integer\n")));
-  EXPECT_EQ(FileColumn(u"floats.csv", u"F"), "null,2.5");
+  EXPECT_EQ(FileColumn(u"floats.csv", u"F"), "null,2.5,0");
   EXPECT_THAT(gdb::TakeReadWarnings(),
-              testing::ElementsAre(unfit(u"floats.csv", u"1", u"F", u"1e+300", u"single-precision numbers")));
+              testing::ElementsAre(unfit(u"floats.csv", u"1", u"F", u"1e+300", u"single-precision numbers"),
+                                   Concat(u"Feature 3 of \"", PathTo(u"floats.csv"),
+                                          u"\": the value of \"F\", \"1e-50\", is too near 0 for the field, which "
+                                          u"holds single-precision numbers, and was read as 0.")));
+}
+
+TEST_F(FilesTest, WhatGdalWarnsOfAsRowsAreReadOrWrittenIsToldNamingTheFile) {
+  // A GeoPackage that describes its columns is read by GDAL, which reads a date that is no date as none and warns of
+  // the first.
+  std::string reals = "K,R\n";
+  for (int i = 1; i <= 7; ++i) reals += std::to_string(i) + ",1e300\n";
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csv"), reals)));
+  ComPtr<ITable> rows;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"in.csv"), &rows)));
+  std::int32_t written = 0;
+  const String described = PathTo(u"described.gpkg");
+  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, described, {}, &written)));
+  {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(described, false)));
+    ASSERT_TRUE(Succeeded(database.Script(
+        "CREATE TABLE gpkg_data_columns (table_name TEXT, column_name TEXT, name TEXT, title TEXT, description TEXT, "
+        "mime_type TEXT, constraint_name TEXT); ALTER TABLE described ADD day DATE; UPDATE described SET day = 'soon' "
+        "WHERE rowid = 2")));
+  }
+  EXPECT_EQ(FileColumn(u"described.gpkg", u"day"), "null,null,null,null,null,null,null");
+  EXPECT_THAT(gdb::TakeReadWarnings(),
+              testing::ElementsAre(Concat(u"GDAL warned as \"", described,
+                                          u"\" was read: Invalid content for record 2 in column day: soon")));
+
+  // A dBASE table holds a real in a field too narrow for 1e300, which GDAL writes cut short; of a file's many such
+  // warnings, the first few are told and the rest counted.
+  StringArray changed;
+  const String table = PathTo(u"reals.dbf");
+  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, table, {.changed = &changed}, &written)));
+  StringArray told;
+  for (int feature = 0; feature < 5; ++feature) {
+    told.push_back(Format(u"GDAL warned as \"%s\" was written: Value 1.00000000000000005e+300 of field R of feature %d "
+                          u"not successfully written. Possibly due to too larger number with respect to field width",
+                          table, feature));
+  }
+  told.push_back(Concat(u"GDAL gave 2 more warnings as \"", table, u"\" was written."));
+  EXPECT_THAT(changed, testing::ElementsAreArray(told));
 }
 
 TEST_F(FilesTest, OtherVectorFilesAreReadOnlyInputs) {
