@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -26,15 +27,33 @@ WriteWaitWatch& Watch() {
   return watch;
 }
 
-}  // namespace
+/// Beyond this a wait would outlast any command, and its milliseconds would not fit.
+constexpr double kLongestWriteWait = 1e7;
 
-std::chrono::milliseconds WriteWaitLimit() {
-  const String setting = EnvironmentVariable("TRELLION_WRITE_WAIT");
+/// The seconds that $TRELLION_WRITE_WAIT gives, or none where it is unset or is no number of seconds that a wait may
+/// last.
+std::optional<double> SettingSeconds(const String& setting) {
   char* end = nullptr;
   const std::string text = ToUtf8(setting);
   const double seconds = std::strtod(text.c_str(), &end);
-  if (setting.empty() || *end != '\0' || !(seconds >= 0) || seconds > 1e7) return kUsualWriteWait;
-  return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
+  if (setting.empty() || *end != '\0' || !(seconds >= 0) || seconds > kLongestWriteWait) return std::nullopt;
+  return seconds;
+}
+
+}  // namespace
+
+std::chrono::milliseconds WriteWaitLimit() {
+  const std::optional<double> seconds = SettingSeconds(EnvironmentVariable("TRELLION_WRITE_WAIT"));
+  if (!seconds) return kUsualWriteWait;
+  return std::chrono::milliseconds(static_cast<std::int64_t>(*seconds * 1000));
+}
+
+String WriteWaitSettingFault() {
+  const String setting = EnvironmentVariable("TRELLION_WRITE_WAIT");
+  if (setting.empty() || SettingSeconds(setting)) return {};
+  return Format(u"TRELLION_WRITE_WAIT is \"%s\", which is not a number of seconds from 0 to %.0f, so a command waits "
+                u"%d seconds for another that is writing, as it does by default.",
+                setting, kLongestWriteWait, static_cast<int>(kUsualWriteWait.count()));
 }
 
 void WatchWriteWaits(WriteWaitWatch watch) { Watch() = std::move(watch); }

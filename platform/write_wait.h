@@ -10,6 +10,9 @@ namespace trellion {
 /// How long a writer waits for another process that writes the same workspace: $TRELLION_WRITE_WAIT seconds, by
 /// default ten minutes, which outlasts an ordinary solve.
 std::chrono::milliseconds WriteWaitLimit();
+/// What is wrong with a $TRELLION_WRITE_WAIT that is set to no number of seconds that a wait may last, which then has
+/// its default; empty when it is unset or fine.
+String WriteWaitSettingFault();
 
 /// Who hears that the process waits for another writer, and who may end the wait. A command sets them for its run.
 struct WriteWaitWatch {

@@ -59,6 +59,20 @@ TEST_F(Command, WarnsOfASettingsFileThatCannotBeRead) {
   EXPECT_THAT(listed.err, HasSubstr("registry.json cannot be read"));
 }
 
+TEST_F(Command, WarnsOfAWriteWaitThatIsNoNumberOfSeconds) {
+  const ScopeExit usual_wait([] { unsetenv("TRELLION_WRITE_WAIT"); });
+  for (const auto& [setting, warned] : {std::pair{"abc", true}, {"-5", true}, {"1e8", true}, {"nan", true},
+                                        {"2.5", false}, {"0", false}}) {
+    setenv("TRELLION_WRITE_WAIT", setting, 1);
+    const CommandResult listed = Run({u"list"});
+    EXPECT_EQ(listed.status, 0) << setting;
+    const std::string warning = std::string("warning: TRELLION_WRITE_WAIT is \"") + setting +
+                                "\", which is not a number of seconds from 0 to 10000000, so a command waits 600 "
+                                "seconds for another that is writing, as it does by default.\n";
+    EXPECT_EQ(listed.err, warned ? warning : "") << setting;
+  }
+}
+
 TEST_F(Command, HelpSaysWhatEachToolAndParameterIsFor) {
   const std::string list = RunTrellion(host_, {u"list"}).out;
   EXPECT_THAT(list, testing::ContainsRegex("\nSolve +Finds [^\n]+\\.\n"));
