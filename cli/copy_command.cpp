@@ -339,6 +339,7 @@ HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, c
   const StagedFolders staged(IsInMemory(target) ? StringView()
                              : path             ? StringView(path->workspace)
                                                 : ParentPath(AbsolutePath(target)));
+  RETURN_IF_FAILED(path ? staged.Unmade(u"create", path->workspace) : staged.Unmade(u"write", AbsolutePath(target)));
   const String place = staged.Stage(target);
   const std::optional<gdb::DatabasePath> staged_path = gdb::SplitDatabasePath(place);
   HRESULT result = staged_path                 ? run.ToDatabase(*staged_path)

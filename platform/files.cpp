@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #include "platform/activation.h"
@@ -37,7 +38,7 @@ HRESULT Outcome(const std::error_code& error, StringView action, StringView path
   // system's error numbers here.
   const StringView no_room = NoRoomReason(error.value());
   return Failure(error == std::errc::permission_denied ? E_ACCESSDENIED : E_FAIL,
-                 Format(u"Cannot %s %s: %s.", action, path, no_room.empty() ? FromUtf8(error.message()) : no_room));
+                 Format(u"Cannot %s \"%s\": %s.", action, path, no_room.empty() ? FromUtf8(error.message()) : no_room));
 }
 
 HRESULT LastFailure(StringView action, StringView path) {
@@ -108,8 +109,11 @@ int LockFile(const String& file, bool made = false, std::string_view header = {}
   const int owner = open(path.c_str(), (made ? O_WRONLY | O_EXCL : O_RDONLY) | O_CREAT | O_CLOEXEC, 0600);
   if (owner < 0) return -1;
   if (made && !WriteAll(owner, header)) {
+    // Kept for the caller, which tells why no scratch folder could be made.
+    const int error = errno;
     unlink(path.c_str());
     close(owner);
+    errno = error;
     return -1;
   }
   struct stat opened {}, named {};
@@ -386,27 +390,40 @@ String GetTempName(StringView prefix, StringView extension) {
 }
 
 ScratchFolder::ScratchFolder(StringView parent) {
-  const String place = parent.empty() ? TempFolder() : AbsolutePath(parent);
-  if (place.empty()) return;
-  SweepScratchFolders(place);
+  parent_ = parent.empty() ? TempFolder() : AbsolutePath(parent);
+  error_ = ENOENT;
+  if (parent_.empty()) return;
+  SweepScratchFolders(parent_);
   // The owner file is made and locked before the folder, so that wherever a kill falls, what it leaves either has an
   // owner file whose lock died with it, for the next sweep to take, or is an owner file alone.
   for (int tries = 0; tries < kScratchTries && path_.empty(); ++tries) {
-    const String path = JoinPath(place, Concat(kScratchPrefix, RandomTag()));
+    const String path = JoinPath(parent_, Concat(kScratchPrefix, RandomTag()));
     const int lock = LockScratch(path, true);
+    error_ = errno;
     if (lock < 0) continue;
     KillPointReached("making a scratch folder");
     if (mkdir(ToUtf8(path).c_str(), 0700) == 0) {
       lock_ = lock;
       path_ = path;
+      error_ = 0;
       return;
     }
-    const int error = errno;
+    error_ = errno;
     unlink(ToUtf8(OwnerFile(path)).c_str());
     close(lock);
     // A folder of that name that has no owner file belongs to another program, which may be using it.
-    if (error != EEXIST) return;
+    if (error_ != EEXIST) return;
   }
+}
+
+HRESULT ScratchFolder::Unmade(StringView action, StringView target) const {
+  if (!path_.empty()) return S_OK;
+  const bool read_only = error_ == EROFS || error_ == EACCES || error_ == EPERM || IsReadOnly(parent_);
+  const StringView no_room = NoRoomReason(error_);
+  const String reason = !no_room.empty() ? String(no_room)
+                        : read_only      ? String(u"its folder is read-only")
+                                         : FromUtf8(std::generic_category().message(error_));
+  return Failure(read_only ? E_ACCESSDENIED : E_FAIL, Format(u"Cannot %s \"%s\": %s.", action, target, reason));
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -419,8 +436,17 @@ ScratchFolder::~ScratchFolder() {
 
 HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed, StringView claimed, const SetOrder& order) {
   RETURN_IF_FAILED(FlushReplacements(path_));
-  if (!claimed.empty()) RETURN_IF_FAILED(WriteFile(JoinPath(path_, kClaimMarker), ToUtf8(claimed)));
-  RETURN_IF_FAILED(WriteFile(JoinPath(path_, kReplacementMarker), ToUtf8(Join(removed, u"\n"))));
+  // The markers are the system's own, so a failure to write one names the file that they were to put in place.
+  const StringView parent = ParentPath(path_);
+  const String replaced = !claimed.empty()      ? JoinPath(parent, claimed)
+                          : !order.lead.empty() ? JoinPath(parent, order.lead)
+                                                : String(parent);
+  const auto write_marker = [&](StringView marker, StringView text) {
+    const String written = JoinPath(path_, marker);
+    return NamingPlace(WriteFile(written, ToUtf8(text)), written, replaced);
+  };
+  if (!claimed.empty()) RETURN_IF_FAILED(write_marker(kClaimMarker, claimed));
+  RETURN_IF_FAILED(write_marker(kReplacementMarker, Join(removed, u"\n")));
   return CompleteReplacement(path_, order);
 }
 
@@ -654,6 +680,10 @@ StagedFolders::StagedFolders(StringView path) {
     return;
   }
   staged_ = JoinPath(scratch_->Path(), FileName(final_));
+}
+
+HRESULT StagedFolders::Unmade(StringView action, StringView target) const {
+  return scratch_ ? scratch_->Unmade(action, target) : S_OK;
 }
 
 String StagedFolders::Stage(StringView path) const {

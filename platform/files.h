@@ -83,6 +83,10 @@ class ScratchFolder {
 
   /// Empty when the folder could not be made.
   const String& Path() const { return path_; }
+  /// S_OK where the folder was made; otherwise why not, told as a failure to `action` `target`, the place that it
+  /// was to stage, since the folder is the system's own: that the disk is full, that the folder is read-only, or the
+  /// system's reason.
+  HRESULT Unmade(StringView action, StringView target) const;
 
   /// Moves all that it holds into its parent, over what has the same names there, and removes the files `removed`
   /// from the parent: as a set, since a sweep completes a replacement that a dead process had begun. The files are
@@ -93,7 +97,9 @@ class ScratchFolder {
 
  private:
   String path_;
+  String parent_;
   int lock_ = -1;
+  int error_ = 0;  ///< The system's error number where the folder could not be made.
 };
 
 /// `result`, with the description left for it naming `place` wherever it named `staged`, where the work was done under
@@ -150,8 +156,12 @@ void FinishFolders(StringView path);
 class StagedFolders {
  public:
   /// `path` is where the run writes: a folder, or a file or a dataset in one. Nothing is staged when the folders on the
-  /// way to it exist, nor when no scratch folder can be made beside them, where the run's own writes will fail.
+  /// way to it exist, nor when no scratch folder can be made beside them, which `Unmade` tells.
   explicit StagedFolders(StringView path);
+
+  /// S_OK unless folders were to be staged and no scratch folder could be made for them: then why not, as a failure
+  /// to `action` `target`, so that the run stops before it makes any folder that it would leave behind.
+  HRESULT Unmade(StringView action, StringView target) const;
 
   /// Where the run writes in place of `path`: for a path on the way to the place given or in it, the same in the
   /// scratch folder; any other as it is.

@@ -85,10 +85,7 @@ HRESULT Locate(StringView path, Place& place) {
 HRESULT WriteGeodatabase(const String& path) {
   RETURN_IF_FAILED(CreateFolders(ParentPath(path)));
   const ScratchFolder staging(ParentPath(path));
-  if (staging.Path().empty()) {
-    return Failure(E_ACCESSDENIED, Format(u"Cannot create \"%s\"%s.", path,
-                                          IsReadOnly(ParentPath(path)) ? u": its folder is read-only" : u""));
-  }
+  RETURN_IF_FAILED(staging.Unmade(u"create", path));
   const String staged = JoinPath(staging.Path(), FileName(path));
   RETURN_IF_FAILED(NamingPlace(Store::CreateDatabase(staged), staged, path));
   const HRESULT renamed = RenamePath(staged, path);

@@ -591,22 +591,39 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
   WriteMills(host_);
   host_.Write(u"one.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
       "geometry": {"type": "Point", "coordinates": [9, 50]}})");
-  // A small file system of its own stands for a full disk; where none can be made, there is nothing to show.
+  // A small file system of its own stands for a full disk; where none can be made, there is nothing to show. The
+  // copies go first to a disk too small for them, then to one with room for a small file alone, where the new file
+  // fits but what puts it in place does not, and last to one with no room at all, where not even the scratch folder
+  // beside the target can be made.
   const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
-  const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full && unshare -rm sh -c '" +
-                             "mount -t tmpfs -o size=64k tmpfs full || exit 77; c=\"" + command.string() + "\"; " +
-                             "$c copy one.geojson full/streets.shp >/dev/null 2>&1 || exit 78; " +
-                             "for t in n.csv s.shp g.geojson p.gpkg; do $c copy mills.geojson full/$t; done; " +
-                             "$c copy --append mills.geojson full/streets.shp' >/dev/null 2>said";
+  const std::string script =
+      "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full && unshare -rm sh -c '" +
+      "mount -t tmpfs -o size=64k tmpfs full || exit 77; c=\"" + command.string() + "\"; " +
+      "$c copy one.geojson full/streets.shp >/dev/null 2>&1 || exit 78; " +
+      "for t in n.csv s.shp g.geojson p.gpkg; do $c copy mills.geojson full/$t; done; " +
+      "$c copy --append mills.geojson full/streets.shp; mkdir full/some; " +
+      "head -c $(($(df --output=avail -B1 full | tail -1) - 8192)) /dev/zero >full/fill; " +
+      "$c copy one.geojson full/some/one.csv; cat /dev/zero >full/rest 2>/dev/null; " +
+      "for t in n.csv s.shp g.geojson w.gdb/S new/s.shp; do $c copy one.geojson full/$t; done; " +
+      "$c copy --append one.geojson full/streets.shp; ls full >listed' >/dev/null 2>said";
   const int status = WEXITSTATUS(std::system(script.c_str()));
   if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
-  ASSERT_EQ(status, 1);
-  std::string said;
+  ASSERT_EQ(status, 0);
+  std::string said, listed;
   ASSERT_EQ(ReadFile(host_.Path(u"said"), &said), S_OK);
+  ASSERT_EQ(ReadFile(host_.Path(u"listed"), &listed), S_OK);
+  const auto full = [&](StringView target) {
+    return ToUtf8(Concat(u"error: Cannot write \"", host_.Path(Concat(u"full/", target)), u"\": the disk is full.\n"));
+  };
   std::string expected;
-  for (const StringView target : {u"n.csv", u"s.shp", u"g.geojson", u"p.gpkg", u"streets.shp"})
-    expected += ToUtf8(Concat(u"error: Cannot write \"", host_.Path(Concat(u"full/", target)), u"\": the disk is full.\n"));
+  for (const StringView target : {u"n.csv", u"s.shp", u"g.geojson", u"p.gpkg", u"streets.shp", u"some/one.csv",
+                                  u"n.csv", u"s.shp", u"g.geojson"})
+    expected += full(target);
+  expected += ToUtf8(Concat(u"error: Cannot create \"", host_.Path(u"full/w.gdb"), u"\": the disk is full.\n"));
+  expected += full(u"new/s.shp") + full(u"streets.shp");
   EXPECT_EQ(said, expected);
+  // Nothing is left of a target that could not be written, nor of the folders made on the way to it.
+  EXPECT_EQ(listed, "fill\nrest\nsome\nstreets.cpg\nstreets.dbf\nstreets.prj\nstreets.shp\nstreets.shx\n");
 }
 
 // A geodatabase whose disk fills up names what could not be saved there: the class that was being made, or the network

@@ -131,7 +131,7 @@ TEST_F(CopyTest, ASourceThatVanishesFailsTheCopyAndLeavesNoTarget) {
   for (const StringView target : {u"city.gdb/Streets", u"city.gdb/Transport/Streets", u"t.shp", u"t.gpkg"}) {
     SCOPED_TRACE(ToUtf8(target));
     const HRESULT result = CopyTable(*source, {}, PathTo(target), {}, &report_);
-    EXPECT_THAT(ToUtf8(DescribeFailure(result)), testing::HasSubstr("in.geojson: No such file or directory"));
+    EXPECT_THAT(ToUtf8(DescribeFailure(result)), testing::HasSubstr("in.geojson\": No such file or directory"));
     EXPECT_FALSE(DatasetTypeAt(PathTo(target)));
   }
   EXPECT_FALSE(DatasetTypeAt(PathTo(u"city.gdb/Transport")));

@@ -62,8 +62,8 @@ TEST(Files, AFailedWriteSaysWhyAndLeavesNothing) {
   const HRESULT cut_short = WriteFile(JoinPath(folder.Path(), u"long"), std::string(5000, 'x'));
   setrlimit(RLIMIT_FSIZE, &usual);
   std::signal(SIGXFSZ, handler);
-  EXPECT_EQ(DescribeFailure(cut_short), Concat(u"Cannot write ", JoinPath(folder.Path(), u"long"),
-                                               u": the file would grow past the largest size allowed."));
+  EXPECT_EQ(DescribeFailure(cut_short), Concat(u"Cannot write \"", JoinPath(folder.Path(), u"long"),
+                                               u"\": the file would grow past the largest size allowed."));
 
   StringArray names;
   ASSERT_EQ(ListFolder(folder.Path(), &names), S_OK);

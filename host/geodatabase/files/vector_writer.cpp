@@ -386,10 +386,7 @@ HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions
                         StringArray* left_out, FieldRenames* renamed) {
   const String absolute = AbsolutePath(path);
   ScratchFolder staging(ParentPath(absolute));
-  if (staging.Path().empty()) {
-    return Failure(E_ACCESSDENIED, Format(u"Cannot write in the folder \"%s\"%s.", ParentPath(path),
-                                          IsReadOnly(ParentPath(absolute)) ? u", which is read-only" : u""));
-  }
+  RETURN_IF_FAILED(staging.Unmade(u"write", path));
   Writer writer(table, path, options);
   RETURN_IF_FAILED(writer.Write(JoinPath(staging.Path(), FileName(path)), rows));
   if (left_out) *left_out = writer.LeftOut();
