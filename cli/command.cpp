@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/data_commands.h"
@@ -71,6 +73,18 @@ int StatusAfterSignal(int status) {
   return status == kCancelled && signal != 0 ? 128 + signal : status;
 }
 
+/// What each option that takes a value is given, as the user is shown when it is left without one.
+struct ValueExample {
+  std::string_view option;
+  StringView value;
+};
+constexpr ValueExample kValueExamples[] = {
+    {"--workspace", u"city.gdb"},
+    {"--scratch-workspace", u"scratch.gdb"},
+    {"--output-coordinate-system", u"32632"},
+    {"--field-mappings", u"stops.csv"},
+};
+
 /// An empty name is wrong usage, which the user hears of as such, rather than a path "" that does not exist.
 const CLI::Validator kNamesSomething(
     [](const std::string& value) {
@@ -97,13 +111,17 @@ class CommandLine {
     help_->add_option("TOOL", subject_, "A tool, or one of the commands");
     run_ = app_.add_subcommand("run", "Validate and execute a tool");
     run_->footer("`trellion run TOOL --help` shows what the tool takes, as `trellion help TOOL` does.");
-    run_->add_option("TOOL", subject_)->required()->check(kNamesSomething);
+    run_->add_option("TOOL", subject_, "A tool, as `trellion list` names it")->required()->check(kNamesSomething);
     run_->add_option("ARGUMENTS", arguments_, "name=value; # is the default, @FILE the text of a file");
     describe_ = app_.add_subcommand("describe", "Show what a workspace, dataset, network or layer holds");
     describe_->add_option("PATH", subject_, "A path or a layer's name")->required()->check(kNamesSomething);
     copy_ = app_.add_subcommand("copy", "Copy rows or features in or out");
-    copy_->add_option("SOURCE", subject_)->required()->check(kNamesSomething);
-    copy_->add_option("TARGET", target_)->required()->check(kNamesSomething);
+    copy_->add_option("SOURCE", subject_, "A layer, sub-layer, file, or class in a geodatabase or the workspace")
+        ->required()
+        ->check(kNamesSomething);
+    copy_->add_option("TARGET", target_, "A file, or a class in a geodatabase; a name alone lies in the workspace")
+        ->required()
+        ->check(kNamesSomething);
     copy_->add_flag("--append", append_, "Add to the target, matching fields by name");
     properties_ = app_.add_subcommand("properties", "Show or change a layer's settings by key");
     properties_->footer("`trellion properties LAYER` lists every key with its value; give KEY=VALUE to change one.");
@@ -180,6 +198,7 @@ class CommandLine {
   }
 
   String Explain(const CLI::ParseError& error) {
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) return ExplainMissingValue(error.what());
     if (!app_.get_subcommands().empty() || app_.remaining().empty()) return FromUtf8(error.what()) + u".";
     const String typed = FromUtf8(app_.remaining().front());
     if (IsTool(typed))
@@ -188,6 +207,14 @@ class CommandLine {
     StringArray names;
     for (const CLI::App* command : app_.get_subcommands(nullptr)) names.push_back(FromUtf8(command->get_name()));
     return Concat(u"There is no command \"", typed, u"\".", DidYouMean(typed, names));
+  }
+
+  /// The parser tells of an option without its value as "--workspace: 1 required TEXT missing".
+  static String ExplainMissingValue(std::string_view what) {
+    const std::string_view option = what.substr(0, what.find(':'));
+    const auto example = std::ranges::find(kValueExamples, option, &ValueExample::option);
+    if (example == std::end(kValueExamples)) return FromUtf8(what) + u".";
+    return Format(u"%s needs a value after it, as in %s %s.", FromUtf8(option), FromUtf8(option), example->value);
   }
 
   static bool IsTool(StringView name) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <thread>
 
 #include "host/geodatabase/sqlite.h"
@@ -132,6 +133,16 @@ TEST_F(Command, TheVersionAndAToolsHelpAreWhereUsersLook) {
   EXPECT_EQ(Run({u"run", u"PlanGPSTrip", u"--help", u"--json"}).Json()["name"], "PlanGPSTrip");
   EXPECT_THAT(Run({u"run", u"--help"}).out, HasSubstr("Usage: trellion run [OPTIONS] TOOL"));
   EXPECT_THAT(Run({u"help", u"copy"}).out, HasSubstr("Usage: trellion copy [OPTIONS] SOURCE TARGET"));
+  // Each command says what each of its arguments is.
+  for (const StringView command : {u"help", u"run", u"describe", u"copy", u"properties"}) {
+    const std::string help = Run({String(command), u"--help"}).out;
+    const std::size_t start = help.find("Positionals:\n");
+    ASSERT_NE(start, std::string::npos) << help;
+    std::istringstream positionals(help.substr(start, help.find("\n\n", start) - start));
+    std::string line;
+    std::getline(positionals, line);
+    while (std::getline(positionals, line)) EXPECT_THAT(line, testing::MatchesRegex("  [A-Z]+ .*  +[^ ].*")) << help;
+  }
 
   const CommandResult bare = Run({u"PlanGPSTrip"});
   EXPECT_EQ(bare.status, 2);
@@ -175,6 +186,8 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
       {{u"copy", u"in.geojson", u""}, "TARGET: an empty value names nothing."},
       {{u"properties", u""}, "LAYER: an empty value names nothing."},
       {{u"properties", u"Route/Stops", u"--field-mappings", u""}, "--field-mappings: an empty value names nothing."},
+      {{u"describe", u"x", u"--workspace"}, "--workspace needs a value after it, as in --workspace city.gdb."},
+      {{u"describe", u"x", u"--workspace="}, "--workspace needs a value after it"},
   };
   for (auto [arguments, hint] : cases) {
     arguments.push_back(u"--json");
