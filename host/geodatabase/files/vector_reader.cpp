@@ -418,6 +418,12 @@ bool IsBelowFloats(const OGRFeature& feature, int field) {
   return number != 0 && static_cast<float>(number) == 0;
 }
 
+// GDAL keeps an integer beyond the 16-bit range in a field of them where a GeoPackage holds one, which no such field
+// holds: it is read as none.
+bool IsBeyondShorts(const OGRFeature& feature, int field) {
+  return !std::in_range<std::int16_t>(feature.GetFieldAsInteger(field));
+}
+
 bool IsList(OGRFieldType type) {
   return type == OFTIntegerList || type == OFTInteger64List || type == OFTRealList || type == OFTStringList;
 }
@@ -427,6 +433,7 @@ Variant ValueOf(OGRFeature& feature, int field, FieldType type) {
   if (IsList(feature.GetFieldDefnRef(field)->GetType())) return ListText(feature, field);
   switch (type) {
     case FieldType::Short:
+      return IsBeyondShorts(feature, field) ? Variant::Null() : Variant(std::int32_t{feature.GetFieldAsInteger(field)});
     case FieldType::Long:
       return std::int32_t{feature.GetFieldAsInteger(field)};
     case FieldType::Float:
@@ -557,7 +564,7 @@ class LayerReader final : public FeatureReader {
     if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteChangedTimes(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteImpossibleDates(*feature, number);
-    if (SUCCEEDED(result)) NoteNumbersBeyondFloats(*feature, number, row.Fields());
+    if (SUCCEEDED(result)) NoteUnfitNumbers(*feature, number, row.Fields());
     if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(number));
     return Failure(result, Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(result)));
   }
@@ -611,18 +618,21 @@ class LayerReader final : public FeatureReader {
     }
   }
 
-  /// Notes each number of the feature that is beyond the range of its field of single-precision numbers, which is read
-  /// as none, and each so near 0 that the field holds it as 0.
-  void NoteNumbersBeyondFloats(const OGRFeature& feature, std::int64_t id, const FieldDefs& fields) {
+  /// Notes each number of the feature that is beyond the range of its field of 16-bit integers or of single-precision
+  /// numbers, which is read as none, and each so near 0 that a field of the latter holds it as 0.
+  void NoteUnfitNumbers(const OGRFeature& feature, std::int64_t id, const FieldDefs& fields) {
     const std::int32_t first = FirstAttribute(fields);
     for (int i = 0; i < feature.GetFieldCount(); ++i) {
-      if (fields[first + i].type != FieldType::Float || !feature.IsFieldSetAndNotNull(i)) continue;
-      const bool beyond = IsBeyondFloats(feature, i);
-      if (!beyond && !IsBelowFloats(feature, i)) continue;
+      const FieldType type = fields[first + i].type;
+      if ((type != FieldType::Float && type != FieldType::Short) || !feature.IsFieldSetAndNotNull(i)) continue;
+      const bool beyond = type == FieldType::Short ? IsBeyondShorts(feature, i) : IsBeyondFloats(feature, i);
+      if (!beyond && (type == FieldType::Short || !IsBelowFloats(feature, i))) continue;
       const std::string written = WrittenInFile(id, i);
       const String name = FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef());
-      const String value = written.empty() ? ToString(feature.GetFieldAsDouble(i)) : FromUtf8(written);
-      notes_.Note(id, beyond ? UnfitNumberNote(name, value, FieldType::Float) : NearZeroNote(name, value));
+      const String value = !written.empty()         ? FromUtf8(written)
+                           : type == FieldType::Short ? ToString(std::int64_t{feature.GetFieldAsInteger(i)})
+                                                      : ToString(feature.GetFieldAsDouble(i));
+      notes_.Note(id, beyond ? UnfitNumberNote(name, value, type) : NearZeroNote(name, value));
     }
   }
 

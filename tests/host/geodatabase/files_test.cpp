@@ -266,12 +266,18 @@ TEST_F(FilesTest, WhatGdalWarnsOfAsRowsAreReadOrWrittenIsToldNamingTheFile) {
     ASSERT_TRUE(Succeeded(database.Script(
         "CREATE TABLE gpkg_data_columns (table_name TEXT, column_name TEXT, name TEXT, title TEXT, description TEXT, "
         "mime_type TEXT, constraint_name TEXT); ALTER TABLE described ADD day DATE; UPDATE described SET day = 'soon' "
-        "WHERE rowid = 2")));
+        "WHERE rowid = 2; ALTER TABLE described ADD small SMALLINT; UPDATE described SET small = 40000 WHERE rowid = 3;"
+        "UPDATE described SET small = 7 WHERE rowid = 4")));
   }
   EXPECT_EQ(FileColumn(u"described.gpkg", u"day"), "null,null,null,null,null,null,null");
+  // GDAL keeps an integer beyond the 16-bit range in a SMALLINT, which is read as none as it is without GDAL.
+  EXPECT_EQ(FileColumn(u"described.gpkg", u"small"), "null,null,null,7,null,null,null");
   EXPECT_THAT(gdb::TakeReadWarnings(),
               testing::ElementsAre(Concat(u"GDAL warned as \"", described,
-                                          u"\" was read: Invalid content for record 2 in column day: soon")));
+                                          u"\" was read: Invalid content for record 2 in column day: soon"),
+                                   Concat(u"Feature 3 of \"", described,
+                                          u"\": the value of \"small\", \"40000\", does not fit the field, which "
+                                          u"holds 16-bit integers, and was read as none.")));
 
   // A dBASE table holds a real in a field too narrow for 1e300, which GDAL writes cut short; of a file's many such
   // warnings, the first few are told and the rest counted.
