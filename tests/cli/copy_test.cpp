@@ -506,6 +506,33 @@ TEST_F(CopyTest, IntegersThatDoNotFitTheTypesGivenBesideADelimitedTextAreToldByF
   EXPECT_EQ(ColumnText(*ints, u"B"), "1,0,1,null");
 }
 
+TEST_F(CopyTest, ACsvFileThatACopyWritesReadsBackWithItsTypes) {
+  // Texts that look like numbers would be read as numbers without the types beside the file.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"typed.csv"), "S,L,F,R,T,D\n1,70000,0.5,2.25,007,2030-01-07\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"typed.csvt"), "Integer(Int16),Integer,Real(Float32),Real,String,Date\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"typed.csv", u"city.gdb/Typed")));
+  const FieldDefs given = Open(u"city.gdb/Typed")->Fields();
+  const auto types = [](const FieldDefs& fields) {
+    std::vector<std::pair<String, FieldType>> named;
+    for (std::int32_t i = 0; i < fields.Count(); ++i) {
+      if (fields[i].editable) named.emplace_back(fields[i].name, fields[i].type);
+    }
+    return named;
+  };
+  ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Typed", u"out.csv")));
+  std::string written;
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"out.csv"), &written)));
+  EXPECT_THAT(written, testing::HasSubstr("\n1,70000,0.5,2.25,007,")) << "numbers unquoted";
+  EXPECT_EQ(types(Open(u"out.csv")->Fields()), types(given));
+  // An append keeps the types of the file that it adds to.
+  ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Typed", u"out.csv", {.append = true})));
+  EXPECT_EQ(types(Open(u"out.csv")->Fields()), types(given));
+  EXPECT_EQ(ColumnText(*Open(u"out.csv"), u"T"), "007,007");
+  // And a copy over it leaves no types of the old one.
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"out.csv", {.overwrite = true})));
+  EXPECT_EQ(ColumnText(*Open(u"out.csv"), u"Lanes"), "2,1");
+}
+
 TEST_F(CopyTest, SequencesOfFeaturesAreCheckedAsCollectionsAreAndListsKeptAsJson) {
   // A sequence is read from any of its extensions, and its features are counted as those of a collection.
   const std::string first = R"({"type": "Feature", "properties": {"L": [1, 2], "T": "ok"}, "geometry": null})";
@@ -698,18 +725,24 @@ TEST_F(CopyTest, TextsCutAsTheyAreWrittenAreToldByFeatureAndField) {
   }
 }
 
-TEST_F(CopyTest, RealsThatJsonCannotHoldAreToldAsTheyAreLeftOut) {
+TEST_F(CopyTest, RealsThatATextFormatCannotHoldAreToldAsTheyAreLeftOut) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"far.csv"), "ID,F\n1,1e400\n2,2.5\n3,-1e400\n")));
   ASSERT_TRUE(Succeeded(Copy(u"far.csv", u"city.gdb/Far")));
-  for (const StringView file : {u"far.geojson", u"far.geojsonl"}) {
+  // GDAL writes an infinity in a CSV file as a text that it reads back as none of a field of reals.
+  const struct {
+    StringView file;
+    StringView holder;
+  } cases[] = {{u"far.geojson", u"JSON"}, {u"far.geojsonl", u"JSON"}, {u"out.csv", u"a CSV file"}};
+  for (const auto& [file, holder] : cases) {
     SCOPED_TRACE(ToUtf8(file));
     ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Far", file)));
     const auto out = [&](StringView id) {
-      return Concat(u"Feature ", id, u" of \"", PathTo(file),
-                    u"\": the value of \"F\" is not a finite number, which JSON cannot hold, and was left out.");
+      return Concat(u"Feature ", id, u" of \"", PathTo(file), u"\": the value of \"F\" is not a finite number, which ",
+                    holder, u" cannot hold, and was left out.");
     };
     EXPECT_THAT(report_.warnings, testing::ElementsAre(out(u"1"), out(u"3")));
     EXPECT_EQ(ColumnText(*Open(file), u"F"), "null,2.5,null");
+    EXPECT_EQ(Open(file)->Fields()[Open(file)->FindField(u"F")].type, FieldType::Double);
   }
   // Other formats keep them.
   ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Far", u"far.gpkg")));

@@ -32,6 +32,7 @@ StringArray MemberFiles(StringView path) {
   StringArray names = {String(FileName(path))};
   const StringView stem = WithoutExtension(FileName(path));
   if (HasExtension(path, u"dbf")) names.push_back(Concat(stem, u".cpg"));
+  if (IsDelimitedText(path)) names.push_back(Concat(stem, u".csvt"));
   if (!HasExtension(path, u"shp")) return names;
   for (const StringView extension : kShapefileCompanions) names.push_back(Concat(stem, u".", extension));
   return names;
@@ -166,8 +167,13 @@ class Writer {
   CPLStringList LayerOptions() {
     CPLStringList options;
     if (IsFolderTable(path_)) options.SetNameValue("ENCODING", "UTF-8");
-    if (HasExtension(path_, u"csv") && table_.Type() == DatasetType::FeatureClass)
-      options.SetNameValue("GEOMETRY", "AS_WKT");
+    if (HasExtension(path_, u"csv")) {
+      if (table_.Type() == DatasetType::FeatureClass) options.SetNameValue("GEOMETRY", "AS_WKT");
+      // The types go beside the file, so that it reads back as it was written. GDAL quotes the integers as well as the
+      // texts that look like numbers where it is asked to quote the ambiguous, so only the texts that need it are.
+      options.SetNameValue("CREATE_CSVT", "YES");
+      options.SetNameValue("STRING_QUOTING", "IF_NEEDED");
+    }
     keeps_ids_ = HasExtension(path_, u"gpkg");
     if (keeps_ids_) {
       options.SetNameValue("FID", ToUtf8(table_.ObjectIdFieldName()).c_str());
@@ -222,6 +228,12 @@ class Writer {
     // The new version is one that GDAL can open, as it would write it.
     if (IsDelimitedText(path_)) NameSecondField(path_, bytes);
     RETURN_IF_FAILED(WriteFile(staged, bytes));
+    // The new version keeps the types that the old one gives its fields.
+    if (IsDelimitedText(path_) && PathExists(TypesFile(path_))) {
+      std::string types;
+      RETURN_IF_FAILED(ReadFile(TypesFile(path_), &types));
+      RETURN_IF_FAILED(WriteFile(TypesFile(staged), types));
+    }
     // GDAL reads the whole of a JSON file as it opens it.
     const std::string opened = IsJsonFile(path_) ? CancellableReadPath(staged) : ToUtf8(staged);
     dataset_.reset(GDALDataset::Open(opened.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE | GDAL_OF_VERBOSE_ERROR));
@@ -322,12 +334,13 @@ class Writer {
       feature.SetField(target, static_cast<GIntBig>(value.ToInt64().value_or(0)));
     } else if (value.IsReal()) {
       const double real = value.ToDouble().value_or(0);
-      if (is_json_ && !std::isfinite(real)) {
-        notes_.Note(row,
-                    Format(u"the value of \"%s\" is not a finite number, which JSON cannot hold, and was left out.",
-                           field.name));
+      if (std::isfinite(real) || (!is_json_ && !is_delimited_)) {
+        feature.SetField(target, real);
+      } else {
+        notes_.Note(row, Format(u"the value of \"%s\" is not a finite number, which %s cannot hold, and was left out.",
+                                field.name, is_json_ ? u"JSON" : u"a CSV file"));
+        feature.SetFieldNull(target);
       }
-      feature.SetField(target, real);
     } else if (const std::optional<std::string> bytes = BlobBytes(value)) {
       feature.SetField(target, static_cast<int>(bytes->size()), static_cast<const void*>(bytes->data()));
     } else {
@@ -352,8 +365,10 @@ class Writer {
   const FieldDefs fields_;
   const String path_;
   const bool is_dbase_ = IsFolderTable(path_);
-  // GDAL leaves out of a JSON file a real that is infinite or not a number.
+  // GDAL leaves out of a JSON file a real that is infinite or not a number, and writes one in a CSV file as a text that
+  // it does not read back as a number.
   const bool is_json_ = IsJsonFile(path_);
+  const bool is_delimited_ = IsDelimitedText(path_);
   const VectorWriteOptions& options_;
 
   GDALDatasetUniquePtr dataset_;
