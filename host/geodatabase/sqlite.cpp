@@ -463,6 +463,22 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   return S_OK;
 }
 
+namespace {
+
+/// "0.5 MB more needed and 0.4 MB free", in KB below a megabyte. What is needed is rounded up and what is free down,
+/// so that the two never read as the same, and the one needed never as fitting in the other.
+String RoomShortOf(std::int64_t needed, std::int64_t room) {
+  constexpr std::int64_t kKilobyte = 1024, kMegabyte = 1024 * kKilobyte;
+  const bool in_kilobytes = needed < kMegabyte;
+  // Tenths of a megabyte, or whole kilobytes.
+  const std::int64_t step = in_kilobytes ? kKilobyte : kMegabyte / 10;
+  const std::int64_t more = (needed + step - 1) / step, free = room / step;
+  if (in_kilobytes) return Format(u"%d KB more needed and %d KB free", more, free);
+  return Format(u"%.1f MB more needed and %.1f MB free", more / 10.0, free / 10.0);
+}
+
+}  // namespace
+
 HRESULT Connection::CheckRoomToSave() {
   const char* const file = sqlite3_db_filename(database_.get(), "main");
   if (!file || !*file) return S_OK;
@@ -488,8 +504,7 @@ HRESULT Connection::CheckRoomToSave() {
                             saved <= static_cast<std::int64_t>(limit.rlim_cur);
   if (room >= needed && within_limit) return S_OK;
   constexpr double kMegabyte = 1024.0 * 1024.0;
-  const String reason = within_limit ? Format(u"the disk is full, with %.1f MB more needed and %.1f MB free",
-                                              needed / kMegabyte, static_cast<double>(room) / kMegabyte)
+  const String reason = within_limit ? Format(u"the disk is full, with %s", RoomShortOf(needed, room))
                                      : Format(u"the database would grow past the %.1f MB that a file may take here",
                                               static_cast<double>(limit.rlim_cur) / kMegabyte);
   return Failure(E_FAIL, Format(u"Cannot save %s: %s. Nothing was changed.", SavedChanges(this, place_), reason));

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -637,6 +638,27 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
   EXPECT_EQ(said, expected);
   // Nothing is left of a target that could not be written, nor of the folders made on the way to it.
   EXPECT_EQ(listed, "fill\nrest\nsome\nstreets.cpg\nstreets.dbf\nstreets.prj\nstreets.shp\nstreets.shx\n");
+}
+
+// A save that would not fit on the disk tells what it needs and what is free in figures that never read as fitting,
+// even where the two are close.
+TEST_F(Command, ASaveThatFindsNoRoomTellsMoreNeededThanFree) {
+  host_.Write(u"one.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
+      "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
+  const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full && unshare -rm sh -c '" +
+                             "mount -t tmpfs -o size=1m tmpfs full || exit 77; \"" + command.string() +
+                             "\" copy one.geojson full/g.gdb/One' >/dev/null 2>said";
+  const int status = WEXITSTATUS(std::system(script.c_str()));
+  if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
+  ASSERT_EQ(status, 1);
+  std::string said;
+  ASSERT_EQ(ReadFile(host_.Path(u"said"), &said), S_OK);
+  const std::regex figures(R"(the disk is full, with ([0-9.]+) (KB|MB) more needed and ([0-9.]+) (KB|MB) free\.)");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(said, found, figures)) << said;
+  EXPECT_EQ(found[2], found[4]) << said;
+  EXPECT_GT(std::stod(found[1]), std::stod(found[3])) << said;
 }
 
 // A geodatabase whose disk fills up names what could not be saved there: the class that was being made, or the network
