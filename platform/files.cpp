@@ -535,16 +535,23 @@ bool IsWithin(StringView path, StringView folder) {
   return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == u'/');
 }
 
-/// What a mark says: the folder made, the workspace that the folders lead to, and the beginning of the names of the
-/// files that the workspace holds when nothing has been written to it.
+/// The last line of a mark whose folder stood, empty, before the run: the run made only what is in it.
+constexpr StringView kFolderStood = u"folder stood";
+
+/// What a mark says: the folder made, the workspace that the folders lead to, the beginning of the names of the
+/// files that the workspace holds when nothing has been written to it, and whether the folder made stood before as
+/// the empty folder of the workspace, and so stays when what was made in it goes.
 struct MarkedFolders {
   String made;
   String workspace;
   String prefix;
+  bool folder_stood = false;
 };
 
 std::string MarkText(const MarkedFolders& marked) {
-  return ToUtf8(Concat(kUnfinishedHeader, u"\n", marked.made, u"\n", marked.workspace, u"\n", marked.prefix, u"\n"));
+  const String stood = marked.folder_stood ? Concat(kFolderStood, u"\n") : String();
+  return ToUtf8(
+      Concat(kUnfinishedHeader, u"\n", marked.made, u"\n", marked.workspace, u"\n", marked.prefix, u"\n", stood));
 }
 
 /// The mark beside `folder`, when it is one that a run wrote for that very folder.
@@ -557,9 +564,12 @@ std::optional<MarkedFolders> ReadMark(const String& folder) {
     return std::nullopt;
   }
   const StringArray lines = Split(FromUtf8(text), u'\n');
-  if (lines.size() != 5 || lines[0] != kUnfinishedHeader || !lines[4].empty()) return std::nullopt;
-  MarkedFolders marked{lines[1], lines[2], lines[3]};
+  const bool folder_stood = lines.size() == 6 && lines[4] == kFolderStood;
+  if (lines.size() != (folder_stood ? 6 : 5) || lines[0] != kUnfinishedHeader || !lines.back().empty())
+    return std::nullopt;
+  MarkedFolders marked{lines[1], lines[2], lines[3], folder_stood};
   if (marked.made != folder || !IsWithin(marked.workspace, marked.made)) return std::nullopt;
+  if (marked.folder_stood && marked.made != marked.workspace) return std::nullopt;
   return marked;
 }
 
@@ -581,11 +591,22 @@ int WriteMark(const MarkedFolders& marked, bool is_unnamed = true) {
   return is_unnamed && !is_taken ? WriteMark(marked, false) : -1;
 }
 
-/// Quietly, so that what the run failed of stays the failure told.
-void RemoveUnlessInUse(const String& folder) {
+/// Quietly, so that what the run failed of stays the failure told. A folder that stood before the run keeps standing,
+/// emptied.
+void RemoveUnlessInUse(const String& folder, bool folder_stood) {
+  if (HoldsLockedFile(Native(folder))) return;
   std::error_code error;
-  if (!HoldsLockedFile(Native(folder))) fs::remove_all(Native(folder), error);
-  if (!PathExists(folder)) unlink(ToUtf8(UnfinishedMark(folder)).c_str());
+  if (!folder_stood) {
+    fs::remove_all(Native(folder), error);
+  } else {
+    for (fs::directory_iterator entry(Native(folder), error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+      std::error_code ignored;
+      fs::remove_all(entry->path(), ignored);
+    }
+  }
+  if (!PathExists(folder) || (folder_stood && fs::is_empty(Native(folder), error)))
+    unlink(ToUtf8(UnfinishedMark(folder)).c_str());
 }
 
 /// Whether `made` holds nothing but the folders on the way to `place`, and in that one only files whose names begin
@@ -615,19 +636,29 @@ void RemoveTheWay(const MarkedFolders& marked) {
   }
   ClearErrorInfo();
   for (String step = marked.workspace; IsWithin(step, marked.made); step = String(ParentPath(step))) {
+    if (marked.folder_stood && step == marked.made) return;
     if (PathExists(step) && rmdir(ToUtf8(step).c_str()) != 0) return;
   }
 }
 
 }  // namespace
 
+bool IsEmptyFolder(StringView path) {
+  std::error_code error;
+  return IsFolder(path) && fs::is_empty(Native(path), error) && !error;
+}
+
 UnfinishedFolders::UnfinishedFolders(StringView workspace, StringView prefix) {
   const String absolute = AbsolutePath(workspace);
   String made;
   for (StringView step = absolute; !FileName(step).empty() && !PathExists(step); step = ParentPath(step)) made = step;
+  // A workspace that keeps files of its own, and whose folder stands empty, is made in that folder: what the run makes
+  // is those files, and the folder stays as the user made it.
+  folder_stood_ = made.empty() && !prefix.empty() && IsEmptyFolder(absolute);
+  if (folder_stood_) made = absolute;
   // The mark comes before the folders, so that they never stand unmarked. A file of its name that stands already is
   // not ours to take.
-  if (made.empty() || (lock_ = WriteMark({made, absolute, String(prefix)})) < 0) return;
+  if (made.empty() || (lock_ = WriteMark({made, absolute, String(prefix), folder_stood_})) < 0) return;
   made_ = std::move(made);
   workspace_ = absolute;
   prefix_ = prefix;
@@ -641,7 +672,7 @@ UnfinishedFolders::~UnfinishedFolders() {
 }
 
 void UnfinishedFolders::Remove() const {
-  if (lock_ >= 0 && StandsAt(lock_, UnfinishedMark(made_))) RemoveUnlessInUse(made_);
+  if (lock_ >= 0 && StandsAt(lock_, UnfinishedMark(made_))) RemoveUnlessInUse(made_, folder_stood_);
 }
 
 bool UnfinishedFolders::HoldsNothingElse() const { return HoldsNothingButTheWay(made_, workspace_, prefix_); }

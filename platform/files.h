@@ -32,6 +32,8 @@ bool PathIsURL(StringView text);
 
 bool PathExists(StringView path);
 bool IsFolder(StringView path);
+/// Whether it is a folder that holds nothing.
+bool IsEmptyFolder(StringView path);
 /// Whether the file or folder is there, and this process may not change it: it is on a read-only mount, or its
 /// permissions forbid it.
 bool IsReadOnly(StringView path);
@@ -121,7 +123,8 @@ class UnfinishedFolders {
  public:
   /// Marks nothing when all is there, or when a file stands already where the mark would, such as the mark of another
   /// living run that is making the same folders. `prefix` begins the names of the files that the workspace holds of
-  /// itself when nothing has been written to it: none when it is empty.
+  /// itself when nothing has been written to it: none when it is empty. Where there is a prefix, and the workspace's
+  /// folder stands empty, the run makes those files in it: they are what is marked, and the folder stays.
   UnfinishedFolders(StringView workspace, StringView prefix);
   UnfinishedFolders(const UnfinishedFolders&) = delete;
   UnfinishedFolders& operator=(const UnfinishedFolders&) = delete;
@@ -139,6 +142,7 @@ class UnfinishedFolders {
   String made_;
   String workspace_;
   String prefix_;
+  bool folder_stood_ = false;
   int lock_ = -1;
 };
 

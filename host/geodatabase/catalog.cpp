@@ -26,6 +26,11 @@ struct Place {
 bool HoldsDatabase(StringView folder) { return PathExists(JoinPath(folder, kDatabaseFile)); }
 
 HRESULT NotAGeodatabase(StringView folder) {
+  if (IsEmptyFolder(folder)) {
+    return Failure(E_FAIL, Format(u"\"%s\" is an empty folder, and holds no geodatabase yet: a copy into it, or a run "
+                                  u"with it as the workspace, makes one there.",
+                                  folder));
+  }
   return Failure(E_FAIL, Format(u"\"%s\" is not a Trellion geodatabase: it has no %s.", folder, kDatabaseFile));
 }
 

@@ -44,6 +44,8 @@ HRESULT OpenGeodatabaseOnTheWay(StringView path) {
 }
 
 HRESULT OpenAtPath(StringView path, ComPtr<IUnknown>* object) {
+  // What a killed run was making on the way there goes first, as it would from the workspace: such a run wrote nothing.
+  if (!PathIsURL(path) && !IsInMemory(path)) SweepUnfinishedWorkspaces(path);
   const std::optional<String> located = Locate(path);
   ComPtr<IDataset> dataset;
   if (!located && !PathIsURL(path)) RETURN_IF_FAILED(OpenGeodatabaseOnTheWay(path));

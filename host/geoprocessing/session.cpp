@@ -29,9 +29,17 @@ HRESULT OpenOrCreateWorkspace(StringView path, ComPtr<IWorkspace>* workspace) {
   return OpenDataset(absolute, workspace);
 }
 
+constexpr StringView kDatabaseFile = u"data.gpkg";
+
 /// The prefix of the files that a workspace holds of itself while nothing is written to it: a geodatabase has its
 /// database file alone, with the log beside it while it is open; a folder holds nothing.
-StringView OwnFilesPrefix(StringView path) { return IsGeodatabasePath(path) ? u"data.gpkg" : u""; }
+StringView OwnFilesPrefix(StringView path) { return IsGeodatabasePath(path) ? kDatabaseFile : u""; }
+
+/// Whether there is a workspace to open: a geodatabase's folder may stand empty, as a user made it for one, until a
+/// command that writes there makes the geodatabase in it.
+bool WorkspaceStands(StringView path) {
+  return IsGeodatabasePath(path) ? PathExists(JoinPath(path, kDatabaseFile)) : PathExists(path);
+}
 
 class EnvironmentManager final : public ComObject<IGPEnvironmentManager> {
  public:
@@ -134,10 +142,10 @@ HRESULT Session::Open(const SessionOptions& options) {
     paths_.push_back(place);
     if (options.makes_workspaces) made.emplace(place, OwnFilesPrefix(place));
   }
-  if (!places[0].empty() && places[0] != kMemoryWorkspace && !PathExists(places[0]))
+  if (!places[0].empty() && places[0] != kMemoryWorkspace && !WorkspaceStands(places[0]))
     missing_workspace_ = options.workspace;
   const auto open = [&](const String& path, ComPtr<IWorkspace>* opened) {
-    if (path.empty() || (!options.makes_workspaces && !PathExists(path) && !IsInMemory(path))) return S_OK;
+    if (path.empty() || (!options.makes_workspaces && !WorkspaceStands(path) && !IsInMemory(path))) return S_OK;
     return OpenOrCreateWorkspace(path, opened);
   };
   RETURN_IF_FAILED(open(places[0], &workspace));

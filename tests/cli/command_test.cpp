@@ -387,6 +387,59 @@ TEST_F(Command, AMissingWorkspaceComesIntoBeingOnlyWithACommandThatWritesThereAn
   EXPECT_THAT(beside, Not(Contains(testing::EndsWith(".unfinished"))));
 }
 
+TEST_F(Command, AnEmptyGeodatabaseFolderStaysEmptyUntilACommandWritesThereAndSucceeds) {
+  const String folder = host_.Path(u"empty.gdb");
+  ASSERT_EQ(CreateFolders(folder), S_OK);
+  host_.options.workspace = folder;
+  const auto held = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(ToUtf8(folder)))
+      names.push_back(entry.path().filename().string());
+    if (PathExists(folder + u".unfinished")) names.emplace_back("the mark beside it");
+    return testing::PrintToString(names);
+  };
+  host_.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
+                                   "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  const std::pair<StringArray, int> commands[] = {
+      {{u"describe", host_.Path(u"mill.geojson")}, 0},
+      {{u"copy", u"mill.geojson", u"mill.csv"}, 0},
+      {{u"copy", u"missing.geojson", u"Mills"}, 1},
+      {{u"describe", u"Mills"}, 1},
+      {{u"properties", u"Sights"}, 1},
+      {{u"run", u"PlanGPSTrip", u"vehicle=CAR", u"ending=FAIL"}, 1},
+      {{u"run", u"PlanGPSTrip", u"vehicle=CAR"}, 0}};
+  for (const auto& [arguments, status] : commands) {
+    const CommandResult result = Run(arguments);
+    EXPECT_EQ(result.status, status) << result;
+    EXPECT_EQ(held(), "{}") << result;
+  }
+
+  // A run that wrote there keeps what it wrote.
+  EXPECT_EQ(Run({u"run", u"PlanGPSTrip", u"vehicle=CAR", u"places=mill.geojson", u"layer=Sights"}).status, 0);
+  EXPECT_THAT(Run({u"describe", u"Sights"}).out, HasSubstr("mill.geojson"));
+  EXPECT_THAT(held(), HasSubstr("data.gpkg"));
+}
+
+TEST_F(Command, DescribingAWorkspaceThatAKilledRunWasMakingSweepsItAway) {
+  ASSERT_EQ(CreateFolders(host_.Path(u"empty.gdb")), S_OK);
+  for (const String& workspace : {host_.Path(u"empty.gdb"), host_.Path(u"new.gdb")}) {
+    const bool stood = PathExists(workspace);
+    host_.options.workspace = workspace;
+    {
+      CommandProcess killed(host_, {u"run", u"PlanGPSTrip", u"vehicle=CAR", u"ending=WAIT"}, u"sample_command");
+      ASSERT_TRUE(killed.AwaitNotice("Planning."));
+      killed.Signal(SIGKILL);
+      EXPECT_EQ(killed.Wait().status, 128 + SIGKILL);
+    }
+    ASSERT_TRUE(PathExists(workspace + u".unfinished"));
+    host_.options.workspace.clear();
+    EXPECT_EQ(Run({u"describe", workspace}).status, 1);
+    EXPECT_EQ(PathExists(workspace), stood) << ToUtf8(workspace);
+    EXPECT_EQ(IsEmptyFolder(workspace), stood) << ToUtf8(workspace);
+    EXPECT_FALSE(PathExists(workspace + u".unfinished")) << ToUtf8(workspace);
+  }
+}
+
 // The example's streets are in degrees, and an offset is in meters all the same.
 TEST_F(Command, SnappedStopsOfAGeographicNetworkLieTheOffsetBesideTheirStreets) {
   const String town = FromUtf8(TRELLION_SOURCE_DIR "/examples/town/");
