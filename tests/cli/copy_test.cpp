@@ -506,6 +506,22 @@ TEST_F(CopyTest, IntegersThatDoNotFitTheTypesGivenBesideADelimitedTextAreToldByF
   EXPECT_EQ(ColumnText(*ints, u"B"), "1,0,1,null");
 }
 
+TEST_F(CopyTest, AFieldNameThatIsNotUtf8IsToldAsItIsRead) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"names.csv"), "ID,Caf\xe9\n1,2\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"names.tsv"), "ID\tCaf\xe9\n1\t2\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"names.geojson"), "{\"type\": \"Feature\", \"properties\": {\"ID\": 1, "
+                                                            "\"Caf\xe9\": 2}, \"geometry\": null}")));
+  for (const StringView file : {u"names.csv", u"names.tsv", u"names.geojson"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(Copy(file, u"out.geojson", {.overwrite = true})));
+    EXPECT_THAT(report_.warnings,
+                testing::ElementsAre(Concat(u"In \"", PathTo(file),
+                                            u"\", the name of the field \"Caf\uFFFD\" holds bytes that are not UTF-8, "
+                                            u"which were read as the replacement character U+FFFD.")));
+    EXPECT_EQ(ColumnText(*Open(u"out.geojson"), u"Caf\uFFFD"), "2");
+  }
+}
+
 TEST_F(CopyTest, ACsvFileThatACopyWritesReadsBackWithItsTypes) {
   // Texts that look like numbers would be read as numbers without the types beside the file.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"typed.csv"), "S,L,F,R,T,D\n1,70000,0.5,2.25,007,2030-01-07\n")));

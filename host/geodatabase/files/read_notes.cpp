@@ -19,6 +19,10 @@ void ReadNotes::Note(std::int64_t id, const String& what) {
   if (++count_ <= kMostNotesPerFile && notes_) notes_->push_back(Format(u"Feature %s of \"%s\": %s", id, file_, what));
 }
 
+void ReadNotes::NoteOfFile(const String& what) {
+  if (notes_) notes_->push_back(Format(u"In \"%s\", %s", file_, what));
+}
+
 String BrokenTextNote(const String& field) {
   return Format(
       u"the text of \"%s\" holds bytes that are not UTF-8, which were read as the replacement character "

@@ -18,6 +18,8 @@ class ReadNotes {
   ~ReadNotes();
 
   void Note(std::int64_t id, const String& what);
+  /// Of the file as a whole, such as of its fields, which is told whatever the count of the notes of its values.
+  void NoteOfFile(const String& what);
 
  private:
   const String file_;

@@ -762,6 +762,16 @@ HRESULT CheckJsonFile(StringView file, std::int64_t* records) {
                                 file, cut->first, cut->second));
 }
 
+void NoteBrokenFieldNames(const OGRFeatureDefn& layout, ReadNotes& notes) {
+  for (int i = 0; i < layout.GetFieldCount(); ++i) {
+    const char* const name = layout.GetFieldDefn(i)->GetNameRef();
+    if (IsUtf8(name)) continue;
+    notes.NoteOfFile(Format(u"the name of the field \"%s\" holds bytes that are not UTF-8, which were read as the "
+                            u"replacement character U+FFFD.",
+                            FromUtf8(name)));
+  }
+}
+
 void NoteBrokenTexts(const OGRFeature& feature, std::int64_t id, ReadNotes& notes) {
   for (int i = 0; i < feature.GetFieldCount(); ++i) {
     if (feature.GetFieldDefnRef(i)->GetType() != OFTString || !feature.IsFieldSetAndNotNull(i)) continue;

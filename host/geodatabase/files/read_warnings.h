@@ -176,6 +176,9 @@ void NoteValuesOfOtherTypes(const OGRFeature& feature, const OGRFeature& written
 /// Notes the reals of a feature that GDAL read as infinite, being beyond the range of doubles in a text file.
 void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
 
+/// Notes each field of a layer whose name is not UTF-8, whose bytes that are not are read as replacement characters.
+void NoteBrokenFieldNames(const OGRFeatureDefn& layout, ReadNotes& notes);
+
 /// Notes each text of a feature that is not UTF-8, whose bytes that are not are read as replacement characters.
 void NoteBrokenTexts(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
 

@@ -529,6 +529,7 @@ class LayerReader final : public FeatureReader {
       RETURN_IF_FAILED(MayChangeIntegers(file_, *layer_->GetLayerDefn(), &may_change_integers_));
     }
     if (is_json_) NoteCutTexts(file_, notes_);
+    NoteBrokenFieldNames(*layer_->GetLayerDefn(), notes_);
     integer_reals_ = IntegerReals(*layer_, file_);
     for (const NumbersAsText& text : source_.TextFields()) {
       const String name = FromUtf8(layer_->GetLayerDefn()->GetFieldDefn(text.field)->GetNameRef());
