@@ -176,8 +176,11 @@ GPMessage NotAvailable(StringView subject, StringView name, HRESULT failure) {
 }
 
 String MissingWorkspaceNote(StringView name) {
-  const String& missing = Session::Current().MissingWorkspace();
-  if (missing.empty() || name.empty() || name.starts_with(u'/') || PathIsURL(name) || PathExists(name)) return {};
+  const Session& session = Session::Current();
+  const String& missing = session.MissingWorkspace();
+  if (missing.empty() && !session.HasNoWorkspaceGiven()) return {};
+  if (name.empty() || name.starts_with(u'/') || PathIsURL(name) || PathExists(name)) return {};
+  if (missing.empty()) return u" No workspace was given: name one with --workspace or TRELLION_WORKSPACE.";
   return Concat(u" The workspace \"", missing, u"\" does not exist.");
 }
 

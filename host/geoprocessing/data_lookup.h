@@ -20,7 +20,8 @@ HRESULT DeleteData(IGPValue& value);
 GPMessage NotAvailable(StringView subject, StringView name, HRESULT failure);
 
 /// " The workspace "W" does not exist." where a name that finds nothing would be looked up in the workspace, and the
-/// workspace that the user gave was missing as the command began; empty otherwise.
+/// workspace that the user gave was missing as the command began, or that none was given where the user gave none;
+/// empty otherwise.
 String MissingWorkspaceNote(StringView name);
 
 /// " Did you mean A or B?" with the layers of the map whose names are nearest to a name that finds nothing; empty when

@@ -144,6 +144,7 @@ HRESULT Session::Open(const SessionOptions& options) {
   }
   if (!places[0].empty() && places[0] != kMemoryWorkspace && !WorkspaceStands(places[0]))
     missing_workspace_ = options.workspace;
+  no_workspace_given_ = options.workspace.empty();
   const auto open = [&](const String& path, ComPtr<IWorkspace>* opened) {
     if (path.empty() || (!options.makes_workspaces && !WorkspaceStands(path) && !IsInMemory(path))) return S_OK;
     return OpenOrCreateWorkspace(path, opened);

@@ -50,6 +50,8 @@ class Session {
 
   /// The workspace as the user gave it, where there was none as the command began; empty otherwise.
   const String& MissingWorkspace() const { return missing_workspace_; }
+  /// Whether the command was given no workspace, so that a name is looked up among the layers alone.
+  bool HasNoWorkspaceGiven() const { return no_workspace_given_; }
 
   IGPEnvironmentManager& Environment() { return *environment_; }
   LayerMap& Map() { return map_; }
@@ -70,6 +72,7 @@ class Session {
   std::optional<UnfinishedFolders> made_[2];
   StringArray paths_;
   String missing_workspace_;
+  bool no_workspace_given_ = false;
 };
 
 }  // namespace trellion

@@ -786,6 +786,23 @@ TEST_F(Command, ANameInAWorkspaceThatDoesNotExistSaysThatTheWorkspaceDoesNot) {
   EXPECT_THAT(elsewhere.err, Not(HasSubstr("workspace"))) << elsewhere;
 }
 
+// Without a workspace a name is looked up among the layers alone, and one that finds nothing says that none was given.
+TEST_F(Command, ANameThatFindsNothingWithoutAWorkspaceSaysThatNoneWasGiven) {
+  host_.options.workspace.clear();
+  unsetenv("TRELLION_WORKSPACE");
+  const std::string none = "No workspace was given: name one with --workspace or TRELLION_WORKSPACE.";
+  for (const StringArray& arguments :
+       {StringArray{u"run", u"Solve", u"in_network_analysis_layer=Errands"}, StringArray{u"describe", u"Errands"},
+        StringArray{u"copy", u"Errands/Stops", u"s.csv"}, StringArray{u"properties", u"Errands"}}) {
+    SCOPED_TRACE(ToUtf8(arguments[1]));
+    const CommandResult result = Run(arguments);
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_THAT(result.err, HasSubstr(none)) << result;
+  }
+  const CommandResult absolute = Run({u"describe", host_.Path(u"other.gdb/Roads")});
+  EXPECT_THAT(absolute.err, Not(HasSubstr("workspace"))) << absolute;
+}
+
 /// Each file in a folder, with what it holds.
 std::map<std::string, std::string> FilesIn(StringView folder) {
   std::map<std::string, std::string> files;
