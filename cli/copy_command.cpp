@@ -52,7 +52,7 @@ class CopyRun {
   /// Through the folder's workspace, which knows what a dBASE table can hold.
   HRESULT ToFolder(StringView path) {
     if (HasExtension(path, u"shp") && source_.Type() != DatasetType::FeatureClass) {
-      return Failure(E_INVALIDARG, Format(u"\"%s\" has no shapes. Copy it to a .dbf file.", source_.Name()));
+      return Failure(E_INVALIDARG, Format(u"\"%s\" has no shapes. Copy it to a .dbf file.", source_name_));
     }
     keeps_shapes_ = !HasExtension(path, u"dbf");
     ComPtr<IWorkspace> folder;
@@ -149,8 +149,11 @@ class CopyRun {
     if (given == kNoField || held == kNoField) return S_OK;
     const GeometryDef& from = source_fields_[given].geometry;
     const GeometryDef& to = fields[held].geometry;
-    RETURN_IF_FAILED(gdb::CheckAppendedShapes(source_.Name(), from.type, target.CatalogPath(), to.type));
-    String left_out = gdb::DimensionsLeftOut(source_.Name(), from, target.CatalogPath(), to.has_z, to.has_m);
+    // A class of an analysis is named as its sub-layer, which has no path of its own.
+    const String shown = gdb::TableNameForMessages(target);
+    const String target_name = shown == target.Name() ? target.CatalogPath() : shown;
+    RETURN_IF_FAILED(gdb::CheckAppendedShapes(source_name_, from.type, target_name, to.type));
+    String left_out = gdb::DimensionsLeftOut(source_name_, from, target_name, to.has_z, to.has_m);
     if (!left_out.empty()) report_.warnings.push_back(std::move(left_out));
     return S_OK;
   }
@@ -240,7 +243,7 @@ class CopyRun {
   HRESULT CopyRows(ITable& target, const std::vector<FieldPair>& pairs) {
     report_.target = target.CatalogPath();
     RETURN_IF_FAILED(source_.RowCount(filter_, &report_.rows));
-    ProgressScope progress(options_.cancel, Concat(u"Copying ", source_.Name()), report_.rows);
+    ProgressScope progress(options_.cancel, Concat(u"Copying ", source_name_), report_.rows);
 
     ComPtr<IInsertCursor> cursor;
     RETURN_IF_FAILED(target.OpenInsertCursor(&cursor));
@@ -257,12 +260,13 @@ class CopyRun {
       const HRESULT result = copy(row);
       if (SUCCEEDED(result)) return progress.Step();
       return Failure(result,
-                     Format(u"Cannot copy row %d of \"%s\". %s", row.Id(), source_.Name(), DescribeFailure(result)));
+                     Format(u"Cannot copy row %d of \"%s\". %s", row.Id(), source_name_, DescribeFailure(result)));
     }));
     return cursor->Flush();
   }
 
   ITable& source_;
+  const String source_name_ = gdb::TableNameForMessages(source_);
   const FieldDefs source_fields_;
   const QueryFilter& filter_;
   const CopyOptions& options_;

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "host/api/tables.h"
+#include "host/api/workspaces.h"
 #include "host/geodatabase/batch_writer.h"
+#include "host/geodatabase/names.h"
 #include "host/geometry/wkb.h"
 #include "platform/format.h"
 
@@ -159,6 +161,11 @@ HRESULT CheckShapeRead(const Shape& shape) {
   return Failure(E_FAIL, Format(u"Its shape is a polygon whose ring %s has fewer than three points besides the one "
                                 u"that closes it, and so encloses nothing. Add points to the ring, or remove it.",
                                 *thin + 1));
+}
+
+String TableNameForMessages(const ITable& table) {
+  const ComPtr<IFeatureDataset> home = table.FeatureDataset();
+  return home ? ClassNameForMessages(home->Name(), table.Name()) : table.Name();
 }
 
 HRESULT CheckAppendedShapes(StringView source, GeometryType given, StringView target, GeometryType held) {

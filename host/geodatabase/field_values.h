@@ -60,6 +60,9 @@ HRESULT CheckFiniteMeasure(StringView measure, double value, StringView field, c
 /// points besides the one that closes it.
 HRESULT CheckShapeRead(const Shape& shape);
 
+/// The table's name in a message: for a class of an analysis, as the user names the sub-layer, "Route/Stops".
+String TableNameForMessages(const ITable& table);
+
 /// Fails, naming the source and the target, unless the shapes of `source`, of kind `given`, can be appended to the
 /// class or file `target`, whose shapes are of kind `held`: a class keeps to one kind, though a point goes among
 /// multipoints.

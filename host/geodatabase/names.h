@@ -23,6 +23,11 @@ String ValidName(StringView name, std::size_t longest);
 /// Also keeps clear of the names that the database uses for itself.
 String ValidTableName(StringView name);
 
+/// A class of an analysis is kept as its layer's home, "_" and the class, in a feature dataset named for the home:
+/// "OD_ODLines" in "OD". A message names such a class as the user names the sub-layer, "OD/ODLines", and any other by
+/// its own name.
+String ClassNameForMessages(StringView feature_dataset, StringView name);
+
 /// `name`, with a number when one of the fields has it.
 String UnusedFieldName(const FieldDefs& fields, StringView name);
 

@@ -8,6 +8,7 @@
 #include "host/api/catalog.h"
 #include "host/geodatabase/batch_writer.h"
 #include "host/geodatabase/geopackage.h"
+#include "host/geodatabase/names.h"
 #include "platform/format.h"
 #include "platform/scope_exit.h"
 #include "platform/stream.h"
@@ -355,7 +356,7 @@ HRESULT Store::AddToCatalog(Item& item, const Definition& definition) {
                                    FirstId() - 1));
   item.id = static_cast<std::int32_t>(added.Integer(0));
   RETURN_IF_FAILED(added.Step());
-  NoteChanging(item.name);
+  NoteChanging(item);
   RETURN_IF_FAILED(EncodeDefinition(item, definition));
   // Nobody can have opened what is new, so the catalog that was read only lacks it: a layer makes a dozen tables, and
   // reading the catalog again after each would cost more than the table.
@@ -367,7 +368,7 @@ HRESULT Store::AddToCatalog(Item& item, const Definition& definition) {
 }
 
 HRESULT Store::Remove(const Item& item) {
-  NoteChanging(item.name);
+  NoteChanging(item);
   if (item.IsTable()) RETURN_IF_FAILED(geopackage::DropTable(database_, item.name));
   ForgetCatalog();
   return database_.Run("DELETE FROM trellion_items WHERE id = ?", item.id);
@@ -391,7 +392,7 @@ HRESULT Store::ReadDefinition(const Item& item, Definition* definition) {
 }
 
 HRESULT Store::WriteDefinition(const Item& item, const Definition& definition) {
-  NoteChanging(item.name);
+  NoteChanging(item);
   RETURN_IF_FAILED(EncodeDefinition(item, definition));
   ForgetCatalog();
   return S_OK;
@@ -416,14 +417,15 @@ HRESULT Store::OpenTable(const Item& item, std::shared_ptr<StoredTable>* table) 
   return Return(table, tables_[item.id] = std::make_shared<StoredTable>(database_, item, std::move(definition)));
 }
 
-void Store::NoteChanging(StringView name) {
+void Store::NoteChanging(const Item& item) {
+  const String name = ClassNameForMessages(item.feature_dataset, item.name);
   if (ContainsIgnoringCase(changing_, name)) return;
-  changing_.emplace_back(name);
+  changing_.push_back(name);
   database_.NameChanges(ListOfChanged(changing_));
 }
 
 HRESULT Store::NoteChange(StoredTable& table) {
-  NoteChanging(table.Entry().name);
+  NoteChanging(table.Entry());
   if (table.stamped_epoch == epoch_) return S_OK;
   // A counter would come round again after a rollback.
   RETURN_IF_FAILED(database_.Run("UPDATE trellion_items SET stamp = random() WHERE id = ?", table.Entry().id));

@@ -129,7 +129,7 @@ class Store : public std::enable_shared_from_this<Store> {
   /// Chooses how many pages to keep in memory, for reading or for writing.
   void SizeCache(bool writing);
   /// Adds a dataset to those that the transaction changes, which a write that finds no room names.
-  void NoteChanging(StringView name);
+  void NoteChanging(const Item& item);
 
   StoreKind kind_;
   String path_;

@@ -714,6 +714,42 @@ TEST_F(Command, ASaveThatFindsNoRoomTellsMoreNeededThanFree) {
   EXPECT_GT(std::stod(found[1]), std::stod(found[3])) << said;
 }
 
+// A class of an analysis is named in messages as the user names its sub-layer, not as it is stored: a copy to it or
+// from it, and a save of it that finds no room.
+TEST_F(Command, MessagesNameAClassOfAnAnalysisAsItsSubLayer) {
+  const String town = FromUtf8(TRELLION_SOURCE_DIR "/examples/town/");
+  host_.options.workspace = u"w.gdb";
+  for (const StringArray& step : std::vector<StringArray>{
+           {u"copy", town + u"streets.geojson", u"Transport/Streets"},
+           {u"run", u"CreateNetworkDatasetFromTemplate", u"network_dataset_template=" + town + u"network.xml",
+            u"output_feature_dataset=Transport"},
+           {u"run", u"MakeRouteAnalysisLayer", u"network_data_source=Transport/Roads", u"layer_name=Errands"}})
+    ASSERT_EQ(Run(step).status, 0) << ToUtf8(step[1]);
+  EXPECT_THAT(Run({u"copy", town + u"stops.geojson", u"Errands/Routes", u"--append"}).err,
+              HasSubstr("Cannot append the points of \"stops\" to \"Errands/Routes\", which holds polylines."));
+  EXPECT_THAT(Run({u"copy", u"Errands/Routes", u"routes.geojson"}).err,
+              HasSubstr("the fields of \"Errands/Routes\", which has no rows, were left out."));
+
+  std::string points;
+  for (int i = 0; i < 50000; ++i)
+    points += R"({"type": "Feature", "properties": {"Name": "Stop"}, "geometry": {"type": "Point", "coordinates": [9, 50]}},)";
+  points.pop_back();
+  host_.Write(u"many.geojson", R"({"type": "FeatureCollection", "features": [)" + points + "]}");
+  const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
+  const std::string script =
+      "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full && unshare -rm sh -c '" +
+      "mount -t tmpfs -o size=16m tmpfs full || exit 77; cp -r w.gdb full/ && " +
+      "fallocate -l $(($(df -B1 --output=avail full | tail -1) - 1000000)) full/fill || exit 78; \"" +
+      command.string() + "\" copy many.geojson Errands/Stops --append --workspace full/w.gdb' >/dev/null 2>said";
+  const int status = WEXITSTATUS(std::system(script.c_str()));
+  if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
+  ASSERT_EQ(status, 1);
+  std::string said;
+  ASSERT_EQ(ReadFile(host_.Path(u"said"), &said), S_OK);
+  EXPECT_THAT(said, HasSubstr(ToUtf8(Concat(u"Cannot save \"Errands/Stops\" in \"", host_.Path(u"full/w.gdb"),
+                                            u"\": the disk is full"))));
+}
+
 // A geodatabase whose disk fills up names what could not be saved there: the class that was being made, or the network
 // whose graph file found no room, rather than the files that hold them, and a full disk still lets it be read. A
 // network of long streets has a graph file larger than what its rebuild writes to the database, so a disk with room for

@@ -141,7 +141,7 @@ class Writer {
     if (!options_.changed) return;
     options_.changed->push_back(Format(u"\"%s\" names fields only with the rows that hold them, so the fields of "
                                        u"\"%s\", which has no rows, were left out.",
-                                       path_, table_.Name()));
+                                       path_, table_name_));
   }
 
   HRESULT Create(StringView staged) {
@@ -253,7 +253,7 @@ class Writer {
     if (shape != kNoField && target_fields_[shape].geometry.type != GeometryType::None) {
       target_shape_ = target_fields_[shape];
       if (const std::int32_t given = fields_.Find(FieldType::Geometry); given != kNoField) {
-        RETURN_IF_FAILED(CheckAppendedShapes(table_.Name(), fields_[given].geometry.type, path_,
+        RETURN_IF_FAILED(CheckAppendedShapes(table_name_, fields_[given].geometry.type, path_,
                                              target_shape_->geometry.type));
       }
     }
@@ -283,7 +283,7 @@ class Writer {
   void NoteDimensionsLeftOut() {
     const std::int32_t given = fields_.Find(FieldType::Geometry);
     if (given == kNoField || layer_->GetGeomType() == wkbNone || !options_.changed) return;
-    String left_out = DimensionsLeftOut(table_.Name(), fields_[given].geometry, path_, layout_.has_z, layout_.has_m);
+    String left_out = DimensionsLeftOut(table_name_, fields_[given].geometry, path_, layout_.has_z, layout_.has_m);
     if (!left_out.empty()) options_.changed->push_back(std::move(left_out));
   }
 
@@ -308,7 +308,7 @@ class Writer {
       if (!HasFiniteCoordinates(geometry->Coordinates())) {
         return Failure(E_FAIL, Format(u"Cannot write row %d of \"%s\" to \"%s\": its shape has a coordinate that is "
                                       u"not a finite number, which the file cannot hold. Correct the coordinate.",
-                                      row.Id(), table_.Name(), path_));
+                                      row.Id(), table_name_, path_));
       }
       std::string bytes;
       OGRGeometry* shape = nullptr;
@@ -323,7 +323,7 @@ class Writer {
   HRESULT FitForAppend(const FieldDef& field, const IRow& row, Variant& value) const {
     const HRESULT fits = Coerce(field, value);
     if (SUCCEEDED(fits)) return fits;
-    return Failure(fits, Format(u"Cannot append row %d of \"%s\". %s", row.Id(), table_.Name(), DescribeFailure(fits)));
+    return Failure(fits, Format(u"Cannot append row %d of \"%s\". %s", row.Id(), table_name_, DescribeFailure(fits)));
   }
 
   HRESULT PutValue(const Variant& value, const FieldDef& field, OGRFeature& feature, int target, ObjectId row) {
@@ -362,6 +362,7 @@ class Writer {
 
   GdalScope scope_;
   ITable& table_;
+  const String table_name_ = TableNameForMessages(table_);
   const FieldDefs fields_;
   const String path_;
   const bool is_dbase_ = IsFolderTable(path_);
