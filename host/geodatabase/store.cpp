@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <utility>
 
@@ -88,16 +90,25 @@ String ListOfChanged(const StringArray& names) {
 /// The first bytes of every SQLite database, and so of every GeoPackage.
 constexpr std::string_view kDatabaseSignature{"SQLite format 3\0", 16};
 
-bool StartsAsDatabase(StringView file) {
-  std::ifstream opened(ToUtf8(file), std::ios::binary);
-  std::array<char, kDatabaseSignature.size()> start{};
-  opened.read(start.data(), start.size());
-  return std::string_view(start.data(), static_cast<std::size_t>(opened.gcount())) == kDatabaseSignature;
-}
-
 HRESULT NotOurs(StringView folder, StringView reason) {
   return Failure(E_FAIL, Format(u"\"%s\" is not a Trellion geodatabase: its %s %s. Nothing was changed.", folder,
                                 kDatabaseFile, reason));
+}
+
+/// Refuses a database file that is no SQLite database, before SQLite takes it for an empty one, as it does a file of
+/// no bytes, or tells of it in its own words.
+HRESULT RequireDatabaseFile(StringView folder) {
+  const String file = JoinPath(folder, kDatabaseFile);
+  std::ifstream opened(ToUtf8(file), std::ios::binary);
+  if (!opened && !IsFolder(file)) {
+    return Failure(E_ACCESSDENIED,
+                   Format(u"Cannot read \"%s\": its %s cannot be opened (%s).", folder, kDatabaseFile,
+                          FromUtf8(std::strerror(errno))));
+  }
+  std::array<char, kDatabaseSignature.size()> start{};
+  opened.read(start.data(), start.size());
+  if (std::string_view(start.data(), static_cast<std::size_t>(opened.gcount())) == kDatabaseSignature) return S_OK;
+  return NotOurs(folder, u"is not a GeoPackage");
 }
 
 bool IsSound(const Item& item, const Definition& definition) {
@@ -133,8 +144,7 @@ HRESULT Store::Open() {
     path_ = JoinPath(scratch_->Path(), u"scratch.gdb");
     RETURN_IF_FAILED(CreateDatabase(path_));
   }
-  if (kind_ == StoreKind::Geodatabase && !StartsAsDatabase(JoinPath(path_, kDatabaseFile)))
-    return NotOurs(path_, u"is not a GeoPackage");
+  if (kind_ == StoreKind::Geodatabase) RETURN_IF_FAILED(RequireDatabaseFile(path_));
   RETURN_IF_FAILED(database_.Open(JoinPath(path_, kDatabaseFile), false));
   if (kind_ == StoreKind::Geodatabase) RETURN_IF_FAILED(RequireCatalog());
   RETURN_IF_FAILED(database_.Script("PRAGMA secure_delete = OFF"));
