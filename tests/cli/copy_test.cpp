@@ -13,6 +13,7 @@
 
 #include "cli/copy_command.h"
 #include "cli/describe_dataset.h"
+#include "host/geodatabase/sqlite.h"
 #include "tests/support/sample_tables.h"
 
 namespace trellion {
@@ -511,7 +512,14 @@ TEST_F(CopyTest, AFieldNameThatIsNotUtf8IsToldAsItIsRead) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"names.tsv"), "ID\tCaf\xe9\n1\t2\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"names.geojson"), "{\"type\": \"Feature\", \"properties\": {\"ID\": 1, "
                                                             "\"Caf\xe9\": 2}, \"geometry\": null}")));
-  for (const StringView file : {u"names.csv", u"names.tsv", u"names.geojson"}) {
+  // A GeoPackage keeps such a name, which no copy writes.
+  ASSERT_TRUE(Succeeded(Copy(u"names.csv", u"names.gpkg")));
+  {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(PathTo(u"names.gpkg"), false)));
+    ASSERT_TRUE(Succeeded(database.Script("ALTER TABLE names RENAME COLUMN \"Caf\xef\xbf\xbd\" TO \"Caf\xe9\"")));
+  }
+  for (const StringView file : {u"names.csv", u"names.tsv", u"names.geojson", u"names.gpkg"}) {
     SCOPED_TRACE(ToUtf8(file));
     ASSERT_TRUE(Succeeded(Copy(file, u"out.geojson", {.overwrite = true})));
     EXPECT_THAT(report_.warnings,

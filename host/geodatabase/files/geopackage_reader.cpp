@@ -159,7 +159,11 @@ class PlainGeoPackage {
     RETURN_IF_FAILED(database_.ForEach(
         [&](const Statement& row) {
           const String name = row.Text(1);
-          if (row.Integer(5) != 0) {
+          // A name that is not UTF-8 would not name its column again once read, so GDAL reads the table, as it keeps
+          // the name's bytes.
+          if (!IsUtf8(row.Bytes(1))) {
+            plain = false;
+          } else if (row.Integer(5) != 0) {
             plain &= table_.id_column.empty() && EqualsIgnoringCase(row.Text(2), u"INTEGER");
             table_.id_column = name;
           } else if (table_.has_shapes && name == table_.shape_column) {
