@@ -172,7 +172,7 @@ constexpr Entry kTexts[] = {
     {kLiveTrafficTableMissing, u"The template names the live traffic table %1. Copy it into the workspace first."},
     {kNotATemplateFile, u"The template must be a readable .xml file, which \"%1\" is not."},
     {kInvalidTemplate, u"%1 is not a valid network template. %2"},
-    {kNotAFeatureDataset, u"\"%1\" is not a feature dataset. Give a path such as city.gdb/Transport."},
+    {kNotAFeatureDataset, u"\"%1\" is not a feature dataset. Copy the template's sources into one first, as with `trellion copy streets.geojson city.gdb/Transport/Streets`, and give its path, such as city.gdb/Transport."},
     {kCannotUseService, u"The routing service at %1 cannot be used."},
     {kNoHelperService, u"The portal %1 offers no routing service for this kind of analysis (%2)."},
     {kLocationZIgnored, u"The locations have Z coordinates, which are ignored because the network does not use any."},

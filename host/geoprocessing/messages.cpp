@@ -1,6 +1,7 @@
 #include "host/geoprocessing/messages.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "host/geoprocessing/data_lookup.h"
 #include "host/geoprocessing/message_texts.h"
@@ -8,6 +9,16 @@
 
 namespace trellion {
 namespace {
+
+/// The messages that tell of a name that finds nothing, with the place of the name among their inserts.
+struct LookedUpName {
+  message::Code code;
+  std::size_t insert;
+};
+constexpr LookedUpName kLookedUpNames[] = {
+    {message::kDoesNotExist, 1},
+    {message::kNotAFeatureDataset, 0},
+};
 
 class MessageList final : public ComObject<IGPMessages> {
  public:
@@ -45,8 +56,9 @@ class MessageList final : public ComObject<IGPMessages> {
     if (!message.text.empty() || message.code == message::kNone) return message;
     message.text = MessageText(message.code, message.inserts, message.severity);
     // That a name finds nothing says little where the workspace that it is looked up in is missing.
-    if (message.code == message::kDoesNotExist && message.inserts.size() == 2)
-      message.text += MissingWorkspaceNote(message.inserts[1]);
+    const auto looked_up = std::ranges::find(kLookedUpNames, message.code, &LookedUpName::code);
+    if (looked_up != std::end(kLookedUpNames) && message.inserts.size() > looked_up->insert)
+      message.text += MissingWorkspaceNote(message.inserts[looked_up->insert]);
     return message;
   }
 

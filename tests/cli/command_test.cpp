@@ -808,15 +808,22 @@ TEST_F(Command, ANameInAWorkspaceThatDoesNotExistSaysThatTheWorkspaceDoesNot) {
   host_.options.workspace = u"missing/town.gdb";
   const std::string missing = "The workspace \"missing/town.gdb\" does not exist.";
   const StringArray route = {u"run", u"MakeRouteAnalysisLayer", u"network_data_source=Transport/Roads"};
+  const StringArray network = {u"run", u"CreateNetworkDatasetFromTemplate",
+                               u"network_dataset_template=" TRELLION_SOURCE_DIR "/examples/town/network.xml",
+                               u"output_feature_dataset=Transport"};
   for (const StringArray& arguments :
-       {StringArray{u"run", u"Solve", u"in_network_analysis_layer=Route"}, route, StringArray{u"describe", u"Route"},
-        StringArray{u"copy", u"Route/Stops", u"s.csv"}, StringArray{u"properties", u"Route"}}) {
+       {StringArray{u"run", u"Solve", u"in_network_analysis_layer=Route"}, route, network,
+        StringArray{u"describe", u"Route"}, StringArray{u"copy", u"Route/Stops", u"s.csv"},
+        StringArray{u"properties", u"Route"}}) {
     SCOPED_TRACE(ToUtf8(arguments[1]));
     const CommandResult result = Run(arguments);
     EXPECT_EQ(result.status, 1) << result;
     EXPECT_THAT(result.err, HasSubstr(missing)) << result;
   }
   EXPECT_FALSE(PathExists(host_.Path(u"missing")));
+  // A feature dataset is made by copying into it, which the user has to be told.
+  EXPECT_THAT(Run(network).err, HasSubstr("Copy the template's sources into one first, as with `trellion copy "
+                                          "streets.geojson city.gdb/Transport/Streets`"));
   const CommandResult elsewhere = Run({u"describe", host_.Path(u"other.gdb/Roads")});
   EXPECT_EQ(elsewhere.status, 1) << elsewhere;
   EXPECT_THAT(elsewhere.err, Not(HasSubstr("workspace"))) << elsewhere;
