@@ -144,6 +144,22 @@ bool DiskHasNoRoom(const std::string& file) {
          static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize) < kNoRoom;
 }
 
+/// Whether the most pages that the database may hold take more than the disk could give it, so that a write refused
+/// as full found the disk full rather than that limit. SQLite undoes what the write had grown, and so frees its room,
+/// before the failure is looked at.
+bool LimitExceedsDisk(sqlite3* database, const std::string& file) {
+  sqlite3_stmt* most = nullptr;
+  const bool read = sqlite3_prepare_v2(database, "SELECT max_page_count * page_size FROM pragma_max_page_count(), "
+                                                 "pragma_page_size()", -1, &most, nullptr) == SQLITE_OK &&
+                    sqlite3_step(most) == SQLITE_ROW;
+  const std::int64_t limit = read ? sqlite3_column_int64(most, 0) : 0;
+  sqlite3_finalize(most);
+  struct stat held {};
+  struct statvfs disk {};
+  if (!read || stat(file.c_str(), &held) != 0 || statvfs(file.c_str(), &disk) != 0) return false;
+  return limit > held.st_size + static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
+}
+
 /// Why a write found no room, in the words that a write of any other file uses, or empty where it did not: SQLite
 /// tells of that as "database or disk is full", also where only the database is, or of a file grown past its limit as
 /// "disk I/O error".
@@ -153,7 +169,8 @@ StringView NoRoomReason(sqlite3* database) {
   if ((code != SQLITE_FULL && code != SQLITE_IOERR) || !file || !*file) return {};
   const int reason = sqlite3_system_errno(database);
   if (reason == EFBIG || NearsSizeLimit(file)) return trellion::NoRoomReason(EFBIG);
-  if (reason == ENOSPC || reason == EDQUOT || DiskHasNoRoom(file)) return trellion::NoRoomReason(ENOSPC);
+  if (reason == ENOSPC || reason == EDQUOT || DiskHasNoRoom(file) || (code == SQLITE_FULL && LimitExceedsDisk(database, file)))
+    return trellion::NoRoomReason(ENOSPC);
   // With room on the disk and within the limit on files, what is full is the database's own limit on its pages.
   if (code == SQLITE_FULL) return u"the database reached the most pages that it may hold, though the disk has room";
   return {};

@@ -694,24 +694,28 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
 }
 
 // A save that would not fit on the disk tells what it needs and what is free in figures that never read as fitting,
-// even where the two are close.
+// even where the two are close; on a disk too small for even a new geodatabase, which SQLite tells of as the
+// database's own limit reached, the message says that the disk is full.
 TEST_F(Command, ASaveThatFindsNoRoomTellsMoreNeededThanFree) {
   host_.Write(u"one.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
       "geometry": {"type": "Point", "coordinates": [9, 50]}})");
   const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
-  const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full && unshare -rm sh -c '" +
-                             "mount -t tmpfs -o size=1m tmpfs full || exit 77; \"" + command.string() +
-                             "\" copy one.geojson full/g.gdb/One' >/dev/null 2>said";
+  const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full small && unshare -rm sh -c '" +
+                             "mount -t tmpfs -o size=1m tmpfs full && mount -t tmpfs -o size=256k tmpfs small || " +
+                             "exit 77; for d in full small; do \"" + command.string() +
+                             "\" copy one.geojson $d/g.gdb/One 2>$d.said; done; exit 0' >/dev/null";
   const int status = WEXITSTATUS(std::system(script.c_str()));
   if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
-  ASSERT_EQ(status, 1);
-  std::string said;
-  ASSERT_EQ(ReadFile(host_.Path(u"said"), &said), S_OK);
+  ASSERT_EQ(status, 0);
+  std::string said, small;
+  ASSERT_EQ(ReadFile(host_.Path(u"full.said"), &said), S_OK);
+  ASSERT_EQ(ReadFile(host_.Path(u"small.said"), &small), S_OK);
   const std::regex figures(R"(the disk is full, with ([0-9.]+) (KB|MB) more needed and ([0-9.]+) (KB|MB) free\.)");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(said, found, figures)) << said;
   EXPECT_EQ(found[2], found[4]) << said;
   EXPECT_GT(std::stod(found[1]), std::stod(found[3])) << said;
+  EXPECT_EQ(small, ToUtf8(Concat(u"error: Cannot write \"", host_.Path(u"small/g.gdb"), u"\": the disk is full.\n")));
 }
 
 // A class of an analysis is named in messages as the user names its sub-layer, not as it is stored: a copy to it or
