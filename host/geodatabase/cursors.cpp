@@ -21,9 +21,13 @@ HRESULT PrepareSearch(const TableHandle& table, const std::string& before, Strin
                       Statement* statement) {
   std::string condition;
   RETURN_IF_FAILED(ConditionSql(where, &condition));
-  const HRESULT result = table.GetStore().Database().Prepare(statement, before + " WHERE " + condition + after);
+  Connection& database = table.GetStore().Database();
+  const HRESULT result = database.Prepare(statement, before + " WHERE " + condition + after);
   if (SUCCEEDED(result) && !where.empty()) statement->StopWhenCancelled();
-  return result == E_FAIL && !where.empty() ? InvalidWhereClause(where, TakeErrorInfo(result)) : result;
+  if (result != E_FAIL || where.empty()) return result;
+  // The database's words name its own file, which the user never gave.
+  ClearErrorInfo();
+  return InvalidWhereClause(where, WhereClauseFault(where, database.LastMessage()));
 }
 
 HRESULT OrderSql(const StoredTable& table, const std::vector<SortKey>& keys, std::string* sql) {

@@ -549,6 +549,8 @@ int Connection::WaitForWriter(void* connection, int attempts) {
   return 0;
 }
 
+std::string Connection::LastMessage() const { return sqlite3_errmsg(database_.get()); }
+
 void Connection::LimitValueBytes(int bytes) { sqlite3_limit(database_.get(), SQLITE_LIMIT_LENGTH, bytes); }
 
 HRESULT Connection::Script(const std::string& sql) {

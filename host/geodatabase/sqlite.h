@@ -134,6 +134,9 @@ class Connection {
   void NameChanges(String changes);
   String NamedChanges() const;
 
+  /// SQLite's own words for the latest failure, for a caller that tells of it in the user's terms.
+  std::string LastMessage() const;
+
   /// Runs statements that have no parameters.
   HRESULT Script(const std::string& sql);
 

@@ -1,5 +1,7 @@
 #include "host/geodatabase/where_clause.h"
 
+#include <utility>
+
 #include "platform/format.h"
 
 namespace trellion::gdb {
@@ -58,6 +60,23 @@ HRESULT ConditionSql(StringView where, std::string* sql) {
 
 HRESULT InvalidWhereClause(StringView where, StringView reason) {
   return Failure(E_INVALIDARG, Format(u"The where clause \"%s\" is not valid. %s", where, reason));
+}
+
+String WhereClauseFault(StringView where, std::string_view message) {
+  constexpr std::pair<std::string_view, StringView> kMissingNames[] = {
+      {"no such column: ", u"The table has no field \""},
+      {"no such function: ", u"There is no function \""},
+  };
+  for (const auto& [start, text] : kMissingNames)
+    if (message.starts_with(start)) return Concat(text, FromUtf8(message.substr(start.size())), u"\".");
+  constexpr std::string_view kNear = "near ", kSyntaxError = ": syntax error";
+  if (message.starts_with(kNear) && message.ends_with(kSyntaxError)) {
+    const String place = FromUtf8(message.substr(kNear.size(), message.size() - kNear.size() - kSyntaxError.size()));
+    // The parenthesis that closes the clause is not the user's, and tells only that the clause ended too soon.
+    if (where.find(StringView(place).substr(1, place.size() - 2)) != StringView::npos)
+      return Concat(u"It cannot be read from ", place, u" on.");
+  }
+  return u"It must be one expression over the table's fields.";
 }
 
 }  // namespace trellion::gdb

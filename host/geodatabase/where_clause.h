@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/result.h"
 #include "platform/text.h"
@@ -14,5 +15,8 @@ HRESULT ConditionSql(StringView where, std::string* sql);
 
 /// The failure for a clause that is not one valid expression.
 HRESULT InvalidWhereClause(StringView where, StringView reason);
+/// Why the database could not compile a clause, from its own words: the field or function that is not there, or where
+/// the clause stops making sense.
+String WhereClauseFault(StringView where, std::string_view database_message);
 
 }  // namespace trellion::gdb

@@ -143,11 +143,28 @@ TEST_F(TableTest, FiltersSelectSortAndCannotLeaveTheirClause) {
     EXPECT_TRUE(Succeeded(table->RowCount(filter, &count)));
     EXPECT_EQ(count, std::ssize(Split(FromUtf8(names), u','))) << names;
   }
-  for (const String where : {u"1) OR (1", u"1; DROP TABLE T", u"1 --", u"Name = 'a", u"Name = ?", u"\"Nome\" = 'a'",
-                             u"Name IN (SELECT name FROM trellion_items)", u"Name NOT IN pragma_module_list",
-                             u"Name IN (VALUES ('b'))", u"Name ="}) {
-    EXPECT_THAT(ColumnText(*table, u"Name", {where}), HasSubstr("is not valid")) << ToUtf8(where);
-    EXPECT_EQ(table->DeleteRows({where}), E_INVALIDARG);
+  // Told in the table's terms, not the database's, whose words name its own file.
+  const std::pair<StringView, std::string> refused[] = {
+      {u"1) OR (1", "one expression"},
+      {u"1; DROP TABLE T", "one expression"},
+      {u"1 --", "one expression"},
+      {u"Name = 'a", "one expression"},
+      {u"Name = ?", "one expression"},
+      {u"\"Nome\" = 'a'", "The table has no field \"Nome\"."},
+      {u"Nome = 'a'", "The table has no field \"Nome\"."},
+      {u"lower_case(Name) = 'a'", "There is no function \"lower_case\"."},
+      {u"Name = = 'a'", "It cannot be read from \"=\" on."},
+      {u"Name IN (SELECT name FROM trellion_items)", "is not valid"},
+      {u"Name NOT IN pragma_module_list", "is not valid"},
+      {u"Name IN (VALUES ('b'))", "is not valid"},
+      {u"Name =", "one expression"},
+  };
+  for (const auto& [where, reason] : refused) {
+    const std::string told = ColumnText(*table, u"Name", {String(where)});
+    EXPECT_THAT(told, HasSubstr(ToUtf8(Concat(u"The where clause \"", where, u"\" is not valid. ")))) << told;
+    EXPECT_THAT(told, HasSubstr(reason)) << told;
+    EXPECT_THAT(told, Not(HasSubstr("gpkg"))) << told;
+    EXPECT_EQ(table->DeleteRows({String(where)}), E_INVALIDARG);
   }
 }
 
