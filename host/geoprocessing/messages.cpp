@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <nlohmann/json.hpp>
 
 #include "host/geoprocessing/data_lookup.h"
 #include "host/geoprocessing/message_texts.h"
@@ -19,6 +20,30 @@ constexpr LookedUpName kLookedUpNames[] = {
     {message::kDoesNotExist, 1},
     {message::kNotAFeatureDataset, 0},
 };
+
+/// Control characters, and bytes that were no UTF-8, would garble the terminal that shows them.
+bool IsShownText(StringView value) {
+  return std::ranges::none_of(
+      value, [](char16_t c) { return (c < u' ' && c != u'\t' && c != u'\n' && c != u'\r') || c == u'\uFFFD'; });
+}
+
+/// A value that a keyword parameter refuses, as its message shows it: one that is no text is not echoed, and one that
+/// starts as a definition in JSON but is not JSON says where it goes wrong.
+String NotAKeywordText(const GPMessage& message) {
+  const String& value = message.inserts[0];
+  const String& keywords = message.inserts[1];
+  if (!IsShownText(value)) return Format(u"The value given is not text, and is not one of: %s.", keywords);
+  if (const StringView given = Trim(value); given.starts_with(u'{')) {
+    try {
+      const nlohmann::json parsed = nlohmann::json::parse(ToUtf8(given));
+    } catch (const nlohmann::json::parse_error& error) {
+      return Format(u"The value given starts as a definition in JSON, but is not valid JSON at character %d. Give a "
+                    u"valid definition, or one of: %s.",
+                    static_cast<int>(error.byte), keywords);
+    }
+  }
+  return MessageText(message.code, message.inserts, message.severity);
+}
 
 class MessageList final : public ComObject<IGPMessages> {
  public:
@@ -54,7 +79,8 @@ class MessageList final : public ComObject<IGPMessages> {
  private:
   static GPMessage WithText(GPMessage message) {
     if (!message.text.empty() || message.code == message::kNone) return message;
-    message.text = MessageText(message.code, message.inserts, message.severity);
+    const bool not_a_keyword = message.code == message::kNotInDomain && message.inserts.size() == 2;
+    message.text = not_a_keyword ? NotAKeywordText(message) : MessageText(message.code, message.inserts, message.severity);
     // That a name finds nothing says little where the workspace that it is looked up in is missing.
     const auto looked_up = std::ranges::find(kLookedUpNames, message.code, &LookedUpName::code);
     if (looked_up != std::end(kLookedUpNames) && message.inserts.size() > looked_up->insert)

@@ -200,6 +200,23 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
   EXPECT_FALSE(PathExists(host_.InWorkspace()));
 }
 
+// A value that is not one of the keywords is not echoed where it is no text, and is told where it goes wrong as JSON.
+TEST_F(Command, AValueThatIsNoKeywordIsToldInTermsThatTheTerminalCanShow) {
+  host_.Write(u"binary.json", std::string("\x7f\x01\xfe{\x02\xff", 6));
+  host_.Write(u"cut.json", "{\"name\": \"X\", ");
+  const std::pair<StringView, std::string> cases[] = {
+      {u"vehicle=@binary.json", "The value given is not text, and is not one of: "},
+      {u"vehicle=@cut.json", "The value given starts as a definition in JSON, but is not valid JSON at character 14."},
+      {u"vehicle={\"name\": 3}", "\"{\"name\": 3}\" is not one of: "},
+  };
+  for (const auto& [argument, told] : cases) {
+    const CommandResult result = Run({u"run", u"PlanGPSTrip", String(argument)});
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_THAT(result.err, HasSubstr(told)) << result;
+    EXPECT_THAT(result.err, Not(HasSubstr("\x01"))) << result;
+  }
+}
+
 TEST_F(Command, RefusesNamesThatAreNotUtf8AndWritesNothingUnderAnother) {
   const std::string trellion = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "trellion").string();
   const std::string in_folder = "cd '" + ToUtf8(host_.Folder()) + "' && ";
