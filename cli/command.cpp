@@ -92,15 +92,25 @@ const CLI::Validator kNamesSomething(
     },
     "", "NAMES_SOMETHING");
 
+/// After a command's name the parser takes the option that follows one without its value as that value, as in
+/// `--workspace --json`, which would then be looked for as a workspace.
+constexpr std::string_view kOptionForValue = "an option stands where its value should";
+const CLI::Validator kNotAnOption(
+    [](const std::string& value) { return value.starts_with("--") ? std::string(kOptionForValue) : std::string(); },
+    "", "NOT_AN_OPTION");
+
 class CommandLine {
  public:
   CommandLine() {
     app_.require_subcommand(1)->fallthrough();
     app_.set_version_flag("--version", "trellion " TRELLION_VERSION, "Show the version");
     app_.add_option("--workspace", workspace_, "Where layers are kept and names are looked up; made when missing")
-        ->envname("TRELLION_WORKSPACE");
-    app_.add_option("--scratch-workspace", scratch_workspace_, "For temporary data; by default beside the workspace");
-    app_.add_option("--output-coordinate-system", coordinate_system_, "An EPSG code, well-known text or a dataset");
+        ->envname("TRELLION_WORKSPACE")
+        ->check(kNotAnOption);
+    app_.add_option("--scratch-workspace", scratch_workspace_, "For temporary data; by default beside the workspace")
+        ->check(kNotAnOption);
+    app_.add_option("--output-coordinate-system", coordinate_system_, "An EPSG code, well-known text or a dataset")
+        ->check(kNotAnOption);
     app_.add_flag("--overwrite", overwrite_, "Replace outputs that exist");
     app_.add_flag("--json", json_, "Write the result as JSON");
     app_.add_flag("--verbose", verbose_, "Show the server log");
@@ -131,7 +141,8 @@ class CommandLine {
     properties_->add_option("ASSIGNMENTS", arguments_, "KEY=VALUE, written all or none; an empty VALUE is none");
     properties_->add_flag("--directions", directions_, "The settings of the layer's directions");
     properties_->add_option("--field-mappings", table_, "How the fields of this table map to the sub-layer's")
-        ->check(kNamesSomething);
+        ->check(kNamesSomething)
+        ->check(kNotAnOption);
     properties_->add_flag("--location-fields", location_fields_, "With --field-mappings, map the location fields too");
     ListSharedOptions();
   }
@@ -198,7 +209,9 @@ class CommandLine {
   }
 
   String Explain(const CLI::ParseError& error) {
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) return ExplainMissingValue(error.what());
+    const std::string_view what = error.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) || what.ends_with(kOptionForValue))
+      return ExplainMissingValue(what);
     if (!app_.get_subcommands().empty() || app_.remaining().empty()) return FromUtf8(error.what()) + u".";
     const String typed = FromUtf8(app_.remaining().front());
     if (IsTool(typed))
@@ -209,7 +222,8 @@ class CommandLine {
     return Concat(u"There is no command \"", typed, u"\".", DidYouMean(typed, names));
   }
 
-  /// The parser tells of an option without its value as "--workspace: 1 required TEXT missing".
+  /// The parser tells of an option without its value as "--workspace: 1 required TEXT missing", and the check of one
+  /// that took the next option for it as "--workspace: " and the check's words.
   static String ExplainMissingValue(std::string_view what) {
     const std::string_view option = what.substr(0, what.find(':'));
     const auto example = std::ranges::find(kValueExamples, option, &ValueExample::option);

@@ -189,6 +189,8 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
       {{u"properties", u"Route/Stops", u"--field-mappings", u""}, "--field-mappings: an empty value names nothing."},
       {{u"describe", u"x", u"--workspace"}, "--workspace needs a value after it, as in --workspace city.gdb."},
       {{u"describe", u"x", u"--workspace="}, "--workspace needs a value after it"},
+      {{u"describe", u"x", u"--workspace", u"--overwrite"}, "--workspace needs a value after it"},
+      {{u"properties", u"Route/Stops", u"--field-mappings"}, "--field-mappings needs a value after it"},
   };
   for (auto [arguments, hint] : cases) {
     arguments.push_back(u"--json");
