@@ -166,8 +166,10 @@ int ListTools(const CommandContext& context) {
 
 int ExplainTool(const CommandContext& context, StringView name) {
   ComPtr<IGPFunction2> tool;
+  // The subject may be a command misspelt as well as a tool, so both lists are pointed to.
   if (const HRESULT found = CreateTool(name, &tool); FAILED(found))
-    return ReportMisuse(context.json, DescribeFailure(found));
+    return ReportMisuse(context.json, Concat(DescribeFailure(found), u" `trellion list` shows the tools, and "
+                                                                     u"`trellion --help` the commands."));
   GPParameters parameters;
   if (const HRESULT listed = tool->get_ParameterList(&parameters); FAILED(listed))
     return ReportResult(context.json, listed);

@@ -27,7 +27,7 @@ HRESULT PrepareSearch(const TableHandle& table, const std::string& before, Strin
   if (result != E_FAIL || where.empty()) return result;
   // The database's words name its own file, which the user never gave.
   ClearErrorInfo();
-  return InvalidWhereClause(where, WhereClauseFault(where, database.LastMessage()));
+  return InvalidWhereClause(where, WhereClauseFault(table->Entry().name, where, database.LastMessage()));
 }
 
 HRESULT OrderSql(const StoredTable& table, const std::vector<SortKey>& keys, std::string* sql) {

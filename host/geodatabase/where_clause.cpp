@@ -1,7 +1,5 @@
 #include "host/geodatabase/where_clause.h"
 
-#include <utility>
-
 #include "platform/format.h"
 
 namespace trellion::gdb {
@@ -62,13 +60,12 @@ HRESULT InvalidWhereClause(StringView where, StringView reason) {
   return Failure(E_INVALIDARG, Format(u"The where clause \"%s\" is not valid. %s", where, reason));
 }
 
-String WhereClauseFault(StringView where, std::string_view message) {
-  constexpr std::pair<std::string_view, StringView> kMissingNames[] = {
-      {"no such column: ", u"The table has no field \""},
-      {"no such function: ", u"There is no function \""},
-  };
-  for (const auto& [start, text] : kMissingNames)
-    if (message.starts_with(start)) return Concat(text, FromUtf8(message.substr(start.size())), u"\".");
+String WhereClauseFault(StringView table, StringView where, std::string_view message) {
+  constexpr std::string_view kNoField = "no such column: ", kNoFunction = "no such function: ";
+  if (message.starts_with(kNoField))
+    return Format(u"\"%s\" has no field \"%s\".", table, FromUtf8(message.substr(kNoField.size())));
+  if (message.starts_with(kNoFunction))
+    return Format(u"There is no function \"%s\".", FromUtf8(message.substr(kNoFunction.size())));
   constexpr std::string_view kNear = "near ", kSyntaxError = ": syntax error";
   if (message.starts_with(kNear) && message.ends_with(kSyntaxError)) {
     const String place = FromUtf8(message.substr(kNear.size(), message.size() - kNear.size() - kSyntaxError.size()));

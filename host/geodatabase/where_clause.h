@@ -15,8 +15,8 @@ HRESULT ConditionSql(StringView where, std::string* sql);
 
 /// The failure for a clause that is not one valid expression.
 HRESULT InvalidWhereClause(StringView where, StringView reason);
-/// Why the database could not compile a clause, from its own words: the field or function that is not there, or where
-/// the clause stops making sense.
-String WhereClauseFault(StringView where, std::string_view database_message);
+/// Why the database could not compile a clause over `table`, from its own words: the field or function that is not
+/// there, or where the clause stops making sense.
+String WhereClauseFault(StringView table, StringView where, std::string_view database_message);
 
 }  // namespace trellion::gdb

@@ -174,6 +174,8 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
       {{u"run", u"PlanGPSTrip", u"--fast"}, "--fast"},
       {{u"run", u"PlanGPSTip"}, "Did you mean PlanGPSTrip"},
       {{u"help", u"PlanGPSTip"}, "Did you mean PlanGPSTrip"},
+      {{u"help", u"Nope"},
+       "There is no tool \"Nope\". `trellion list` shows the tools, and `trellion --help` the commands."},
       {{u"run", u"PlanGPSTrip", u"vehical=CAR"}, "Did you mean vehicle?"},
       {{u"run", u"PlanGPSTrip", u"CAR"}, "name=value"},
       {{u"run", u"PlanGPSTrip", u"speed=1", u"speed=2"}, "twice"},
