@@ -670,6 +670,12 @@ TEST_F(CopyTest, AShapefileWhoseFilesAreMissingOrDisagreeIsRefusedAndNothingIsWr
   // A .dbf's header counts its records at byte 4, and a .shx's its length in 16-bit words, 62 for three shapes, at 27.
   constexpr std::size_t kDbaseCount = 4, kIndexLength = 27;
   const auto remove = [&](StringView name) { return [this, name] { return RemovePath(PathTo(name)); }; };
+  const auto replace = [&](StringView name, std::string bytes) {
+    return [this, name, bytes] { return WriteFile(PathTo(name), bytes); };
+  };
+  constexpr StringView kNoCoordinateSystem =
+      u"\": it is not a coordinate system that can be read, and the shapes of \"s.shp\" beside it would be read as "
+      u"having none.";
   // Sets a byte of a file of the set, and cuts a .dbf after `records` of its records and `bytes` more, or another
   // file after `bytes`.
   const auto damage = [&](StringView name, std::pair<std::size_t, std::uint8_t> set,
@@ -688,6 +694,7 @@ TEST_F(CopyTest, AShapefileWhoseFilesAreMissingOrDisagreeIsRefusedAndNothingIsWr
     std::function<HRESULT()> damage;
     StringView file;
     StringView reason;
+    StringView named = {};  ///< The file that the failure names, where it is not the one read.
   } cases[] = {
       // GDAL would read the shapes alone, and the values of every field would be lost.
       {remove(u"set/s.dbf"), u"set/s.shp",
@@ -707,15 +714,19 @@ TEST_F(CopyTest, AShapefileWhoseFilesAreMissingOrDisagreeIsRefusedAndNothingIsWr
        u"\": \"s.shx\" tells of shapes beyond its end, so it is cut short."},
       {damage(u"set/s.shx", {}, std::nullopt, 116), u"set/s.shp", u"\": \"s.shx\" is cut short."},
       {remove(u"set/s.shx"), u"set/s.shp", u"\": it has no \"s.shx\" beside it, which tells where its shapes lie."},
+      // GDAL would drop a .prj that it cannot read without a word, or fail on one cut short in its own, naming the .shp.
+      {replace(u"set/s.prj", "garbage\n"), u"set/s.shp", kNoCoordinateSystem, u"set/s.prj"},
+      {replace(u"set/s.prj", R"(PROJCS["bogus",GEOGCS[)"), u"set/s.shp", kNoCoordinateSystem, u"set/s.prj"},
   };
-  for (const auto& [damage, file, reason] : cases) {
-    SCOPED_TRACE(ToUtf8(reason));
+  for (const auto& [damage, file, reason, named] : cases) {
+    SCOPED_TRACE(ToUtf8(Concat(named, reason)));
     ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"set"))));
     ASSERT_TRUE(Succeeded(Copy(u"three.geojson", u"set/s.shp")));
     ASSERT_TRUE(Succeeded(damage()));
     const HRESULT copied = Copy(file, u"refused.gdb/T");
     EXPECT_EQ(copied, E_FAIL);
-    EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::HasSubstr(ToUtf8(Concat(PathTo(file), reason))));
+    EXPECT_THAT(ToUtf8(DescribeFailure(copied)),
+                testing::HasSubstr(ToUtf8(Concat(PathTo(named.empty() ? file : named), reason))));
     EXPECT_FALSE(PathExists(PathTo(u"refused.gdb")));
   }
   // A set whose .dbf is missing can still be replaced.

@@ -1,6 +1,7 @@
 #include "host/geodatabase/files/read_warnings.h"
 
 #include <cpl_csv.h>
+#include <cpl_string.h>
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "host/geodatabase/files/gdal_access.h"
 #include "host/geodatabase/files/json_properties.h"
 #include "host/geodatabase/files/vector_reader.h"
+#include "host/geometry/ogr_reference.h"
 #include "platform/files.h"
 #include "platform/format.h"
 
@@ -378,6 +380,24 @@ HRESULT CheckShapefileIndex(StringView file) {
   if (!shapes || !shapes->is_cut) return S_OK;
   return Failure(E_FAIL, Format(u"Cannot read \"%s\": \"%s\" is cut short. Restore it from a whole copy.", file,
                                 FileName(shapes->file)));
+}
+
+HRESULT CheckCoordinateSystemFile(StringView file) {
+  if (!HasExtension(file, u"shp")) return S_OK;
+  const String prj = SetMember(file, "prj");
+  std::string text;
+  if (prj.empty() || FAILED(ReadFile(prj, &text))) return S_OK;
+  // An empty one says that the shapes have no coordinate system, as none beside them does.
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return S_OK;
+  // Read as GDAL reads it, line by line, which drops it without a word where it cannot.
+  CPLStringList lines(CSLTokenizeString2(text.c_str(), "\r\n", 0));
+  OGRSpatialReference reference;
+  ComPtr<ISpatialReference> ours;
+  if (reference.importFromESRI(lines.List()) == OGRERR_NONE && SUCCEEDED(FromOgrReference(&reference, &ours)) && ours)
+    return S_OK;
+  return Failure(E_FAIL, Format(u"Cannot read \"%s\": it is not a coordinate system that can be read, and the shapes "
+                                u"of \"%s\" beside it would be read as having none. Mend or remove it.",
+                                prj, FileName(file)));
 }
 
 bool HoldsCountedRecords(StringView file) {

@@ -32,6 +32,10 @@ HRESULT CheckJsonFile(StringView file, std::int64_t* records);
 /// Fails where a shapefile has no .shx, without which GDAL cannot open it, and says so in words that a user can act on.
 HRESULT CheckShapefileIndex(StringView file);
 
+/// Fails where a shapefile has a .prj beside it that is not a coordinate system that can be read, which GDAL would drop
+/// without a word, reading the shapes as having none, or fail on in its own words, naming the .shp.
+HRESULT CheckCoordinateSystemFile(StringView file);
+
 /// Whether a dBASE table, or a shapefile's, holds every record that its header counts, or cannot be told: GDAL may fail
 /// on one that does not as it opens it, where it looks at the values to tell the types of its fields.
 bool HoldsCountedRecords(StringView file);

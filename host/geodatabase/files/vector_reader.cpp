@@ -94,6 +94,7 @@ class Source {
     if (ReadIsCancelled()) return CancelledRead();
     std::string path = ToUtf8(file);
     RETURN_IF_FAILED(CheckShapefileIndex(file));
+    RETURN_IF_FAILED(CheckCoordinateSystemFile(file));
     if (HasExtension(file, kTurnTableExtension)) {
       // The dBASE driver goes by the extension alone.
       RETURN_IF_FAILED(ReadFile(file, &turn_table_));
