@@ -92,13 +92,22 @@ int CopyLog(sqlite3* database, int frames, int* in_log, int* copied) {
   return sqlite3_wal_checkpoint_v2(database, "main", SQLITE_CHECKPOINT_PASSIVE, in_log, copied);
 }
 
-/// In place of SQLite's own, which copies the log in the same way but with one sync at the end. Keeps in
-/// `frames_to_copy` how long the log is where this leaves it uncopied, for the copy that the connection makes as it
-/// closes.
-int CopyLogWhenLong(void* frames_to_copy, sqlite3* database, const char*, int frames) {
+/// How long the file of the database's log is; 0 where there is none.
+std::int64_t LogBytes(sqlite3* database) {
+  const char* const file = sqlite3_db_filename(database, "main");
+  struct stat held {};
+  return file && *file && stat((std::string(file) + "-wal").c_str(), &held) == 0 ? held.st_size : 0;
+}
+
+/// In place of SQLite's own, which copies the log in the same way but with one sync at the end. Keeps in `log` how
+/// long the log is where this leaves it uncopied, for the copy that the connection makes as it closes, and how long
+/// its file is now that the commit holds all that it has grown by.
+int CopyLogWhenLong(void* log, sqlite3* database, const char*, int frames) {
   int in_log = frames, copied = 0;
   if (frames >= kFramesBeforeCopy) CopyLog(database, frames, &in_log, &copied);
-  static_cast<std::atomic<int>*>(frames_to_copy)->store(copied >= in_log ? 0 : in_log);
+  auto* const state = static_cast<Connection::LogState*>(log);
+  state->frames_to_copy.store(copied >= in_log ? 0 : in_log);
+  state->committed_bytes.store(LogBytes(database));
   return SQLITE_OK;
 }
 
@@ -397,8 +406,11 @@ std::string_view Statement::Bytes(int column) const {
 }
 
 void Connection::Close::operator()(sqlite3* database) const {
-  CopyLogBeforeClosing(database, frames_to_copy->load());
-  const KeepingLogs kept;
+  CopyLogBeforeClosing(database, log->frames_to_copy.load());
+  // A log grown by a write that never committed is removed rather than kept, which gives back the room that it took:
+  // on a full disk, that is what the failed write found missing.
+  std::optional<KeepingLogs> kept;
+  if (LogBytes(database) <= log->committed_bytes.load()) kept.emplace();
   sqlite3_close_v2(database);
 }
 
@@ -460,7 +472,8 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   const int code = sqlite3_open_v2(name.c_str(), &database, flags, PiecewiseWritesVfs());
   cache_->Forget();
   database_.reset(database);
-  frames_to_copy_ = 0;
+  log_state_.frames_to_copy = 0;
+  log_state_.committed_bytes = database ? LogBytes(database) : 0;
   row_sources_.clear();
   if (code != SQLITE_OK) {
     is_read_only_ = read_only;
@@ -475,7 +488,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   sqlite3_db_config(database, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_create_collation(database, std::string(kIgnoringCase).c_str(), SQLITE_UTF16_ALIGNED, nullptr, CompareTexts);
   RegisterGeometryFunctions(database);
-  if (!path.empty() && !read_only) sqlite3_wal_hook(database, CopyLogWhenLong, &frames_to_copy_);
+  if (!path.empty() && !read_only) sqlite3_wal_hook(database, CopyLogWhenLong, &log_state_);
   TrustSpatialIndexTriggers();
   return S_OK;
 }
@@ -514,8 +527,12 @@ HRESULT Connection::CheckRoomToSave() {
   sqlite3_db_status(database_.get(), SQLITE_DBSTATUS_CACHE_USED, &used, &most_used, 0);
   const std::int64_t cached = std::min<std::int64_t>(
       used, sizes.Integer(2) < 0 ? -sizes.Integer(2) * 1024 : sizes.Integer(2) * sizes.Integer(1));
-  const std::int64_t needed = growth + cached + sizes.Integer(1);
-  const std::int64_t room = static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
+  // What the write has grown the log by, as it spilled changed pages there, counts both as needed and as free: it was
+  // free as the write began, which is what the user saw, and removing the log gives it back should the save fail.
+  const std::int64_t spilled = std::max<std::int64_t>(0, LogBytes(database_.get()) - log_state_.committed_bytes.load());
+  const std::int64_t needed = growth + cached + sizes.Integer(1) + spilled;
+  const std::int64_t room =
+      static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize) + spilled;
   rlimit limit{};
   const bool within_limit = getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
                             saved <= static_cast<std::int64_t>(limit.rlim_cur);

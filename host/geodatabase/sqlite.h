@@ -195,12 +195,20 @@ class Connection {
   /// Waits until the writer has stored every row given to it.
   void Drain();
 
+  /// What the connection knows of its log, kept by the hook that SQLite calls after each commit.
+  struct LogState {
+    /// The frames of its log that the connection's last commit left to be copied into the file.
+    std::atomic<int> frames_to_copy = 0;
+    /// How long the log's file was after the last commit, or as the database opened. Where it is longer as the
+    /// database closes, a write that never committed grew it, such as one that found no room.
+    std::atomic<std::int64_t> committed_bytes = 0;
+  };
+
  private:
   friend class Statement;
 
   struct Close {
-    /// The frames of its log that the connection's last commit left to be copied into the file.
-    const std::atomic<int>* frames_to_copy;
+    const LogState* log;
     void operator()(sqlite3* database) const;
   };
 
@@ -213,8 +221,8 @@ class Connection {
   void HurryLog();
   void CloseLog();
 
-  std::atomic<int> frames_to_copy_ = 0;
-  std::unique_ptr<sqlite3, Close> database_{nullptr, Close{&frames_to_copy_}};
+  LogState log_state_;
+  std::unique_ptr<sqlite3, Close> database_{nullptr, Close{&log_state_}};
   // Declared after the database, so that its statements are finalized before the database closes.
   std::shared_ptr<StatementCache> cache_;
   String place_;

@@ -1153,5 +1153,36 @@ TEST(Saving, ACommitThatTheFileHasNoRoomForChangesNothing) {
   EXPECT_EQ(RowsInTheFileAlone(host, folder, "Points"), 4000);
 }
 
+// A write that fails for want of room leaves no log longer than the last commit's behind, which would keep the room that
+// it took from the disk, before the next command on a full disk. A limit on the size of files stands for a full disk:
+// the write grows the log to it before the file would grow past it, whether it fails there or as it is saved.
+TEST(Saving, AWriteThatFindsNoRoomLeavesNoGrownLog) {
+  const TestHost host;
+  const CommandResult made = RunTrellion(host, {u"copy", WriteNotedPoints(host, u"few.geojson", 3), u"saved.gdb/Points"});
+  ASSERT_EQ(made.status, 0) << made;
+  const std::filesystem::path folder = ToUtf8(host.Path(u"saved.gdb"));
+  const auto log_bytes = [&] {
+    std::error_code none;
+    const auto bytes = std::filesystem::file_size(folder / "data.gpkg-wal", none);
+    return none ? 0 : bytes;
+  };
+  const auto kept = log_bytes();
+  const String many = WriteNotedPoints(host, u"many.geojson", 60000);
+
+  rlimit usual{};
+  getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit limit{8'000'000, usual.rlim_max};
+  std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const CommandResult appended = RunTrellion(host, {u"copy", many, u"saved.gdb/Points", u"--append"});
+  setrlimit(RLIMIT_FSIZE, &usual);
+  ASSERT_EQ(appended.status, 1) << appended;
+  EXPECT_THAT(appended.err, HasSubstr("Nothing was changed")) << appended;
+
+  EXPECT_LE(log_bytes(), kept);
+  EXPECT_TRUE(LogHoldsNothing(folder));
+  EXPECT_EQ(RowsInTheFileAlone(host, folder, "Points"), 3);
+}
+
 }  // namespace
 }  // namespace trellion
