@@ -400,7 +400,9 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
                                                 in(u"2") + broken,
                                                 in(u"3") + u"the value of \"N\", 99999999999999999999, lies outside "
                                                            u"the range of 64-bit integers, so the field is read as "
-                                                           u"text."));
+                                                           u"text.",
+                                                Concat(u"In \"", PathTo(file), u"\", line 3 holds fewer values than the "
+                                                       u"header names fields, and those missing were read as none.")));
       EXPECT_EQ(ColumnText(*Open(u"city.gdb/Far"), u"N"), "1,null,99999999999999999999");
       const FieldDefs fields = Open(u"city.gdb/Far")->Fields();
       EXPECT_EQ(fields[fields.Find(u"F")].type, FieldType::Double);
@@ -603,6 +605,9 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
       // GDAL reads no more values than the header names fields.
       {u"wide.csv", "ID,Name\n1,\"a\nb\",\n2,c, \r\n3,\"d,e\",f\n"s,
        u"line 5 holds more values than the header names fields, and those beyond them would be lost."},
+      // A quote that is never closed would make the rest of the file one value.
+      {u"open.csv", "ID,Name\n1,\"a\n2,b\n3,\"\"c\n"s,
+       u"the quote on line 2 is never closed, so the rest of the file would be read as one value."},
       {u"lines.json", R"({"type": "Feature", "properties": {}, "geometry": null}{"type": "Feature", "properties": {},
         "geometry": null})",
        u"it holds 2 features, of which only 1 can be read."},
@@ -619,6 +624,18 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wide.csv"), "ID,Name\n1,\"a,b\",\n2,c, \r\n")));
   ASSERT_TRUE(Succeeded(Copy(u"wide.csv", u"kept.gdb/T")));
   EXPECT_EQ(ColumnText(*Open(u"kept.gdb/T"), u"Name"), "a,b,c");
+}
+
+TEST_F(CopyTest, ShortLinesAndUnnamedFieldsOfADelimitedTextAreTold) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"short.csv"), "ID,,Name,\n1,2,\"a\nb\",3\n4\n\n5,6\r\n7,8,c,9\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"short.csv", u"city.gdb/T")));
+  const String told = Concat(u"In \"", PathTo(u"short.csv"), u"\", ");
+  EXPECT_THAT(report_.warnings,
+              testing::IsSupersetOf({Concat(told, u"field 2 has no name in the header, and was named field_2."),
+                                     Concat(told, u"field 4 has no name in the header, and was named field_4."),
+                                     Concat(told, u"line 4 and 1 more line hold fewer values than the header names "
+                                                  u"fields, and those missing were read as none.")}));
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/T"), u"ID"), "1,4,5,7");
 }
 
 TEST_F(CopyTest, ADelimitedTextOfOneColumnIsReadAndAppendedTo) {

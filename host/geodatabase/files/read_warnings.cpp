@@ -49,32 +49,67 @@ struct LostValue {
   std::size_t field = 0;
 };
 
-LostValue FindLostValue(std::string_view bytes, char separator, StringArray& names) {
-  std::int64_t line = 1;
+// What a pass over the bytes of a delimited text finds in them.
+struct DelimitedScan {
+  LostValue lost;
+  std::int64_t open_quote_line = 0;  // Of a quote that is never closed, where there is one.
+  DelimitedTextNotes told;
+};
+
+DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
+  DelimitedScan scan;
+  StringArray& names = scan.told.header;
+  std::int64_t line = 1, row_line = 1, quote_line = 0;
   std::size_t field = 0;
-  bool quoted = false, in_header = true;
+  bool quoted = false, closed_quote = false, in_header = true, has_values = false;
   std::string name;
   const auto end_field = [&] {
     if (in_header) names.push_back(FromUtf8(std::exchange(name, {})));
   };
+  // GDAL passes over an empty line, and fills the fields that a short one leaves out with none. A last field with no
+  // name may be left out, as GDAL writes a file of one column.
+  const auto end_row = [&] {
+    const std::size_t needed = names.size() - (names.size() > 1 && names.back().empty());
+    if (!in_header && has_values && field + 1 < needed) {
+      if (scan.told.short_lines++ == 0) scan.told.short_line = row_line;
+    }
+    field = 0, in_header = false, has_values = false;
+  };
   for (const char c : bytes) {
-    if (c == '\0') return {line, true, in_header, field};
+    if (c == '\0') {
+      scan.lost = {line, true, in_header, field};
+      return scan;
+    }
+    // A quote written twice within quotes is one of the value, which stays open where the first of them opened it.
+    const bool doubled = c == '"' && !quoted && closed_quote;
+    closed_quote = c == '"' && quoted;
     if (c == '"') {
       quoted = !quoted;
+      if (quoted && !doubled) quote_line = line;
+      has_values = true;
     } else if (c == '\n' && !quoted) {
       end_field();
-      ++line, field = 0, in_header = false;
+      end_row();
+      row_line = ++line;
     } else if (c == separator && !quoted) {
       end_field();
       ++field;
+      has_values = true;
     } else {
       if (c == '\n') ++line;
       if (in_header && c != '\r') name += c;
       const bool blank = c == ' ' || c == '\r';
-      if (!in_header && !blank && field >= names.size()) return {line, false, false, field};
+      has_values = has_values || c != '\r';
+      if (!in_header && !blank && field >= names.size()) {
+        scan.lost = {line, false, false, field};
+        return scan;
+      }
     }
   }
-  return {};
+  if (quoted) scan.open_quote_line = quote_line;
+  end_field();
+  end_row();
+  return scan;
 }
 
 std::string_view WithoutByteOrderMark(std::string_view text) {
@@ -443,28 +478,52 @@ HRESULT CheckFolderTableRows(StringView file) {
 
 bool IsDelimitedText(StringView file) { return HasExtension(file, u"csv") || HasExtension(file, u"tsv"); }
 
-HRESULT CheckDelimitedText(StringView file, bool* leading_zeros, std::string* one_column) {
+HRESULT CheckDelimitedText(StringView file, bool* leading_zeros, std::string* one_column, DelimitedTextNotes* told) {
   std::string bytes;
   RETURN_IF_FAILED(ReadFile(file, &bytes));
   const std::string_view text = WithoutByteOrderMark(bytes);
-  StringArray names;
   const char separator = SeparatorOf(file, text);
-  const LostValue lost = FindLostValue(text, separator, names);
-  *leading_zeros = MayHoldLeadingZero(text, separator);
-  if (!lost.line) {
-    if (NameSecondField(file, bytes)) *one_column = std::move(bytes);
-    return S_OK;
+  DelimitedScan scan = ScanDelimitedText(text, separator);
+  const LostValue& lost = scan.lost;
+  const StringArray& names = scan.told.header;
+  if (lost.line && lost.nul) {
+    const bool named = !lost.in_header && lost.field < names.size() && !names[lost.field].empty();
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\": line %s holds a NUL character, in the %s of field %s, and what "
+                                  u"follows it would be lost. Remove the character.",
+                                  file, lost.line, lost.in_header ? u"name" : u"value",
+                                  named ? Format(u"\"%s\"", names[lost.field]) : Format(u"number %s", lost.field + 1)));
   }
-  if (!lost.nul) {
+  if (lost.line) {
     return Failure(E_FAIL, Format(u"Cannot read \"%s\": line %s holds more values than the header names fields, and "
                                   u"those beyond them would be lost. Name them in the header, or remove them.",
                                   file, lost.line));
   }
-  const bool named = !lost.in_header && lost.field < names.size() && !names[lost.field].empty();
-  return Failure(E_FAIL, Format(u"Cannot read \"%s\": line %s holds a NUL character, in the %s of field %s, and what "
-                                u"follows it would be lost. Remove the character.",
-                                file, lost.line, lost.in_header ? u"name" : u"value",
-                                named ? Format(u"\"%s\"", names[lost.field]) : Format(u"number %s", lost.field + 1)));
+  if (scan.open_quote_line) {
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\": the quote on line %s is never closed, so the rest of the file "
+                                  u"would be read as one value. Close the quote, or remove it.",
+                                  file, scan.open_quote_line));
+  }
+  *leading_zeros = MayHoldLeadingZero(text, separator);
+  *told = std::move(scan.told);
+  if (NameSecondField(file, bytes)) *one_column = std::move(bytes);
+  return S_OK;
+}
+
+void NoteDelimitedText(const DelimitedTextNotes& told, const OGRFeatureDefn& layout, ReadNotes& notes) {
+  for (std::size_t i = 0; i < told.header.size(); ++i) {
+    if (!Trim(told.header[i]).empty()) continue;
+    // GDAL names a field that the header leaves unnamed by its place.
+    const std::string given = "field_" + std::to_string(i + 1);
+    if (layout.GetFieldIndex(given.c_str()) < 0) continue;
+    notes.NoteOfFile(Format(u"field %s has no name in the header, and was named %s.", i + 1, FromUtf8(given)));
+  }
+  if (told.short_lines == 0) return;
+  const String others = told.short_lines == 1
+                            ? String()
+                            : Format(u" and %s more line%s", told.short_lines - 1, told.short_lines == 2 ? u"" : u"s");
+  notes.NoteOfFile(Format(u"line %s%s hold%s fewer values than the header names fields, and those missing were read "
+                          u"as none.",
+                          told.short_line, others, told.short_lines == 1 ? u"s" : u""));
 }
 
 HRESULT MayChangeIntegers(StringView file, const OGRFeatureDefn& typed, bool* may_change) {

@@ -50,12 +50,24 @@ HRESULT CheckFolderTableRows(StringView file);
 /// Whether GDAL reads the file as text in delimited fields, by its extension.
 bool IsDelimitedText(StringView file);
 
+/// What is told of a delimited text as a whole once it is read, found as it is checked.
+struct DelimitedTextNotes {
+  StringArray header;            ///< The names of its fields, as the header writes them.
+  std::int64_t short_line = 0;   ///< The first line with fewer values than the header names fields, where one is.
+  std::int64_t short_lines = 0;  ///< How many lines have fewer.
+};
+
 /// Fails when a delimited text holds a value that GDAL would lose: a NUL character, at which it ends the line, losing
-/// the fields after it and, within quotes, the rows after it; or a value beyond the fields that the header names.
-/// Tells whether a value may be a number written with a leading zero, which `HasLeadingZero` then tells for sure; and
-/// where the header names a single field, gives in `one_column` the bytes that GDAL reads in place of the file's, as
-/// `NameSecondField` makes them.
-HRESULT CheckDelimitedText(StringView file, bool* leading_zeros, std::string* one_column);
+/// the fields after it and, within quotes, the rows after it; a value beyond the fields that the header names; or a
+/// quote that is never closed, after which it reads the rest of the file as one value. Tells whether a value may be a
+/// number written with a leading zero, which `HasLeadingZero` then tells for sure; where the header names a single
+/// field, gives in `one_column` the bytes that GDAL reads in place of the file's, as `NameSecondField` makes them; and
+/// gives in `told` what `NoteDelimitedText` says of the file.
+HRESULT CheckDelimitedText(StringView file, bool* leading_zeros, std::string* one_column, DelimitedTextNotes* told);
+
+/// Notes each field of a delimited text, read as `layout`, that its header leaves unnamed, which GDAL names by its
+/// place, and the lines with fewer values than the header names fields, whose missing ones it reads as none.
+void NoteDelimitedText(const DelimitedTextNotes& told, const OGRFeatureDefn& layout, ReadNotes& notes);
 
 /// GDAL takes a delimited text only where its header names two fields or more, though it passes over a last one with
 /// no name, as it writes a file of one column itself. Where the header of the text `bytes` names a single field, puts

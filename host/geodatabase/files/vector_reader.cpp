@@ -107,7 +107,7 @@ class Source {
     if (IsJsonFile(file)) RETURN_IF_FAILED(CheckJsonFile(file, &records));
     if (IsDelimitedText(file)) {
       std::string one_column;
-      RETURN_IF_FAILED(CheckDelimitedText(file, &leading_zeros, &one_column));
+      RETURN_IF_FAILED(CheckDelimitedText(file, &leading_zeros, &one_column, &delimited_notes_));
       if (!one_column.empty()) path = PlaceOneColumn(file, std::move(one_column));
     }
     const char* const csv_options[] = {"AUTODETECT_TYPE=YES", "AUTODETECT_SIZE_LIMIT=0", "KEEP_GEOM_COLUMNS=NO",
@@ -141,6 +141,8 @@ class Source {
   OGRLayer* AsWritten() const { return as_written_ ? as_written_->GetLayer(0) : nullptr; }
   /// Whether a delimited text has a file beside it that gives the types of its fields.
   bool HasTypesFile() const { return has_types_file_; }
+  /// What is told of a delimited text as a whole, found as it was opened.
+  const DelimitedTextNotes& DelimitedNotes() const { return delimited_notes_; }
 
   HRESULT OpenLayer(StringView file, StringView name, OGRLayer** layer) {
     RETURN_IF_FAILED(Open(file));
@@ -230,6 +232,7 @@ class Source {
   MemoryFolder one_column_copy_;
   MemoryFolder untyped_copy_;  ///< Read without the types file.
   std::string read_path_;
+  DelimitedTextNotes delimited_notes_;
   GDALDatasetUniquePtr dataset_;
   GDALDatasetUniquePtr as_written_;
   std::vector<NumbersAsText> text_fields_;
@@ -531,6 +534,7 @@ class LayerReader final : public FeatureReader {
     }
     if (is_json_) NoteCutTexts(file_, notes_);
     NoteBrokenFieldNames(*layer_->GetLayerDefn(), notes_);
+    if (is_delimited_) NoteDelimitedText(source_.DelimitedNotes(), *layer_->GetLayerDefn(), notes_);
     integer_reals_ = IntegerReals(*layer_, file_);
     for (const NumbersAsText& text : source_.TextFields()) {
       const String name = FromUtf8(layer_->GetLayerDefn()->GetFieldDefn(text.field)->GetNameRef());
