@@ -638,6 +638,21 @@ TEST_F(CopyTest, ShortLinesAndUnnamedFieldsOfADelimitedTextAreTold) {
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/T"), u"ID"), "1,4,5,7");
 }
 
+TEST_F(CopyTest, AQuoteWithinAValueOfADelimitedTextIsTold) {
+  // Quotes that open a value, after blanks, and quotes written twice within quotes are read as written; a quote that
+  // opens within a value, or text after a value's closing quote, is read as quoting and left out.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"quotes.csv"),
+                                  "ID,Name\n1, \"a\" \n2,\"b\"\"c\"\n3,\"d\"e\n4,f\"g\"\n5,\"\"\r\n6,\"h\"x\"i\"\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"quotes.csv", u"city.gdb/Q")));
+  EXPECT_THAT(report_.warnings,
+              testing::Contains(Concat(u"In \"", PathTo(u"quotes.csv"), u"\", line 4 and 2 more lines hold a quote within "
+                                       u"a value, which was read as quoting and left out of it.")));
+  report_.warnings.clear();
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"fine.csv"), "ID,Name\n1, \"a\" \n2,\"b\"\"c\"\n5,\"\"\r\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"fine.csv", u"city.gdb/F")));
+  for (const String& warning : report_.warnings) EXPECT_EQ(warning.find(u"quote within"), String::npos) << ToUtf8(warning);
+}
+
 TEST_F(CopyTest, ADelimitedTextOfOneColumnIsReadAndAppendedTo) {
   using namespace std::string_literals;
   // GDAL takes a delimited text only where its header names two fields.

@@ -62,6 +62,16 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
   std::int64_t line = 1, row_line = 1, quote_line = 0;
   std::size_t field = 0;
   bool quoted = false, closed_quote = false, in_header = true, has_values = false;
+  // Whether no more than blanks have come since the value began, or since its quotes closed. GDAL takes a quote
+  // anywhere for quoting, and leaves it out: a quote that opens within a value, or a value that goes on after its
+  // quotes close, is read otherwise than it is written.
+  bool at_value_start = true, after_quotes = false;
+  std::int64_t stray_line = 0;
+  const auto note_stray_quote = [&] {
+    if (stray_line == line) return;
+    stray_line = line;
+    if (scan.told.stray_quote_lines++ == 0) scan.told.stray_quote_line = line;
+  };
   std::string name;
   const auto end_field = [&] {
     if (in_header) names.push_back(FromUtf8(std::exchange(name, {})));
@@ -83,22 +93,29 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
     // A quote written twice within quotes is one of the value, which stays open where the first of them opened it.
     const bool doubled = c == '"' && !quoted && closed_quote;
     closed_quote = c == '"' && quoted;
+    const bool blank = c == ' ' || c == '\r';
+    if (!quoted && !doubled && !blank && c != separator && c != '\n') {
+      if (after_quotes || (c == '"' && !at_value_start)) note_stray_quote();
+      at_value_start = false;
+    }
     if (c == '"') {
       quoted = !quoted;
       if (quoted && !doubled) quote_line = line;
+      after_quotes = !quoted;
       has_values = true;
     } else if (c == '\n' && !quoted) {
       end_field();
       end_row();
       row_line = ++line;
+      at_value_start = true, after_quotes = false;
     } else if (c == separator && !quoted) {
       end_field();
       ++field;
       has_values = true;
+      at_value_start = true, after_quotes = false;
     } else {
       if (c == '\n') ++line;
       if (in_header && c != '\r') name += c;
-      const bool blank = c == ' ' || c == '\r';
       has_values = has_values || c != '\r';
       if (!in_header && !blank && field >= names.size()) {
         scan.lost = {line, false, false, field};
@@ -509,6 +526,11 @@ HRESULT CheckDelimitedText(StringView file, bool* leading_zeros, std::string* on
   return S_OK;
 }
 
+// " and 2 more lines", after the first of `lines` lines that a note names.
+String MoreLines(std::int64_t lines) {
+  return lines == 1 ? String() : Format(u" and %s more line%s", lines - 1, lines == 2 ? u"" : u"s");
+}
+
 void NoteDelimitedText(const DelimitedTextNotes& told, const OGRFeatureDefn& layout, ReadNotes& notes) {
   for (std::size_t i = 0; i < told.header.size(); ++i) {
     if (!Trim(told.header[i]).empty()) continue;
@@ -517,13 +539,15 @@ void NoteDelimitedText(const DelimitedTextNotes& told, const OGRFeatureDefn& lay
     if (layout.GetFieldIndex(given.c_str()) < 0) continue;
     notes.NoteOfFile(Format(u"field %s has no name in the header, and was named %s.", i + 1, FromUtf8(given)));
   }
+  if (told.stray_quote_lines > 0) {
+    notes.NoteOfFile(Format(u"line %s%s hold%s a quote within a value, which was read as quoting and left out of it.",
+                            told.stray_quote_line, MoreLines(told.stray_quote_lines),
+                            told.stray_quote_lines == 1 ? u"s" : u""));
+  }
   if (told.short_lines == 0) return;
-  const String others = told.short_lines == 1
-                            ? String()
-                            : Format(u" and %s more line%s", told.short_lines - 1, told.short_lines == 2 ? u"" : u"s");
   notes.NoteOfFile(Format(u"line %s%s hold%s fewer values than the header names fields, and those missing were read "
                           u"as none.",
-                          told.short_line, others, told.short_lines == 1 ? u"s" : u""));
+                          told.short_line, MoreLines(told.short_lines), told.short_lines == 1 ? u"s" : u""));
 }
 
 HRESULT MayChangeIntegers(StringView file, const OGRFeatureDefn& typed, bool* may_change) {

@@ -55,6 +55,8 @@ struct DelimitedTextNotes {
   StringArray header;            ///< The names of its fields, as the header writes them.
   std::int64_t short_line = 0;   ///< The first line with fewer values than the header names fields, where one is.
   std::int64_t short_lines = 0;  ///< How many lines have fewer.
+  std::int64_t stray_quote_line = 0;   ///< The first line with a quote within a value, where one is.
+  std::int64_t stray_quote_lines = 0;  ///< How many lines have one.
 };
 
 /// Fails when a delimited text holds a value that GDAL would lose: a NUL character, at which it ends the line, losing
@@ -66,7 +68,8 @@ struct DelimitedTextNotes {
 HRESULT CheckDelimitedText(StringView file, bool* leading_zeros, std::string* one_column, DelimitedTextNotes* told);
 
 /// Notes each field of a delimited text, read as `layout`, that its header leaves unnamed, which GDAL names by its
-/// place, and the lines with fewer values than the header names fields, whose missing ones it reads as none.
+/// place, the lines with fewer values than the header names fields, whose missing ones it reads as none, and the lines
+/// with a quote within a value, which it reads as quoting and leaves out.
 void NoteDelimitedText(const DelimitedTextNotes& told, const OGRFeatureDefn& layout, ReadNotes& notes);
 
 /// GDAL takes a delimited text only where its header names two fields or more, though it passes over a last one with
