@@ -37,6 +37,17 @@ class Command : public testing::Test {
  protected:
   CommandResult Run(const StringArray& arguments) { return CommandProcess(host_, arguments, u"sample_command").Wait(); }
 
+  /// Runs the shell `commands` in the host's folder with a small file system of its own, of `size`, at full/, which
+  /// stands for a full disk; $c is the command, and what the shell writes on standard error goes to the file "said".
+  /// The shell's exit status, 77 where no such file system could be made.
+  int OnSmallDisk(const std::string& size, const std::string& commands) {
+    const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
+    const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full && unshare -rm sh -c '" +
+                               "mount -t tmpfs -o size=" + size + " tmpfs full || exit 77; c=\"" + command.string() +
+                               "\"; " + commands + "' >/dev/null 2>said";
+    return WEXITSTATUS(std::system(script.c_str()));
+  }
+
   TestHost host_;
 };
 
@@ -683,18 +694,14 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
   // copies go first to a disk too small for them, then to one with room for a small file alone, where the new file
   // fits but what puts it in place does not, and last to one with no room at all, where not even the scratch folder
   // beside the target can be made.
-  const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
-  const std::string script =
-      "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full && unshare -rm sh -c '" +
-      "mount -t tmpfs -o size=64k tmpfs full || exit 77; c=\"" + command.string() + "\"; " +
-      "$c copy one.geojson full/streets.shp >/dev/null 2>&1 || exit 78; " +
-      "for t in n.csv s.shp g.geojson p.gpkg; do $c copy mills.geojson full/$t; done; " +
-      "$c copy --append mills.geojson full/streets.shp; mkdir full/some; " +
-      "head -c $(($(df --output=avail -B1 full | tail -1) - 8192)) /dev/zero >full/fill; " +
-      "$c copy one.geojson full/some/one.csv; cat /dev/zero >full/rest 2>/dev/null; " +
-      "for t in n.csv s.shp g.geojson w.gdb/S new/s.shp; do $c copy one.geojson full/$t; done; " +
-      "$c copy --append one.geojson full/streets.shp; ls full >listed' >/dev/null 2>said";
-  const int status = WEXITSTATUS(std::system(script.c_str()));
+  const int status = OnSmallDisk("64k",
+                                 "$c copy one.geojson full/streets.shp >/dev/null 2>&1 || exit 78; "
+                                 "for t in n.csv s.shp g.geojson p.gpkg; do $c copy mills.geojson full/$t; done; "
+                                 "$c copy --append mills.geojson full/streets.shp; mkdir full/some; "
+                                 "head -c $(($(df --output=avail -B1 full | tail -1) - 8192)) /dev/zero >full/fill; "
+                                 "$c copy one.geojson full/some/one.csv; cat /dev/zero >full/rest 2>/dev/null; "
+                                 "for t in n.csv s.shp g.geojson w.gdb/S new/s.shp; do $c copy one.geojson full/$t; done; "
+                                 "$c copy --append one.geojson full/streets.shp; ls full >listed");
   if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
   ASSERT_EQ(status, 0);
   std::string said, listed;
@@ -760,13 +767,10 @@ TEST_F(Command, MessagesNameAClassOfAnAnalysisAsItsSubLayer) {
     points += R"({"type": "Feature", "properties": {"Name": "Stop"}, "geometry": {"type": "Point", "coordinates": [9, 50]}},)";
   points.pop_back();
   host_.Write(u"many.geojson", R"({"type": "FeatureCollection", "features": [)" + points + "]}");
-  const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
-  const std::string script =
-      "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full && unshare -rm sh -c '" +
-      "mount -t tmpfs -o size=16m tmpfs full || exit 77; cp -r w.gdb full/ && " +
-      "fallocate -l $(($(df -B1 --output=avail full | tail -1) - 1000000)) full/fill || exit 78; \"" +
-      command.string() + "\" copy many.geojson Errands/Stops --append --workspace full/w.gdb' >/dev/null 2>said";
-  const int status = WEXITSTATUS(std::system(script.c_str()));
+  const int status = OnSmallDisk("16m",
+                                 "cp -r w.gdb full/ && "
+                                 "fallocate -l $(($(df -B1 --output=avail full | tail -1) - 1000000)) full/fill || exit 78; "
+                                 "$c copy many.geojson Errands/Stops --append --workspace full/w.gdb");
   if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
   ASSERT_EQ(status, 1);
   std::string said;
@@ -799,17 +803,14 @@ TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSav
   ASSERT_EQ(Run({u"run", u"BuildNetwork", u"in_network_dataset=long.gdb/Transport/Roads"}).status, 0);
 
   // A small file system of its own stands for a full disk, with room for half the graph file.
-  const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
-  const std::string script =
-      "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full && unshare -rm sh -c '" +
-      "mount -t tmpfs -o size=16m tmpfs full || exit 77; c=\"" + command.string() + "\"; cp -r long.gdb full/ && " +
-      "ls full/long.gdb >before && graph=$(stat -c %s full/long.gdb/*.graph) && " +
-      "fallocate -l $(($(df -B1 --output=avail full | tail -1) - graph / 2)) full/fill || exit 78; " +
-      "$c run BuildNetwork in_network_dataset=full/long.gdb/Transport/Roads >/dev/null 2>built; " +
-      "ls full/long.gdb >after; $c copy long.geojson full/long.gdb/Again >/dev/null 2>copied; " +
-      "dd if=/dev/zero of=full/rest bs=64k 2>/dev/null; $c describe full/long.gdb >/dev/null 2>described; " +
-      "echo $? >>described; $c copy long.geojson full/long.gdb/More >/dev/null 2>refused; exit 0' >/dev/null";
-  const int status = WEXITSTATUS(std::system(script.c_str()));
+  const int status = OnSmallDisk(
+      "16m",
+      "cp -r long.gdb full/ && ls full/long.gdb >before && graph=$(stat -c %s full/long.gdb/*.graph) && "
+      "fallocate -l $(($(df -B1 --output=avail full | tail -1) - graph / 2)) full/fill || exit 78; "
+      "$c run BuildNetwork in_network_dataset=full/long.gdb/Transport/Roads >/dev/null 2>built; "
+      "ls full/long.gdb >after; $c copy long.geojson full/long.gdb/Again >/dev/null 2>copied; "
+      "dd if=/dev/zero of=full/rest bs=64k 2>/dev/null; $c describe full/long.gdb >/dev/null 2>described; "
+      "echo $? >>described; $c copy long.geojson full/long.gdb/More >/dev/null 2>refused; exit 0");
   if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
   ASSERT_EQ(status, 0);
   std::string built, copied, before, after, described, refused;
