@@ -605,9 +605,14 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
       // GDAL reads no more values than the header names fields.
       {u"wide.csv", "ID,Name\n1,\"a\nb\",\n2,c, \r\n3,\"d,e\",f\n"s,
        u"line 5 holds more values than the header names fields, and those beyond them would be lost."},
-      // A quote that is never closed would make the rest of the file one value.
+      // A quote that is never closed would make the rest of the file one value. Where a stray quote, or one not closed
+      // where it should be, leaves the quotes after it paired otherwise than written, the value that runs on began
+      // there, and not at the last quote that opens.
       {u"open.csv", "ID,Name\n1,\"a\n2,b\n3,\"\"c\n"s,
-       u"the quote on line 2 is never closed, so the rest of the file would be read as one value."},
+       u"the value that begins on line 2 holds a quote that is never closed, so the rest of the file would be read as "
+       u"one value."},
+      {u"stray.csv", "ID,Name\n1,\"a\nb\"\n2,ab\"c\n3,\"x\"\n4,y\n"s, u"the value that begins on line 4 holds a quote"},
+      {u"unclosed.tsv", "ID\tName\n1\t\"abc\n2\t\"def\"\n3\tx\n"s, u"the value that begins on line 2 holds a quote"},
       {u"lines.json", R"({"type": "Feature", "properties": {}, "geometry": null}{"type": "Feature", "properties": {},
         "geometry": null})",
        u"it holds 2 features, of which only 1 can be read."},

@@ -52,14 +52,16 @@ struct LostValue {
 // What a pass over the bytes of a delimited text finds in them.
 struct DelimitedScan {
   LostValue lost;
-  std::int64_t open_quote_line = 0;  // Of a quote that is never closed, where there is one.
+  std::int64_t open_quote_line = 0;  // Where the value begins whose quote is never closed, where there is one.
   DelimitedTextNotes told;
 };
 
 DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
   DelimitedScan scan;
   StringArray& names = scan.told.header;
-  std::int64_t line = 1, row_line = 1, quote_line = 0;
+  // GDAL reads a quote that is never closed as opening the rest of the file, from the start of the value that holds it:
+  // where a stray quote within a value opened it, a quote that was meant to open a later value closes it instead.
+  std::int64_t line = 1, row_line = 1, value_line = 1;
   std::size_t field = 0;
   bool quoted = false, closed_quote = false, in_header = true, has_values = false;
   // Whether no more than blanks have come since the value began, or since its quotes closed. GDAL takes a quote
@@ -100,17 +102,17 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
     }
     if (c == '"') {
       quoted = !quoted;
-      if (quoted && !doubled) quote_line = line;
       after_quotes = !quoted;
       has_values = true;
     } else if (c == '\n' && !quoted) {
       end_field();
       end_row();
-      row_line = ++line;
+      row_line = value_line = ++line;
       at_value_start = true, after_quotes = false;
     } else if (c == separator && !quoted) {
       end_field();
       ++field;
+      value_line = line;
       has_values = true;
       at_value_start = true, after_quotes = false;
     } else {
@@ -123,7 +125,7 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
       }
     }
   }
-  if (quoted) scan.open_quote_line = quote_line;
+  if (quoted) scan.open_quote_line = value_line;
   end_field();
   end_row();
   return scan;
@@ -516,8 +518,9 @@ HRESULT CheckDelimitedText(StringView file, bool* leading_zeros, std::string* on
                                   file, lost.line));
   }
   if (scan.open_quote_line) {
-    return Failure(E_FAIL, Format(u"Cannot read \"%s\": the quote on line %s is never closed, so the rest of the file "
-                                  u"would be read as one value. Close the quote, or remove it.",
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\": the value that begins on line %s holds a quote that is never "
+                                  u"closed, so the rest of the file would be read as one value. Close the quote, or "
+                                  u"remove it.",
                                   file, scan.open_quote_line));
   }
   *leading_zeros = MayHoldLeadingZero(text, separator);
