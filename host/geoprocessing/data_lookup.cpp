@@ -8,11 +8,37 @@
 #include "host/geoprocessing/session.h"
 #include "host/geoprocessing/suggestions.h"
 #include "platform/files.h"
+#include "platform/format.h"
 
 namespace trellion {
 namespace {
 
 bool IsFileOrFolder(IGPValue& value) { return As<IDEFile>(&value) || As<IDEFolder>(&value); }
+
+/// The files that a folder workspace holds as its tables.
+constexpr StringView kFolderTableExtensions[] = {u"shp", u"dbf"};
+
+/// Whether a name that finds nothing could have been a layer, or a table or feature dataset in a workspace, as
+/// "Errands", "Transport/Streets" or "mills.shp" could: the names in a geodatabase hold no dots, so "stops.geojson" or
+/// "city.gdb/Transport" names a file or a geodatabase, which is looked for where it stands.
+bool CouldBeInWorkspace(StringView name) {
+  if (name.empty() || name.starts_with(u'/') || PathIsURL(name)) return false;
+  const std::size_t last = name.find_last_of(u"/\\");
+  const StringView leading = last == StringView::npos ? StringView() : name.substr(0, last);
+  const StringView own = last == StringView::npos ? name : name.substr(last + 1);
+  if (leading.find(u'.') != StringView::npos) return false;
+  return own.find(u'.') == StringView::npos ||
+         std::ranges::any_of(kFolderTableExtensions, [&](StringView extension) { return HasExtension(own, extension); });
+}
+
+/// The part of a path up to its first geodatabase, as in "city.gdb" of "city.gdb/Transport"; empty without one.
+StringView GeodatabaseOnTheWay(StringView path) {
+  for (std::size_t end = path.find_first_of(u"/\\");; end = path.find_first_of(u"/\\", end + 1)) {
+    const StringView step = path.substr(0, end);
+    if (HasExtension(step, u"gdb")) return step;
+    if (end == StringView::npos) return {};
+  }
+}
 
 /// Where a dataset of that name is: as the path stands, or else in the current workspace.
 std::optional<String> Locate(StringView path) {
@@ -179,9 +205,43 @@ String MissingWorkspaceNote(StringView name) {
   const Session& session = Session::Current();
   const String& missing = session.MissingWorkspace();
   if (missing.empty() && !session.HasNoWorkspaceGiven()) return {};
-  if (name.empty() || name.starts_with(u'/') || PathIsURL(name) || PathExists(name)) return {};
+  if (!CouldBeInWorkspace(name) || PathExists(name)) return {};
   if (missing.empty()) return u" No workspace was given: name one with --workspace or TRELLION_WORKSPACE.";
   return Concat(u" The workspace \"", missing, u"\" does not exist.");
+}
+
+String MissingPlaceNote(const GPParameter& parameter) {
+  IGPValue& value = *parameter.value;
+  const bool is_folder = As<IDEFolder>(&value) != nullptr;
+  if (!is_folder && !As<IDEWorkspace>(&value) && !As<IDEFeatureDataset>(&value)) return {};
+  const String name = value.GetAsText();
+  if (name.empty() || PathIsURL(name) || PathExists(name)) return {};
+  if (is_folder) return Format(u" The folder \"%s\" does not exist: make it first.", name);
+
+  // A run makes the workspace that it is given where that is missing, and keeps it once it has written there.
+  const auto made_as_workspace = [&](StringView kind) {
+    return Format(u" The %s does not exist: a run makes its workspace where that is missing, so give it as the "
+                  u"workspace as well, with --workspace %s.",
+                  kind, name);
+  };
+  const StringView geodatabase = GeodatabaseOnTheWay(name);
+  if (geodatabase.empty()) {
+    // A name such as "Transport" may mean a feature dataset in the workspace, whose own note tells where it was sought.
+    const bool could_be_inside = As<IGPCompositeDataType>(parameter.type) || As<IDEFeatureDataset>(&value);
+    if (could_be_inside && CouldBeInWorkspace(name)) return {};
+    if (parameter.domain.geodatabase_only)
+      return Format(u" It must be a geodatabase, a folder whose name ends in .gdb, such as %s.gdb.", name);
+    return made_as_workspace(u"folder");
+  }
+  if (geodatabase.size() == name.size()) return made_as_workspace(u"geodatabase");
+  // A feature dataset is made by copying a class into it, which makes its geodatabase as well.
+  const String copy = Format(u"`trellion copy streets.geojson %s/Streets`", name);
+  if (!PathExists(geodatabase))
+    return Format(u" The geodatabase \"%s\" does not exist. A copy into the feature dataset makes both, as %s does.",
+                  geodatabase, copy);
+  return Format(u" The geodatabase \"%s\" has no feature dataset \"%s\". Give the geodatabase itself, or make the "
+                u"feature dataset by copying a class into it, as %s does.",
+                geodatabase, name.substr(geodatabase.size() + 1), copy);
 }
 
 String NearestLayerNames(StringView name) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/geoprocessing/data_lookup.h"
+#include "host/geoprocessing/messages.h"
 #include "host/geoprocessing/session.h"
 
 namespace trellion {
@@ -55,8 +56,12 @@ bool LacksValue(const GPParameter& parameter) {
 GPMessage CheckInput(const GPParameters& parameters, const GPParameter& input) {
   if (LacksValue(input)) return CheckPresence(input);
   ComPtr<IGPValue> decoded;
-  if (const HRESULT result = DecodeData(*input.value, &decoded); FAILED(result))
-    return NotAvailable(input.display_name, input.Text(), result);
+  if (const HRESULT result = DecodeData(*input.value, &decoded); FAILED(result)) {
+    GPMessage missing = NotAvailable(input.display_name, input.Text(), result);
+    const String note = missing.code == message::kDoesNotExist ? MissingPlaceNote(input) : u"";
+    if (!note.empty()) missing.text = MessageText(missing.code, missing.inserts) + note;
+    return missing;
+  }
   if (GPMessage problem = input.type->ValidateValue(*decoded, &input.domain); !problem.IsEmpty()) return problem;
   return As<IGPField>(decoded) ? CheckField(parameters, input) : GPMessage();
 }

@@ -872,6 +872,46 @@ TEST_F(Command, ANameThatFindsNothingWithoutAWorkspaceSaysThatNoneWasGiven) {
   EXPECT_THAT(absolute.err, Not(HasSubstr("workspace"))) << absolute;
 }
 
+// A place to write that does not exist is told of as such, with how to make it where the parameter admits what would
+// be made; a file that the user named is not told of a workspace, which it could not have been in.
+TEST_F(Command, AMissingPlaceToWriteSaysWhatIsMissingAndHowToMakeIt) {
+  host_.options.workspace.clear();
+  unsetenv("TRELLION_WORKSPACE");
+  host_.Write(u"mill.geojson", R"({"type": "Point", "coordinates": [9, 50]})");
+  ASSERT_EQ(Run({u"copy", u"mill.geojson", u"town.gdb/Mills"}).status, 0);
+  const std::pair<StringArray, std::string> cases[] = {
+      {{u"run", u"DissolveNetwork", u"out_workspace_location=new.gdb"},
+       "\"new.gdb\" does not exist or is not supported. The geodatabase does not exist: a run makes its workspace "
+       "where that is missing, so give it as the workspace as well, with --workspace new.gdb.\n"},
+      {{u"run", u"SolveVehicleRoutingProblem", u"output_workspace_location=out"},
+       "\"out\" does not exist or is not supported. It must be a geodatabase, a folder whose name ends in .gdb, such "
+       "as out.gdb.\n"},
+      {{u"run", u"CreateTurnFeatureClass", u"out_location=town.gdb/Turns", u"out_feature_class_name=T"},
+       "The geodatabase \"town.gdb\" has no feature dataset \"Turns\". Give the geodatabase itself, or make the "
+       "feature dataset by copying a class into it, as `trellion copy streets.geojson town.gdb/Turns/Streets` does.\n"},
+      {{u"run", u"CreateTurnFeatureClass", u"out_location=new.gdb/Turns", u"out_feature_class_name=T"},
+       "The geodatabase \"new.gdb\" does not exist. A copy into the feature dataset makes both, as `trellion copy "
+       "streets.geojson new.gdb/Turns/Streets` does.\n"},
+      {{u"run", u"UpdateTrafficData", u"traffic_data_output_folder=traffic"},
+       "\"traffic\" does not exist or is not supported. The folder \"traffic\" does not exist: make it first.\n"},
+      {{u"copy", u"missing.geojson", u"out.gdb/T"}, "error: \"missing.geojson\" does not exist.\n"},
+      {{u"describe", u"town.gdb/Roads"}, "error: \"town.gdb/Roads\" does not exist.\n"},
+      {{u"run", u"PlanGPSTrip", u"vehicle=CAR", u"places=stops.csv"}, "\"stops.csv\" does not exist or is not supported.\n"},
+  };
+  for (const auto& [arguments, told] : cases) {
+    const CommandResult result = Run(arguments);
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_THAT(result.err, HasSubstr(told)) << result;
+    EXPECT_THAT(result.err, Not(HasSubstr("No workspace was given"))) << result;
+  }
+  // What the note says to do makes the place.
+  EXPECT_EQ(Run({u"run", u"CreateTurnFeatureClass", u"out_location=new.gdb", u"out_feature_class_name=Turns",
+                 u"--workspace", u"new.gdb"})
+                .status,
+            0);
+  EXPECT_EQ(Run({u"describe", u"new.gdb/Turns"}).status, 0);
+}
+
 /// Each file in a folder, with what it holds.
 std::map<std::string, std::string> FilesIn(StringView folder) {
   std::map<std::string, std::string> files;
