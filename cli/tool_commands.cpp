@@ -142,6 +142,13 @@ void PrintToolHelp(const IGPFunction2& tool, const std::vector<ParameterHelp>& p
   for (const ParameterHelp& help : parameters) PrintParameter(tool.Name(), help);
 }
 
+/// A name that is no tool, given to `help` or to `run`, gets the nearest names and where the lists are. It may be a
+/// command misspelt as well as a tool, so both lists are pointed to.
+int RefuseUnknownTool(const CommandContext& context, HRESULT found) {
+  return ReportMisuse(context.json, Concat(DescribeFailure(found), u" `trellion list` shows the tools, and "
+                                                                   u"`trellion --help` the commands."));
+}
+
 }  // namespace
 
 int ListTools(const CommandContext& context) {
@@ -166,10 +173,7 @@ int ListTools(const CommandContext& context) {
 
 int ExplainTool(const CommandContext& context, StringView name) {
   ComPtr<IGPFunction2> tool;
-  // The subject may be a command misspelt as well as a tool, so both lists are pointed to.
-  if (const HRESULT found = CreateTool(name, &tool); FAILED(found))
-    return ReportMisuse(context.json, Concat(DescribeFailure(found), u" `trellion list` shows the tools, and "
-                                                                     u"`trellion --help` the commands."));
+  if (const HRESULT found = CreateTool(name, &tool); FAILED(found)) return RefuseUnknownTool(context, found);
   GPParameters parameters;
   if (const HRESULT listed = tool->get_ParameterList(&parameters); FAILED(listed))
     return ReportResult(context.json, listed);
@@ -189,6 +193,8 @@ int ExplainTool(const CommandContext& context, StringView name) {
 }
 
 int RunToolCommand(const CommandContext& context, StringView name, StringArray arguments) {
+  ComPtr<IGPFunction2> tool;
+  if (const HRESULT found = CreateTool(name, &tool); FAILED(found)) return RefuseUnknownTool(context, found);
   ToolRun run = RunTool({String(name), std::move(arguments), context.options, context.cancel, PrintMessage});
   // What the files that the tool read changed of their values, which no message of the tool tells.
   for (String& warning : gdb::TakeReadWarnings()) {
