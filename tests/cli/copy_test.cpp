@@ -917,12 +917,13 @@ TEST_F(CopyTest, ALineOrRingWithTooFewPointsIsRefusedWhereverItIsRead) {
   ASSERT_TRUE(Succeeded(CreateRecordSet({ObjectIdField(), ShapeField({GeometryType::Polyline, Epsg(kWgs84)})}, &held)));
   ASSERT_TRUE(Succeeded(InsertRows(*held, {{MakeGeometry(LineShape({{9, 49}, {9, 50}}), Epsg(kWgs84).Get())},
                                            {MakeGeometry(LineShape({{9, 49}}), Epsg(kWgs84).Get())}})));
-  for (const auto& [file, row] : {std::pair{u"held.shp", u"1"}, {u"held.gpkg", u"2"}}) {
+  // The second row is a shapefile's record 2, counted as the user counts them, and the GeoPackage's feature 2, by its ID.
+  for (const auto& [file, row] : {std::pair{u"held.shp", u"record 2"}, {u"held.gpkg", u"feature 2"}}) {
     SCOPED_TRACE(ToUtf8(file));
     ASSERT_TRUE(Succeeded(CopyTable(*held, {}, PathTo(file), {}, &report_)));
     const HRESULT copied = Copy(file, u"city.gdb/Held", {.overwrite = true});
     EXPECT_THAT(ToUtf8(DescribeFailure(copied)),
-                testing::HasSubstr(ToUtf8(Concat(u"Cannot read feature ", row, u" of \"", PathTo(file),
+                testing::HasSubstr(ToUtf8(Concat(u"Cannot read ", row, u" of \"", PathTo(file),
                                                  u"\". Its shape is a line of a single point in part 1"))));
   }
 }

@@ -16,7 +16,7 @@ ReadNotes::~ReadNotes() {
 }
 
 void ReadNotes::Note(std::int64_t id, const String& what) {
-  if (++count_ <= kMostNotesPerFile && notes_) notes_->push_back(Format(u"Feature %s of \"%s\": %s", id, file_, what));
+  if (++count_ <= kMostNotesPerFile && notes_) notes_->push_back(Format(u"%s %s of \"%s\": %s", row_, id, file_, what));
 }
 
 void ReadNotes::NoteOfFile(const String& what) {

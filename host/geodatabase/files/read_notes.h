@@ -11,8 +11,9 @@ namespace trellion::gdb {
 /// The notes of one file, a few of them when many values changed, and one that counts the rest.
 class ReadNotes {
  public:
-  /// `done` says what was done to the values: they were read, or written.
-  ReadNotes(StringView file, StringArray* notes, StringView done = u"read") : file_(file), notes_(notes), done_(done) {}
+  /// `done` says what was done to the values: they were read, or written. `row` names a row: a feature, or a record.
+  ReadNotes(StringView file, StringArray* notes, StringView done = u"read", StringView row = u"Feature")
+      : file_(file), notes_(notes), done_(done), row_(row) {}
   ReadNotes(const ReadNotes&) = delete;
   ReadNotes& operator=(const ReadNotes&) = delete;
   ~ReadNotes();
@@ -25,6 +26,7 @@ class ReadNotes {
   const String file_;
   StringArray* notes_;
   const String done_;
+  const String row_;
   std::size_t count_ = 0;
 };
 

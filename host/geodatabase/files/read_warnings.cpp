@@ -416,6 +416,13 @@ String WideIntegerNote(const String& field, const String& value) {
                 field, value);
 }
 
+// A real as a message shows it, in words where it is no finite number.
+String RealText(double real) {
+  if (std::isnan(real)) return u"NaN";
+  if (std::isinf(real)) return real > 0 ? u"infinity" : u"minus infinity";
+  return ToString(real);
+}
+
 String BeyondDoubles(const String& field, double infinite) {
   return Format(u"the value of \"%s\" lies outside the range of double-precision numbers, and was read as %s.", field,
                 infinite > 0 ? u"infinity" : u"minus infinity");
@@ -678,7 +685,7 @@ std::string_view WrittenDbaseValues::Record(std::int64_t record) {
   record_number_ = -1;
   if (!table_ || record_size_ <= 0) return {};
   // Records are mostly read one after the other, which the stream then reads ahead without seeking.
-  const std::int64_t offset = header_size_ + record * record_size_;
+  const std::int64_t offset = header_size_ + (record - 1) * record_size_;
   if (offset != position_) table_.seekg(offset);
   record_.resize(static_cast<std::size_t>(record_size_));
   table_.read(record_.data(), static_cast<std::streamsize>(record_.size()));
@@ -735,14 +742,16 @@ void NoteChangedDbaseNumbers(const OGRFeature& feature, std::int64_t record, std
     if (!feature.IsFieldSetAndNotNull(i) || !written.IsNumeric(i)) continue;
     const std::string_view value = written.Value(record, i);
     const bool is_number = IsDecimalNumber(value);
+    const String name = FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef());
+    const double real = feature.GetFieldAsDouble(i);
+    // A real beyond the range of doubles is read as infinite.
+    if (is_number && !integer && std::isinf(real)) notes.Note(record, BeyondDoubles(name, real));
     if (value.empty() || (is_number && (!integer || IsWrittenAs(value, feature.GetFieldAsInteger64(i))))) continue;
     if (IsWideInteger(value)) continue;
     // A real that is that very integer, such as 1.0, is read without a change.
     const std::optional<double> number = is_number ? WrittenNumber(value) : std::nullopt;
     if (number && *number == static_cast<double>(feature.GetFieldAsInteger64(i))) continue;
-    const String name = FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef());
-    const String read = integer ? ToString(std::int64_t{feature.GetFieldAsInteger64(i)})
-                                : ToString(feature.GetFieldAsDouble(i));
+    const String read = integer ? ToString(std::int64_t{feature.GetFieldAsInteger64(i)}) : RealText(real);
     notes.Note(record, is_number ? Format(u"the value of \"%s\", \"%s\", is not written as an integer, which the "
                                           u"field holds, and was read as %s.",
                                           name, FromUtf8(value), read)

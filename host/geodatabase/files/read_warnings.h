@@ -115,7 +115,8 @@ class WrittenDbaseValues {
  public:
   explicit WrittenDbaseValues(StringView file) : file_(file) {}
 
-  /// The value of `field` in `record`, both counted from 0, without the blanks around it; empty where there is none.
+  /// The value of `field`, counted from 0, in `record`, counted from 1, without the blanks around it; empty where there
+  /// is none.
   /// Reads the layout of the file when first asked.
   std::string Find(std::int64_t record, int field);
   /// The same, valid until another record is read.
@@ -154,8 +155,8 @@ void KeepDbaseValuesAsWritten(const OGRFeature& feature, std::int64_t record, st
                               ReadNotes& notes);
 
 /// Notes each number of a dBASE table whose fields from `first` on are those of `feature`, that GDAL read as
-/// another than the file writes: a text that is no number, which it reads as far as it makes one, and a real in a field
-/// of integers, which it cuts. Those that the row keeps as written, as text, are left alone, and so are integers beyond
+/// another than the file writes: a text that is no number, which it reads as far as it makes one, a real in a field
+/// of integers, which it cuts, and a real beyond the range of doubles, which it reads as infinite. Those that the row keeps as written, as text, are left alone, and so are integers beyond
 /// the 64-bit range, which are told of as such.
 void NoteChangedDbaseNumbers(const OGRFeature& feature, std::int64_t record, std::int32_t first,
                              const FieldDefs& fields, WrittenDbaseValues& written, ReadNotes& notes);

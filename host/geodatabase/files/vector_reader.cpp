@@ -515,10 +515,23 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
   return S_OK;
 }
 
+// The number by which a message names a row of a file that the object ID `id` reads: a shapefile's or a dBASE table's
+// record by its place, counted from 1 as the user counts them, where its object IDs count from 0 as GDAL's do; any
+// other's feature by its ID.
+std::int64_t RowNumber(StringView file, std::int64_t id) { return IsFolderTable(file) ? id + 1 : id; }
+
+String RowName(StringView file, std::int64_t id) {
+  return Format(u"%s %s", IsFolderTable(file) ? u"record" : u"feature", RowNumber(file, id));
+}
+
 class LayerReader final : public FeatureReader {
  public:
   LayerReader(StringView file, StringArray* changed)
-      : file_(file), notes_(file, changed), gdal_warnings_(file, changed), written_(file), dbase_(file) {}
+      : file_(file),
+        notes_(file, changed, u"read", IsFolderTable(file) ? u"Record" : u"Feature"),
+        gdal_warnings_(file, changed),
+        written_(file),
+        dbase_(file) {}
 
   HRESULT Open(StringView layer_name) {
     RETURN_IF_FAILED(CheckFolderTableRows(file_));
@@ -551,9 +564,10 @@ class LayerReader final : public FeatureReader {
     if (ReadIsCancelled()) return CancelledRead();
     if (GdalHasFailed()) return GdalFailure(u"read", file_);
     if (!feature) return S_FALSE;
-    const std::int64_t number = has_ids_ ? feature->GetFID() : ++count_;
+    const std::int64_t object_id = has_ids_ ? feature->GetFID() : ++count_;
+    const std::int64_t number = RowNumber(file_, object_id);
     HRESULT result =
-        std::in_range<ObjectId>(number) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
+        std::in_range<ObjectId>(object_id) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
     if (SUCCEEDED(result) && is_delimited_) result = ReadAsWritten(*feature);
     if (SUCCEEDED(result) && untyped_) result = KeepAsWritten(*feature, row);
     if (SUCCEEDED(result) && untyped_ && !types_file_.empty())
@@ -566,13 +580,15 @@ class LayerReader final : public FeatureReader {
       KeepClampedIntegers(*feature, number, FirstAttribute(row.Fields()), is_json_ ? &written_ : nullptr,
                           [&](int field) { return WrittenInFile(number, field); }, row, notes_);
     }
-    if (SUCCEEDED(result) && is_text_) NoteInfiniteReals(*feature, number, notes_);
+    // A dBASE table's numbers are told of above, where "inf" is no number written.
+    if (SUCCEEDED(result) && is_text_ && !is_dbase_) NoteInfiniteReals(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteChangedTimes(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteImpossibleDates(*feature, number);
     if (SUCCEEDED(result)) NoteUnfitNumbers(*feature, number, row.Fields());
-    if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(number));
-    return Failure(result, Format(u"Cannot read feature %s of \"%s\". %s", number, file_, DescribeFailure(result)));
+    if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(object_id));
+    return Failure(result, Format(u"Cannot read %s of \"%s\". %s", RowName(file_, object_id), file_,
+                                  DescribeFailure(result)));
   }
 
   /// The next feature of the layer, of which GDAL tells the changes that it made.
@@ -706,7 +722,7 @@ HRESULT ReadLayerRows(StringView file, StringView layer_name, const FieldDefs& f
     const HRESULT read = reader->Next(*row, &id);
     if (read != S_OK) return FAILED(read) ? read : S_OK;
     if (const HRESULT taken = take(*row, id); FAILED(taken)) {
-      return Failure(taken, Format(u"Cannot read feature %s of \"%s\". %s", id, file, DescribeFailure(taken)));
+      return Failure(taken, Format(u"Cannot read %s of \"%s\". %s", RowName(file, id), file, DescribeFailure(taken)));
     }
   }
 }

@@ -114,7 +114,7 @@ TEST_F(FilesTest, AnIntegerOfADbaseTableIsReadAsItIsWrittenWhereADoubleWouldRoun
       {u"ten.dbf", FieldType::Double, "2147483648,7", 2},
       {u"ends.dbf", FieldType::Text, "9223372036854775807,-9223372036854775808,1", 3},
       {u"huge.dbf", FieldType::Text, "-5,99999999999999999999,null,1.5", 4,
-       {Concat(u"Feature 1 of \"", PathTo(u"huge.dbf"),
+       {Concat(u"Record 2 of \"", PathTo(u"huge.dbf"),
                u"\": the value of \"N\", 99999999999999999999, lies outside the range of 64-bit integers, so the field "
                u"is read as text.")}},
   };
@@ -138,7 +138,7 @@ TEST_F(FilesTest, AnIntegerOfADbaseTableIsReadAsItIsWrittenWhereADoubleWouldRoun
 
 TEST_F(FilesTest, ANumberOfADbaseTableThatGdalReadsAsAnotherIsTold) {
   // GDAL reads as much of a text as makes a number, 0 where none does, and cuts a real in a field of integers; blanks,
-  // a sign and a real that is an integer change nothing.
+  // a sign and a real that is an integer change nothing. Each is told once, by its record, counted from 1.
   const struct {
     StringView file;
     std::string table;
@@ -147,17 +147,20 @@ TEST_F(FilesTest, ANumberOfADbaseTableThatGdalReadsAsAnotherIsTold) {
   } cases[] = {
       {u"integers.dbf", DbaseNumbers(6, {"abc", "12abc", "1.5", "1e3", "  +7", "1.0", "-", "", "-3"}),
        "0,12,1,1,7,1,0,null,-3",
-       {{0, u"\"abc\", is not a number, and was read as 0."},
-        {1, u"\"12abc\", is not a number, and was read as 12."},
-        {2, u"\"1.5\", is not written as an integer, which the field holds, and was read as 1."},
-        {3, u"\"1e3\", is not written as an integer, which the field holds, and was read as 1."},
-        {6, u"\"-\", is not a number, and was read as 0."}}},
-      {u"reals.dbf", DbaseNumbers(8, {"1.5x", "1,5", "2.25", "1e2", ".", "-0.5", "-1e999"}, 2),
-       "1.5,1,2.25,100,0,-0.5,-inf",
-       {{0, u"\"1.5x\", is not a number, and was read as 1.5."},
-        {1, u"\"1,5\", is not a number, and was read as 1."},
-        {4, u"\".\", is not a number, and was read as 0."},
-        {6, u" lies outside the range of double-precision numbers, and was read as minus infinity."}}},
+       {{1, u"\"abc\", is not a number, and was read as 0."},
+        {2, u"\"12abc\", is not a number, and was read as 12."},
+        {3, u"\"1.5\", is not written as an integer, which the field holds, and was read as 1."},
+        {4, u"\"1e3\", is not written as an integer, which the field holds, and was read as 1."},
+        {7, u"\"-\", is not a number, and was read as 0."}}},
+      {u"reals.dbf", DbaseNumbers(8, {"1.5x", "1,5", "2.25", "1e2", ".", "-0.5", "-1e999", "inf", "-inf", "1e999"}, 2),
+       "1.5,1,2.25,100,0,-0.5,-inf,inf,-inf,inf",
+       {{1, u"\"1.5x\", is not a number, and was read as 1.5."},
+        {2, u"\"1,5\", is not a number, and was read as 1."},
+        {5, u"\".\", is not a number, and was read as 0."},
+        {7, u" lies outside the range of double-precision numbers, and was read as minus infinity."},
+        {8, u"\"inf\", is not a number, and was read as infinity."},
+        {9, u"\"-inf\", is not a number, and was read as minus infinity."},
+        {10, u" lies outside the range of double-precision numbers, and was read as infinity."}}},
   };
   for (const auto& [file, table, read, changed] : cases) {
     SCOPED_TRACE(ToUtf8(file));
@@ -165,7 +168,7 @@ TEST_F(FilesTest, ANumberOfADbaseTableThatGdalReadsAsAnotherIsTold) {
     EXPECT_EQ(FileColumn(file, u"N"), read);
     StringArray warnings;
     for (const auto& [record, what] : changed) {
-      warnings.push_back(Format(u"Feature %d of \"%s\": the value of \"N\"%s%s", record, PathTo(file),
+      warnings.push_back(Format(u"Record %d of \"%s\": the value of \"N\"%s%s", record, PathTo(file),
                                 what.starts_with(u' ') ? u"" : u", ", what));
     }
     EXPECT_THAT(gdb::TakeReadWarnings(), testing::ElementsAreArray(warnings));
@@ -178,21 +181,21 @@ TEST_F(FilesTest, ADateThatTheCalendarHasNotIsReadAsNoneWithAWarning) {
   const struct {
     StringView file;
     std::string bytes;
-    StringView feature;
+    StringView row;
     StringView written;
   } cases[] = {
-      {u"dates.csv", "D,K\n2020-02-28,1\n2020-02-30,2\n", u"2", u"2020-02-30"},
-      {u"dates.dbf", DbaseTable('D', 8, {"20200228", "20200230"}), u"1", u"20200230"},
+      {u"dates.csv", "D,K\n2020-02-28,1\n2020-02-30,2\n", u"Feature 2", u"2020-02-30"},
+      {u"dates.dbf", DbaseTable('D', 8, {"20200228", "20200230"}), u"Record 2", u"20200230"},
       {u"dates.geojson", R"({"type": "FeatureCollection", "features": [
          {"type": "Feature", "properties": {"D": "2020-02-28"}, "geometry": null},
          {"type": "Feature", "properties": {"D": "2020-02-30"}, "geometry": null}]})",
-       u"2", u"2020-02-30"},
+       u"Feature 2", u"2020-02-30"},
   };
-  for (const auto& [file, bytes, feature, written] : cases) {
+  for (const auto& [file, bytes, row, written] : cases) {
     SCOPED_TRACE(ToUtf8(file));
     ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), bytes)));
     EXPECT_EQ(FileColumn(file, u"D"), "2020-02-28T00:00:00,null");
-    const String warning = Concat(u"Feature ", feature, u" of \"", PathTo(file), u"\": the value of \"D\", \"", written,
+    const String warning = Concat(row, u" of \"", PathTo(file), u"\": the value of \"D\", \"", written,
                                   u"\", is not a date, and was read as none.");
     EXPECT_THAT(gdb::TakeReadWarnings(), testing::ElementsAre(warning));
   }
