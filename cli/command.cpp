@@ -99,6 +99,9 @@ const CLI::Validator kNotAnOption(
     [](const std::string& value) { return value.starts_with("--") ? std::string(kOptionForValue) : std::string(); },
     "", "NOT_AN_OPTION");
 
+/// How the parser tells of a value after a flag that refuses one, after the flag's name.
+constexpr std::string_view kValueOfFlag = " was given a disallowed flag override";
+
 class CommandLine {
  public:
   CommandLine() {
@@ -144,6 +147,7 @@ class CommandLine {
         ->check(kNamesSomething)
         ->check(kNotAnOption);
     properties_->add_flag("--location-fields", location_fields_, "With --field-mappings, map the location fields too");
+    RefuseValuesOfFlags();
     ListSharedOptions();
   }
 
@@ -210,6 +214,10 @@ class CommandLine {
 
   String Explain(const CLI::ParseError& error) {
     const std::string_view what = error.what();
+    if (what.ends_with(kValueOfFlag)) {
+      const String flag = u"--" + FromUtf8(what.substr(0, what.size() - kValueOfFlag.size()));
+      return Format(u"%s takes no value: give it alone, without \"=\" and what follows.", flag);
+    }
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) || what.ends_with(kOptionForValue))
       return ExplainMissingValue(what);
     if (!app_.get_subcommands().empty() || app_.remaining().empty()) return FromUtf8(error.what()) + u".";
@@ -236,6 +244,15 @@ class CommandLine {
     const bool found = SUCCEEDED(StartHost()) && SUCCEEDED(CreateTool(name, &tool));
     ClearErrorInfo();
     return found;
+  }
+
+  /// The parser takes a value after a flag, as in --overwrite=3, and reads any number but 0 as true without a word.
+  void RefuseValuesOfFlags() {
+    std::vector<CLI::App*> commands = app_.get_subcommands(nullptr);
+    commands.push_back(&app_);
+    for (CLI::App* command : commands)
+      for (CLI::Option* option : command->get_options([](const CLI::Option*) { return true; }))
+        if (option->get_expected_max() == 0) option->disable_flag_override();
   }
 
   static constexpr std::size_t kDescriptionColumn = 31;  // Counting the line's break.

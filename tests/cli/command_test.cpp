@@ -206,6 +206,11 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
       {{u"describe", u"x", u"--workspace="}, "--workspace needs a value after it"},
       {{u"describe", u"x", u"--workspace", u"--overwrite"}, "--workspace needs a value after it"},
       {{u"properties", u"Route/Stops", u"--field-mappings"}, "--field-mappings needs a value after it"},
+      {{u"list", u"--overwrite=3"}, "--overwrite takes no value: give it alone, without \"=\" and what follows."},
+      {{u"copy", u"a", u"b", u"--append=5"}, "--append takes no value"},
+      {{u"properties", u"Route", u"--directions=no"}, "--directions takes no value"},
+      {{u"list", u"--verbose=0"}, "--verbose takes no value"},
+      {{u"--version=2"}, "--version takes no value"},
   };
   for (auto [arguments, hint] : cases) {
     arguments.push_back(u"--json");
