@@ -34,9 +34,9 @@ void ValueRows::AddRowLike(const ValueRows& model) {
   values_.insert(values_.end(), model.values_.begin(), model.values_.begin() + columns_);
   for (std::size_t column = first; column < values_.size(); ++column) {
     Value& value = values_[column];
-    if (value.kind != Kind::Text && value.kind != Kind::Blob) continue;
+    if (value.Type() != Kind::Text && value.Type() != Kind::Blob) continue;
     const std::size_t start = std::exchange(value.start, bytes_.size());
-    bytes_.append(model.bytes_, start, value.size);
+    bytes_.append(model.bytes_, start, value.Size());
   }
 }
 
@@ -46,26 +46,26 @@ bool ValueRows::CountsOn(std::size_t row, int column) const {
   };
   const Value& value = at(row);
   const Value& before = at(row - 1);
-  return value.kind == Kind::Integer && before.kind == Kind::Integer && value.integer == before.integer + 1;
+  return value.Type() == Kind::Integer && before.Type() == Kind::Integer && value.integer == before.integer + 1;
 }
 
 void ValueRows::Bind(int parameter, std::nullptr_t) { At(parameter) = {}; }
 
 void ValueRows::BindAt(std::size_t row, int parameter, std::int64_t value) {
   Value& at = values_[row * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(parameter - 1)];
-  at.kind = Kind::Integer;
+  at.Set(Kind::Integer);
   at.integer = value;
 }
 
 void ValueRows::Bind(int parameter, std::int64_t value) {
   Value& at = At(parameter);
-  at.kind = Kind::Integer;
+  at.Set(Kind::Integer);
   at.integer = value;
 }
 
 void ValueRows::Bind(int parameter, double value) {
   Value& at = At(parameter);
-  at.kind = Kind::Real;
+  at.Set(Kind::Real);
   at.real = value;
 }
 
@@ -77,9 +77,8 @@ void ValueRows::Bind(int parameter, Blob blob) { PutBytes(parameter, Kind::Blob,
 
 void ValueRows::PutBytes(int parameter, Kind kind, std::string_view bytes) {
   Value& at = At(parameter);
-  at.kind = kind;
+  at.Set(kind, bytes.size());
   at.start = bytes_.size();
-  at.size = bytes.size();
   bytes_.append(bytes);
 }
 
@@ -88,7 +87,7 @@ void ValueRows::BindTo(Statement& statement, std::size_t row, int offset) const 
   for (int column = 0; column < columns_; ++column) {
     const Value& value = values[column];
     const int parameter = offset + column + 1;
-    switch (value.kind) {
+    switch (value.Type()) {
       case Kind::Null:
         statement.Bind(parameter, nullptr);
         break;
@@ -99,10 +98,10 @@ void ValueRows::BindTo(Statement& statement, std::size_t row, int offset) const 
         statement.Bind(parameter, value.real);
         break;
       case Kind::Text:
-        statement.BindKept(parameter, {bytes_.data() + value.start, value.size}, false);
+        statement.BindKept(parameter, {bytes_.data() + value.start, value.Size()}, false);
         break;
       case Kind::Blob:
-        statement.BindKept(parameter, {bytes_.data() + value.start, value.size}, true);
+        statement.BindKept(parameter, {bytes_.data() + value.start, value.Size()}, true);
         break;
     }
   }
@@ -110,7 +109,7 @@ void ValueRows::BindTo(Statement& statement, std::size_t row, int offset) const 
 
 void ValueRows::ResultTo(sqlite3_context* context, std::size_t row, int column) const {
   const Value& value = values_[row * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column)];
-  switch (value.kind) {
+  switch (value.Type()) {
     case Kind::Null:
       return sqlite3_result_null(context);
     case Kind::Integer:
@@ -118,9 +117,9 @@ void ValueRows::ResultTo(sqlite3_context* context, std::size_t row, int column) 
     case Kind::Real:
       return sqlite3_result_double(context, value.real);
     case Kind::Text:
-      return sqlite3_result_text64(context, bytes_.data() + value.start, value.size, SQLITE_STATIC, SQLITE_UTF8);
+      return sqlite3_result_text64(context, bytes_.data() + value.start, value.Size(), SQLITE_STATIC, SQLITE_UTF8);
     case Kind::Blob:
-      return sqlite3_result_blob64(context, bytes_.data() + value.start, value.size, SQLITE_STATIC);
+      return sqlite3_result_blob64(context, bytes_.data() + value.start, value.Size(), SQLITE_STATIC);
   }
 }
 

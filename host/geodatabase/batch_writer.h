@@ -59,15 +59,26 @@ class ValueRows {
 
  private:
   enum class Kind : std::uint8_t { Null, Integer, Real, Text, Blob };
+  /// Sixteen bytes, as a large batch holds millions and the writer reads each once: the kind shares a word with the
+  /// size of a text or blob, which no memory could hold were it to reach the kind's bits.
   struct Value {
-    Kind kind = Kind::Null;
-    std::size_t size = 0;
+    static constexpr int kKindShift = 56;
+    static constexpr std::uint64_t kSizeMask = (std::uint64_t{1} << kKindShift) - 1;
+
     union {
       std::int64_t integer = 0;
       double real;
       std::size_t start;
     };
+    std::uint64_t kind_and_size = 0;
+
+    Kind Type() const { return static_cast<Kind>(kind_and_size >> kKindShift); }
+    std::size_t Size() const { return kind_and_size & kSizeMask; }
+    void Set(Kind kind, std::size_t size = 0) {
+      kind_and_size = std::uint64_t{static_cast<std::uint8_t>(kind)} << kKindShift | (size & kSizeMask);
+    }
   };
+  static_assert(sizeof(Value) == 16);
 
   Value& At(int parameter) { return values_[values_.size() - static_cast<std::size_t>(columns_ - parameter + 1)]; }
   void PutBytes(int parameter, Kind kind, std::string_view bytes);
