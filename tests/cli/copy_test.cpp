@@ -613,6 +613,8 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
        u"one value."},
       {u"stray.csv", "ID,Name\n1,\"a\nb\"\n2,ab\"c\n3,\"x\"\n4,y\n"s, u"the value that begins on line 4 holds a quote"},
       {u"unclosed.tsv", "ID\tName\n1\t\"abc\n2\t\"def\"\n3\tx\n"s, u"the value that begins on line 2 holds a quote"},
+      // Lines may end in a CR alone.
+      {u"carriage.csv", "ID,Name\r1,a\r2,\"b\r3,c\r"s, u"the value that begins on line 3 holds a quote"},
       {u"lines.json", R"({"type": "Feature", "properties": {}, "geometry": null}{"type": "Feature", "properties": {},
         "geometry": null})",
        u"it holds 2 features, of which only 1 can be read."},
@@ -656,6 +658,38 @@ TEST_F(CopyTest, AQuoteWithinAValueOfADelimitedTextIsTold) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"fine.csv"), "ID,Name\n1, \"a\" \n2,\"b\"\"c\"\n5,\"\"\r\n")));
   ASSERT_TRUE(Succeeded(Copy(u"fine.csv", u"city.gdb/F")));
   for (const String& warning : report_.warnings) EXPECT_EQ(warning.find(u"quote within"), String::npos) << ToUtf8(warning);
+}
+
+TEST_F(CopyTest, LineBreaksOfADelimitedTextAreReadAsWritten) {
+  // GDAL ends a line at a CR LF, an LF CR, or a CR or an LF alone, and joins the lines of a quoted value with an LF.
+  const struct {
+    StringView file;
+    std::string bytes;
+    std::string names;
+    StringView warning;
+  } cases[] = {
+      {u"breaks.csv", "ID,Name,N\r\n1,\"a\r\nb\",1\r\n2,\"c\r\rd\n\re\n\",2\r\n3,\"x\"\"y\r\nz\",3\r\n4,w,4\r\n",
+       "a\r\nb,c\r\rd\n\re\n,x\"y\r\nz,w"},
+      // Lines that end in a CR alone, as some older programs write them.
+      {u"carriage.tsv", "ID\tName\r1\t\"a\r\nb\"\r2\tc\r", "a\r\nb,c"},
+      // A CR alone outside quotes ends the line, and begins another.
+      {u"split.csv", "ID,Name\n1,a\rb\n2,c\n", "a,null,c", u"line 3 holds fewer values than the header names fields"},
+      // Where GDAL names two fields alike, the value of the second cannot be told from the first's.
+      {u"alike.csv", "WKT,Name,Name\r\n\"POINT (1\r\n2)\",\"a\r\nb\",\"c\r\nd\"\r\n", "a\r\nb",
+       u"Feature 1 of \"*\": the value of \"Name\" holds a line break written otherwise than as an LF, such as a CR LF, "
+       u"which was read as an LF."},
+  };
+  for (const auto& [file, bytes, names, warning] : cases) {
+    SCOPED_TRACE(ToUtf8(file));
+    report_.warnings.clear();
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), bytes)));
+    ASSERT_TRUE(Succeeded(Copy(file, u"city.gdb/T", {.overwrite = true})));
+    EXPECT_EQ(ColumnText(*Open(u"city.gdb/T"), u"Name"), names);
+    const String told = ReplaceAll(warning, u"*", PathTo(file));
+    const auto tells = [&](const String& given) { return given.find(told) != String::npos; };
+    EXPECT_TRUE(warning.empty() ? report_.warnings.empty() : std::ranges::any_of(report_.warnings, tells))
+        << ToUtf8(Join(report_.warnings, u"\n"));
+  }
 }
 
 TEST_F(CopyTest, ADelimitedTextOfOneColumnIsReadAndAppendedTo) {

@@ -56,14 +56,43 @@ struct DelimitedScan {
   DelimitedTextNotes told;
 };
 
+// How many bytes of `text` from `at` make a line break as GDAL reads one: a CR LF, an LF CR, or a CR or an LF alone.
+// None where there is no break there.
+std::size_t LineBreakAt(std::string_view text, std::size_t at) {
+  const char c = text[at];
+  if (c != '\r' && c != '\n') return 0;
+  return at + 1 < text.size() && (text[at + 1] == '\r' || text[at + 1] == '\n') && text[at + 1] != c ? 2 : 1;
+}
+
+// A quoted value as it is written, `bytes` with the quotes that GDAL takes for quoting left out, and as GDAL reads it,
+// which it reads line by line and joins with LF.
+std::pair<std::string, std::string> WrittenAndRead(std::string_view bytes) {
+  std::string written, read;
+  bool quoted = false;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] == '"' && !(quoted && at + 1 < bytes.size() && bytes[at + 1] == '"')) {
+      quoted = !quoted;
+      continue;
+    }
+    if (bytes[at] == '"') ++at;
+    const std::size_t line_break = LineBreakAt(bytes, at);
+    written += line_break ? bytes.substr(at, line_break) : bytes.substr(at, 1);
+    read += line_break ? '\n' : bytes[at];
+    at += std::max<std::size_t>(line_break, 1) - 1;
+  }
+  return {std::move(written), std::move(read)};
+}
+
 DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
   DelimitedScan scan;
   StringArray& names = scan.told.header;
   // GDAL reads a quote that is never closed as opening the rest of the file, from the start of the value that holds it:
   // where a stray quote within a value opened it, a quote that was meant to open a later value closes it instead.
-  std::int64_t line = 1, row_line = 1, value_line = 1;
-  std::size_t field = 0;
+  std::int64_t line = 1, row_line = 1, value_line = 1, records = 0;
+  std::size_t field = 0, value_start = 0;
   bool quoted = false, closed_quote = false, in_header = true, has_values = false;
+  // Whether a line break within the quotes of the value is written otherwise than as an LF.
+  bool other_break = false;
   // Whether no more than blanks have come since the value began, or since its quotes closed. GDAL takes a quote
   // anywhere for quoting, and leaves it out: a quote that opens within a value, or a value that goes on after its
   // quotes close, is read otherwise than it is written.
@@ -75,8 +104,13 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
     if (scan.told.stray_quote_lines++ == 0) scan.told.stray_quote_line = line;
   };
   std::string name;
-  const auto end_field = [&] {
+  const auto end_field = [&](std::size_t end) {
     if (in_header) names.push_back(FromUtf8(std::exchange(name, {})));
+    if (other_break && !in_header) {
+      auto [written, read] = WrittenAndRead(bytes.substr(value_start, end - value_start));
+      scan.told.line_breaks.push_back({records + 1, value_line, field, std::move(written), std::move(read)});
+    }
+    other_break = false;
   };
   // GDAL passes over an empty line, and fills the fields that a short one leaves out with none. A last field with no
   // name may be left out, as GDAL writes a file of one column.
@@ -85,9 +119,16 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
     if (!in_header && has_values && field + 1 < needed) {
       if (scan.told.short_lines++ == 0) scan.told.short_line = row_line;
     }
+    if (!in_header && has_values) ++records;
     field = 0, in_header = false, has_values = false;
   };
-  for (const char c : bytes) {
+  const auto lost_value = [&] {
+    if (in_header || field < names.size()) return false;
+    scan.lost = {line, false, false, field};
+    return true;
+  };
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const char c = bytes[at];
     if (c == '\0') {
       scan.lost = {line, true, in_header, field};
       return scan;
@@ -95,8 +136,24 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
     // A quote written twice within quotes is one of the value, which stays open where the first of them opened it.
     const bool doubled = c == '"' && !quoted && closed_quote;
     closed_quote = c == '"' && quoted;
-    const bool blank = c == ' ' || c == '\r';
-    if (!quoted && !doubled && !blank && c != separator && c != '\n') {
+    if (const std::size_t line_break = LineBreakAt(bytes, at)) {
+      if (quoted) {
+        ++line;
+        other_break = other_break || line_break == 2 || c == '\r';
+        if (in_header) name += '\n';
+        if (lost_value()) return scan;
+      } else {
+        end_field(at);
+        end_row();
+        row_line = value_line = ++line;
+        value_start = at + line_break;
+        at_value_start = true, after_quotes = false;
+      }
+      at += line_break - 1;
+      continue;
+    }
+    const bool blank = c == ' ';
+    if (!quoted && !doubled && !blank && c != separator) {
       if (after_quotes || (c == '"' && !at_value_start)) note_stray_quote();
       at_value_start = false;
     }
@@ -104,29 +161,21 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
       quoted = !quoted;
       after_quotes = !quoted;
       has_values = true;
-    } else if (c == '\n' && !quoted) {
-      end_field();
-      end_row();
-      row_line = value_line = ++line;
-      at_value_start = true, after_quotes = false;
     } else if (c == separator && !quoted) {
-      end_field();
+      end_field(at);
       ++field;
       value_line = line;
+      value_start = at + 1;
       has_values = true;
       at_value_start = true, after_quotes = false;
     } else {
-      if (c == '\n') ++line;
-      if (in_header && c != '\r') name += c;
-      has_values = has_values || c != '\r';
-      if (!in_header && !blank && field >= names.size()) {
-        scan.lost = {line, false, false, field};
-        return scan;
-      }
+      if (in_header) name += c;
+      has_values = true;
+      if (!blank && lost_value()) return scan;
     }
   }
   if (quoted) scan.open_quote_line = value_line;
-  end_field();
+  end_field(bytes.size());
   end_row();
   return scan;
 }
@@ -163,13 +212,16 @@ void ForEachDelimitedValue(std::string_view text, char separator, Visit visit) {
   std::string value;
   std::size_t column = 0;
   bool quoted = false;
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    const std::size_t line_break = quoted ? 0 : LineBreakAt(text, at);
     if (c == '"') {
       quoted = !quoted;
-    } else if (!quoted && (c == separator || c == '\n')) {
-      if (!visit(column, std::string_view(value), c == '\n')) return;
+    } else if (c == separator || line_break) {
+      if (!visit(column, std::string_view(value), line_break != 0)) return;
       value.clear();
-      column = c == separator ? column + 1 : 0;
+      column = line_break ? 0 : column + 1;
+      at += std::max<std::size_t>(line_break, 1) - 1;
     } else {
       value += c;
     }
@@ -202,17 +254,18 @@ std::optional<std::pair<std::int64_t, std::int64_t>> IntegerRange(const OGRField
 std::int64_t LineOfRecord(std::string_view text, std::int64_t record) {
   std::int64_t line = 1, records = -1;
   bool quoted = false, at_start = true;
-  for (const char c : text) {
-    if (at_start && c != '\n' && c != '\r') {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (const std::size_t line_break = LineBreakAt(text, at)) {
+      ++line;
+      at_start = !quoted;
+      at += line_break - 1;
+      continue;
+    }
+    if (at_start) {
       at_start = false;
       if (++records == record) return line;
     }
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == '\n') {
-      ++line;
-      at_start = !quoted;
-    }
+    if (text[at] == '"') quoted = !quoted;
   }
   return 0;
 }

@@ -50,6 +50,16 @@ HRESULT CheckFolderTableRows(StringView file);
 /// Whether GDAL reads the file as text in delimited fields, by its extension.
 bool IsDelimitedText(StringView file);
 
+/// A quoted value of a delimited text with a line break written otherwise than as an LF, such as a CR LF, which GDAL
+/// reads as one, as it reads the value line by line and joins the lines with LFs.
+struct WrittenLineBreaks {
+  std::int64_t record = 0;  ///< Counted from 1 after the header, as GDAL counts the features.
+  std::int64_t line = 0;    ///< Where the value begins.
+  std::size_t column = 0;
+  std::string written;  ///< The value as the file writes it, without its quotes.
+  std::string read;     ///< The value as GDAL reads it.
+};
+
 /// What is told of a delimited text as a whole once it is read, found as it is checked.
 struct DelimitedTextNotes {
   StringArray header;            ///< The names of its fields, as the header writes them.
@@ -57,6 +67,7 @@ struct DelimitedTextNotes {
   std::int64_t short_lines = 0;  ///< How many lines have fewer.
   std::int64_t stray_quote_line = 0;   ///< The first line with a quote within a value, where one is.
   std::int64_t stray_quote_lines = 0;  ///< How many lines have one.
+  std::vector<WrittenLineBreaks> line_breaks;  ///< In the order of their records.
 };
 
 /// Fails when a delimited text holds a value that GDAL would lose: a NUL character, at which it ends the line, losing

@@ -570,6 +570,7 @@ class LayerReader final : public FeatureReader {
         std::in_range<ObjectId>(object_id) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
     if (SUCCEEDED(result) && is_delimited_) result = ReadAsWritten(*feature);
     if (SUCCEEDED(result) && untyped_) result = KeepAsWritten(*feature, row);
+    if (SUCCEEDED(result) && is_delimited_) result = KeepLineBreaks(row);
     if (SUCCEEDED(result) && untyped_ && !types_file_.empty())
       NoteValuesOfOtherTypes(*feature, *untyped_, types_file_, number, notes_);
     if (SUCCEEDED(result) && !integer_reals_.empty())
@@ -626,6 +627,39 @@ class LayerReader final : public FeatureReader {
       RETURN_IF_FAILED(row.SetValue(first + text.field, FromUtf8(written->GetFieldAsString(text.field))));
     }
     return S_OK;
+  }
+
+  /// Puts into `row` each quoted value of the record last read that writes a line break otherwise than as an LF, as the
+  /// file writes it, where GDAL read it as text, which it joins by LFs; notes it where the row holds another text than
+  /// the one that GDAL would read, and so cannot be told apart.
+  HRESULT KeepLineBreaks(IRowBuffer& row) {
+    const std::vector<WrittenLineBreaks>& values = source_.DelimitedNotes().line_breaks;
+    const std::int32_t first = FirstAttribute(row.Fields());
+    for (; next_line_breaks_ < values.size() && values[next_line_breaks_].record <= count_; ++next_line_breaks_) {
+      const WrittenLineBreaks& value = values[next_line_breaks_];
+      const int field = FieldOfColumn(value.column);
+      if (value.record < count_ || field < 0 || first + field >= row.Fields().Count()) continue;
+      if (row.Fields()[first + field].type != FieldType::Text) continue;
+      if (row.Text(first + field) == FromUtf8(value.read)) {
+        RETURN_IF_FAILED(row.SetValue(first + field, FromUtf8(value.written)));
+        continue;
+      }
+      notes_.Note(count_, Format(u"the value of \"%s\" holds a line break written otherwise than as an LF, such as a "
+                                 u"CR LF, which was read as an LF.",
+                                 FromUtf8(layer_->GetLayerDefn()->GetFieldDefn(field)->GetNameRef())));
+    }
+    return S_OK;
+  }
+
+  /// The field that GDAL reads from a column of a delimited text: the one in its place where there is a field for each
+  /// column, else the one of its name as GDAL gives it; -1 where there is none, as for a column of shapes.
+  int FieldOfColumn(std::size_t column) const {
+    const OGRFeatureDefn& layout = *layer_->GetLayerDefn();
+    const StringArray& header = source_.DelimitedNotes().header;
+    if (column >= header.size()) return -1;
+    if (std::cmp_equal(layout.GetFieldCount(), header.size())) return static_cast<int>(column);
+    const String name(Trim(header[column]));
+    return layout.GetFieldIndex(name.empty() ? ("field_" + std::to_string(column + 1)).c_str() : ToUtf8(name).c_str());
   }
 
   /// Notes each date of the feature that the calendar has not, which is read as none, as the file writes it where that
@@ -702,6 +736,8 @@ class LayerReader final : public FeatureReader {
   // Whether an integer of a field that it gives a type may not fit that type, which each feature is then checked for.
   bool may_change_integers_ = false;
   std::int64_t count_ = 0;
+  // The first of the delimited text's values with line breaks that is not yet put into a row.
+  std::size_t next_line_breaks_ = 0;
 };
 
 HRESULT OpenFeatureReader(StringView file, StringView layer, StringArray* changed,
