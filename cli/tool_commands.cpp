@@ -145,8 +145,9 @@ void PrintToolHelp(const IGPFunction2& tool, const std::vector<ParameterHelp>& p
 /// A name that is no tool, given to `help` or to `run`, gets the nearest names and where the lists are. It may be a
 /// command misspelt as well as a tool, so both lists are pointed to.
 int RefuseUnknownTool(const CommandContext& context, HRESULT found) {
-  return ReportMisuse(context.json, Concat(DescribeFailure(found), u" `trellion list` shows the tools, and "
-                                                                   u"`trellion --help` the commands."));
+  return ReportMisuse(context.json, Concat(DescribeFailure(found),
+                                           u" `trellion list` shows the tools, and "
+                                           u"`trellion --help` the commands."));
 }
 
 }  // namespace

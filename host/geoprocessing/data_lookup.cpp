@@ -27,8 +27,9 @@ bool CouldBeInWorkspace(StringView name) {
   const StringView leading = last == StringView::npos ? StringView() : name.substr(0, last);
   const StringView own = last == StringView::npos ? name : name.substr(last + 1);
   if (leading.find(u'.') != StringView::npos) return false;
-  return own.find(u'.') == StringView::npos ||
-         std::ranges::any_of(kFolderTableExtensions, [&](StringView extension) { return HasExtension(own, extension); });
+  return own.find(u'.') == StringView::npos || std::ranges::any_of(kFolderTableExtensions, [&](StringView extension) {
+           return HasExtension(own, extension);
+         });
 }
 
 /// The part of a path up to its first geodatabase, as in "city.gdb" of "city.gdb/Transport"; empty without one.
@@ -220,9 +221,10 @@ String MissingPlaceNote(const GPParameter& parameter) {
 
   // A run makes the workspace that it is given where that is missing, and keeps it once it has written there.
   const auto made_as_workspace = [&](StringView kind) {
-    return Format(u" The %s does not exist: a run makes its workspace where that is missing, so give it as the "
-                  u"workspace as well, with --workspace %s.",
-                  kind, name);
+    return Format(
+        u" The %s does not exist: a run makes its workspace where that is missing, so give it as the "
+        u"workspace as well, with --workspace %s.",
+        kind, name);
   };
   const StringView geodatabase = GeodatabaseOnTheWay(name);
   if (geodatabase.empty()) {
@@ -239,9 +241,10 @@ String MissingPlaceNote(const GPParameter& parameter) {
   if (!PathExists(geodatabase))
     return Format(u" The geodatabase \"%s\" does not exist. A copy into the feature dataset makes both, as %s does.",
                   geodatabase, copy);
-  return Format(u" The geodatabase \"%s\" has no feature dataset \"%s\". Give the geodatabase itself, or make the "
-                u"feature dataset by copying a class into it, as %s does.",
-                geodatabase, name.substr(geodatabase.size() + 1), copy);
+  return Format(
+      u" The geodatabase \"%s\" has no feature dataset \"%s\". Give the geodatabase itself, or make the "
+      u"feature dataset by copying a class into it, as %s does.",
+      geodatabase, name.substr(geodatabase.size() + 1), copy);
 }
 
 String NearestLayerNames(StringView name) {
