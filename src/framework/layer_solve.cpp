@@ -122,7 +122,7 @@ HRESULT RunSolvePlan(GPTQFunctionBase& tool, IAnalysisContext& analysis, const S
   RETURN_IF_FAILED(tool.ReportError(analysis.OpenContext(&context), messages));
   SolveEdits edits;
   if (const HRESULT started = edits.Start(analysis, *context); FAILED(started))
-    return tool.Fail(Failure(E_FAIL, TakeErrorInfo(started)), messages, message::kCannotStartEditing);
+    return tool.FailToStartEditing(Failure(E_FAIL, TakeErrorInfo(started)), messages);
 
   TimeSettings& time = context->Solver()->Settings().time;
   const Date earlier_time = time.time_of_day;

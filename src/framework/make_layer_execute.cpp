@@ -54,8 +54,7 @@ HRESULT MakeLayerTool::MakeLayerExecute(GPParameters& parameters, IGPEnvironment
 
   // In one session, so that the layer which is replaced survives a failure.
   EditSession edits;
-  if (const HRESULT started = edits.Start(*workspace); FAILED(started))
-    return Fail(started, messages, message::kCannotStartEditing);
+  if (const HRESULT started = edits.Start(*workspace); FAILED(started)) return FailToStartEditing(started, messages);
   // Another command may have made a layer of that name while this one waited to write.
   if (refuses_existing()) return E_FAIL;
   const bool replaces = GPUtilities().HasMapLayer(name);

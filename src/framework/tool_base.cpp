@@ -65,6 +65,13 @@ HRESULT GPTQFunctionBase::Fail(HRESULT result, IGPMessages& messages, message::C
   return ReportError(result, messages);
 }
 
+HRESULT GPTQFunctionBase::FailToStartEditing(HRESULT result, IGPMessages& messages) {
+  std::u16string reason = TakeErrorInfo(result);
+  if (reason.empty() || result == E_ABORT)
+    return Fail(Failure(result, std::move(reason)), messages, message::kCannotStartEditing);
+  return ReportError(Failure(result, std::move(reason)), messages);
+}
+
 HRESULT GPTQFunctionBase::ReportCancelled(IGPMessages& messages) {
   messages.AddAbort(LoadText(text::kCancelled));
   return S_FALSE;

@@ -59,6 +59,9 @@ class GPTQFunctionBase : public Implements<Unknown, GPFunctionBase> {
   HRESULT ReportError(HRESULT result, IGPMessages& messages, bool with_error_info = true);
   /// Adds a coded error and then the failure behind it; returns `result`.
   HRESULT Fail(HRESULT result, IGPMessages& messages, message::Code code, StringArray inserts = {});
+  /// For an edit session that could not start: the failure's reason where it gives one, such as that the workspace is
+  /// read-only or that another command went on writing, which kCannotStartEditing would only precede; otherwise that.
+  HRESULT FailToStartEditing(HRESULT result, IGPMessages& messages);
   /// Says that the run was cancelled, and returns S_FALSE.
   static HRESULT ReportCancelled(IGPMessages& messages);
 

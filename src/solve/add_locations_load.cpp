@@ -35,7 +35,7 @@ class GPTQAddLocations::Load {
 
     BulkEdit edits;
     if (const HRESULT started = edits.Start(*target_); FAILED(started))
-      return tool_.Fail(Failure(E_FAIL, TakeErrorInfo(started)), messages_, message::kCannotStartEditing);
+      return tool_.FailToStartEditing(Failure(E_FAIL, TakeErrorInfo(started)), messages_);
     if (!parameters_[kAppend].Flag(true)) RETURN_IF_FAILED(Clear());
     ComPtr<ICursor> rows;
     RETURN_IF_FAILED(OpenRows(&rows));

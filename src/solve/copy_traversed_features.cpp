@@ -174,7 +174,7 @@ HRESULT GPTQCopyTraversedSourceFeatures::Execute(GPParameters& parameters, ITrac
   if (!result || !location) return ReportError(E_UNEXPECTED, messages);
   EditSession output_edits;
   if (const HRESULT started = output_edits.Start(*location->Workspace()); FAILED(started))
-    return Fail(Failure(E_FAIL, TakeErrorInfo(started)), messages, message::kCannotStartEditing);
+    return FailToStartEditing(Failure(E_FAIL, TakeErrorInfo(started)), messages);
   for (const Output& output : kOutputs) {
     const HRESULT copied = CopyElements(*result, output.type, *parameters[output.dataset].value, *location->Workspace(),
                                         cancel, environment, messages);

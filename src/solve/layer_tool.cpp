@@ -34,7 +34,7 @@ HRESULT LayerTool::StartLayerEdits(const Analysis& analysis, IGPMessages& messag
   ComPtr<IWorkspace> workspace;
   HRESULT started = GetNetworkContextWorkspace(*analysis.context, &workspace);
   if (SUCCEEDED(started)) started = edits->Start(*workspace);
-  return FAILED(started) ? Fail(Failure(E_FAIL, TakeErrorInfo(started)), messages, message::kCannotStartEditing) : S_OK;
+  return FAILED(started) ? FailToStartEditing(Failure(E_FAIL, TakeErrorInfo(started)), messages) : S_OK;
 }
 
 HRESULT LayerTool::EnsureSolved(const GPParameters& parameters, const Analysis& analysis, GPParameter& output,

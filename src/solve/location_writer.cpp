@@ -96,8 +96,7 @@ HRESULT CalculateAndWriteLocations(GPTQFunctionBase& tool, IFeatureClass& featur
                                    const GPParameters& parameters, ITrackCancel* cancel, IGPMessages& messages) {
   if (!features.IsWritable()) return tool.Fail(E_FAIL, messages, message::kCannotEditFeatures);
   BulkEdit edits;
-  if (const HRESULT started = edits.Start(features); FAILED(started))
-    return tool.Fail(started, messages, message::kCannotStartEditing);
+  if (const HRESULT started = edits.Start(features); FAILED(started)) return tool.FailToStartEditing(started, messages);
   ComPtr<ICursor> rows;
   std::int32_t count = 0;
   if (const HRESULT opened = OpenInputRowCursor(features, {}, Recycling::On, &rows, &count); FAILED(opened))

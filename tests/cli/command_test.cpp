@@ -903,7 +903,8 @@ TEST_F(Command, AMissingPlaceToWriteSaysWhatIsMissingAndHowToMakeIt) {
        "\"traffic\" does not exist or is not supported. The folder \"traffic\" does not exist: make it first.\n"},
       {{u"copy", u"missing.geojson", u"out.gdb/T"}, "error: \"missing.geojson\" does not exist.\n"},
       {{u"describe", u"town.gdb/Roads"}, "error: \"town.gdb/Roads\" does not exist.\n"},
-      {{u"run", u"PlanGPSTrip", u"vehicle=CAR", u"places=stops.csv"}, "\"stops.csv\" does not exist or is not supported.\n"},
+      {{u"run", u"PlanGPSTrip", u"vehicle=CAR", u"places=stops.csv"},
+       "\"stops.csv\" does not exist or is not supported.\n"},
   };
   for (const auto& [arguments, told] : cases) {
     const CommandResult result = Run(arguments);
@@ -983,6 +984,43 @@ TEST_F(Command, AReadOnlyWorkspaceIsReadAndRefusesChangesNamingIt) {
     EXPECT_TRUE(FilesIn(host_.Path(workspace)) == before);
   }
   if (shown == 0) GTEST_SKIP() << "No workspace could be made read-only.";
+}
+
+// A tool that cannot start to edit a read-only workspace says why in one error, and not also that it could not start.
+TEST_F(Command, AToolThatCannotEditAReadOnlyWorkspaceSaysWhyOnce) {
+  const String town = FromUtf8(TRELLION_SOURCE_DIR "/examples/town/");
+  host_.options.workspace = u"w.gdb";
+  for (const StringArray& step : std::vector<StringArray>{
+           {u"copy", town + u"streets.geojson", u"Transport/Streets"},
+           {u"run", u"CreateNetworkDatasetFromTemplate", u"network_dataset_template=" + town + u"network.xml",
+            u"output_feature_dataset=Transport"},
+           {u"run", u"BuildNetwork", u"in_network_dataset=Transport/Roads"},
+           {u"run", u"MakeRouteAnalysisLayer", u"network_data_source=Transport/Roads", u"layer_name=Errands"}})
+    ASSERT_EQ(Run(step).status, 0) << ToUtf8(step[1]);
+  const std::string runs[] = {
+      "MakeRouteAnalysisLayer network_data_source=Transport/Roads layer_name=Other",
+      "MakeServiceAreaLayer in_network_dataset=Transport/Roads out_network_analysis_layer=Other "
+      "impedance_attribute=Minutes",
+      "MakeVehicleRoutingProblemLayer in_network_dataset=Transport/Roads out_network_analysis_layer=Other "
+      "time_impedance=Minutes",
+      "AddLocations in_network_analysis_layer=Errands sub_layer=Stops in_table=" + ToUtf8(town) + "stops.geojson",
+      "Solve in_network_analysis_layer=Errands",
+  };
+  std::string commands;
+  for (std::size_t i = 0; i < std::size(runs); ++i)
+    commands += "$c run " + runs[i] + " --workspace w.gdb >/dev/null 2>said" + std::to_string(i) + "; ";
+  const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
+  const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && unshare -rm sh -c 'mount --bind w.gdb w.gdb && " +
+                             "mount -o remount,bind,ro w.gdb || exit 77; c=\"" + command.string() + "\"; " + commands +
+                             "' >/dev/null 2>&1";
+  if (WEXITSTATUS(std::system(script.c_str())) == 77) GTEST_SKIP() << "No workspace could be made read-only.";
+  const std::string refused =
+      ToUtf8(Concat(u"error: The workspace \"", host_.Path(u"w.gdb"), u"\" is read-only: nothing was changed.\n"));
+  for (std::size_t i = 0; i < std::size(runs); ++i) {
+    std::string said;
+    ASSERT_EQ(ReadFile(host_.Path(u"said" + ToString(static_cast<std::int32_t>(i))), &said), S_OK);
+    EXPECT_EQ(said, refused) << runs[i];
+  }
 }
 
 TEST_F(Command, ANewWorkspaceThatFindsNoRoomIsNamedAsGivenAndNotAsTheScratchFolderItIsMadeIn) {
