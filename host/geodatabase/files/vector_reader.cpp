@@ -599,13 +599,14 @@ class LayerReader final : public FeatureReader {
   }
 
   /// Reads the feature of the delimited text without types that is in step with this one, where that reading is open,
-  /// or where this feature is the first to need it, which then opens it: one with an integer that GDAL clamped, and
-  /// under a types file, one with a value that GDAL read as none, or in a file where it may have changed an integer.
+  /// or where this feature is the first to need it, which then opens it: one with an integer that GDAL clamped or a
+  /// date that is no date, told of as written, and under a types file, one with a value that GDAL read as none, or in a
+  /// file where it may have changed an integer.
   HRESULT ReadAsWritten(const OGRFeature& feature) {
     if (!source_.AsWritten()) {
       const bool typed = !types_file_.empty();
-      const bool changed = may_change_integers_ || HasEmptyTypedValue(feature) || HasImpossibleDate(feature);
-      if (!HasClampedInteger(feature) && !(typed && changed)) return S_OK;
+      const bool changed = may_change_integers_ || HasEmptyTypedValue(feature);
+      if (!HasClampedInteger(feature) && !HasImpossibleDate(feature) && !(typed && changed)) return S_OK;
       RETURN_IF_FAILED(source_.OpenAsWritten(file_));
       for (std::int64_t skipped = 1; skipped < count_; ++skipped)
         static_cast<void>(OGRFeatureUniquePtr(source_.AsWritten()->GetNextFeature()));

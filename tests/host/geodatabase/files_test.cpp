@@ -176,25 +176,31 @@ TEST_F(FilesTest, ANumberOfADbaseTableThatGdalReadsAsAnotherIsTold) {
 }
 
 TEST_F(FilesTest, ADateThatTheCalendarHasNotIsReadAsNoneWithAWarning) {
-  // GDAL keeps such a date, which no date field can hold, and the rest of the row is sound.
+  // GDAL keeps such a date, which no date field can hold, and the rest of the row is sound. The field stays one of
+  // dates, as a tool that loads the table into one, such as a time window, takes it, and the warning gives the value
+  // as the file writes it, also in a CSV file whose types GDAL finds itself.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"dates.csvt"), "Date,Integer\n")));
   const struct {
     StringView file;
     std::string bytes;
+    std::string read;
     StringView row;
     StringView written;
   } cases[] = {
-      {u"dates.csv", "D,K\n2020-02-28,1\n2020-02-30,2\n", u"Feature 2", u"2020-02-30"},
-      {u"dates.dbf", DbaseTable('D', 8, {"20200228", "20200230"}), u"Record 2", u"20200230"},
+      {u"dates.csv", "D,K\n2020-02-28,1\n2020-02-30,2\n", "2020-02-28T00:00:00,null", u"Feature 2", u"2020-02-30"},
+      {u"times.csv", "D,K\n2020-02-28 08:00:00,1\n2020-02-30 09:30:00,2\n", "2020-02-28T08:00:00,null", u"Feature 2",
+       u"2020-02-30 09:30:00"},
+      {u"dates.dbf", DbaseTable('D', 8, {"20200228", "20200230"}), "2020-02-28T00:00:00,null", u"Record 2",
+       u"20200230"},
       {u"dates.geojson", R"({"type": "FeatureCollection", "features": [
          {"type": "Feature", "properties": {"D": "2020-02-28"}, "geometry": null},
          {"type": "Feature", "properties": {"D": "2020-02-30"}, "geometry": null}]})",
-       u"Feature 2", u"2020-02-30"},
+       "2020-02-28T00:00:00,null", u"Feature 2", u"2020-02-30"},
   };
-  for (const auto& [file, bytes, row, written] : cases) {
+  for (const auto& [file, bytes, read, row, written] : cases) {
     SCOPED_TRACE(ToUtf8(file));
     ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), bytes)));
-    EXPECT_EQ(FileColumn(file, u"D"), "2020-02-28T00:00:00,null");
+    EXPECT_EQ(FileColumn(file, u"D"), read);
     const String warning = Concat(row, u" of \"", PathTo(file), u"\": the value of \"D\", \"", written,
                                   u"\", is not a date, and was read as none.");
     EXPECT_THAT(gdb::TakeReadWarnings(), testing::ElementsAre(warning));
