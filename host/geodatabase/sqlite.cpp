@@ -45,10 +45,16 @@ thread_local bool wait_was_cancelled = false;
 /// keeps beyond this still goes to the file, moved there in one write that the connections' files take in pieces.
 constexpr int kSavepointBytesInMemory = 8 << 20;
 
-void KeepSavepointsInMemory() {
+/// SQLite otherwise keeps totals of the memory that it holds, which nothing here reads, under a lock of its own that it
+/// takes for each block that it allocates or frees: making a layer in a geodatabase of thirty layers, most of them as
+/// its schema is read, does so some thirty thousand times.
+void ConfigureSqlite() {
   static std::once_flag configured;
   // Fails, changing nothing, when SQLite was started before, as by another library in the process.
-  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kSavepointBytesInMemory); });
+  std::call_once(configured, [] {
+    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kSavepointBytesInMemory);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  });
 }
 
 String PlaceOf(sqlite3* database) {
@@ -468,7 +474,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
                     (one_thread_ ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX) |
                     (create && !read_only ? SQLITE_OPEN_CREATE : 0);
   const std::string name = path.empty() ? ":memory:" : unchanging ? ImmutableUri(path) : ToUtf8(path);
-  KeepSavepointsInMemory();
+  ConfigureSqlite();
   const int code = sqlite3_open_v2(name.c_str(), &database, flags, PiecewiseWritesVfs());
   cache_->Forget();
   database_.reset(database);
