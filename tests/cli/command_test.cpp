@@ -30,6 +30,7 @@ namespace trellion {
 namespace {
 
 using nlohmann::json;
+using testing::AllOf;
 using testing::Contains;
 using testing::HasSubstr;
 
@@ -1263,7 +1264,8 @@ TEST(Saving, AWriteThatFindsNoRoomLeavesNoGrownLog) {
   const CommandResult appended = RunTrellion(host, {u"copy", many, u"saved.gdb/Points", u"--append"});
   setrlimit(RLIMIT_FSIZE, &usual);
   ASSERT_EQ(appended.status, 1) << appended;
-  EXPECT_THAT(appended.err, HasSubstr("Nothing was changed")) << appended;
+  // Which of the two it finds first depends on how much the write keeps in memory before it goes to the log.
+  EXPECT_THAT(appended.err, AllOf(HasSubstr("\"Points\""), HasSubstr("would grow past"))) << appended;
 
   EXPECT_LE(log_bytes(), kept);
   EXPECT_TRUE(LogHoldsNothing(folder));
