@@ -602,6 +602,10 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
       {u"nul.tsv", "ID\tName\n1\t\"a\nb\"\n2\t\"c\0\"\n3\tx\n"s,
        u"line 4 holds a NUL character, in the value of field \"Name\","},
       {u"header.csv", "ID,N\0ame\n1,a\n"s, u"line 1 holds a NUL character, in the name of field number 2,"},
+      // GDAL reads the header by its first line, without the rest of a name within quotes and the fields after it.
+      {u"named.csv", "ID,\"Na\r\nme\",K\n1,a,2\n"s,
+       u"the name of field number 2 in the header holds a line break, at which the header would end, losing the rest "
+       u"of the name and the fields after it."},
       // GDAL reads no more values than the header names fields.
       {u"wide.csv", "ID,Name\n1,\"a\nb\",\n2,c, \r\n3,\"d,e\",f\n"s,
        u"line 5 holds more values than the header names fields, and those beyond them would be lost."},

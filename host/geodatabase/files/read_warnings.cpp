@@ -53,6 +53,7 @@ struct LostValue {
 struct DelimitedScan {
   LostValue lost;
   std::int64_t open_quote_line = 0;  // Where the value begins whose quote is never closed, where there is one.
+  std::size_t header_break = 0;      // The field, counted from 1, whose name holds a line break, where one does.
   DelimitedTextNotes told;
 };
 
@@ -140,7 +141,7 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
       if (quoted) {
         ++line;
         other_break = other_break || line_break == 2 || c == '\r';
-        if (in_header) name += '\n';
+        if (in_header && !scan.header_break) scan.header_break = field + 1;
         if (lost_value()) return scan;
       } else {
         end_field(at);
@@ -571,6 +572,13 @@ HRESULT CheckDelimitedText(StringView file, bool* leading_zeros, std::string* on
                                   u"follows it would be lost. Remove the character.",
                                   file, lost.line, lost.in_header ? u"name" : u"value",
                                   named ? Format(u"\"%s\"", names[lost.field]) : Format(u"number %s", lost.field + 1)));
+  }
+  // GDAL reads the header by its first line alone.
+  if (scan.header_break) {
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\": the name of field number %s in the header holds a line break, "
+                                  u"at which the header would end, losing the rest of the name and the fields after "
+                                  u"it. Put the name on one line.",
+                                  file, scan.header_break));
   }
   if (lost.line) {
     return Failure(E_FAIL, Format(u"Cannot read \"%s\": line %s holds more values than the header names fields, and "
