@@ -24,7 +24,7 @@ constexpr std::pair<const char*, String TravelMode::*> kTextMembers[] = {
     {"distanceAttribute", &TravelMode::distance_attribute},
 };
 
-// The readers throw for a value of the wrong kind.
+// The readers throw for a value of the wrong kind, which `ReadMember` tells of by the member's name.
 
 String TextFrom(const Json& json) { return FromUtf8(json.get<std::string>()); }
 
@@ -49,33 +49,46 @@ Variant ValueFrom(const Json& json) {
 template <typename Enum>
 Enum KeywordFrom(const Json& json, const Keywords<Enum>& keywords) {
   if (const auto value = keywords.Find(TextFrom(json))) return *value;
-  throw std::invalid_argument(json.dump() + " is not one of " + ToUtf8(Join(keywords.Texts(), u", ")));
+  throw std::invalid_argument(json.dump() + ", which is not one of: " + ToUtf8(Join(keywords.Texts(), u", ")));
+}
+
+/// Reads the member `key` where it is given, and not null; `kind` is what it must be.
+template <class Read>
+void ReadMember(const Json& json, const char* key, const char* kind, Read read) {
+  if (!json.contains(key) || json[key].is_null()) return;
+  try {
+    read(json[key]);
+  } catch (const Json::exception&) {
+    throw std::invalid_argument(std::string("its \"") + key + "\" must be " + kind);
+  } catch (const std::invalid_argument& error) {
+    throw std::invalid_argument(std::string("its \"") + key + "\" is " + error.what());
+  }
 }
 
 TravelMode ModeFrom(const Json& json) {
-  if (!json.contains("name") && !json.contains("impedance")) {
-    throw std::invalid_argument("it is no JSON object with a name or an impedance");
-  }
-  const auto given = [&](const char* key) { return json.contains(key) && !json[key].is_null(); };
+  if (!json.is_object()) throw std::invalid_argument("it is no JSON object");
+  if (!json.contains("name") && !json.contains("impedance"))
+    throw std::invalid_argument("it has neither a \"name\" nor an \"impedance\"");
   TravelMode mode;
   for (const auto& [key, member] : kTextMembers) {
-    if (given(key)) mode.*member = TextFrom(json[key]);
+    ReadMember(json, key, "text", [&](const Json& value) { mode.*member = TextFrom(value); });
   }
-  if (given("restrictions")) {
-    for (const Json& name : json["restrictions"]) mode.restrictions.push_back(TextFrom(name));
-  }
-  if (given("parameterValues")) {
-    for (const Json& entry : json["parameterValues"]) {
-      mode.parameter_values.push_back(
-          {TextFrom(entry.at("attribute")), TextFrom(entry.at("parameter")), ValueFrom(entry.at("value"))});
-    }
-  }
-  if (given("uTurns")) mode.u_turns = KeywordFrom(json["uTurns"], kUTurnKeywords);
-  if (given("useHierarchy")) mode.use_hierarchy = json["useHierarchy"].get<bool>();
-  if (given("simplificationTolerance")) mode.simplification_tolerance = json["simplificationTolerance"].get<double>();
-  if (given("simplificationUnits")) {
-    mode.simplification_units = KeywordFrom(json["simplificationUnits"], kNetworkUnitsKeywords);
-  }
+  ReadMember(json, "restrictions", "a list of texts", [&](const Json& value) {
+    for (const Json& name : value) mode.restrictions.push_back(TextFrom(name));
+  });
+  ReadMember(json, "parameterValues", "a list of objects with an attribute, a parameter and a value",
+             [&](const Json& value) {
+               for (const Json& entry : value) {
+                 mode.parameter_values.push_back(
+                     {TextFrom(entry.at("attribute")), TextFrom(entry.at("parameter")), ValueFrom(entry.at("value"))});
+               }
+             });
+  ReadMember(json, "uTurns", "text", [&](const Json& value) { mode.u_turns = KeywordFrom(value, kUTurnKeywords); });
+  ReadMember(json, "useHierarchy", "true or false", [&](const Json& value) { mode.use_hierarchy = value.get<bool>(); });
+  ReadMember(json, "simplificationTolerance", "a number",
+             [&](const Json& value) { mode.simplification_tolerance = value.get<double>(); });
+  ReadMember(json, "simplificationUnits", "text",
+             [&](const Json& value) { mode.simplification_units = KeywordFrom(value, kNetworkUnitsKeywords); });
   return mode;
 }
 
@@ -99,16 +112,23 @@ String TravelModeObject::ToText() const {
 }
 
 HRESULT TravelModeObject::FromText(StringView json) {
-  const auto refuse = [](const std::exception& error) {
-    return Failure(E_INVALIDARG, Format(u"The text is not a travel mode: %s.", FromUtf8(error.what())));
-  };
+  Json parsed;
   try {
-    mode_ = ModeFrom(Json::parse(ToUtf8(json)));
+    parsed = Json::parse(ToUtf8(json));
+  } catch (const Json::parse_error& error) {
+    return Failure(E_INVALIDARG,
+                   Format(u"The value given is not valid JSON at character %d.", static_cast<int>(error.byte)));
+  } catch (const Json::exception&) {
+    // Such as a number beyond the range of any.
+    return Failure(E_INVALIDARG, u"The value given is not JSON that can be read.");
+  }
+  try {
+    mode_ = ModeFrom(parsed);
     return S_OK;
-  } catch (const Json::exception& error) {
-    return refuse(error);
   } catch (const std::invalid_argument& error) {
-    return refuse(error);
+    return Failure(E_INVALIDARG, Format(u"The value given is JSON, but no travel mode: %s.", FromUtf8(error.what())));
+  } catch (const Json::exception& error) {
+    return Failure(E_INVALIDARG, Format(u"The value given is JSON, but no travel mode: %s.", FromUtf8(error.what())));
   }
 }
 

@@ -90,9 +90,19 @@ std::optional<TravelMode> TravelModeOf(const GPParameter& parameter, const Netwo
 void AcceptTravelModeDefinition(const GPParameters& parameters, std::int32_t index, IGPMessages& messages) {
   const GPMessage objection = messages.Message(index);
   if (!objection.IsError()) return;
-  if (As<ITravelMode>(parameters[index].value) ||
-      (objection.code == message::kNotInDomain && ParseTravelMode(parameters[index].Text())))
-    messages.ClearParameterMessage(index);
+  if (As<ITravelMode>(parameters[index].value)) return messages.ClearParameterMessage(index);
+  const auto mode = Create<ITravelMode>(clsid::kTravelMode);
+  if (objection.code != message::kNotInDomain || !mode) return;
+  const String text = parameters[index].Text();
+  const HRESULT read = mode->FromText(text);
+  if (SUCCEEDED(read)) return messages.ClearParameterMessage(index);
+
+  // A definition that is no travel mode is told what is wrong with it, where the objection was meant for a name.
+  String reason = TakeErrorInfo(read);
+  if (!Trim(text).starts_with(u'{') || reason.empty() || objection.inserts.size() < 2) return;
+  GPMessage told = objection;
+  told.text = Concat(reason, u" Give a travel mode's definition, or one of: ", objection.inserts[1], u".");
+  messages.Replace(index, std::move(told));
 }
 
 HRESULT RemoveUnknownRestrictions(StringArray& restrictions, const NetworkDefinition& network, GPMessage* warning) {

@@ -258,6 +258,27 @@ TEST_F(MakeLayer, VehicleRoutingHandsOverBothImpedances) {
   EXPECT_TRUE(fleet.time_window_factor == 0 && fleet.excess_transit_factor == 10);
 }
 
+// A travel mode given in JSON that is valid JSON but no travel mode is told what is wrong with it, and not that it is
+// not one of the modes' names.
+TEST_F(MakeLayer, ADefinitionThatIsNoTravelModeIsToldWhatIsWrongWithIt) {
+  const std::pair<StringView, StringView> cases[] = {
+      {uR"({"foo": "bar"})", uR"(no travel mode: it has neither a "name" nor an "impedance".)"},
+      {uR"({"name": 3})", uR"(no travel mode: its "name" must be text.)"},
+      {uR"({"name": "A", "useHierarchy": "yes"})", uR"(no travel mode: its "useHierarchy" must be true or false.)"},
+      {uR"({"name": "A", "uTurns": "SOMETIMES"})", uR"(its "uTurns" is "SOMETIMES", which is not one of: NO_UTURNS,)"},
+      {uR"({"name": )", u"The value given is not valid JSON at character 10."},
+  };
+  for (const auto& [definition, told] : cases) {
+    const ToolRun run = Run(u"RouteAnalysis", {Concat(u"travel_mode=", definition)});
+    const ToolMessage* complaint = run.Find(message::kNotInDomain);
+    ASSERT_TRUE(complaint) << run;
+    EXPECT_THAT(ToUtf8(complaint->text), testing::HasSubstr(ToUtf8(told))) << run;
+    EXPECT_THAT(ToUtf8(complaint->text),
+                testing::EndsWith(". Give a travel mode's definition, or one of: Driving Distance, Driving Time."))
+        << run;
+  }
+}
+
 TEST_F(MakeLayer, RefusesBadValuesAndMakesNothing) {
   AddHierarchy();
   const std::tuple<String, StringArray, int> cases[] = {
