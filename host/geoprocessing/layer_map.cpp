@@ -63,7 +63,16 @@ HRESULT LayerMap::Find(StringView name, ComPtr<IMapLayer>* layer) {
   return Return(layer, loaded);
 }
 
-bool LayerMap::Has(StringView name) const { return ContainsIgnoringCase(Names(), name); }
+bool LayerMap::Has(StringView name) const {
+  if (open_.contains(name)) return true;
+  if (!workspace_ || name.empty()) return false;
+  // Looked up by its name, as Find does: listing every layer would take as long as the workspace holds layers, and a
+  // tool that makes one asks this of several names.
+  std::string bytes;
+  const HRESULT read = workspace_->ReadDocument(kDocumentKind, name, &bytes);
+  if (FAILED(read)) ClearErrorInfo();
+  return read == S_OK;
+}
 
 StringArray LayerMap::Names() const {
   StringArray names = workspace_ ? workspace_->DocumentNames(kDocumentKind) : StringArray();
