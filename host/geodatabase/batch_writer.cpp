@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "host/geodatabase/row_source.h"
 
@@ -17,7 +19,47 @@ constexpr std::size_t kBytesBetweenReports = 8 << 20;
 /// Fewer rows made elsewhere are written on the caller's thread, unless the thread is already writing.
 constexpr std::size_t kRowsWorthAThread = kRowsPerBatch / 4;
 
+/// As many rows' memory as the batches in hand and those being made beside them take, on every core; larger ones are
+/// rare enough to be given back.
+constexpr std::size_t kMostSpareRows = 32;
+constexpr std::size_t kMostSpareBytes = 16 << 20;
+
+/// The memory of rows that have been stored, for the next rows to take over. It lasts as long as the process, since
+/// rows may be given back as the process ends.
+struct SpareRows {
+  std::mutex lock;
+  std::vector<ValueRows> rows;
+};
+
+SpareRows& TheSpareRows() {
+  static SpareRows* const kept = new SpareRows;
+  return *kept;
+}
+
 }  // namespace
+
+ValueRows ValueRows::Reused(int columns) {
+  SpareRows& spare = TheSpareRows();
+  ValueRows reused;
+  {
+    const std::scoped_lock hold(spare.lock);
+    if (!spare.rows.empty()) {
+      reused = std::move(spare.rows.back());
+      spare.rows.pop_back();
+    }
+  }
+  reused.columns_ = columns;
+  return reused;
+}
+
+void ValueRows::Recycle(ValueRows rows) {
+  if (rows.values_.capacity() * sizeof(Value) + rows.bytes_.capacity() > kMostSpareBytes) return;
+  rows.values_.clear();
+  rows.bytes_.clear();
+  SpareRows& spare = TheSpareRows();
+  const std::scoped_lock hold(spare.lock);
+  if (spare.rows.size() < kMostSpareRows) spare.rows.push_back(std::move(rows));
+}
 
 HRESULT InsertStatements::PrepareForBatches() {
   if (batch) return S_OK;
@@ -131,7 +173,7 @@ ValueRows& BatchWriter::AddRow(const std::shared_ptr<InsertStatements>& target) 
     // A thread pays for itself only with full batches: rows that alternate between tables are written at once.
     if (open_.target && (is_full || running_)) HandOver();
     if (open_.target && !is_full && !running_) WriteHere();
-    open_ = {target, ValueRows(target->columns)};
+    open_ = {target, ValueRows::Reused(target->columns)};
     open_.rows.Reserve(kRowsPerBatch);
   }
   open_.rows.AddRow();
@@ -177,6 +219,7 @@ void BatchWriter::WriteBatches() {
       bytes_unreported_ = 0;
       written_();
     }
+    ValueRows::Recycle(std::move(batch.rows));
     batch = {};
     lock.lock();
   }
@@ -200,6 +243,7 @@ void BatchWriter::WriteHere() {
   if (!open_.target) return;
   Batch batch = std::exchange(open_, {});
   if (Prepare(batch)) Write(batch);
+  ValueRows::Recycle(std::move(batch.rows));
 }
 
 void BatchWriter::Write(Batch& batch) {

@@ -26,6 +26,12 @@ class ValueRows {
   ValueRows() = default;
   explicit ValueRows(int columns) : columns_(columns) {}
 
+  /// Empty rows that take over the memory of rows stored before, where there are such, as the rows of a large write
+  /// come and go by the hundred: the memory of each is then allocated, and handed out by the system, only once.
+  static ValueRows Reused(int columns);
+  /// Keeps the memory of rows that have been stored, for `Reused`.
+  static void Recycle(ValueRows rows);
+
   /// Starts a row of nulls, which the calls below fill.
   void AddRow();
   /// Starts a row with the values of the first row of `model`, which has as many columns.

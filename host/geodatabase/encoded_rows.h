@@ -45,7 +45,7 @@ std::shared_ptr<const RowLayout> MakeRowLayout(StringView table, const FieldDefs
 class EncodedRows final : public RowBatch {
  public:
   explicit EncodedRows(std::shared_ptr<const RowLayout> layout)
-      : layout_(std::move(layout)), rows_(static_cast<int>(layout_->columns.size())) {}
+      : layout_(std::move(layout)), rows_(ValueRows::Reused(static_cast<int>(layout_->columns.size()))) {}
 
   std::unique_ptr<RowBatch> MakeEmpty() const override { return std::make_unique<EncodedRows>(layout_); }
   void AddRow() override { rows_.AddRowLike(layout_->defaults); }
