@@ -71,6 +71,7 @@ HRESULT AnalysisLayer::Make(INetworkContext& model, StringView name, IWorkspace&
   ComPtr<IFeatureDataset> home;
   RETURN_IF_FAILED(
       workspace.CreateFeatureDataset(saved_.home, dataset ? dataset->SpatialReference().Get() : nullptr, &home));
+  RETURN_IF_FAILED(workspace.WriteDocument(kAnalysisHomeDocument, saved_.home, {}));
   if (service) RETURN_IF_FAILED(DescribeService());
   // The model's network is the layer's, and is open already: reading its definition again takes longer than a table.
   MakeContext(*home, model.Network().Get());
@@ -117,7 +118,8 @@ HRESULT AnalysisLayer::DeleteOwnedData() {
   const HRESULT opened = OpenHome(&home);
   if (opened == data_error::kNotFound) return S_OK;
   RETURN_IF_FAILED(opened);
-  return home->Delete();
+  RETURN_IF_FAILED(home->Delete());
+  return workspace_->DeleteDocument(kAnalysisHomeDocument, saved_.home);
 }
 
 StringArray AnalysisLayer::SubLayerNames() {

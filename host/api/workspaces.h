@@ -133,6 +133,11 @@ struct IWorkspace : Extends<IDatasetContainer> {
   virtual StringArray DocumentNames(StringView kind) const = 0;
 };
 
+/// The kind of the empty document, named for a feature dataset, that says that an analysis keeps its classes there:
+/// messages name those classes as the user names the sub-layers, where a class of the user's own that is named alike
+/// keeps its name.
+inline constexpr StringView kAnalysisHomeDocument = u"analysis home";
+
 /// A workspace's transactions. They nest, and cover the creation and deletion of datasets as well as rows.
 struct IWorkspaceTransaction : IUnknown {
   static constexpr Guid kIid = "F05D9BC1-D03C-11D1-887F-0000F877762D"_guid;

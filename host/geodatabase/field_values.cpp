@@ -165,7 +165,12 @@ HRESULT CheckShapeRead(const Shape& shape) {
 
 String TableNameForMessages(const ITable& table) {
   const ComPtr<IFeatureDataset> home = table.FeatureDataset();
-  return home ? ClassNameForMessages(home->Name(), table.Name()) : table.Name();
+  if (!home) return table.Name();
+  const ComPtr<IWorkspace> workspace = home->Workspace();
+  std::string none;
+  const bool is_analysis_home = workspace && workspace->ReadDocument(kAnalysisHomeDocument, home->Name(), &none) == S_OK;
+  ClearErrorInfo();
+  return ClassNameForMessages(home->Name(), table.Name(), is_analysis_home);
 }
 
 HRESULT CheckAppendedShapes(StringView source, GeometryType given, StringView target, GeometryType held) {

@@ -49,8 +49,8 @@ String ValidTableName(StringView name) {
   return reserved ? Cut(Concat(kRepairPrefix, valid), kLongestName) : valid;
 }
 
-String ClassNameForMessages(StringView feature_dataset, StringView name) {
-  const bool is_analysis_class = !feature_dataset.empty() && name.size() > feature_dataset.size() + 1 &&
+String ClassNameForMessages(StringView feature_dataset, StringView name, bool is_analysis_home) {
+  const bool is_analysis_class = is_analysis_home && name.size() > feature_dataset.size() + 1 &&
                                  name.starts_with(feature_dataset) && name[feature_dataset.size()] == u'_';
   if (!is_analysis_class) return String(name);
   return Concat(feature_dataset, u"/", name.substr(feature_dataset.size() + 1));

@@ -243,6 +243,7 @@ HRESULT Store::StartWriting() {
   database_.StopReading();
   RETURN_IF_FAILED(database_.Script("BEGIN IMMEDIATE"));
   changing_.clear();
+  changing_ids_.clear();
   database_.NameChanges({});
   SizeCache(true);
   ++epoch_;
@@ -428,7 +429,12 @@ HRESULT Store::OpenTable(const Item& item, std::shared_ptr<StoredTable>* table) 
 }
 
 void Store::NoteChanging(const Item& item) {
-  const String name = ClassNameForMessages(item.feature_dataset, item.name);
+  if (!changing_ids_.insert(item.id).second) return;
+  std::string none;
+  const bool is_analysis_home = !item.feature_dataset.empty() &&
+                                ReadDocument(kAnalysisHomeDocument, item.feature_dataset, &none) == S_OK;
+  ClearErrorInfo();
+  const String name = ClassNameForMessages(item.feature_dataset, item.name, is_analysis_home);
   if (ContainsIgnoringCase(changing_, name)) return;
   changing_.push_back(name);
   database_.NameChanges(ListOfChanged(changing_));

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -144,6 +145,8 @@ class Store : public std::enable_shared_from_this<Store> {
   bool sweep_files_ = false;
   /// The names of the datasets that the present transaction changes, in the order in which it began on each.
   StringArray changing_;
+  /// The datasets among them, by ID, so that each is named once.
+  std::set<std::int32_t> changing_ids_;
 
   std::optional<std::vector<Item>> items_;
   std::map<std::int32_t, std::shared_ptr<StoredTable>> tables_;

@@ -755,7 +755,7 @@ TEST_F(Command, ASaveThatFindsNoRoomTellsMoreNeededThanFree) {
 }
 
 // A class of an analysis is named in messages as the user names its sub-layer, not as it is stored: a copy to it or
-// from it, and a save of it that finds no room.
+// from it, and a save of it that finds no room. A class of the user's own is named as it is.
 TEST_F(Command, MessagesNameAClassOfAnAnalysisAsItsSubLayer) {
   const String town = FromUtf8(TRELLION_SOURCE_DIR "/examples/town/");
   host_.options.workspace = u"w.gdb";
@@ -769,6 +769,12 @@ TEST_F(Command, MessagesNameAClassOfAnAnalysisAsItsSubLayer) {
               HasSubstr("Cannot append the points of \"stops\" to \"Errands/Routes\", which holds polylines."));
   EXPECT_THAT(Run({u"copy", u"Errands/Routes", u"routes.geojson"}).err,
               HasSubstr("the fields of \"Errands/Routes\", which has no rows, were left out."));
+  // A class of the user's own that is named as an analysis's would be keeps its name.
+  ASSERT_EQ(Run({u"copy", town + u"stops.geojson", u"Transport/Transport_Stops"}).status, 0);
+  EXPECT_THAT(Run({u"copy", u"Transport/Transport_Stops", u"Errands/Routes", u"--append"}).err,
+              HasSubstr("Cannot append the points of \"Transport_Stops\" to \"Errands/Routes\""));
+  EXPECT_THAT(Run({u"copy", town + u"streets.geojson", u"Transport/Transport_Stops", u"--append"}).err,
+              HasSubstr("w.gdb/Transport/Transport_Stops\", which holds points."));
 
   std::string points;
   for (int i = 0; i < 50000; ++i)
