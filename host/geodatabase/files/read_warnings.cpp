@@ -734,7 +734,7 @@ void WrittenDbaseValues::ReadLayout() {
     const auto width = [&](std::size_t i) { return std::int64_t{static_cast<unsigned char>(layout[at + i])}; };
     const char kind = layout[at + 11];
     const std::int64_t bytes = width(16) + (kind == 'C' ? 256 * width(17) : 0);
-    fields_.push_back({offset, bytes, kind == 'N' || kind == 'F'});
+    fields_.push_back({offset, bytes, kind == 'N' || kind == 'F', kind == 'C'});
     offset += bytes;
   }
   table_.open(ToUtf8(table), std::ios::binary);
@@ -779,6 +779,12 @@ bool WrittenDbaseValues::IsNumeric(int field) {
          fields_[static_cast<std::size_t>(field)].numeric;
 }
 
+bool WrittenDbaseValues::IsText(int field) {
+  if (!opened_) ReadLayout();
+  return field >= 0 && static_cast<std::size_t>(field) < fields_.size() &&
+         fields_[static_cast<std::size_t>(field)].text;
+}
+
 bool IsDbaseIntegerReal(const OGRFieldDefn& field) { return field.GetType() == OFTReal && field.GetPrecision() == 0; }
 
 void KeepDbaseValuesAsWritten(const OGRFeature& feature, std::int64_t record, std::int32_t first,
@@ -818,6 +824,20 @@ void NoteChangedDbaseNumbers(const OGRFeature& feature, std::int64_t record, std
                                           name, FromUtf8(value), read)
                                  : Format(u"the value of \"%s\", \"%s\", is not a number, and was read as %s.", name,
                                           FromUtf8(value), read));
+  }
+}
+
+void NoteCutDbaseTexts(const OGRFeature& feature, std::int64_t record, WrittenDbaseValues& written, ReadNotes& notes) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    if (feature.GetFieldDefnRef(i)->GetType() != OFTString || !written.IsText(i)) continue;
+    // Some writers fill a text out with NUL characters rather than blanks, which lose nothing.
+    const std::string_view value = written.Value(record, i);
+    const std::size_t nul = value.find('\0');
+    if (nul == std::string_view::npos ||
+        value.find_first_not_of(std::string_view("\0 ", 2), nul) == std::string_view::npos)
+      continue;
+    notes.Note(record, Format(u"the text of \"%s\" holds a NUL character, and was cut at it.",
+                              FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef())));
   }
 }
 

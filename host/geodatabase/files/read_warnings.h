@@ -134,12 +134,15 @@ class WrittenDbaseValues {
   std::string_view Value(std::int64_t record, int field);
   /// Whether the file writes the values of `field` as numbers.
   bool IsNumeric(int field);
+  /// Whether `field` is one of texts.
+  bool IsText(int field);
 
  private:
   struct Place {
     std::int64_t offset = 0;  ///< From the start of a record.
     std::int64_t width = 0;
     bool numeric = false;
+    bool text = false;
   };
 
   void ReadLayout();
@@ -171,6 +174,10 @@ void KeepDbaseValuesAsWritten(const OGRFeature& feature, std::int64_t record, st
 /// the 64-bit range, which are told of as such.
 void NoteChangedDbaseNumbers(const OGRFeature& feature, std::int64_t record, std::int32_t first,
                              const FieldDefs& fields, WrittenDbaseValues& written, ReadNotes& notes);
+
+/// Notes each text of a dBASE table, or a shapefile's, that holds a NUL character before the end of its value, at
+/// which GDAL cuts it.
+void NoteCutDbaseTexts(const OGRFeature& feature, std::int64_t record, WrittenDbaseValues& written, ReadNotes& notes);
 
 /// Whether GDAL clamped an integer of the feature to an end of the 64-bit range, or read it there.
 bool HasClampedInteger(const OGRFeature& feature);

@@ -175,6 +175,45 @@ TEST_F(FilesTest, ANumberOfADbaseTableThatGdalReadsAsAnotherIsTold) {
   }
 }
 
+TEST_F(FilesTest, ATextOfADbaseTableThatGdalCutsAtANulCharacterIsTold) {
+  // GDAL ends a text at its first NUL, which loses nothing where NULs fill the rest of the field, as some writers fill
+  // it; a shapefile's .dbf is read alike. Written with # for each NUL.
+  const struct {
+    StringView written;
+    bool cut;
+  } cases[] = {{u"a#b##", true}, {u"ab###", false}, {u"#abcd", true}, {u"abc", false}};
+  for (const StringView file : {u"cut.dbf", u"cuts.shp"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    FieldDefs fields = {{u"C", FieldType::Text, 5}};
+    if (HasExtension(file, u"shp")) fields.Insert(0, ShapeField({GeometryType::Point}));
+    ComPtr<ITable> table;
+    ASSERT_TRUE(Succeeded(Folder()->CreateTable(WithoutExtension(file), fields, &table)));
+    std::vector<std::vector<Variant>> rows;
+    for (const auto& [written, cut] : cases) {
+      rows.emplace_back();
+      if (HasExtension(file, u"shp")) rows.back().push_back(MakeGeometry(PointShape({9, 49})));
+      rows.back().push_back(String(written));
+    }
+    ASSERT_TRUE(Succeeded(InsertRows(*table, rows)));
+    table.Reset();
+    const String dbf = Concat(WithoutExtension(PathTo(file)), u".dbf");
+    std::string bytes;
+    ASSERT_TRUE(Succeeded(ReadFile(dbf, &bytes)));
+    const std::size_t header = static_cast<unsigned char>(bytes[8]) + 256 * static_cast<unsigned char>(bytes[9]);
+    std::replace(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end(), '#', '\0');
+    ASSERT_TRUE(Succeeded(WriteFile(dbf, bytes)));
+
+    EXPECT_EQ(FileColumn(file, u"C"), "a,ab,null,abc");
+    StringArray warnings;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      if (cases[i].cut)
+        warnings.push_back(Format(u"Record %d of \"%s\": the text of \"C\" holds a NUL character, and was cut at it.",
+                                  i + 1, PathTo(file)));
+    }
+    EXPECT_THAT(gdb::TakeReadWarnings(), testing::ElementsAreArray(warnings));
+  }
+}
+
 TEST_F(FilesTest, ADateThatTheCalendarHasNotIsReadAsNoneWithAWarning) {
   // GDAL keeps such a date, which no date field can hold, and the rest of the row is sound. The field stays one of
   // dates, as a tool that loads the table into one, such as a time window, takes it, and the warning gives the value
