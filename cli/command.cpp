@@ -102,13 +102,42 @@ const CLI::Validator kNotAnOption(
 /// How the parser tells of a value after a flag that refuses one, after the flag's name.
 constexpr std::string_view kValueOfFlag = " was given a disallowed flag override";
 
+/// The options that every command may be given, and the commands that each has an effect on. Any other command refuses
+/// it, and its help leaves it out, since an option taken without effect leaves the user believing that it had one.
+struct SharedOption {
+  std::string_view name;
+  std::string_view commands;  ///< Parted by blanks.
+};
+constexpr SharedOption kSharedOptions[] = {
+    {"--workspace", "run describe copy properties"},
+    // Without a workspace, the scratch workspace is where layers are kept and looked up.
+    {"--scratch-workspace", "run describe copy properties"},
+    {"--output-coordinate-system", "run copy"},
+    {"--overwrite", "run copy"},
+    {"--json", "list help run describe copy properties"},
+    // Of the other commands, only a change of properties writes to the server log.
+    {"--verbose", "run properties"},
+};
+
+bool Takes(const SharedOption& option, std::string_view command) {
+  for (std::string_view rest = option.commands; !rest.empty();) {
+    const std::size_t blank = std::min(rest.find(' '), rest.size());
+    if (rest.substr(0, blank) == command) return true;
+    rest.remove_prefix(std::min(blank + 1, rest.size()));
+  }
+  return false;
+}
+
+/// Read after the command line, where an option given there takes its place.
+constexpr const char* kWorkspaceVariable = "TRELLION_WORKSPACE";
+
 class CommandLine {
  public:
   CommandLine() {
     app_.require_subcommand(1)->fallthrough();
     app_.set_version_flag("--version", "trellion " TRELLION_VERSION, "Show the version");
-    app_.add_option("--workspace", workspace_, "Where layers are kept and names are looked up; made when missing")
-        ->envname("TRELLION_WORKSPACE")
+    app_.add_option("--workspace", workspace_,
+                    "Where layers are kept and names are looked up; by default $TRELLION_WORKSPACE")
         ->check(kNotAnOption);
     app_.add_option("--scratch-workspace", scratch_workspace_, "For temporary data; by default beside the workspace")
         ->check(kNotAnOption);
@@ -165,6 +194,8 @@ class CommandLine {
       const bool json = std::find(argv, argv + argc, std::string_view("--json")) != argv + argc;
       return ReportMisuse(json, Explain(error) + u" See `trellion --help`.");
     }
+    TakeWorkspaceFromTheEnvironment();
+    if (const String misuse = FindOptionWithoutEffect(); !misuse.empty()) return ReportMisuse(json_, misuse);
     if (const HRESULT started = StartHost(); FAILED(started)) return ReportResult(json_, started);
     // A settings file that cannot be read counts as missing, which the user has to hear of.
     if (const HRESULT read = registry::Reload(); FAILED(read))
@@ -202,7 +233,7 @@ class CommandLine {
                                        u"be kept as they are. Rename it, or run the command from another folder.",
                                        FromUtf8(here.native())));
     // The folders that the environment names are written to as well.
-    for (const char* variable : {"TRELLION_WORKSPACE", "TRELLION_HOME", "TMPDIR"}) {
+    for (const char* variable : {kWorkspaceVariable, "TRELLION_HOME", "TMPDIR"}) {
       const char* value = std::getenv(variable);
       if (!value || IsUtf8(value)) continue;
       return ReportMisuse(json, Format(u"%s is \"%s\", which is not UTF-8 text, so the names in it cannot be kept as "
@@ -210,6 +241,41 @@ class CommandLine {
                                        FromUtf8(variable), FromUtf8(value), FromUtf8(variable)));
     }
     return kSuccess;
+  }
+
+  /// The environment names the workspace of every command alike, so that a command that takes none does not refuse it
+  /// as it refuses the option.
+  void TakeWorkspaceFromTheEnvironment() {
+    if (app_.get_option("--workspace")->count() > 0) return;
+    if (const char* value = std::getenv(kWorkspaceVariable)) workspace_ = value;
+  }
+
+  /// An option that the command would take without any effect, or two that contradict each other: empty where there
+  /// is none. Help that is asked for in the middle of a run has the tool's help to show.
+  String FindOptionWithoutEffect() const {
+    const std::vector<CLI::App*> given = app_.get_subcommands();
+    if (explain_tool_ || given.empty()) return {};
+    const std::string& command = given.front()->get_name();
+    const String named = Concat(u"`trellion ", FromUtf8(command), u"`");
+    const String see = Concat(u" `trellion ", FromUtf8(command), u" --help` lists what it takes.");
+    for (const SharedOption& option : kSharedOptions) {
+      if (app_.get_option(std::string(option.name))->count() == 0 || Takes(option, command)) continue;
+      return Format(u"%s has no effect on %s: leave it out.%s", FromUtf8(option.name), named, see);
+    }
+    if (*copy_ && append_ && overwrite_) {
+      return u"--append and --overwrite contradict each other: --append adds rows to the target, and --overwrite "
+             u"replaces it. Give one of them.";
+    }
+    // The scratch workspace holds the layers only where there is no workspace, and only a run keeps temporary data.
+    if (!*run_ && !workspace_.empty() && !scratch_workspace_.empty()) {
+      return Format(u"--scratch-workspace has no effect on %s when a workspace is given, as \"%s\" is: the layers "
+                    u"are in the workspace, and only a run keeps temporary data.",
+                    named, FromUtf8(workspace_));
+    }
+    // The server log of properties tells only of the writes.
+    if (*properties_ && verbose_ && arguments_.empty())
+      return u"--verbose shows the report of each write, and without KEY=VALUE there is none: leave it out.";
+    return {};
   }
 
   String Explain(const CLI::ParseError& error) {
@@ -257,21 +323,23 @@ class CommandLine {
 
   static constexpr std::size_t kDescriptionColumn = 31;  // Counting the line's break.
 
-  /// Each command's help lists the options that every command takes as well, such as --overwrite for a copy.
+  /// Each command's help lists the options that it shares with other commands as well, such as --overwrite for a
+  /// copy, and only those that it takes.
   void ListSharedOptions() {
-    std::string shared = "Options of every command, given before or after it:";
-    for (const CLI::Option* option : app_.get_options()) {
-      const std::string name = option->get_name(false, true);
-      if (name.find("--help") != std::string::npos || name == "--version") continue;
-      std::string type = option->get_type_name().empty() ? "" : " " + option->get_type_name();
-      if (!option->get_envname().empty()) type += " (Env:" + option->get_envname() + ")";
-      // Laid out as the options above it are: the description in a column of its own, or below a long name.
-      std::string line = "\n  " + name + type;
-      line += line.size() < kDescriptionColumn ? std::string(kDescriptionColumn - line.size(), ' ')
-                                                : "\n" + std::string(kDescriptionColumn - 1, ' ');
-      shared += line + option->get_description();
+    for (CLI::App* command : app_.get_subcommands(nullptr)) {
+      std::string shared = "Options shared with other commands, given before or after it:";
+      for (const SharedOption& taken : kSharedOptions) {
+        if (!Takes(taken, command->get_name())) continue;
+        const CLI::Option* option = app_.get_option(std::string(taken.name));
+        const std::string type = option->get_type_name().empty() ? "" : " " + option->get_type_name();
+        // Laid out as the options above it are: the description in a column of its own, or below a long name.
+        std::string line = "\n  " + std::string(taken.name) + type;
+        line += line.size() < kDescriptionColumn ? std::string(kDescriptionColumn - line.size(), ' ')
+                                                 : "\n" + std::string(kDescriptionColumn - 1, ' ');
+        shared += line + option->get_description();
+      }
+      command->footer(shared + "\n\n" + command->get_footer());
     }
-    for (CLI::App* command : app_.get_subcommands(nullptr)) command->footer(shared + "\n\n" + command->get_footer());
   }
 
   const CLI::App* FindCommand(const std::string& name) {

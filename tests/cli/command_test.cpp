@@ -102,13 +102,55 @@ TEST_F(Command, HelpSaysWhatEachToolAndParameterIsFor) {
   EXPECT_TRUE(overlaps["summary"].is_string()) << overlaps;
   EXPECT_EQ(overlaps["keyword_summaries"].size(), 3u) << overlaps;
 
-  // A command's help names the options that every command takes too, such as the --overwrite that a copy's errors
-  // point to.
+  // A command's help names the options that it shares with other commands too, such as the --overwrite that a copy's
+  // errors point to.
   for (const char16_t* asked : {u"help", u"--help"}) {
     const CommandResult copy = asked == StringView(u"help") ? RunTrellion(host_, {u"help", u"copy"})
                                                             : RunTrellion(host_, {u"copy", u"--help"});
     for (const char* option : {"--append", "--overwrite", "--output-coordinate-system", "--workspace", "--json"})
       EXPECT_THAT(copy.out, HasSubstr(option)) << ToUtf8(asked);
+  }
+}
+
+// A command's help lists the shared options that have an effect on it, and it refuses each of the others, naming it.
+TEST_F(Command, EachCommandTakesTheSharedOptionsThatItsHelpListsAndRefusesTheOthers) {
+  const std::pair<StringView, StringArray> shared[] = {
+      {u"--workspace", {u"w.gdb"}},
+      {u"--scratch-workspace", {u"s.gdb"}},
+      {u"--output-coordinate-system", {u"3857"}},
+      {u"--overwrite", {}},
+      {u"--json", {}},
+      {u"--verbose", {}},
+  };
+  const struct {
+    StringArray arguments;
+    std::string taken;
+  } commands[] = {
+      {{u"list"}, "--json"},
+      {{u"help", u"PlanGPSTrip"}, "--json"},
+      {{u"run", u"PlanGPSTrip", u"vehicle=CAR"},
+       "--workspace --scratch-workspace --output-coordinate-system --overwrite --json --verbose"},
+      {{u"describe", u"x"}, "--workspace --scratch-workspace --json"},
+      {{u"copy", u"a", u"b"}, "--workspace --scratch-workspace --output-coordinate-system --overwrite --json"},
+      {{u"properties", u"Route", u"UTurns=NO_UTURNS"}, "--workspace --scratch-workspace --json --verbose"},
+  };
+  for (const auto& [arguments, taken] : commands) {
+    const std::string command = ToUtf8(arguments[0]);
+    const std::string help = RunTrellion(host_, {arguments[0], u"--help"}).out;
+    const std::string listed = help.substr(help.find("Options shared with other commands"));
+    for (const auto& [option, value] : shared) {
+      SCOPED_TRACE(command + " " + ToUtf8(option));
+      const std::string name = ToUtf8(option);
+      const bool takes = (" " + taken + " ").find(" " + name + " ") != std::string::npos;
+      EXPECT_EQ(listed.find("\n  " + name + " ") != std::string::npos, takes) << listed;
+      if (takes) continue;
+      StringArray given = arguments;
+      given.push_back(String(option));
+      given.insert(given.end(), value.begin(), value.end());
+      const CommandResult refused = Run(given);
+      EXPECT_EQ(refused.status, 2) << refused;
+      EXPECT_THAT(refused.err, HasSubstr(name + " has no effect on `trellion " + command + "`")) << refused;
+    }
   }
 }
 
@@ -212,6 +254,15 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
       {{u"properties", u"Route", u"--directions=no"}, "--directions takes no value"},
       {{u"list", u"--verbose=0"}, "--verbose takes no value"},
       {{u"--version=2"}, "--version takes no value"},
+      {{u"copy", u"a", u"b", u"--append", u"--overwrite"}, "--append and --overwrite contradict each other"},
+      {{u"list", u"--overwrite"}, "--overwrite has no effect on `trellion list`: leave it out."},
+      {{u"describe", u"x", u"--overwrite"}, "--overwrite has no effect on `trellion describe`"},
+      {{u"properties", u"Route", u"--overwrite"}, "--overwrite has no effect on `trellion properties`"},
+      {{u"describe", u"x", u"--output-coordinate-system", u"3857"}, "--output-coordinate-system has no effect"},
+      {{u"help", u"PlanGPSTrip", u"--workspace", u"w.gdb"}, "--workspace has no effect on `trellion help`"},
+      {{u"copy", u"a", u"b", u"--scratch-workspace", u"s.gdb"},
+       "--scratch-workspace has no effect on `trellion copy` when a workspace is given"},
+      {{u"properties", u"Route", u"--verbose"}, "--verbose shows the report of each write"},
   };
   for (auto [arguments, hint] : cases) {
     arguments.push_back(u"--json");

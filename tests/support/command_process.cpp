@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace trellion {
@@ -20,10 +21,18 @@ std::ostream& operator<<(std::ostream& out, const CommandResult& result) {
 CommandProcess::CommandProcess(const TestHost& host, const StringArray& arguments, StringView program) {
   std::vector<std::string> words{std::filesystem::read_symlink("/proc/self/exe").parent_path() / ToUtf8(program)};
   for (const String& argument : arguments) words.push_back(ToUtf8(argument));
-  if (!host.options.workspace.empty()) words.push_back("--workspace=" + ToUtf8(host.options.workspace));
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // Through the environment, as a user would set it once for every command: the option is refused by the commands that
+  // take no workspace.
+  std::string workspace = "TRELLION_WORKSPACE=" + ToUtf8(host.options.workspace);
+  std::vector<char*> environment;
+  for (char** each = environ; *each; ++each)
+    if (host.options.workspace.empty() || !std::string_view(*each).starts_with("TRELLION_WORKSPACE="))
+      environment.push_back(*each);
+  if (!host.options.workspace.empty()) environment.push_back(workspace.data());
+  environment.push_back(nullptr);
 
   int ends[2];
   EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
@@ -33,7 +42,7 @@ CommandProcess::CommandProcess(const TestHost& host, const StringArray& argument
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, ToUtf8(JoinPath(capture_.Path(), u"out")).c_str(),
                                    O_WRONLY | O_CREAT, 0600);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-  if (posix_spawn(&process_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+  if (posix_spawn(&process_, argv[0], &actions, nullptr, argv.data(), environment.data()) != 0) {
     process_ = -1;
     ADD_FAILURE() << "Cannot start " << argv[0];
   }
