@@ -43,11 +43,19 @@ HRESULT DescribeByName(StringView name, Json* description) {
 }
 
 /// A name without any extension is a place in the current workspace, as "Transport/Streets" is.
-String TargetPath(StringView target, bool append, const String& workspace) {
-  if (ComPtr<ITable> table; append && SUCCEEDED(Utilities()->Open(target, &table))) return table->CatalogPath();
+HRESULT TargetPath(StringView target, bool append, const String& workspace, String* path) {
+  if (ComPtr<ITable> table; append && SUCCEEDED(Utilities()->Open(target, &table)))
+    return Return(path, table->CatalogPath());
   ClearErrorInfo();
   const bool stands_alone = target.starts_with(u'/') || target.find(u'.') != StringView::npos || IsInMemory(target);
-  return stands_alone || workspace.empty() ? String(target) : JoinPath(workspace, target);
+  if (stands_alone) return Return(path, String(target));
+  if (workspace.empty()) {
+    return Failure(E_INVALIDARG, Format(u"\"%s\", without the ending of a file, is a place in the workspace. No "
+                                        u"workspace was given: name one with --workspace or TRELLION_WORKSPACE. For "
+                                        u"a file, give its ending, as in %s.geojson.",
+                                        target, FileName(target)));
+  }
+  return Return(path, JoinPath(workspace, target));
 }
 
 /// Only tables and feature classes have rows of their own.
@@ -85,7 +93,8 @@ HRESULT CopyByName(const CommandContext& context, StringView source, StringView 
       As<IGPSpatialReference>(session.Environment().FindEnvironment(environment::kOutputCoordinateSystem));
   const CopyOptions options{append, context.options.overwrite, reference ? reference->Value() : nullptr,
                             context.cancel.Get()};
-  const String path = TargetPath(target, append, session.Environment().GetCurrentWorkspace());
+  String path;
+  RETURN_IF_FAILED(TargetPath(target, append, session.Environment().GetCurrentWorkspace(), &path));
   // An analysis keeps its classes, and nothing else, in its feature dataset: a class made or replaced there would
   // be lost to it or break it.
   if (const String layer = append ? String() : AnalysisHoldingPath(path); !layer.empty()) {

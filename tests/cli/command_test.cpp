@@ -925,9 +925,11 @@ TEST_F(Command, ANameThatFindsNothingWithoutAWorkspaceSaysThatNoneWasGiven) {
   host_.options.workspace.clear();
   unsetenv("TRELLION_WORKSPACE");
   const std::string none = "No workspace was given: name one with --workspace or TRELLION_WORKSPACE.";
+  host_.Write(u"mill.geojson", R"({"type": "Point", "coordinates": [9, 50]})");
   for (const StringArray& arguments :
        {StringArray{u"run", u"Solve", u"in_network_analysis_layer=Errands"}, StringArray{u"describe", u"Errands"},
-        StringArray{u"copy", u"Errands/Stops", u"s.csv"}, StringArray{u"properties", u"Errands"}}) {
+        StringArray{u"copy", u"Errands/Stops", u"s.csv"}, StringArray{u"properties", u"Errands"},
+        StringArray{u"copy", u"mill.geojson", u"Mills"}}) {
     SCOPED_TRACE(ToUtf8(arguments[1]));
     const CommandResult result = Run(arguments);
     EXPECT_EQ(result.status, 1) << result;

@@ -126,6 +126,23 @@ TEST_F(CopyTest, AnExistingTargetNeedsAppendOrOverwrite) {
   EXPECT_EQ(Copy(u"city.gdb/Streets", u"city.gdb/STREETS", {.overwrite = true}), E_INVALIDARG);
 }
 
+// The endings that the refusal lists are those of the formats that are written, not a few that were thought of.
+TEST_F(CopyTest, AnEndingOfNoFormatIsToldTheEndingsThatAreWritten) {
+  const HRESULT refused = Copy(u"in.geojson", u"t.nope");
+  ASSERT_EQ(refused, E_INVALIDARG);
+  const std::string told = ToUtf8(DescribeFailure(refused));
+  for (const StringView ending :
+       {u".csv", u".dbf", u".geojson", u".gml", u".gpkg", u".kml", u".ods", u".shp", u".xlsx"}) {
+    SCOPED_TRACE(ToUtf8(ending));
+    EXPECT_THAT(told, testing::HasSubstr(" " + ToUtf8(ending) + ","));
+    // Named apart, since a shapefile and a dBASE table of one name would be the same table.
+    EXPECT_TRUE(Succeeded(Copy(u"in.geojson", Concat(u"in_", ending.substr(1), ending))));
+  }
+  // An ending is what follows the last dot, and a .gdb folder is a geodatabase.
+  for (const char* never : {".zip", "shp.zip", ".gdb,"}) EXPECT_THAT(told, testing::Not(testing::HasSubstr(never)));
+  EXPECT_FALSE(PathExists(PathTo(u"t.nope")));
+}
+
 TEST_F(CopyTest, ASourceThatVanishesFailsTheCopyAndLeavesNoTarget) {
   const ComPtr<ITable> source = Open(u"in.geojson");
   ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"in.geojson"))));

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string_view>
 
 #include <sys/statvfs.h>
@@ -151,17 +152,38 @@ HRESULT GdalFailure(StringView action, StringView path) {
   return Failure(E_FAIL, String(Trim(Format(u"Cannot %s \"%s\". %s", action, path, FromUtf8(said)))));
 }
 
+namespace {
+
+/// The endings that a driver which makes vector files names, or none where it makes none.
+StringArray EndingsWritten(GDALDriver& driver) {
+  const char* const extensions = driver.GetMetadataItem(GDAL_DMD_EXTENSIONS);
+  if (!extensions || !driver.GetMetadataItem(GDAL_DCAP_VECTOR) || !driver.GetMetadataItem(GDAL_DCAP_CREATE)) return {};
+  return DelimitedList(FromUtf8(extensions), u' ');
+}
+
+}  // namespace
+
 GDALDriver* WriterFor(StringView extension) {
   GDALDriverManager& drivers = *GetGDALDriverManager();
   for (int i = 0; i < drivers.GetDriverCount(); ++i) {
     GDALDriver* const driver = drivers.GetDriver(i);
-    const char* const extensions = driver->GetMetadataItem(GDAL_DMD_EXTENSIONS);
-    if (extensions && driver->GetMetadataItem(GDAL_DCAP_VECTOR) && driver->GetMetadataItem(GDAL_DCAP_CREATE) &&
-        ContainsIgnoringCase(DelimitedList(FromUtf8(extensions), u' '), extension)) {
-      return driver;
-    }
+    if (ContainsIgnoringCase(EndingsWritten(*driver), extension)) return driver;
   }
   return nullptr;
+}
+
+StringArray WritableEndings() {
+  std::set<String> endings;
+  GDALDriverManager& drivers = *GetGDALDriverManager();
+  for (int i = 0; i < drivers.GetDriverCount(); ++i) {
+    for (String& ending : EndingsWritten(*drivers.GetDriver(i))) {
+      // A file's ending is what follows its last dot, so one of two parts, such as shp.zip, is never looked up; a
+      // .gdb folder is a geodatabase of our own.
+      if (ending.find(u'.') == String::npos && !EqualsIgnoringCase(ending, u"gdb"))
+        endings.insert(u"." + ToLower(ending));
+    }
+  }
+  return {endings.begin(), endings.end()};
 }
 
 }  // namespace trellion::gdb

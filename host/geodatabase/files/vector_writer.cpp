@@ -393,9 +393,9 @@ class Writer {
 HRESULT CheckWritableFormat(StringView path) {
   const GdalScope scope;
   if (WriterFor(FileExtension(path))) return S_OK;
-  return Failure(E_INVALIDARG, Format(u"The ending of \"%s\" names no format that can be written. Use .gpkg, "
-                                      u".geojson, .shp or .csv, or a path inside a .gdb folder.",
-                                      path));
+  return Failure(E_INVALIDARG, Format(u"The ending of \"%s\" names no format that can be written. Use one of %s, or "
+                                      u"a path inside a .gdb folder.",
+                                      path, Join(WritableEndings(), u", ")));
 }
 
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
