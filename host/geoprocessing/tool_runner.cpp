@@ -74,11 +74,11 @@ class ToolRunner {
 
   ToolRun Run() && {
     run_.result = Guarded([&] { return Prepare(); });
-    const bool misused = FAILED(run_.result) && !is_well_formed_;
+    const bool misnamed = FAILED(run_.result) && !is_well_formed_;
     if (SUCCEEDED(run_.result)) run_.result = Guarded([&] { return ValidateAndExecute(); });
     ReportFailure(run_.result, *messages_, true);
 
-    run_.outcome = misused                                        ? ToolOutcome::Misused
+    run_.outcome = misnamed || lacks_required_value_              ? ToolOutcome::Misused
                    : WasCancelled()                               ? ToolOutcome::Cancelled
                    : FAILED(run_.result) || messages_->HasError() ? ToolOutcome::Failed
                                                                   : ToolOutcome::Succeeded;
@@ -106,7 +106,11 @@ class ToolRunner {
     const HRESULT validated = FillInParameters(*tool_, texts_, session_.Environment(), parameters_, *findings);
     // What an interrupted validation found may be due to the interruption.
     if (IsCancelled(request_.cancel.Get())) return Failure(E_ABORT, u"Cancelled.");
-    for (const GPMessage& finding : findings->Messages()) messages_->Add(finding);
+    for (const GPMessage& finding : findings->Messages()) {
+      messages_->Add(finding);
+      // A required value that the call leaves out is a misuse of the tool, as a parameter that it lacks is.
+      if (finding.IsError() && finding.code == message::kValueRequired) lacks_required_value_ = true;
+    }
     RETURN_IF_FAILED(validated);
     ClearErrorInfo();
     if (findings->HasError()) return E_INVALIDARG;
@@ -163,6 +167,7 @@ class ToolRunner {
   GPParameters parameters_;
   GivenTexts texts_;
   bool is_well_formed_ = false;  ///< The tool and its parameters were named rightly.
+  bool lacks_required_value_ = false;
 };
 
 }  // namespace

@@ -263,6 +263,7 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
       {{u"copy", u"a", u"b", u"--scratch-workspace", u"s.gdb"},
        "--scratch-workspace has no effect on `trellion copy` when a workspace is given"},
       {{u"properties", u"Route", u"--verbose"}, "--verbose shows the report of each write"},
+      {{u"run", u"PlanGPSTrip"}, "Vehicle: a value is required."},
   };
   for (auto [arguments, hint] : cases) {
     arguments.push_back(u"--json");
@@ -968,7 +969,8 @@ TEST_F(Command, AMissingPlaceToWriteSaysWhatIsMissingAndHowToMakeIt) {
   };
   for (const auto& [arguments, told] : cases) {
     const CommandResult result = Run(arguments);
-    EXPECT_EQ(result.status, 1) << result;
+    // Some runs leave required values out as well, which is wrong usage.
+    EXPECT_EQ(result.status, result.err.find("a value is required") == std::string::npos ? 1 : 2) << result;
     EXPECT_THAT(result.err, HasSubstr(told)) << result;
     EXPECT_THAT(result.err, Not(HasSubstr("No workspace was given"))) << result;
   }

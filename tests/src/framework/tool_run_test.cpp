@@ -82,7 +82,8 @@ TEST_F(SampleToolRun, ABadValueIsNamedAndNothingIsExecuted) {
   };
   for (const Case& c : cases) {
     const ToolRun run = Run(c.arguments);
-    EXPECT_EQ(run.outcome, ToolOutcome::Failed) << run;
+    // A required value left out is a misuse of the tool, as a parameter that it lacks is; a bad one, a failure.
+    EXPECT_EQ(run.outcome, c.code == message::kValueRequired ? ToolOutcome::Misused : ToolOutcome::Failed) << run;
     EXPECT_TRUE(run.outputs.empty()) << run;
     ASSERT_EQ(run.messages.size(), 1) << run;
     EXPECT_EQ(run.messages[0].code, c.code) << run;
