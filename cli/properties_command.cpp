@@ -192,7 +192,11 @@ std::optional<Misuse> ReadAssignments(ITQSolverPropertiesHelperImpl& helper, con
       return Misuse{Format(u"\"%s\" is no KEY=VALUE. Write an empty VALUE for none.", text)};
     const String key = text.substr(0, equals);
     const auto spelt = std::ranges::find_if(writable, [&](const String& each) { return EqualsIgnoringCase(each, key); });
-    if (spelt != writable.end()) {
+    // A key given twice would be written twice, the first value lost without a word, as a mistyped key would be.
+    const auto given = [&](const Assignment& each) { return each.key == *spelt; };
+    if (spelt != writable.end() && std::ranges::any_of(*assignments, given)) {
+      return Misuse{Format(u"The key %s is given twice. Give each key once.", *spelt)};
+    } else if (spelt != writable.end()) {
       assignments->push_back({*spelt, text.substr(equals + 1)});
     } else if (ContainsIgnoringCase(known, key)) {
       return Misuse{Format(u"The key %s is only read.", key)};

@@ -111,6 +111,7 @@ TEST_F(Properties, AFailedWriteChangesNothing) {
       {{u"UTurns=NO_UTURNS", u"SolverName=Mine"}, 2, "only read"},
       {{u"UTurns=NO_UTURNS", u"UTurn=NO_UTURNS"}, 2, "Did you mean UTurns? `trellion properties Near` lists every"},
       {{u"Nope=1"}, 2, "There is no key Nope here. `trellion properties Near` lists every key."},
+      {{u"UTurns=NO_UTURNS", u"uturns=ALLOW_UTURNS"}, 2, "The key UTurns is given twice. Give each key once."},
       {{u"UTurns"}, 2, "no KEY=VALUE"},
   };
   for (const auto& [arguments, status, complaint] : cases) {
