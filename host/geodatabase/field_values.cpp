@@ -168,9 +168,10 @@ String TableNameForMessages(const ITable& table) {
   if (!home) return table.Name();
   const ComPtr<IWorkspace> workspace = home->Workspace();
   std::string none;
-  const bool is_analysis_home = workspace && workspace->ReadDocument(kAnalysisHomeDocument, home->Name(), &none) == S_OK;
-  ClearErrorInfo();
-  return ClassNameForMessages(home->Name(), table.Name(), is_analysis_home);
+  const HRESULT noted = workspace ? workspace->ReadDocument(kAnalysisHomeDocument, home->Name(), &none) : S_FALSE;
+  // A note that cannot be read leaves the name as it is stored, which still finds the class.
+  if (FAILED(noted)) ClearErrorInfo();
+  return ClassNameForMessages(home->Name(), table.Name(), noted == S_OK);
 }
 
 HRESULT CheckAppendedShapes(StringView source, GeometryType given, StringView target, GeometryType held) {

@@ -431,10 +431,11 @@ HRESULT Store::OpenTable(const Item& item, std::shared_ptr<StoredTable>* table) 
 void Store::NoteChanging(const Item& item) {
   if (!changing_ids_.insert(item.id).second) return;
   std::string none;
-  const bool is_analysis_home = !item.feature_dataset.empty() &&
-                                ReadDocument(kAnalysisHomeDocument, item.feature_dataset, &none) == S_OK;
-  ClearErrorInfo();
-  const String name = ClassNameForMessages(item.feature_dataset, item.name, is_analysis_home);
+  const HRESULT noted =
+      item.feature_dataset.empty() ? S_FALSE : ReadDocument(kAnalysisHomeDocument, item.feature_dataset, &none);
+  // A note that cannot be read leaves the name as it is stored, which still finds the class.
+  if (FAILED(noted)) ClearErrorInfo();
+  const String name = ClassNameForMessages(item.feature_dataset, item.name, noted == S_OK);
   if (ContainsIgnoringCase(changing_, name)) return;
   changing_.push_back(name);
   database_.NameChanges(ListOfChanged(changing_));
