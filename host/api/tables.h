@@ -72,6 +72,9 @@ struct QueryFilter {
   StringArray sub_fields = {};
   /// Stands for the row sorter (2D0F935D). Rows that tie stay in order of object ID.
   std::vector<SortKey> order_by = {};
+  /// Whether the caller reads these rows this once. A store that keeps what it reads, for the next read, then lets go
+  /// of it as the last row is read, which spares a command that goes on to other work the memory of the whole table.
+  bool read_once = false;
 };
 
 /// The rows that a search selected. Several may be open at once; rows inserted after the search are not visited.

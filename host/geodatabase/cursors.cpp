@@ -91,7 +91,8 @@ class ScanCursor final : public SearchCursor {
  public:
   using SearchCursor::SearchCursor;
 
-  HRESULT Open(const std::string& select, StringView where) {
+  HRESULT Open(const std::string& select, StringView where, bool read_once) {
+    read_once_ = read_once;
     const std::string& id = table_->IdSql();
     Statement last;
     RETURN_IF_FAILED(table_.GetStore().Database().First(&last, "SELECT max(" + id + ") FROM " + table_->TableSql()));
@@ -111,11 +112,13 @@ class ScanCursor final : public SearchCursor {
       if (id <= end_) return S_OK;
     }
     statement_.Reset();
+    if (read_once_) table_.GetStore().Database().ForgetPages();
     return S_FALSE;
   }
 
   std::int64_t position_ = std::numeric_limits<std::int64_t>::min();
   std::int64_t end_ = 0;
+  bool read_once_ = false;
 };
 
 /// Fetches listed rows one by one.
@@ -268,7 +271,7 @@ HRESULT OpenSearchCursor(const TableHandle& table, const QueryFilter& filter, Re
   const std::string select = table->SelectSql(mask);
   if (!filter.object_ids && filter.order_by.empty()) {
     const auto scan = MakeObject<ScanCursor>(table, recycling);
-    RETURN_IF_FAILED(scan->Open(select, filter.where));
+    RETURN_IF_FAILED(scan->Open(select, filter.where, filter.read_once));
     return Return(cursor, scan);
   }
 

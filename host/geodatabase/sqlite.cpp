@@ -1,6 +1,7 @@
 #include "host/geodatabase/sqlite.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -645,6 +646,13 @@ void Connection::StopReading() {
   for (sqlite3_stmt* statement = nullptr; (statement = sqlite3_next_stmt(database_.get(), statement));) {
     if (sqlite3_stmt_busy(statement)) sqlite3_reset(statement);
   }
+}
+
+void Connection::ForgetPages() {
+  Drain();
+  sqlite3_db_release_memory(database_.get());
+  // The pages are small blocks of the heap, which the allocator would otherwise keep for the process.
+  malloc_trim(0);
 }
 
 BatchWriter& Connection::Writer() {

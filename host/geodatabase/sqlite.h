@@ -189,6 +189,8 @@ class Connection {
   void TrustSpatialIndexTriggers();
   /// Stops every running statement, which would otherwise hold a read lock and block schema changes.
   void StopReading();
+  /// Frees the pages that the cache holds and need not write, and gives their memory back to the system.
+  void ForgetPages();
 
   /// Where inserted rows go. Every other statement waits for it, so nobody sees a table half written.
   BatchWriter& Writer();

@@ -34,7 +34,9 @@ HRESULT ScratchCopy::CopyJunctions(IFeatureDataset& home, IFeatureClass& source,
 }
 
 HRESULT ScratchCopy::CopyEdges(IFeatureClass& source, ITrackCancel* cancel) {
-  QueryFilter filter;
+  // The scratch copy is read from here on, so what the input's workspace kept of the edges would only be in the way of
+  // the memory that connecting them takes.
+  QueryFilter filter{.read_once = true};
   for (const FieldDef& field : sources_.edges->Fields()) {
     if (field.editable) filter.sub_fields.push_back(field.name);
   }

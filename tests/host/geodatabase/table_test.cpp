@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "host/geodatabase/field_values.h"
 #include "platform/cancel.h"
@@ -270,6 +271,40 @@ TEST_F(TableTest, ManyRowsKeepTheirOrderAndAFailureToStoreOneUndoesTheEdits) {
   EXPECT_EQ(ColumnText(*table, u"Name"), "outer");
   ASSERT_TRUE(Succeeded(outer.Save()));
   EXPECT_EQ(ColumnText(*table, u"Name"), "outer");
+}
+
+// A table read once lets go of what it read as its last row comes, while a cursor of the same table is still reading
+// and an edit session holds rows that it has not saved: neither may lose anything with it.
+TEST_F(TableTest, ATableReadOnceKeepsWhatOthersStillRead) {
+  constexpr std::int32_t kRows = 5000;
+  const ComPtr<ITable> table = MakeNames(*workspace_, u"T", {});
+  EditSession edits;
+  ASSERT_TRUE(Succeeded(edits.Start(*table)));
+  std::vector<std::vector<Variant>> rows;
+  for (std::int32_t i = 1; i <= kRows; ++i) rows.push_back({ToString(i)});
+  ASSERT_TRUE(Succeeded(InsertRows(*table, rows)));
+
+  const auto read_once = [&] {
+    std::int32_t count = 0;
+    EXPECT_TRUE(Succeeded(ForEachRow(*table, {.read_once = true}, [&](IRow& row) {
+      EXPECT_EQ(row.Text(1), ToString(row.Id()));
+      ++count;
+      return S_OK;
+    })));
+    return count;
+  };
+  std::int32_t outer = 0;
+  ASSERT_TRUE(Succeeded(ForEachRow(*table, {}, [&](IRow& row) {
+    EXPECT_EQ(row.Text(1), ToString(row.Id()));
+    if (++outer % 2000 == 0) {
+      EXPECT_EQ(read_once(), kRows) << "within the outer cursor's row " << outer;
+    }
+    return S_OK;
+  })));
+  EXPECT_EQ(outer, kRows);
+  ASSERT_TRUE(Succeeded(edits.Save()));
+  EXPECT_EQ(read_once(), kRows);
+  EXPECT_EQ(CountNumberedRows(*table), kRows);
 }
 
 // Rows go in statements of many sizes, each prepared when a count first needs it: every count comes out whole, in order.
