@@ -831,20 +831,20 @@ TEST_F(CopyTest, AShapefileWhoseFilesAreMissingOrDisagreeIsRefusedAndNothingIsWr
 
 TEST_F(CopyTest, TextsCutAsTheyAreWrittenAreToldByFeatureAndField) {
   MakeNames(*workspace_, u"Names", {u"plain", String(u"a\0b", 3), u"fine", String(u"\0", 1)});
-  // A dBASE table counts its rows from 0, and reads an empty text as none.
+  // A dBASE table names a row by its record, counted from 1, and reads an empty text as none.
   const struct {
     StringView file;
     StringView first, second;
     std::string names;
-  } cases[] = {{u"n.geojson", u"2", u"4", "plain,a,fine,"},
-               {u"n.gpkg", u"2", u"4", "plain,a,fine,"},
-               {u"n.csv", u"2", u"4", "plain,a,fine,"},
-               {u"n.dbf", u"1", u"3", "plain,a,fine,null"}};
+  } cases[] = {{u"n.geojson", u"Feature 2", u"Feature 4", "plain,a,fine,"},
+               {u"n.gpkg", u"Feature 2", u"Feature 4", "plain,a,fine,"},
+               {u"n.csv", u"Feature 2", u"Feature 4", "plain,a,fine,"},
+               {u"n.dbf", u"Record 2", u"Record 4", "plain,a,fine,null"}};
   for (const auto& [file, first, second, names] : cases) {
     SCOPED_TRACE(ToUtf8(file));
     ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Names", file)));
-    const auto cut = [&](StringView id) {
-      return Concat(u"Feature ", id, u" of \"", PathTo(file),
+    const auto cut = [&](StringView row) {
+      return Concat(row, u" of \"", PathTo(file),
                     u"\": the text of \"Name\" holds a NUL character, and was cut at it.");
     };
     EXPECT_THAT(report_.warnings, testing::ElementsAre(cut(first), cut(second)));

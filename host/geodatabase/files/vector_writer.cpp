@@ -3,6 +3,7 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -26,6 +27,42 @@ namespace {
 
 constexpr StringView kShapefileCompanions[] = {u"shx", u"dbf", u"prj", u"cpg", u"qix", u"sbn", u"sbx"};
 constexpr std::size_t kLongestDbaseText = 254;
+// A dBASE table writes a number as its digits, with a fixed count of decimals, in a field of at most this many
+// characters. GDAL's own field of 24 with 15 decimals holds most reals, and is kept where it holds them all.
+constexpr int kWidestDbaseNumber = 255;
+constexpr int kDbaseRealWidth = 24, kDbaseRealDecimals = 15;
+
+/// The places that a real takes in a field of a dBASE table so that it reads back as itself, as a single-precision
+/// number where `single`: before the point, with its sign, and after it.
+struct RealPlaces {
+  int whole = 1;
+  int decimals = 0;
+};
+
+RealPlaces PlacesOf(double real, bool single) {
+  // The shortest digits that read back as the number, as in -1.25e-07, tell how many places it takes.
+  char digits[64];
+  const char* const end =
+      single
+          ? std::to_chars(digits, digits + sizeof digits, static_cast<float>(real), std::chars_format::scientific).ptr
+          : std::to_chars(digits, digits + sizeof digits, real, std::chars_format::scientific).ptr;
+  const std::string_view text(digits, static_cast<std::size_t>(end - digits));
+  const std::size_t mark = text.find('e');
+  const std::size_t point = text.find('.');
+  const int shown = point < mark ? static_cast<int>(mark - point - 1) : 0;
+  int exponent = 0;
+  const char* const from = text.data() + mark + (text[mark + 1] == '+' ? 2 : 1);
+  std::from_chars(from, text.data() + text.size(), exponent);
+  return {(std::signbit(real) ? 1 : 0) + std::max(1, exponent + 1), std::max(0, shown - exponent)};
+}
+
+/// A real as a dBASE table writes it with `decimals`, as GDAL does, without the blanks before it; empty where it
+/// takes more than a field can hold.
+std::string DbaseRealText(double real, int decimals) {
+  char digits[2 * kWidestDbaseNumber + 320];
+  const auto [end, failed] = std::to_chars(digits, digits + sizeof digits, real, std::chars_format::fixed, decimals);
+  return failed == std::errc() ? std::string(digits, end) : std::string();
+}
 
 /// The names of the files that make up the one at `path`, whether or not they are there.
 StringArray MemberFiles(StringView path) {
@@ -59,7 +96,7 @@ HRESULT MoveIntoPlace(ScratchFolder& staging, StringView path, bool keep_existin
   return staging.ReplaceInParent(removed, keep_existing ? FileName(path) : StringView(), order);
 }
 
-void DefineField(const FieldDef& field, OGRFieldDefn& target) {
+void DefineField(const FieldDef& field, const std::optional<RealPlaces>& places, OGRFieldDefn& target) {
   constexpr OGRFieldType kTypes[] = {OFTInteger,  OFTInteger, OFTReal,   OFTReal,  OFTString,
                                      OFTDateTime, OFTInteger, OFTBinary, OFTBinary};
   target.SetType(kTypes[static_cast<std::size_t>(field.type)]);
@@ -67,6 +104,10 @@ void DefineField(const FieldDef& field, OGRFieldDefn& target) {
                     : field.type == FieldType::Float ? OFSTFloat32
                                                      : OFSTNone);
   if (field.type == FieldType::Text) target.SetWidth(field.length);
+  if (places) {
+    target.SetWidth(std::max(kDbaseRealWidth, places->whole + 1 + places->decimals));
+    target.SetPrecision(places->decimals);
+  }
 }
 
 /// The field of that name, in the same letter case where there is one: GDAL finds the first in any case.
@@ -86,7 +127,8 @@ class Writer {
         path_(path),
         options_(options),
         targets_(fields_.Count(), kNoField),
-        target_defs_(fields_.Count()) {}
+        target_defs_(fields_.Count()),
+        real_places_(fields_.Count()) {}
 
   HRESULT Write(StringView staged, std::int32_t* rows) {
     RETURN_IF_FAILED(options_.append ? OpenCopy(staged) : Create(staged));
@@ -94,6 +136,7 @@ class Writer {
     ProgressScope progress(options_.cancel, Concat(u"Writing ", FileName(path_)), *rows);
 
     const GIntBig expected = layer_->GetFeatureCount() + *rows;
+    records_ = layer_->GetFeatureCount();
     const bool in_transaction = dataset_->StartTransaction() == OGRERR_NONE;
     RETURN_IF_FAILED(ForEachRow(table_, options_.filter, [&](IRow& row) {
       RETURN_IF_FAILED(WriteRow(row));
@@ -161,7 +204,42 @@ class Writer {
     // A format of tables alone, such as a spreadsheet, makes a layer without shapes whatever it is asked.
     if (type != wkbNone && layer_->GetGeomType() == wkbNone)
       left_out_.push_back(fields_[fields_.Find(FieldType::Geometry)].name);
+    if (is_dbase_) RETURN_IF_FAILED(ChooseRealPlaces());
     return CreateFields();
+  }
+
+  /// Fields of reals as wide, and with as many decimals, as their values take to be written in full, where a field can
+  /// hold that; at least GDAL's own. A value too wide for any field is left out of the choice, and told of as it is
+  /// written.
+  HRESULT ChooseRealPlaces() {
+    std::vector<std::int32_t> reals;
+    QueryFilter values{options_.filter.where, options_.filter.object_ids};
+    for (std::int32_t i = 0; i < fields_.Count(); ++i) {
+      if (!fields_[i].editable || (fields_[i].type != FieldType::Double && fields_[i].type != FieldType::Float))
+        continue;
+      reals.push_back(i);
+      values.sub_fields.push_back(fields_[i].name);
+    }
+    if (reals.empty()) return S_OK;
+    std::vector<RealPlaces> taken(reals.size(), {1, kDbaseRealDecimals});
+    RETURN_IF_FAILED(ForEachRow(table_, values, [&](IRow& row) {
+      for (std::size_t k = 0; k < reals.size(); ++k) {
+        const std::optional<double> real = row.Value(reals[k]).ToDouble();
+        if (!real || !std::isfinite(*real)) continue;
+        const RealPlaces places = PlacesOf(*real, fields_[reals[k]].type == FieldType::Float);
+        // A field keeps the decimals of GDAL's own for the others, and one that is wider than that is too wide.
+        if (places.whole > kWidestDbaseNumber - 1 - kDbaseRealDecimals) continue;
+        taken[k].whole = std::max(taken[k].whole, places.whole);
+        taken[k].decimals = std::max(taken[k].decimals, places.decimals);
+      }
+      return S_OK;
+    }));
+    for (std::size_t k = 0; k < reals.size(); ++k) {
+      RealPlaces& places = taken[k];
+      places.decimals = std::min(places.decimals, kWidestDbaseNumber - 1 - places.whole);
+      real_places_[reals[k]] = places;
+    }
+    return S_OK;
   }
 
   CPLStringList LayerOptions() {
@@ -207,7 +285,7 @@ class Writer {
     for (std::int32_t i = 0; i < fields_.Count(); ++i) {
       if (!fields_[i].editable || fields_[i].type == FieldType::Geometry) continue;
       OGRFieldDefn field(ToUtf8(fields_[i].name).c_str(), OFTString);
-      DefineField(fields_[i], field);
+      DefineField(fields_[i], real_places_[i], field);
       if (layer_->CreateField(&field) != OGRERR_NONE) return Fail();
       targets_[i] = layer_->GetLayerDefn()->GetFieldCount() - 1;
       NoteName(i);
@@ -288,13 +366,15 @@ class Writer {
   }
 
   HRESULT WriteRow(IRow& row) {
+    // A dBASE table's row is told of by its record, counted from 1, as a user counts them and as its reading names it.
+    const std::int64_t number = is_dbase_ ? ++records_ : row.Id();
     OGRFeature feature(layer_->GetLayerDefn());
     if (keeps_ids_) feature.SetFID(row.Id());
     for (std::int32_t i = 0; i < fields_.Count(); ++i) {
       if (targets_[i] == kNoField) continue;
       Variant value = row.Value(i);
       if (target_defs_[i]) RETURN_IF_FAILED(FitForAppend(*target_defs_[i], row, value));
-      RETURN_IF_FAILED(PutValue(value, fields_[i], feature, targets_[i], row.Id()));
+      RETURN_IF_FAILED(PutValue(value, fields_[i], feature, targets_[i], number));
     }
     ComPtr<IGeometry> geometry;
     RETURN_IF_FAILED(ProjectGeometry(row.Geometry().Get(), reference_.Get(), &geometry));
@@ -326,7 +406,7 @@ class Writer {
     return Failure(fits, Format(u"Cannot append row %d of \"%s\". %s", row.Id(), table_name_, DescribeFailure(fits)));
   }
 
-  HRESULT PutValue(const Variant& value, const FieldDef& field, OGRFeature& feature, int target, ObjectId row) {
+  HRESULT PutValue(const Variant& value, const FieldDef& field, OGRFeature& feature, int target, std::int64_t row) {
     if (is_dbase_) RETURN_IF_FAILED(CheckFitsDbase(value, field));
     if (!value.HasValue()) {
       feature.SetFieldNull(target);
@@ -334,7 +414,9 @@ class Writer {
       feature.SetField(target, static_cast<GIntBig>(value.ToInt64().value_or(0)));
     } else if (value.IsReal()) {
       const double real = value.ToDouble().value_or(0);
-      if (std::isfinite(real) || (!is_json_ && !is_delimited_)) {
+      if (is_dbase_ && std::isfinite(real)) {
+        PutDbaseReal(real, field, feature, target, row);
+      } else if (std::isfinite(real) || (!is_json_ && !is_delimited_)) {
         feature.SetField(target, real);
       } else {
         notes_.Note(row, Format(u"the value of \"%s\" is not a finite number, which %s cannot hold, and was left out.",
@@ -351,6 +433,34 @@ class Writer {
       feature.SetField(target, text.c_str());
     }
     return S_OK;
+  }
+
+  /// A dBASE table writes a real in as many decimals as its field has, which may round it, and cuts short one that
+  /// does not fit the field's width, which would then read as another number: that is left out.
+  void PutDbaseReal(double real, const FieldDef& field, OGRFeature& feature, int target, std::int64_t row) {
+    const OGRFieldDefn& place = *feature.GetFieldDefnRef(target);
+    if (place.GetType() != OFTReal) {
+      feature.SetField(target, real);
+      return;
+    }
+    const std::string text = DbaseRealText(real, place.GetPrecision());
+    if (text.empty() || std::ssize(text) > place.GetWidth()) {
+      const bool fits_none = text.empty() || std::ssize(text) > kWidestDbaseNumber;
+      notes_.Note(row, Format(u"the value of \"%s\", %s, is too wide for %s, which holds %s characters, and was left "
+                              u"out.",
+                              field.name, ToString(real), fits_none ? u"any field of a dBASE table" : u"the field",
+                              fits_none ? kWidestDbaseNumber : place.GetWidth()));
+      feature.SetFieldNull(target);
+      return;
+    }
+    feature.SetField(target, real);
+    double read = 0;
+    std::from_chars(text.data(), text.data() + text.size(), read);
+    const bool single = field.type == FieldType::Float;
+    if (single ? static_cast<float>(read) == static_cast<float>(real) : read == real) return;
+    notes_.Note(row, Format(u"the value of \"%s\", %s, has more decimals than the field holds, %s, and was written "
+                            u"as %s.",
+                            field.name, ToString(real), place.GetPrecision(), ToString(read)));
   }
 
   HRESULT CheckFitsDbase(const Variant& value, const FieldDef& field) const {
@@ -377,6 +487,7 @@ class Writer {
   std::vector<int> targets_;                          ///< The layer's field for each of the table's.
   FieldDefs target_fields_;                           ///< Those of the file appended to, as they are read.
   std::vector<std::optional<FieldDef>> target_defs_;  ///< The one for each of the table's, where there is one.
+  std::vector<std::optional<RealPlaces>> real_places_;  ///< Those of each field of reals of a new dBASE table.
   std::optional<FieldDef> target_shape_;
   StringArray left_out_;
   FieldRenames renamed_;
@@ -384,7 +495,8 @@ class Writer {
   WkbLayout layout_;
   bool keeps_ids_ = false;
   int fields_made_ = 0;  ///< Those of a new file.
-  ReadNotes notes_{path_, options_.changed, u"written"};
+  std::int64_t records_ = 0;  ///< Those of the file, with the rows written so far.
+  ReadNotes notes_{path_, options_.changed, u"written", is_dbase_ ? u"Record" : u"Feature"};
   GdalWarnings gdal_warnings_{path_, options_.changed, u"written"};
 };
 

@@ -214,6 +214,69 @@ TEST_F(FilesTest, ATextOfADbaseTableThatGdalCutsAtANulCharacterIsTold) {
   }
 }
 
+TEST_F(FilesTest, ARealIsWrittenToADbaseTableInFullOrToldOf) {
+  // A field of reals is made as wide, with as many decimals, as its values take, where GDAL's own of 24 with 15
+  // decimals would write -1e-50 as 0, round 0.12345678901234567 and cut 1e20 short; single-precision numbers take as
+  // many as they need as such. A number too wide for any field is left out, and one that needs more decimals than
+  // the field can give beside the others is rounded.
+  const struct {
+    std::string real, single;
+    std::string read, read_single;
+    StringView told;
+  } cases[] = {
+      {"-1e-50", "0.5", "-1e-50", "0.5"},
+      {"0.12345678901234567", "1e-20", "0.12345678901234566", "1e-20"},
+      {"1e20", "2.5", "1e+20", "2.5"},
+      {"2.5", "-3", "2.5", "-3"},
+      {"1e300", "1", "null", "1",
+       u"the value of \"R\", 1e+300, is too wide for any field of a dBASE table, which "
+       u"holds 255 characters, and was left out."},
+      {"1e-240", "1", "0", "1",
+       u"the value of \"R\", 1e-240, has more decimals than the field holds, 233, and was "
+       u"written as 0."},
+  };
+  std::string csv = "R,F\n";
+  for (const auto& row : cases) csv += row.real + "," + row.single + "\n";
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csv"), csv)));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csvt"), "Real,Real(Float32)\n")));
+  ComPtr<ITable> rows;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"in.csv"), &rows)));
+  StringArray changed;
+  std::int32_t written = 0;
+  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, PathTo(u"reals.dbf"), {.changed = &changed}, &written)));
+  rows.Reset();
+  std::string read, read_single;
+  StringArray told;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    read += (i ? "," : "") + cases[i].read;
+    read_single += (i ? "," : "") + cases[i].read_single;
+    if (!cases[i].told.empty())
+      told.push_back(Format(u"Record %d of \"%s\": %s", i + 1, PathTo(u"reals.dbf"), cases[i].told));
+  }
+  EXPECT_THAT(changed, testing::ElementsAreArray(told));
+  EXPECT_EQ(FileColumn(u"reals.dbf", u"R"), read);
+  EXPECT_EQ(FileColumn(u"reals.dbf", u"F"), read_single);
+  EXPECT_THAT(gdb::TakeReadWarnings(), testing::IsEmpty());
+
+  // A table appended to keeps its fields, in which a real is rounded to their decimals, and one too wide is left out.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"narrow.dbf"), DbaseNumbers(8, {"1.25"}, 2))));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.csv"), "N\n2.5\n1.234\n123456789\n")));
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"more.csv"), &rows)));
+  changed.clear();
+  ASSERT_TRUE(
+      Succeeded(gdb::WriteVectorFile(*rows, PathTo(u"narrow.dbf"), {.append = true, .changed = &changed}, &written)));
+  rows.Reset();
+  const String narrow = PathTo(u"narrow.dbf");
+  EXPECT_THAT(changed,
+              testing::ElementsAre(Concat(u"Record 3 of \"", narrow,
+                                          u"\": the value of \"N\", 1.234, has more decimals than the field holds, 2, "
+                                          u"and was written as 1.23."),
+                                   Concat(u"Record 4 of \"", narrow,
+                                          u"\": the value of \"N\", 123456789, is too wide for the field, which holds "
+                                          u"8 characters, and was left out.")));
+  EXPECT_EQ(FileColumn(u"narrow.dbf", u"N"), "1.25,2.5,1.23,null");
+}
+
 TEST_F(FilesTest, ADateThatTheCalendarHasNotIsReadAsNoneWithAWarning) {
   // GDAL keeps such a date, which no date field can hold, and the rest of the row is sound. The field stays one of
   // dates, as a tool that loads the table into one, such as a time window, takes it, and the warning gives the value
@@ -327,16 +390,23 @@ TEST_F(FilesTest, WhatGdalWarnsOfAsRowsAreReadOrWrittenIsToldNamingTheFile) {
                                           u"\": the value of \"small\", \"40000\", does not fit the field, which "
                                           u"holds 16-bit integers, and was read as none.")));
 
-  // A dBASE table holds a real in a field too narrow for 1e300, which GDAL writes cut short; of a file's many such
-  // warnings, the first few are told and the rest counted.
+  // GDAL warns of a real beyond 2^53 written to a dBASE field without decimals, which may not be the integer meant,
+  // the first ten times in a process; of a file's many such warnings, the first few are told and the rest counted.
+  std::string large = "N\n";
+  for (int i = 1; i <= 7; ++i) large += std::to_string((std::int64_t{1} << 53) + 2 * i) + "\n";
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"large.csv"), large)));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"large.csvt"), "Real\n")));
+  const String table = PathTo(u"large.dbf");
+  ASSERT_TRUE(Succeeded(WriteFile(table, DbaseNumbers(20, {"2147483648"}))));
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"large.csv"), &rows)));
   StringArray changed;
-  const String table = PathTo(u"reals.dbf");
-  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, table, {.changed = &changed}, &written)));
+  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, table, {.append = true, .changed = &changed}, &written)));
   StringArray told;
-  for (int feature = 0; feature < 5; ++feature) {
-    told.push_back(Format(u"GDAL warned as \"%s\" was written: Value 1.00000000000000005e+300 of field R of feature %d "
-                          u"not successfully written. Possibly due to too larger number with respect to field width",
-                          table, feature));
+  for (int i = 1; i <= 5; ++i) {
+    told.push_back(
+        Format(u"GDAL warned as \"%s\" was written: Value %d of field N with 0 decimal of feature %d is "
+               u"bigger than 2^53. Precision loss likely occurred or going to happen.",
+               table, (std::int64_t{1} << 53) + 2 * i, i));
   }
   told.push_back(Concat(u"GDAL gave 2 more warnings as \"", table, u"\" was written."));
   EXPECT_THAT(changed, testing::ElementsAreArray(told));
