@@ -8,18 +8,27 @@
 namespace trellion {
 namespace {
 
-HRESULT CheckAttribute(const NetworkDefinition& network, const String& name, AttributeUsage usage) {
-  const NetworkAttribute* attribute = network.FindAttribute(name);
-  if (attribute && attribute->usage == usage) return S_OK;
-
+String OfferedAttributes(const NetworkDefinition& network, AttributeUsage usage) {
   StringArray offered;
   for (const NetworkAttribute& other : network.attributes) {
     if (other.usage == usage) offered.push_back(other.name);
   }
-  return Failure(
-      solve_error::kInvalidInput,
-      Concat(u"The network has no ", usage == AttributeUsage::Cost ? u"cost" : u"restriction", u" attribute \"", name,
-             u"\". It has ", offered.empty() ? u"none" : Join(offered, u", "), u"."));
+  return offered.empty() ? u"none" : Join(offered, u", ");
+}
+
+HRESULT CheckAttribute(const NetworkDefinition& network, const String& name, AttributeUsage usage) {
+  const NetworkAttribute* attribute = network.FindAttribute(name);
+  if (attribute && attribute->usage == usage) return S_OK;
+  return Failure(solve_error::kInvalidInput,
+                 Concat(u"The network has no ", usage == AttributeUsage::Cost ? u"cost" : u"restriction",
+                        u" attribute \"", name, u"\". It has ", OfferedAttributes(network, usage), u"."));
+}
+
+HRESULT RefuseModeWithoutImpedance(const NetworkDefinition& network, const TravelMode& mode) {
+  return Failure(solve_error::kInvalidInput, Concat(u"The travel mode \"", mode.name,
+                                                    u"\" names no impedance. Give it one of the network's cost "
+                                                    u"attributes: ",
+                                                    OfferedAttributes(network, AttributeUsage::Cost), u"."));
 }
 
 HRESULT CheckAttributes(const NetworkDefinition& network, const SolverSettings& settings) {
@@ -60,7 +69,10 @@ HRESULT SolverBase::ApplyTravelMode(INetworkContext* context, const TravelMode& 
   if (context) {
     const NetworkDefinition& network = context->NetworkElement()->Definition();
     // A service knows attributes that it does not list.
-    if (network.type != NetworkType::Service) RETURN_IF_FAILED(CheckAttributes(network, applied));
+    if (network.type != NetworkType::Service) {
+      if (mode.impedance.empty()) return RefuseModeWithoutImpedance(network, mode);
+      RETURN_IF_FAILED(CheckAttributes(network, applied));
+    }
     CompleteAttributeParameters(network, applied);
   }
   settings_ = std::move(applied);

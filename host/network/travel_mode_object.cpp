@@ -1,10 +1,15 @@
 #include "host/network/travel_mode_object.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "host/geoprocessing/suggestions.h"
 #include "platform/format.h"
 #include "platform/variant_json.h"
 
@@ -23,6 +28,74 @@ constexpr std::pair<const char*, String TravelMode::*> kTextMembers[] = {
     {"timeAttribute", &TravelMode::time_attribute},
     {"distanceAttribute", &TravelMode::distance_attribute},
 };
+
+/// The members besides the texts. With them, these are all that `ToText` writes and all that `FromText` takes, so
+/// that a member misspelled is refused rather than its setting left out without a word.
+constexpr const char* kOtherMembers[] = {"restrictions", "parameterValues",         "uTurns",
+                                         "useHierarchy", "simplificationTolerance", "simplificationUnits"};
+constexpr const char* kParameterValueMembers[] = {"attribute", "parameter", "value"};
+
+/// A member given twice within one object, which JSON readers take the last of without a word; `within` is the
+/// member of the mode whose value holds that object, empty for the mode itself.
+struct Repeat {
+  std::string member;
+  std::string within;
+};
+
+std::string Quoted(const std::string& key) { return Json(key).dump(); }
+
+/// Parses `text`, noting the first member that an object repeats.
+Json ParseNotingRepeats(const std::string& text, std::optional<Repeat>& repeat) {
+  std::vector<std::set<std::string>> open;  // The members read so far of each object being read.
+  std::string member;
+  return Json::parse(text, [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
+    if (event == Json::parse_event_t::object_start) open.emplace_back();
+    if (event == Json::parse_event_t::object_end && !open.empty()) open.pop_back();
+    if (event == Json::parse_event_t::key && !open.empty()) {
+      std::string key = parsed.get<std::string>();
+      if (open.size() == 1) member = key;
+      if (!open.back().insert(std::move(key)).second && !repeat)
+        repeat = Repeat{parsed.get<std::string>(), open.size() == 1 ? std::string() : member};
+    }
+    return true;
+  });
+}
+
+void RefuseRepeat(const std::optional<Repeat>& repeat) {
+  if (!repeat) return;
+  if (repeat->within.empty()) throw std::invalid_argument("its " + Quoted(repeat->member) + " is given twice");
+  throw std::invalid_argument(Quoted(repeat->member) + " is given twice within its " + Quoted(repeat->within));
+}
+
+/// Refuses a member of `object` that is none of `known`, naming the nearest of those. `holder` says what has the
+/// member, and `kind` what it should be a member of.
+void RefuseUnknownMembers(const Json& object, const StringArray& known, const std::string& holder,
+                          const std::string& kind) {
+  for (const auto& [key, value] : object.items()) {
+    const String name = FromUtf8(key);
+    if (std::ranges::count(known, name)) continue;
+    const String nearest = DidYouMean(name, known);
+    throw std::invalid_argument(
+        holder + " has a member " + Quoted(key) + ", which no " + kind + " has." +
+        (nearest.empty() ? " A " + kind + " has " + ToUtf8(Join(known, u", ")) + "." : ToUtf8(nearest)));
+  }
+}
+
+void RefuseUnknownMembers(const Json& json) {
+  StringArray known;
+  for (const auto& [key, member] : kTextMembers) known.push_back(FromUtf8(key));
+  for (const char* key : kOtherMembers) known.push_back(FromUtf8(key));
+  RefuseUnknownMembers(json, known, "it", "travel mode");
+
+  const auto entries = json.find("parameterValues");
+  if (entries == json.end() || !entries->is_array()) return;
+  StringArray entry_members;
+  for (const char* key : kParameterValueMembers) entry_members.push_back(FromUtf8(key));
+  for (const Json& entry : *entries) {
+    if (entry.is_object())
+      RefuseUnknownMembers(entry, entry_members, "an entry of its \"parameterValues\"", "parameter value");
+  }
+}
 
 // The readers throw for a value of the wrong kind, which `ReadMember` tells of by the member's name.
 
@@ -65,10 +138,12 @@ void ReadMember(const Json& json, const char* key, const char* kind, Read read) 
   }
 }
 
-TravelMode ModeFrom(const Json& json) {
+TravelMode ModeFrom(const Json& json, const std::optional<Repeat>& repeat) {
   if (!json.is_object()) throw std::invalid_argument("it is no JSON object");
+  RefuseRepeat(repeat);
   if (!json.contains("name") && !json.contains("impedance"))
     throw std::invalid_argument("it has neither a \"name\" nor an \"impedance\"");
+  RefuseUnknownMembers(json);
   TravelMode mode;
   for (const auto& [key, member] : kTextMembers) {
     ReadMember(json, key, "text", [&](const Json& value) { mode.*member = TextFrom(value); });
@@ -113,8 +188,9 @@ String TravelModeObject::ToText() const {
 
 HRESULT TravelModeObject::FromText(StringView json) {
   Json parsed;
+  std::optional<Repeat> repeat;
   try {
-    parsed = Json::parse(ToUtf8(json));
+    parsed = ParseNotingRepeats(ToUtf8(json), repeat);
   } catch (const Json::parse_error& error) {
     return Failure(E_INVALIDARG,
                    Format(u"The value given is not valid JSON at character %d.", static_cast<int>(error.byte)));
@@ -122,13 +198,18 @@ HRESULT TravelModeObject::FromText(StringView json) {
     // Such as a number beyond the range of any.
     return Failure(E_INVALIDARG, u"The value given is not JSON that can be read.");
   }
+  const auto refuse = [](const std::exception& error) {
+    const String reason = FromUtf8(error.what());
+    const bool ended = reason.ends_with(u'.') || reason.ends_with(u'?');
+    return Failure(E_INVALIDARG, Concat(u"The value given is JSON, but no travel mode: ", reason, ended ? u"" : u"."));
+  };
   try {
-    mode_ = ModeFrom(parsed);
+    mode_ = ModeFrom(parsed, repeat);
     return S_OK;
   } catch (const std::invalid_argument& error) {
-    return Failure(E_INVALIDARG, Format(u"The value given is JSON, but no travel mode: %s.", FromUtf8(error.what())));
+    return refuse(error);
   } catch (const Json::exception& error) {
-    return Failure(E_INVALIDARG, Format(u"The value given is JSON, but no travel mode: %s.", FromUtf8(error.what())));
+    return refuse(error);
   }
 }
 

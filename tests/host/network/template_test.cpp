@@ -170,6 +170,30 @@ TEST(TravelModeText, HoldsTheWholeMode) {
   }
 }
 
+// A member misspelled or given twice would otherwise leave its setting out, or take the last, without a word.
+TEST(TravelModeText, RefusesAMemberUnknownOrGivenTwiceNamingIt) {
+  const std::pair<StringView, std::string_view> cases[] = {
+      {uR"({"name": "A", "uTurn": "NO_UTURNS"})",
+       R"(a member "uTurn", which no travel mode has. Did you mean uTurns?)"},
+      {uR"({"name": "A", "Restrictions": ["Oneway"]})",
+       R"("Restrictions", which no travel mode has. Did you mean restrictions)"},
+      {uR"({"name": "A", "impedanceAttributeName": "Nope"})",
+       R"("impedanceAttributeName", which no travel mode has. A travel mode has name, type, description, impedance,)"},
+      {uR"({"name": "A", "parameterValues": [{"attribute": "B", "parameter": "C", "valu": 1}]})",
+       R"(an entry of its "parameterValues" has a member "valu", which no parameter value has. Did you mean value?)"},
+      {uR"({"name": "A", "impedance": "Minutes", "impedance": "Meters"})", R"(its "impedance" is given twice.)"},
+      {uR"({"name": "A", "parameterValues": [{"attribute": "B", "attribute": "C"}]})",
+       R"("attribute" is given twice within its "parameterValues".)"},
+  };
+  Must(StartHost());
+  const ComPtr<ITravelMode> mode = MakeTravelMode({});
+  for (const auto& [text, told] : cases) {
+    EXPECT_EQ(mode->FromText(text), E_INVALIDARG) << ToUtf8(text);
+    EXPECT_THAT(ToUtf8(TakeErrorInfo(E_INVALIDARG)), testing::HasSubstr(told));
+    EXPECT_TRUE(mode->Mode() == TravelMode{});
+  }
+}
+
 TEST(TravelModeText, GivesAToleranceInPointsAsMeters) {
   Must(StartHost());
   const SolverSettings settings{.simplification_tolerance = Distance{144, LinearUnits::Points}};

@@ -267,6 +267,8 @@ TEST_F(MakeLayer, ADefinitionThatIsNoTravelModeIsToldWhatIsWrongWithIt) {
       {uR"({"name": "A", "useHierarchy": "yes"})", uR"(no travel mode: its "useHierarchy" must be true or false.)"},
       {uR"({"name": "A", "uTurns": "SOMETIMES"})", uR"(its "uTurns" is "SOMETIMES", which is not one of: NO_UTURNS,)"},
       {uR"({"name": )", u"The value given is not valid JSON at character 10."},
+      {uR"({"name": "A", "impedance": "Minutes", "restrictionz": ["Oneway"]})",
+       uR"(it has a member "restrictionz", which no travel mode has. Did you mean restrictions)"},
   };
   for (const auto& [definition, told] : cases) {
     const ToolRun run = Run(u"RouteAnalysis", {Concat(u"travel_mode=", definition)});
@@ -274,9 +276,18 @@ TEST_F(MakeLayer, ADefinitionThatIsNoTravelModeIsToldWhatIsWrongWithIt) {
     ASSERT_TRUE(complaint) << run;
     EXPECT_THAT(ToUtf8(complaint->text), testing::HasSubstr(ToUtf8(told))) << run;
     EXPECT_THAT(ToUtf8(complaint->text),
-                testing::EndsWith(". Give a travel mode's definition, or one of: Driving Distance, Driving Time."))
+                testing::EndsWith(" Give a travel mode's definition, or one of: Driving Distance, Driving Time."))
         << run;
   }
+}
+
+// A travel mode without an impedance was told that the network has no cost attribute "".
+TEST_F(MakeLayer, ATravelModeWithoutAnImpedanceIsToldSo) {
+  const ToolRun run = Run(u"RouteAnalysis", {uR"(travel_mode={"name": "Walk"})"});
+  const StringView told = u"The travel mode \"Walk\" names no impedance. Give it one of the network's cost attributes:";
+  EXPECT_TRUE(std::ranges::any_of(run.messages, [&](const ToolMessage& message) {
+    return message.text.starts_with(told);
+  })) << run;
 }
 
 TEST_F(MakeLayer, RefusesBadValuesAndMakesNothing) {
