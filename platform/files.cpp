@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -276,6 +277,25 @@ bool IsReadOnly(StringView path) {
 StringView NoRoomReason(int error) {
   if (error == EFBIG) return u"the file would grow past the largest size allowed";
   return error == ENOSPC || error == EDQUOT ? u"the disk is full" : u"";
+}
+
+String DiskFullWith(std::int64_t needed, std::int64_t free) {
+  constexpr std::int64_t kKilobyte = 1024, kMegabyte = 1024 * kKilobyte;
+  // Tenths of a megabyte, or whole kilobytes, as the larger figure calls for.
+  const bool in_kilobytes = std::max(needed, free) < kMegabyte;
+  const std::int64_t step = in_kilobytes ? kKilobyte : kMegabyte / 10;
+  const auto figure = [&](std::int64_t steps) {
+    return in_kilobytes ? Format(u"%d KB", steps) : Format(u"%.1f MB", static_cast<double>(steps) / 10.0);
+  };
+  const String free_text = figure(std::max<std::int64_t>(free, 0) / step);
+  if (needed < 0) return Format(u"the disk is full, with %s free and more needed, how much is not known", free_text);
+  return Format(u"the disk is full, with %s more needed and %s free", figure((needed + step - 1) / step), free_text);
+}
+
+std::int64_t FreeBytesOnDisk(StringView path) {
+  struct statvfs disk {};
+  if (statvfs(Native(path).c_str(), &disk) != 0) return -1;
+  return static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
 }
 
 HRESULT CreateFolders(StringView path) {

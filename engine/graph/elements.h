@@ -106,16 +106,22 @@ struct AttributeValues {
 };
 
 /// A graph file could not be written, or is missing or damaged. The text is UTF-8 and fit for the user; the system's
-/// error number, where a call to the system failed, lets the caller tell of a full disk in its own terms.
+/// error number, where a call to the system failed, lets the caller tell of a full disk in its own terms, with the
+/// bytes that the file takes and those that were free as it was begun, each -1 where not known.
 class GraphError : public std::runtime_error {
  public:
-  explicit GraphError(const std::string& what, int system_error = 0)
-      : std::runtime_error(what), system_error_(system_error) {}
+  explicit GraphError(const std::string& what, int system_error = 0, std::int64_t bytes_needed = -1,
+                      std::int64_t bytes_free = -1)
+      : std::runtime_error(what), system_error_(system_error), bytes_needed_(bytes_needed), bytes_free_(bytes_free) {}
 
   int SystemError() const { return system_error_; }
+  std::int64_t BytesNeeded() const { return bytes_needed_; }
+  std::int64_t BytesFree() const { return bytes_free_; }
 
  private:
   int system_error_;
+  std::int64_t bytes_needed_;
+  std::int64_t bytes_free_;
 };
 
 }  // namespace trellion::engine

@@ -1,6 +1,7 @@
 #include "engine/graph/graph_writer.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +45,17 @@ class PendingFile {
     if (written_ - sent_ >= kBytesPerWriteBack) SendToDisk();
   }
 
+  /// Fails at once, as the disk would, where it has less room than the file takes: the rest of a build may still
+  /// need what is free.
+  void RequireRoom(std::uint64_t bytes) {
+    needed_ = static_cast<std::int64_t>(bytes);
+    struct statvfs disk {};
+    if (fstatvfs(fileno(file_), &disk) != 0) return;
+    free_ = static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
+    errno = ENOSPC;
+    Require(free_ >= needed_);
+  }
+
   void Commit() {
     Require(std::fflush(file_) == 0 && fdatasync(fileno(file_)) == 0 &&
             std::rename(draft_.c_str(), path_.c_str()) == 0);
@@ -55,7 +67,7 @@ class PendingFile {
     if (success) return;
     const int error = errno;
     throw GraphError("Cannot write the graph file " + path_ + ": " + std::generic_category().message(error) + ".",
-                     error);
+                     error, needed_, free_);
   }
 
   /// Has the disk start on what has been written, so that the wait for all of it at the end is short. It only asks: the
@@ -74,6 +86,8 @@ class PendingFile {
   std::FILE* file_;
   std::size_t written_ = 0;
   std::size_t sent_ = 0;
+  std::int64_t needed_ = -1;
+  std::int64_t free_ = -1;
   bool committed_ = false;
 };
 
@@ -139,6 +153,16 @@ class Layout {
     arrays_.edges_by_place = Keep(std::move(index.by_place));
     arrays_.edge_boxes = Keep(std::move(index.boxes));
     RequireSound(arrays_.IsConsistent(), "an edge, a turn or an attribute is incomplete");
+  }
+
+  /// How long the file that `WriteTo` writes is.
+  std::uint64_t FileBytes() {
+    std::uint64_t bytes = sizeof header_ + format::PaddingAfter(sizeof header_);
+    arrays_.ForEachArray([&bytes](auto array) {
+      const std::uint64_t size = array.size_bytes();
+      bytes += sizeof size + format::PaddingAfter(sizeof size) + size + format::PaddingAfter(size);
+    });
+    return bytes;
   }
 
   void WriteTo(PendingFile& file) {
@@ -296,6 +320,7 @@ void WriteGraph(const GraphData& data, const std::string& path) {
   CheckReferences(data);
   Layout layout(data);
   PendingFile file(path);
+  file.RequireRoom(layout.FileBytes());
   layout.WriteTo(file);
   file.Commit();
 }

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace trellion::gdb {
 namespace {
@@ -15,6 +17,12 @@ namespace {
 constexpr std::size_t kLogHeaderBytes = 32;
 /// The signature that starts a log, whose last bit tells the order of the bytes of its checksums.
 constexpr std::uint32_t kLogSignature = 0x377f0682;
+
+/// SQLite's connections each hold a shared lock on these bytes of the database while they have it open in the mode
+/// of the log, and one that is to read takes it before it opens the index; a lock on all of them that none holds is
+/// the exclusive lock that SQLite itself takes before it removes the log and its index.
+constexpr off_t kFirstSharedLockByte = 0x40000002;
+constexpr off_t kSharedLockBytes = 510;
 
 thread_local int keeping_logs = 0;
 
@@ -31,10 +39,32 @@ bool EmptyLog(const char* path) {
   if (log < 0) return false;
   struct stat held {};
   constexpr std::array<char, kLogHeaderBytes> kCleared{};
-  const bool emptied = fstat(log, &held) == 0 && S_ISREG(held.st_mode) && held.st_size <= kMostLogBytesKept &&
-                       pwrite(log, kCleared.data(), kCleared.size(), 0) == static_cast<ssize_t>(kCleared.size());
+  bool emptied = fstat(log, &held) == 0 && S_ISREG(held.st_mode) && held.st_size <= kMostLogBytesKept;
+  // A log shorter than its header, as one that SQLite made and never wrote, is cleared only as far as it goes: the
+  // whole header would grow it, and take room on the disk, for nothing.
+  const auto cleared = static_cast<std::size_t>(std::min<off_t>(held.st_size, kCleared.size()));
+  emptied = emptied && pwrite(log, kCleared.data(), cleared, 0) == static_cast<ssize_t>(cleared);
   close(log);
   return emptied;
+}
+
+bool RemoveLogFilesOfNobody(const char* path) {
+  const int database = open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (database < 0) return false;
+  flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kFirstSharedLockByte;
+  lock.l_len = kSharedLockBytes;
+  // A lock of this open file alone, which conflicts with SQLite's in every process, this one too.
+  bool removed = false;
+  if (fcntl(database, F_OFD_SETLK, &lock) == 0) {
+    const std::string log = std::string(path) + "-wal";
+    removed = unlink((std::string(path) + "-shm").c_str()) == 0;
+    if (!LogMayHoldFrames(log.c_str())) removed = unlink(log.c_str()) == 0 || removed;
+  }
+  close(database);
+  return removed;
 }
 
 bool LogMayHoldFrames(const char* path) {

@@ -34,6 +34,13 @@ bool IsLogToKeep(std::string_view path);
 /// it is then to be removed.
 bool EmptyLog(const char* path);
 
+/// Where no connection has the database at `path` open, removes the index of its log and a log that holds no frames,
+/// and true where it removed either. A connection that found no room for the index leaves both behind, as SQLite
+/// removes them only once it has copied the log, which takes the index, and the index takes room that a full disk
+/// lacks. Only while this process holds no lock on the database, as no connection of its has it open but as it
+/// stands: closing a file gives up all the locks that the process holds on it.
+bool RemoveLogFilesOfNobody(const char* path);
+
 /// Whether the log at `path` may hold frames for a reader to take in: it is there, and its header is a log's.
 bool LogMayHoldFrames(const char* path);
 

@@ -203,8 +203,13 @@ HRESULT LastFailure(sqlite3* database, const Connection* connection) {
   const String place = PlaceOf(database);
   if (code == SQLITE_BUSY) return std::exchange(wait_was_cancelled, false) ? E_ABORT : InUseFailure(place);
   if ((code & 0xff) == SQLITE_READONLY) return ReadOnlyFailure(place);
-  if (const StringView no_room = NoRoomReason(database); !no_room.empty())
-    return Failure(E_FAIL, Format(u"Cannot write %s: %s.", SavedChanges(connection, place), no_room));
+  if (const StringView no_room = NoRoomReason(database); !no_room.empty()) {
+    // How much the write would have needed is not known, as it stopped where it found no room.
+    const std::int64_t free = connection ? connection->FreeAsBegun() : -1;
+    const String reason =
+        no_room == trellion::NoRoomReason(ENOSPC) && free >= 0 ? DiskFullWith(-1, free) : String(no_room);
+    return Failure(E_FAIL, Format(u"Cannot write %s: %s.", SavedChanges(connection, place), reason));
+  }
   return Failure(code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_FAIL,
                  Format(u"Cannot read or write %s: %s.", place, FromUtf8(sqlite3_errmsg(database))));
 }
@@ -445,25 +450,38 @@ HRESULT Connection::Open(StringView path, bool create, bool read_only) {
       !path.empty() && !create && CannotBeChanged(path) && !LogMayHoldFrames(ToUtf8(Concat(path, u"-wal")).c_str());
   RETURN_IF_FAILED(OpenFile(path, create, read_only || as_it_stands, as_it_stands));
   if (path.empty() || as_it_stands) return S_OK;
-  const int probed =
-      sqlite3_exec(database_.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) & 0xff;
-  // The log needs an index beside the database, which cannot be made where nothing can be written. Nobody can change
-  // the database there either, so it is read as it stands.
-  if ((probed == SQLITE_CANTOPEN || probed == SQLITE_READONLY) && trellion::IsReadOnly(ParentPath(path)))
-    return OpenFile(path, create, true, true);
-  // Nor can it be made on a full disk. While the log holds nothing that the database lacks, the database is read as it
-  // stands there too, and a write is refused for want of room.
-  if ((probed == SQLITE_IOERR || probed == SQLITE_FULL) && DiskHasNoRoom(ToUtf8(path)) &&
-      !LogMayHoldFrames(ToUtf8(Concat(path, u"-wal")).c_str())) {
+  const std::string file = ToUtf8(path);
+  for (bool gave_back_room = false;; gave_back_room = true) {
+    const int probed =
+        sqlite3_exec(database_.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) & 0xff;
+    // The log needs an index beside the database, which cannot be made where nothing can be written. Nobody can
+    // change the database there either, so it is read as it stands.
+    if ((probed == SQLITE_CANTOPEN || probed == SQLITE_READONLY) && trellion::IsReadOnly(ParentPath(path)))
+      return OpenFile(path, create, true, true);
+    // Nor can it be made on a full disk. While the log holds nothing that the database lacks, the database is read as
+    // it stands there too, and a write is refused for want of room.
+    if ((probed != SQLITE_IOERR && probed != SQLITE_FULL) || !DiskHasNoRoom(file) ||
+        LogMayHoldFrames((file + "-wal").c_str()))
+      return S_OK;
     RETURN_IF_FAILED(OpenFile(path, create, true, true));
-    lacks_room_ = true;
+    // SQLite leaves behind what it made for the attempt, the part of the index that found room and an empty log, as it
+    // removes them only once it has copied the log, which takes the index. They go, and so does a log that was kept
+    // emptied for the next write: where that gives back room enough, the database is opened as usual once more.
+    const bool removed = RemoveLogFilesOfNobody(file.c_str());
+    if (gave_back_room || !removed || DiskHasNoRoom(file)) {
+      lacks_room_ = true;
+      free_as_refused_ = FreeBytesOnDisk(path);
+      return S_OK;
+    }
+    RETURN_IF_FAILED(OpenFile(path, create, read_only, false));
   }
-  return S_OK;
 }
 
 HRESULT Connection::RefuseWrite() const {
   if (!lacks_room_) return ReadOnlyFailure(place_);
-  return Failure(E_FAIL, Format(u"Cannot write %s: %s.", place_, trellion::NoRoomReason(ENOSPC)));
+  const String reason =
+      free_as_refused_ < 0 ? String(trellion::NoRoomReason(ENOSPC)) : DiskFullWith(-1, free_as_refused_);
+  return Failure(E_FAIL, Format(u"Cannot write %s: %s.", place_, reason));
 }
 
 HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool unchanging) {
@@ -500,22 +518,6 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   return S_OK;
 }
 
-namespace {
-
-/// "0.5 MB more needed and 0.4 MB free", in KB below a megabyte. What is needed is rounded up and what is free down,
-/// so that the two never read as the same, and the one needed never as fitting in the other.
-String RoomShortOf(std::int64_t needed, std::int64_t room) {
-  constexpr std::int64_t kKilobyte = 1024, kMegabyte = 1024 * kKilobyte;
-  const bool in_kilobytes = needed < kMegabyte;
-  // Tenths of a megabyte, or whole kilobytes.
-  const std::int64_t step = in_kilobytes ? kKilobyte : kMegabyte / 10;
-  const std::int64_t more = (needed + step - 1) / step, free = room / step;
-  if (in_kilobytes) return Format(u"%d KB more needed and %d KB free", more, free);
-  return Format(u"%.1f MB more needed and %.1f MB free", more / 10.0, free / 10.0);
-}
-
-}  // namespace
-
 HRESULT Connection::CheckRoomToSave() {
   const char* const file = sqlite3_db_filename(database_.get(), "main");
   if (!file || !*file) return S_OK;
@@ -536,19 +538,27 @@ HRESULT Connection::CheckRoomToSave() {
       used, sizes.Integer(2) < 0 ? -sizes.Integer(2) * 1024 : sizes.Integer(2) * sizes.Integer(1));
   // What the write has grown the log by, as it spilled changed pages there, counts both as needed and as free: it was
   // free as the write began, which is what the user saw, and removing the log gives it back should the save fail.
-  const std::int64_t spilled = std::max<std::int64_t>(0, LogBytes(database_.get()) - log_state_.committed_bytes.load());
-  const std::int64_t needed = growth + cached + sizes.Integer(1) + spilled;
-  const std::int64_t room =
-      static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize) + spilled;
+  const std::int64_t needed = growth + cached + sizes.Integer(1) + LogGrowth();
+  const std::int64_t room = FreeAsBegun();
   rlimit limit{};
   const bool within_limit = getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
                             saved <= static_cast<std::int64_t>(limit.rlim_cur);
   if (room >= needed && within_limit) return S_OK;
   constexpr double kMegabyte = 1024.0 * 1024.0;
-  const String reason = within_limit ? Format(u"the disk is full, with %s", RoomShortOf(needed, room))
+  const String reason = within_limit ? DiskFullWith(needed, room)
                                      : Format(u"the database would grow past the %.1f MB that a file may take here",
                                               static_cast<double>(limit.rlim_cur) / kMegabyte);
   return Failure(E_FAIL, Format(u"Cannot save %s: %s. Nothing was changed.", SavedChanges(this, place_), reason));
+}
+
+std::int64_t Connection::LogGrowth() const {
+  return std::max<std::int64_t>(0, LogBytes(database_.get()) - log_state_.committed_bytes.load());
+}
+
+std::int64_t Connection::FreeAsBegun() const {
+  const char* const file = sqlite3_db_filename(database_.get(), "main");
+  const std::int64_t free = file && *file ? FreeBytesOnDisk(FromUtf8(file)) : -1;
+  return free < 0 ? free : free + LogGrowth();
 }
 
 void Connection::NameChanges(String changes) {

@@ -132,6 +132,9 @@ class Connection {
   /// What the present transaction changes, such as `"Stops" and "Routes"`, which a write that finds no room names with
   /// the workspace; empty for none. Safe on any thread, as the batch writer's failures name them too.
   void NameChanges(String changes);
+  /// The bytes free on the database's disk, with what the present transaction has grown its log by: that was free as
+  /// the transaction began, and goes back to the disk should the transaction fail. -1 where it cannot be told.
+  std::int64_t FreeAsBegun() const;
   String NamedChanges() const;
 
   /// SQLite's own words for the latest failure, for a caller that tells of it in the user's terms.
@@ -222,6 +225,8 @@ class Connection {
   /// Has the system start to write what the log holds, while more is written to it.
   void HurryLog();
   void CloseLog();
+  /// How much longer the log's file is than after the last commit.
+  std::int64_t LogGrowth() const;
 
   LogState log_state_;
   std::unique_ptr<sqlite3, Close> database_{nullptr, Close{&log_state_}};
@@ -236,6 +241,8 @@ class Connection {
   bool is_read_only_ = false;
   /// Read as it stands, as the disk had no room for the index of the log.
   bool lacks_room_ = false;
+  /// What was free on the disk as it was found without room.
+  std::int64_t free_as_refused_ = -1;
   bool one_thread_ = false;
   /// The write-ahead log, once `HurryLog` has opened it; -1 before, and where there is none.
   std::optional<int> log_;

@@ -37,14 +37,14 @@ HRESULT BuildIfBuildable(INetworkDataset& network, ITrackCancel* cancel) {
   return network.Definition().buildable ? network.Build(MakeObject<GPNetBuildProgressor>(cancel).Get()) : S_OK;
 }
 
-// A build that fails has changed nothing, so the transaction is committed either way.
+// A build that fails has undone what it wrote, and its transaction is undone too rather than committed: committing
+// it would write again every page that the build had touched, to the log and then to the database, which on a full
+// disk keeps the room that the build took.
 HRESULT BuildInTransaction(INetworkDataset& network, ITrackCancel* cancel) {
   WorkspaceTransactionScope transaction(network.Workspace().Get());
   RETURN_IF_FAILED(transaction.Status());
-  const HRESULT built = BuildIfBuildable(network, cancel);
-  String description = TakeErrorInfo(built);
-  const HRESULT committed = transaction.Commit();
-  return FAILED(built) ? Failure(built, std::move(description)) : committed;
+  RETURN_IF_FAILED(BuildIfBuildable(network, cancel));
+  return transaction.Commit();
 }
 
 HRESULT BuildInEditSession(INetworkDataset& network, ITrackCancel* cancel) {

@@ -783,7 +783,7 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
 
 // A save that would not fit on the disk tells what it needs and what is free in figures that never read as fitting,
 // even where the two are close; on a disk too small for even a new geodatabase, which SQLite tells of as the
-// database's own limit reached, the message says that the disk is full.
+// database's own limit reached, the message says that the disk is full, with what was free.
 TEST_F(Command, ASaveThatFindsNoRoomTellsMoreNeededThanFree) {
   host_.Write(u"one.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
       "geometry": {"type": "Point", "coordinates": [9, 50]}})");
@@ -803,7 +803,9 @@ TEST_F(Command, ASaveThatFindsNoRoomTellsMoreNeededThanFree) {
   ASSERT_TRUE(std::regex_search(said, found, figures)) << said;
   EXPECT_EQ(found[2], found[4]) << said;
   EXPECT_GT(std::stod(found[1]), std::stod(found[3])) << said;
-  EXPECT_EQ(small, ToUtf8(Concat(u"error: Cannot write \"", host_.Path(u"small/g.gdb"), u"\": the disk is full.\n")));
+  EXPECT_THAT(small, testing::MatchesRegex(ToUtf8(Concat(u"error: Cannot write \"", host_.Path(u"small/g.gdb"),
+                                                        u"\": the disk is full, with [0-9]+ KB free and more needed, "
+                                                        u"how much is not known\\.\n"))));
 }
 
 // A class of an analysis is named in messages as the user names its sub-layer, not as it is stored: a copy to it or
@@ -846,9 +848,12 @@ TEST_F(Command, MessagesNameAClassOfAnAnalysisAsItsSubLayer) {
 }
 
 // A geodatabase whose disk fills up names what could not be saved there: the class that was being made, or the network
-// whose graph file found no room, rather than the files that hold them, and a full disk still lets it be read. A
-// network of long streets has a graph file larger than what its rebuild writes to the database, so a disk with room for
-// the one but not the other shows the second.
+// whose graph file found no room, rather than the files that hold them, with what was free and what was needed where
+// that is known, and a full disk still lets it be read. A network of long streets has a graph file larger than what its
+// rebuild writes to the database, so a disk with room for the one but not the other shows the second; rows of wide
+// values fill more pages than a writer keeps in memory, so their copy finds the disk full on its way, before the save.
+// Whatever fails leaves the files as they were, with no log or index beside them that takes room (an empty log takes
+// none), whether the command found too little room for its write or none even for the index.
 TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSaved) {
   StringArray streets;
   for (int street = 0; street < 4; ++street) {
@@ -860,6 +865,9 @@ TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSav
                              Join(points, u",")));
   }
   host_.Write(u"long.geojson", R"({"type": "FeatureCollection", "features": [)" + ToUtf8(Join(streets, u",")) + "]}");
+  std::string wide = "Name,Note\n";
+  for (int row = 0; row < 250; ++row) wide += "Wide," + std::string(100000, 'w') + "\n";
+  host_.Write(u"wide.csv", wide);
   const String network = FromUtf8(TRELLION_SOURCE_DIR "/examples/town/network.xml");
   ASSERT_EQ(Run({u"copy", u"long.geojson", u"long.gdb/Transport/Streets"}).status, 0);
   ASSERT_EQ(Run({u"run", u"CreateNetworkDatasetFromTemplate", u"network_dataset_template=" + network,
@@ -868,30 +876,46 @@ TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSav
             0);
   ASSERT_EQ(Run({u"run", u"BuildNetwork", u"in_network_dataset=long.gdb/Transport/Roads"}).status, 0);
 
-  // A small file system of its own stands for a full disk, with room for half the graph file.
+  // A small file system of its own stands for a full disk, with room for half the graph file. The log that the build
+  // kept is left behind, as a copy of data.gpkg alone leaves it: a failed write would otherwise write over it in place.
   const int status = OnSmallDisk(
       "16m",
-      "cp -r long.gdb full/ && ls full/long.gdb >before && graph=$(stat -c %s full/long.gdb/*.graph) && "
+      "mkdir full/long.gdb && cp long.gdb/data.gpkg long.gdb/*.graph full/long.gdb/ && "
+      "graph=$(stat -c %s full/long.gdb/*.graph) && "
       "fallocate -l $(($(df -B1 --output=avail full | tail -1) - graph / 2)) full/fill || exit 78; "
-      "$c run BuildNetwork in_network_dataset=full/long.gdb/Transport/Roads >/dev/null 2>built; "
-      "ls full/long.gdb >after; $c copy long.geojson full/long.gdb/Again >/dev/null 2>copied; "
-      "dd if=/dev/zero of=full/rest bs=64k 2>/dev/null; $c describe full/long.gdb >/dev/null 2>described; "
-      "echo $? >>described; $c copy long.geojson full/long.gdb/More >/dev/null 2>refused; exit 0");
+      "files() { for f in full/long.gdb/*; do [ -s $f ] && echo \"$f $(cksum <$f)\"; done; }; files >before; "
+      "$c run BuildNetwork in_network_dataset=full/long.gdb/Transport/Roads >/dev/null 2>built; files >after; "
+      "$c copy long.geojson full/long.gdb/Again >/dev/null 2>copied; files >again; "
+      "df -B1 --output=avail full | tail -1 >free; $c copy wide.csv full/long.gdb/Wide >/dev/null 2>widened; "
+      "files >wider; dd if=/dev/zero of=full/rest bs=64k 2>/dev/null; $c describe full/long.gdb >/dev/null "
+      "2>described; echo $? >>described; $c copy long.geojson full/long.gdb/More >/dev/null 2>refused; "
+      "files >refusing; exit 0");
   if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
   ASSERT_EQ(status, 0);
-  std::string built, copied, before, after, described, refused;
-  for (const auto& [name, said] : {std::pair{u"built", &built}, {u"copied", &copied}, {u"before", &before},
-                                   {u"after", &after}, {u"described", &described}, {u"refused", &refused}})
-    ASSERT_EQ(ReadFile(host_.Path(name), said), S_OK);
-  const String workspace = host_.Path(u"full/long.gdb");
-  EXPECT_EQ(built, ToUtf8(Concat(u"error: Cannot build the network \"Roads\" in \"", workspace,
-                                 u"\": the disk is full.\n")));
-  EXPECT_EQ(after, before);
-  EXPECT_THAT(copied, HasSubstr(ToUtf8(Concat(u"\"Again\" in \"", workspace, u"\": the disk is full"))));
-  EXPECT_THAT(copied, Not(HasSubstr("data.gpkg")));
+  std::map<std::string, std::string> said;
+  for (const char* name : {"built", "copied", "before", "after", "again", "free", "widened", "wider", "described",
+                           "refused", "refusing"})
+    ASSERT_EQ(ReadFile(host_.Path(FromUtf8(name)), &said[name]), S_OK) << name;
+  const std::string workspace = ToUtf8(host_.Path(u"full/long.gdb"));
+  const std::string figures = R"(the disk is full, with [0-9.]+ (KB|MB) more needed and [0-9.]+ (KB|MB) free\.)";
+  const std::string unknown =
+      R"(the disk is full, with ([0-9.]+) (KB|MB) free and more needed, how much is not known\.)";
+  EXPECT_THAT(said["built"], testing::MatchesRegex("error: Cannot build the network \"Roads\" in \"" + workspace +
+                                                   "\": " + figures + "\n"));
+  EXPECT_THAT(said["copied"], HasSubstr("\"Again\" in \"" + workspace + "\": the disk is full, with "));
+  EXPECT_THAT(said["copied"], Not(HasSubstr("data.gpkg")));
+  std::smatch found;
+  const std::regex wide_refused("error: Cannot write \"Wide\" in \"" + workspace + "\": " + unknown);
+  const bool told_free = std::regex_search(said["widened"], found, wide_refused);
+  EXPECT_TRUE(told_free) << said["widened"];
+  // What was free as the copy began, less the index of the log, which takes a page of 32 KB, rounded down.
+  const double free_kb = told_free ? std::stod(found[1]) * (found[2] == "MB" ? 1024 : 1) : 0;
+  EXPECT_LE(free_kb, std::stod(said["free"]) / 1024);
+  EXPECT_GT(free_kb, std::stod(said["free"]) / 1024 - 160);
+  for (const char* left : {"after", "again", "wider", "refusing"}) EXPECT_EQ(said[left], said["before"]) << left;
   // With no room left even for the index of its log, the geodatabase is read as it stands, and a write is refused.
-  EXPECT_EQ(described, "0\n");
-  EXPECT_EQ(refused, ToUtf8(Concat(u"error: Cannot write \"", workspace, u"\": the disk is full.\n")));
+  EXPECT_EQ(said["described"], "0\n");
+  EXPECT_THAT(said["refused"], testing::MatchesRegex("error: Cannot write \"" + workspace + "\": " + unknown + "\n"));
 }
 
 // A name that finds nothing in a workspace that does not exist says so, naming the workspace as it was given, whether a

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <future>
 #include <optional>
 #include <span>
@@ -83,8 +84,10 @@ HRESULT NetworkBuilder::GraphFailure(const engine::GraphError& fault) const {
   // The graph file is the network's own business: a user who finds no room is told of the network.
   const StringView no_room = NoRoomReason(fault.SystemError());
   if (no_room.empty()) return Failure(E_FAIL, FromUtf8(fault.what()));
+  const bool has_figures = no_room == NoRoomReason(ENOSPC) && fault.BytesFree() >= 0;
   return Failure(E_FAIL, Format(u"Cannot build the network \"%s\" in \"%s\": %s.", network_.Name(),
-                                network_.Workspace()->CatalogPath(), no_room));
+                                network_.Workspace()->CatalogPath(),
+                                has_figures ? DiskFullWith(fault.BytesNeeded(), fault.BytesFree()) : String(no_room)));
 }
 
 HRESULT NetworkBuilder::Sketch(const String& graph_file) {
