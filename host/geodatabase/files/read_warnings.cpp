@@ -785,6 +785,17 @@ bool WrittenDbaseValues::IsText(int field) {
          fields_[static_cast<std::size_t>(field)].text;
 }
 
+std::size_t WrittenDbaseValues::LeadingBlanks(std::int64_t record, int field) {
+  const std::string_view bytes = Record(record);
+  if (bytes.empty() || field < 0 || static_cast<std::size_t>(field) >= fields_.size()) return 0;
+  const Place& place = fields_[static_cast<std::size_t>(field)];
+  if (place.offset + place.width > std::ssize(bytes)) return 0;
+  const std::string_view value =
+      bytes.substr(static_cast<std::size_t>(place.offset), static_cast<std::size_t>(place.width));
+  const std::size_t start = value.find_first_not_of(' ');
+  return start == std::string_view::npos ? 0 : start;
+}
+
 bool IsDbaseIntegerReal(const OGRFieldDefn& field) { return field.GetType() == OFTReal && field.GetPrecision() == 0; }
 
 void KeepDbaseValuesAsWritten(const OGRFeature& feature, std::int64_t record, std::int32_t first,
@@ -824,6 +835,17 @@ void NoteChangedDbaseNumbers(const OGRFeature& feature, std::int64_t record, std
                                           name, FromUtf8(value), read)
                                  : Format(u"the value of \"%s\", \"%s\", is not a number, and was read as %s.", name,
                                           FromUtf8(value), read));
+  }
+}
+
+void KeepDbaseLeadingBlanks(const OGRFeature& feature, std::int64_t record, std::int32_t first,
+                            WrittenDbaseValues& written, IRowBuffer& row) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    if (feature.GetFieldDefnRef(i)->GetType() != OFTString || !feature.IsFieldSetAndNotNull(i)) continue;
+    if (row.Fields()[first + i].type != FieldType::Text || !written.IsText(i)) continue;
+    // GDAL takes the blanks off both ends, of which only those at the end fill out the field.
+    const std::size_t blanks = written.LeadingBlanks(record, i);
+    if (blanks > 0) row.SetValue(first + i, Concat(String(blanks, u' '), row.Text(first + i)));
   }
 }
 

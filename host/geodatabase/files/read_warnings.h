@@ -136,6 +136,8 @@ class WrittenDbaseValues {
   bool IsNumeric(int field);
   /// Whether `field` is one of texts.
   bool IsText(int field);
+  /// How many blanks the value of `field` in `record` begins with; none where it is blank.
+  std::size_t LeadingBlanks(std::int64_t record, int field);
 
  private:
   struct Place {
@@ -174,6 +176,11 @@ void KeepDbaseValuesAsWritten(const OGRFeature& feature, std::int64_t record, st
 /// the 64-bit range, which are told of as such.
 void NoteChangedDbaseNumbers(const OGRFeature& feature, std::int64_t record, std::int32_t first,
                              const FieldDefs& fields, WrittenDbaseValues& written, ReadNotes& notes);
+
+/// Puts into `row`, whose fields from `first` on are those of `feature`, each text of a dBASE table that begins with
+/// blanks as the file writes it, where GDAL reads it without them.
+void KeepDbaseLeadingBlanks(const OGRFeature& feature, std::int64_t record, std::int32_t first,
+                            WrittenDbaseValues& written, IRowBuffer& row);
 
 /// Notes each text of a dBASE table, or a shapefile's, that holds a NUL character before the end of its value, at
 /// which GDAL cuts it.

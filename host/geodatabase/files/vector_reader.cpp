@@ -577,7 +577,10 @@ class LayerReader final : public FeatureReader {
       KeepDbaseValuesAsWritten(*feature, number, FirstAttribute(row.Fields()), integer_reals_, dbase_, row, notes_);
     if (SUCCEEDED(result) && is_dbase_)
       NoteChangedDbaseNumbers(*feature, number, FirstAttribute(row.Fields()), row.Fields(), dbase_, notes_);
-    if (SUCCEEDED(result) && is_dbase_) NoteCutDbaseTexts(*feature, number, dbase_, notes_);
+    if (SUCCEEDED(result) && is_dbase_) {
+      NoteCutDbaseTexts(*feature, number, dbase_, notes_);
+      KeepDbaseLeadingBlanks(*feature, number, FirstAttribute(row.Fields()), dbase_, row);
+    }
     if (SUCCEEDED(result)) {
       KeepClampedIntegers(*feature, number, FirstAttribute(row.Fields()), is_json_ ? &written_ : nullptr,
                           [&](int field) { return WrittenInFile(number, field); }, row, notes_);

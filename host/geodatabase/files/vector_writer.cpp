@@ -430,6 +430,16 @@ class Writer {
       // GDAL takes a text only up to its first NUL.
       if (text.find('\0') != std::string::npos)
         notes_.Note(row, Format(u"the text of \"%s\" holds a NUL character, and was cut at it.", field.name));
+      // A dBASE table fills out a text with blanks, which are read as none of it.
+      if (is_dbase_ && text.ends_with(' ') && text.find('\0') == std::string::npos) {
+        notes_.Note(row, text.find_first_not_of(' ') == std::string::npos
+                             ? Format(u"the text of \"%s\" is only blanks, which a dBASE table cannot tell from an "
+                                      u"empty field, and reads as none.",
+                                      field.name)
+                             : Format(u"the text of \"%s\" ends in blanks, which a dBASE table cannot tell from those "
+                                      u"that fill out the field, and reads without them.",
+                                      field.name));
+      }
       feature.SetField(target, text.c_str());
     }
     return S_OK;

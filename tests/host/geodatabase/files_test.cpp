@@ -214,6 +214,27 @@ TEST_F(FilesTest, ATextOfADbaseTableThatGdalCutsAtANulCharacterIsTold) {
   }
 }
 
+TEST_F(FilesTest, BlanksAroundATextOfADbaseTableAreKeptOrToldOf) {
+  // A dBASE table fills out a text with blanks, so those that end one are lost, while GDAL takes those that begin one
+  // off too, which the file holds.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"texts.csv"), "K,S\n1,\"  ab\"\n2,\"cd  \"\n3,\" \"\n4,e f\n")));
+  ComPtr<ITable> rows;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"texts.csv"), &rows)));
+  StringArray changed;
+  std::int32_t written = 0;
+  const String table = PathTo(u"texts.dbf");
+  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, table, {.changed = &changed}, &written)));
+  rows.Reset();
+  EXPECT_THAT(changed, testing::ElementsAre(Concat(u"Record 2 of \"", table,
+                                                   u"\": the text of \"S\" ends in blanks, which a dBASE table cannot "
+                                                   u"tell from those that fill out the field, and reads without them."),
+                                            Concat(u"Record 3 of \"", table,
+                                                   u"\": the text of \"S\" is only blanks, which a dBASE table cannot "
+                                                   u"tell from an empty field, and reads as none.")));
+  EXPECT_EQ(FileColumn(u"texts.dbf", u"S"), "  ab,cd,null,e f");
+  EXPECT_THAT(gdb::TakeReadWarnings(), testing::IsEmpty());
+}
+
 TEST_F(FilesTest, ARealIsWrittenToADbaseTableInFullOrToldOf) {
   // A field of reals is made as wide, with as many decimals, as its values take, where GDAL's own of 24 with 15
   // decimals would write -1e-50 as 0, round 0.12345678901234567 and cut 1e20 short; single-precision numbers take as
