@@ -364,6 +364,14 @@ class CommandLine {
     if (*copy_) return Copy(context, subject, FromUtf8(target_), append_);
     if (*properties_) return ShowOrChangeProperties(context, MakePropertiesRequest());
     if (explain_tool_) return ExplainTool(context, subject);
+    // Only a tool's help is told as JSON; that of the command and of its commands is text alone.
+    const bool tells_of_tool = !subject.empty() && !FindCommand(subject_);
+    if (*help_ && json_ && !tells_of_tool) {
+      const StringView blank = subject.empty() ? u"" : u" ";
+      return ReportMisuse(json_, Concat(u"--json has no effect on `trellion help", blank, subject,
+                                        u"`, which is told as text alone: leave it out. The help of a tool is told "
+                                        u"as JSON, as with `trellion help Solve --json`."));
+    }
     if (*help_ && subject.empty()) {
       app_.clear();
       return app_.exit(CLI::CallForHelp());

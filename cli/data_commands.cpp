@@ -42,10 +42,14 @@ HRESULT DescribeByName(StringView name, Json* description) {
   return S_OK;
 }
 
-/// A name without any extension is a place in the current workspace, as "Transport/Streets" is.
-HRESULT TargetPath(StringView target, bool append, const String& workspace, String* path) {
-  if (ComPtr<ITable> table; append && SUCCEEDED(Utilities()->Open(target, &table)))
+/// A name without any extension is a place in the current workspace, as "Transport/Streets" is. `adds_to_table` tells
+/// that the rows are to be added to a table that stands.
+HRESULT TargetPath(StringView target, bool append, const String& workspace, String* path, bool* adds_to_table) {
+  *adds_to_table = false;
+  if (ComPtr<ITable> table; append && SUCCEEDED(Utilities()->Open(target, &table))) {
+    *adds_to_table = true;
     return Return(path, table->CatalogPath());
+  }
   ClearErrorInfo();
   const bool stands_alone = target.starts_with(u'/') || target.find(u'.') != StringView::npos || IsInMemory(target);
   if (stands_alone) return Return(path, String(target));
@@ -83,8 +87,9 @@ String AnalysisHoldingPath(StringView path) {
   return {};
 }
 
-HRESULT CopyByName(const CommandContext& context, StringView source, StringView target, bool append,
-                   CopyReport* report) {
+/// `misuse` tells of options that the copy would take without effect, and nothing is copied.
+HRESULT CopyByName(const CommandContext& context, StringView source, StringView target, bool append, CopyReport* report,
+                   String* misuse) {
   Session session;
   RETURN_IF_FAILED(session.Open(context.options));
   ComPtr<ITable> table;
@@ -94,7 +99,15 @@ HRESULT CopyByName(const CommandContext& context, StringView source, StringView 
   const CopyOptions options{append, context.options.overwrite, reference ? reference->Value() : nullptr,
                             context.cancel.Get()};
   String path;
-  RETURN_IF_FAILED(TargetPath(target, append, session.Environment().GetCurrentWorkspace(), &path));
+  bool adds_to_table = false;
+  RETURN_IF_FAILED(TargetPath(target, append, session.Environment().GetCurrentWorkspace(), &path, &adds_to_table));
+  // Rows added to a table that stands take its coordinate system.
+  if (adds_to_table && reference) {
+    *misuse = Format(u"--output-coordinate-system has no effect on `trellion copy --append` to \"%s\", which exists: "
+                     u"the rows take its coordinate system. Leave it out.",
+                     target);
+    return E_INVALIDARG;
+  }
   // An analysis keeps its classes, and nothing else, in its feature dataset: a class made or replaced there would
   // be lost to it or break it.
   if (const String layer = append ? String() : AnalysisHoldingPath(path); !layer.empty()) {
@@ -128,8 +141,10 @@ int Describe(const CommandContext& context, StringView name) {
 
 int Copy(const CommandContext& context, StringView source, StringView target, bool append) {
   CopyReport report;
-  if (const HRESULT result = CopyByName(context, source, target, append, &report); FAILED(result))
-    return ReportResult(context.json, result);
+  String misuse;
+  const HRESULT result = CopyByName(context, source, target, append, &report, &misuse);
+  if (!misuse.empty()) return ReportMisuse(context.json, misuse);
+  if (FAILED(result)) return ReportResult(context.json, result);
 
   ToolRun run{.outcome = ToolOutcome::Succeeded,
               .outputs = {{u"target", report.target}, {u"rows", ToString(report.rows)}}};

@@ -264,6 +264,8 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
        "--scratch-workspace has no effect on `trellion copy` when a workspace is given"},
       {{u"properties", u"Route", u"--verbose"}, "--verbose shows the report of each write"},
       {{u"run", u"PlanGPSTrip"}, "Vehicle: a value is required."},
+      {{u"help", u"copy"}, "--json has no effect on `trellion help copy`"},
+      {{u"help"}, "--json has no effect on `trellion help`, which is told as text alone"},
   };
   for (auto [arguments, hint] : cases) {
     arguments.push_back(u"--json");
@@ -338,6 +340,12 @@ TEST_F(Command, CopyAndDescribeTakeLayersAndNamesInTheWorkspace) {
   ASSERT_EQ(Run({u"copy", u"mill.geojson", u"Town/Mills", u"--output-coordinate-system=32632"}).status, 0);
   ASSERT_EQ(Run({u"run", u"PlanGPSTrip", u"vehicle=CAR", u"places=Town/Mills", u"layer=Sights"}).status, 0);
   EXPECT_EQ(Run({u"copy", u"mill.geojson", u"Sights", u"--append"}).status, 0);
+  // Rows added to a class that stands take its coordinate system, whatever is asked for.
+  const CommandResult projected =
+      Run({u"copy", u"mill.geojson", u"Town/Mills", u"--append", u"--output-coordinate-system=3857"});
+  EXPECT_EQ(projected.status, 2) << projected;
+  EXPECT_THAT(projected.err, HasSubstr("--output-coordinate-system has no effect on `trellion copy --append` to "
+                                       "\"Town/Mills\", which exists"));
   const CommandResult no_rows = Run({u"copy", u"test.gdb/Town", u"town.csv"});
   EXPECT_EQ(no_rows.status, 1);
   EXPECT_THAT(no_rows.err, HasSubstr("\"test.gdb/Town\" has no rows of its own to copy."));
