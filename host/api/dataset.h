@@ -30,6 +30,8 @@ inline constexpr HRESULT kNetworkExists = ResultCode(0x80042267);
 inline constexpr HRESULT kIndexExists = ResultCode(0x80040752);
 /// Another process is writing to the workspace.
 inline constexpr HRESULT kLocked = ResultCode(0x80040216);
+/// The workspace's disk has no room for a change to begin.
+inline constexpr HRESULT kNoRoom = ResultCode(0x80070070);
 }  // namespace data_error
 
 enum class SchemaLock : std::int32_t { Shared = 1, Exclusive = 2 };

@@ -481,7 +481,7 @@ HRESULT Connection::RefuseWrite() const {
   if (!lacks_room_) return ReadOnlyFailure(place_);
   const String reason =
       free_as_refused_ < 0 ? String(trellion::NoRoomReason(ENOSPC)) : DiskFullWith(-1, free_as_refused_);
-  return Failure(E_FAIL, Format(u"Cannot write %s: %s.", place_, reason));
+  return Failure(data_error::kNoRoom, Format(u"Cannot write %s: %s.", place_, reason));
 }
 
 HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool unchanging) {

@@ -37,19 +37,29 @@ HRESULT BuildIfBuildable(INetworkDataset& network, ITrackCancel* cancel) {
   return network.Definition().buildable ? network.Build(MakeObject<GPNetBuildProgressor>(cancel).Get()) : S_OK;
 }
 
+/// A workspace without room for a change to begin refuses it naming itself alone, before the build begins: the user is
+/// told of the network, as a build whose graph file finds no room tells.
+HRESULT NameTheNetwork(HRESULT started, const INetworkDataset& network) {
+  if (started != data_error::kNoRoom) return started;
+  ClearErrorInfo();
+  const String workspace = network.Workspace()->CatalogPath();
+  return Failure(started, Format(u"Cannot build the network \"%s\" in \"%s\": %s.", network.Name(), workspace,
+                                 DiskFullWith(-1, FreeBytesOnDisk(workspace))));
+}
+
 // A build that fails has undone what it wrote, and its transaction is undone too rather than committed: committing
 // it would write again every page that the build had touched, to the log and then to the database, which on a full
 // disk keeps the room that the build took.
 HRESULT BuildInTransaction(INetworkDataset& network, ITrackCancel* cancel) {
   WorkspaceTransactionScope transaction(network.Workspace().Get());
-  RETURN_IF_FAILED(transaction.Status());
+  RETURN_IF_FAILED(NameTheNetwork(transaction.Status(), network));
   RETURN_IF_FAILED(BuildIfBuildable(network, cancel));
   return transaction.Commit();
 }
 
 HRESULT BuildInEditSession(INetworkDataset& network, ITrackCancel* cancel) {
   EditSession edits;
-  RETURN_IF_FAILED(edits.Start(network));
+  RETURN_IF_FAILED(NameTheNetwork(edits.Start(network), network));
   RETURN_IF_FAILED(BuildIfBuildable(network, cancel));
   return edits.Save();
 }

@@ -897,6 +897,7 @@ TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSav
       "df -B1 --output=avail full | tail -1 >free; $c copy wide.csv full/long.gdb/Wide >/dev/null 2>widened; "
       "files >wider; dd if=/dev/zero of=full/rest bs=64k 2>/dev/null; $c describe full/long.gdb >/dev/null "
       "2>described; echo $? >>described; $c copy long.geojson full/long.gdb/More >/dev/null 2>refused; "
+      "$c run BuildNetwork in_network_dataset=full/long.gdb/Transport/Roads >/dev/null 2>>refused; "
       "files >refusing; exit 0");
   if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
   ASSERT_EQ(status, 0);
@@ -923,7 +924,9 @@ TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSav
   for (const char* left : {"after", "again", "wider", "refusing"}) EXPECT_EQ(said[left], said["before"]) << left;
   // With no room left even for the index of its log, the geodatabase is read as it stands, and a write is refused.
   EXPECT_EQ(said["described"], "0\n");
-  EXPECT_THAT(said["refused"], testing::MatchesRegex("error: Cannot write \"" + workspace + "\": " + unknown + "\n"));
+  EXPECT_THAT(said["refused"], testing::MatchesRegex("error: Cannot write \"" + workspace + "\": " + unknown +
+                                                     "\nerror: Cannot build the network \"Roads\" in \"" + workspace +
+                                                     "\": " + unknown + "\n"));
 }
 
 // A name that finds nothing in a workspace that does not exist says so, naming the workspace as it was given, whether a
