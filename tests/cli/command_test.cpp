@@ -917,7 +917,7 @@ TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSav
   const std::regex wide_refused("error: Cannot write \"Wide\" in \"" + workspace + "\": " + unknown);
   const bool told_free = std::regex_search(said["widened"], found, wide_refused);
   EXPECT_TRUE(told_free) << said["widened"];
-  // What was free as the copy began, less the index of the log, which takes a page of 32 KB, rounded down.
+  // What was free as the copy began, less the index of the log, which takes 32 KB, rounded down.
   const double free_kb = told_free ? std::stod(found[1]) * (found[2] == "MB" ? 1024 : 1) : 0;
   EXPECT_LE(free_kb, std::stod(said["free"]) / 1024);
   EXPECT_GT(free_kb, std::stod(said["free"]) / 1024 - 160);
