@@ -37,7 +37,8 @@ constexpr struct {
 }  // namespace
 
 HRESULT Failure(HRESULT result, String description) {
-  error_info = {result, std::move(description)};
+  // Every description of a failure passes here, so none quotes a value given at length.
+  error_info = {result, WithQuotedValuesShortened(description)};
   return result;
 }
 

@@ -147,6 +147,32 @@ StringView Trim(StringView text) {
   return first == StringView::npos ? StringView() : text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
 }
 
+String ShortenedValue(StringView value) {
+  if (value.size() <= kLongestQuotedValue + 3) return String(value);
+  std::size_t kept = kLongestQuotedValue;
+  // A character of two units is kept whole or left out.
+  if (value[kept - 1] >= 0xD800 && value[kept - 1] < 0xDC00) --kept;
+  return Concat(value.substr(0, kept), u"...");
+}
+
+String WithQuotedValuesShortened(StringView text) {
+  String shortened;
+  std::size_t from = 0;
+  for (std::size_t open; (open = text.find(u'"', from)) != StringView::npos;) {
+    std::size_t close = open + 1;
+    for (std::size_t backslashes = 0; close < text.size(); ++close) {
+      if (text[close] == u'"' && backslashes % 2 == 0) break;
+      backslashes = text[close] == u'\\' ? backslashes + 1 : 0;
+    }
+    if (close == text.size()) break;
+    shortened.append(text.substr(from, open + 1 - from))
+        .append(ShortenedValue(text.substr(open + 1, close - open - 1)));
+    shortened += u'"';
+    from = close + 1;
+  }
+  return shortened.append(text.substr(from));
+}
+
 String ReplaceAll(StringView text, StringView from, StringView to) {
   String replaced;
   for (std::size_t at; !from.empty() && (at = text.find(from)) != StringView::npos;

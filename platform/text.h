@@ -49,6 +49,16 @@ StringArray Split(StringView text, char16_t separator);
 /// The items of a list: trimmed, the empty ones left out.
 StringArray DelimitedList(StringView text, char16_t separator);
 
+/// The most characters of a value that a message quotes. A path often runs past 100, and its end names the file, so
+/// that a path is shown whole while a value of megabytes, such as a file given as `name=@FILE`, is not.
+inline constexpr std::size_t kLongestQuotedValue = 500;
+
+/// A value as a message quotes it: its first `kLongestQuotedValue` characters and "..." where it is longer.
+String ShortenedValue(StringView value);
+/// `text` with each value that it quotes between double quotes shortened as `ShortenedValue` does. A quote after a
+/// backslash, as JSON escapes one, lies within the value.
+String WithQuotedValuesShortened(StringView text);
+
 template <class... Pieces>
 String Concat(const Pieces&... pieces) {
   String text;

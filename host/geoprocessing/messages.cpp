@@ -21,6 +21,18 @@ constexpr LookedUpName kLookedUpNames[] = {
     {message::kNotAFeatureDataset, 0},
 };
 
+/// `inserts` as `pattern` shows them: each value that it quotes, as "%1", shortened.
+StringArray ShownInserts(StringView pattern, StringArray inserts) {
+  for (std::size_t index = 0; index < inserts.size(); ++index) {
+    const String quoted = Concat(u"\"%", ToString(index + 1));
+    const std::size_t at = pattern.find(quoted);
+    const std::size_t after = at + quoted.size();
+    if (at != StringView::npos && after < pattern.size() && (pattern[after] == u'"' || pattern[after] == u'!'))
+      inserts[index] = ShortenedValue(inserts[index]);
+  }
+  return inserts;
+}
+
 /// Control characters, and bytes that were no UTF-8, would garble the terminal that shows them.
 bool IsShownText(StringView value) {
   return std::ranges::none_of(
@@ -85,6 +97,8 @@ class MessageList final : public ComObject<IGPMessages> {
     const auto looked_up = std::ranges::find(kLookedUpNames, message.code, &LookedUpName::code);
     if (looked_up != std::end(kLookedUpNames) && message.inserts.size() > looked_up->insert)
       message.text += MissingWorkspaceNote(message.inserts[looked_up->insert]);
+    // The inserts are shown too, with --json.
+    message.inserts = ShownInserts(MessagePattern(message.code, message.severity), std::move(message.inserts));
     return message;
   }
 
@@ -101,7 +115,8 @@ String MessageText(message::Code code, const StringArray& inserts, Severity seve
   const StringView pattern = MessagePattern(code, severity);
   if (pattern.empty())
     return String(Trim(Concat(u"Message ", ToString(std::int32_t{code}), u". ", Join(inserts, u", "))));
-  return FormatMessageList(Pattern::FromTable(pattern), std::vector<FormatArgument>(inserts.begin(), inserts.end()));
+  const StringArray shown = ShownInserts(pattern, inserts);
+  return FormatMessageList(Pattern::FromTable(pattern), std::vector<FormatArgument>(shown.begin(), shown.end()));
 }
 
 ComPtr<IGPMessages> MakeMessageList(std::function<void(const GPMessage&)> on_append) {

@@ -27,9 +27,13 @@ String DidYouMean(StringView word, const StringArray& candidates) {
   std::vector<std::pair<std::size_t, String>> near;
   for (const String& candidate : candidates) {
     const String folded = FoldCase(candidate);
-    const std::size_t distance = EditDistance(typed, folded);
     const bool is_part = typed.size() > 2 && folded.find(typed) != String::npos;
-    if (is_part || distance <= 1 + typed.size() / 3) near.emplace_back(distance, candidate);
+    const std::size_t most = 1 + typed.size() / 3;
+    // Words that differ more in length than that are no nearer, and a word of megabytes is not measured.
+    const std::size_t gap = typed.size() > folded.size() ? typed.size() - folded.size() : folded.size() - typed.size();
+    if (!is_part && gap > most) continue;
+    const std::size_t distance = EditDistance(typed, folded);
+    if (is_part || distance <= most) near.emplace_back(distance, candidate);
   }
   std::ranges::sort(near);
 

@@ -12,6 +12,23 @@
 namespace trellion {
 namespace {
 
+// A value given from a file of megabytes made a message of megabytes.
+TEST(Text, ShortensTheValuesThatAMessageQuotes) {
+  const std::size_t most = kLongestQuotedValue;
+  const String a(most, u'a');
+  const String b(300, u'b');
+  const std::pair<String, String> cases[] = {
+      {u"The field \"" + a + b + u"\" is missing.", u"The field \"" + a + u"...\" is missing."},
+      {u"Use \"Oneway\" or \"" + String(most + 3, u'c') + u"\".",
+       u"Use \"Oneway\" or \"" + String(most + 3, u'c') + u"\"."},
+      {u"its \"uTurns\" is \"\\\"" + a + b + u"\\\"\", which is no keyword.",
+       u"its \"uTurns\" is \"\\\"" + String(most - 2, u'a') + u"...\", which is no keyword."},
+      {u"\"" + String(most - 1, u'd') + u"𝄞" + b + u"\"", u"\"" + String(most - 1, u'd') + u"...\""},
+      {u"A quote \" that is not closed, and " + a + b, u"A quote \" that is not closed, and " + a + b},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(WithQuotedValuesShortened(text), shown) << ToUtf8(text);
+}
+
 TEST(Text, ConvertsAndComparesBeyondAscii) {
   EXPECT_EQ(ToUtf8(FromUtf8("Straße 𝄞")), "Straße 𝄞");
   EXPECT_EQ(FromUtf8("a\xFF"), u"a\uFFFD");

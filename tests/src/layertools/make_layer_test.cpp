@@ -290,6 +290,28 @@ TEST_F(MakeLayer, ATravelModeWithoutAnImpedanceIsToldSo) {
   })) << run;
 }
 
+// A value given at length, as from a file with travel_mode=@FILE, was repeated whole in the message about it.
+TEST_F(MakeLayer, AMessageShortensTheValueThatItQuotes) {
+  const String given(kLongestQuotedValue, u'B');
+  const String more(5000, u'C');
+  const StringArray cases[] = {
+      {Concat(u"travel_mode=", given, more)},
+      {Concat(u"travel_mode={\"name\": \"A\", \"uTurns\": \"", given, more, u"\"}")},
+      {Concat(u"travel_mode={\"name\": \"A\", \"impedance\": \"", given, more, u"\"}")},
+      {Concat(u"travel_mode={\"name\": \"A\", \"", given, more, u"\": 1}")},
+  };
+  for (const StringArray& arguments : cases) {
+    const ToolRun run = Run(u"RouteAnalysis", arguments);
+    ASSERT_FALSE(run.Succeeded()) << run;
+    const auto shows = [&](const String& text) { return text.find(given + u"...\"") != String::npos; };
+    EXPECT_TRUE(std::ranges::any_of(run.messages, [&](const ToolMessage& told) { return shows(told.text); })) << run;
+    for (const ToolMessage& told : run.messages) {
+      EXPECT_EQ(told.text.find(more), String::npos) << ToUtf8(told.text.substr(0, 300));
+      for (const String& insert : told.inserts) EXPECT_EQ(insert.find(more), String::npos);
+    }
+  }
+}
+
 TEST_F(MakeLayer, RefusesBadValuesAndMakesNothing) {
   AddHierarchy();
   const std::tuple<String, StringArray, int> cases[] = {
