@@ -64,6 +64,80 @@ std::string DbaseRealText(double real, int decimals) {
   return failed == std::errc() ? std::string(digits, end) : std::string();
 }
 
+/// Appends the shortest text that reads back as the real, as a single-precision number where `single`, in plain digits
+/// where people write them so: GDAL writes a CSV file's reals in 15 significant digits, which may read back as another
+/// number.
+void AppendShortest(double real, bool single, std::string& text) {
+  const double size = std::abs(real);
+  const auto form =
+      size == 0 || (size >= 1e-5 && size < 1e16) ? std::chars_format::fixed : std::chars_format::scientific;
+  char digits[64];
+  const char* const end = single ? std::to_chars(digits, digits + sizeof digits, static_cast<float>(real), form).ptr
+                                 : std::to_chars(digits, digits + sizeof digits, real, form).ptr;
+  text.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+/// The coordinates of the shape in well-known text, as `(1 2,3 4)` for a line, in the shortest digits that read back as
+/// them.
+void AppendWktBody(const OGRGeometry& shape, std::string& text) {
+  const bool z = shape.Is3D(), m = shape.IsMeasured();
+  const auto append_point = [&](double x, double y, double height, double measure) {
+    AppendShortest(x, false, text);
+    for (const auto& [kept, value] : {std::pair(true, y), std::pair(z, height), std::pair(m, measure)}) {
+      if (!kept) continue;
+      text += ' ';
+      AppendShortest(value, false, text);
+    }
+  };
+  const auto append_points = [&](const OGRSimpleCurve& line) {
+    text += '(';
+    for (int i = 0; i < line.getNumPoints(); ++i) {
+      if (i > 0) text += ',';
+      append_point(line.getX(i), line.getY(i), line.getZ(i), line.getM(i));
+    }
+    text += ')';
+  };
+  switch (wkbFlatten(shape.getGeometryType())) {
+    case wkbPoint: {
+      const OGRPoint& point = *shape.toPoint();
+      text += '(';
+      append_point(point.getX(), point.getY(), point.getZ(), point.getM());
+      text += ')';
+      return;
+    }
+    case wkbLineString:
+      return append_points(*shape.toLineString());
+    case wkbPolygon: {
+      text += '(';
+      for (const OGRLinearRing* ring : *shape.toPolygon()) {
+        if (text.back() == ')') text += ',';
+        append_points(*ring);
+      }
+      text += ')';
+      return;
+    }
+    default: {
+      text += '(';
+      for (const OGRGeometry* member : *shape.toGeometryCollection()) {
+        if (text.back() == ')') text += ',';
+        AppendWktBody(*member, text);
+      }
+      text += ')';
+    }
+  }
+}
+
+/// The shape in well-known text, as GDAL writes it in a CSV file but in the shortest digits that read back as its
+/// coordinates, where GDAL gives 15 significant digits.
+std::string WktOf(const OGRGeometry& shape) {
+  std::string text = shape.getGeometryName();
+  const bool z = shape.Is3D(), m = shape.IsMeasured();
+  text += z && m ? " ZM " : z ? " Z " : m ? " M " : " ";
+  if (shape.IsEmpty()) return text + "EMPTY";
+  AppendWktBody(shape, text);
+  return text;
+}
+
 /// The names of the files that make up the one at `path`, whether or not they are there.
 StringArray MemberFiles(StringView path) {
   StringArray names = {String(FileName(path))};
@@ -150,6 +224,7 @@ class Writer {
       dataset_.reset();
     }
     if (GdalHasFailed()) return Fail();
+    RETURN_IF_FAILED(TypeTextColumns(staged));
     if (bool names_fields = true; IsWhole(staged, expected, &names_fields)) {
       if (!names_fields && expected == 0) NoteFieldsLeftOut();
       return S_OK;
@@ -182,9 +257,10 @@ class Writer {
 
   void NoteFieldsLeftOut() const {
     if (!options_.changed) return;
-    options_.changed->push_back(Format(u"\"%s\" names fields only with the rows that hold them, so the fields of "
-                                       u"\"%s\", which has no rows, were left out.",
-                                       path_, table_name_));
+    options_.changed->push_back(
+        Format(u"\"%s\" names fields only with the rows that hold them, so the fields of "
+               u"\"%s\", which has no rows, were left out.",
+               path_, table_name_));
   }
 
   HRESULT Create(StringView staged) {
@@ -198,11 +274,21 @@ class Writer {
 
     dataset_.reset(driver->Create(ToUtf8(staged).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
     if (!dataset_) return Fail();
-    layer_ = dataset_->CreateLayer(ToUtf8(WithoutExtension(FileName(path_))).c_str(), reference_ ? &reference : nullptr,
-                                   type, LayerOptions().List());
+    // A CSV file's shapes are handed to GDAL as their well-known text, in a column before the fields that its types
+    // file gives as such.
+    const bool shapes_as_text = is_delimited_ && type != wkbNone;
+    layer_ = dataset_->CreateLayer(ToUtf8(WithoutExtension(FileName(path_))).c_str(),
+                                   reference_ && !shapes_as_text ? &reference : nullptr,
+                                   shapes_as_text ? wkbNone : type, LayerOptions().List());
     if (!layer_) return Fail();
+    if (shapes_as_text) {
+      OGRFieldDefn field("WKT", OFTString);
+      if (layer_->CreateField(&field) != OGRERR_NONE) return Fail();
+      shape_text_ = 0;
+      text_columns_.emplace_back(shape_text_, "WKT");
+    }
     // A format of tables alone, such as a spreadsheet, makes a layer without shapes whatever it is asked.
-    if (type != wkbNone && layer_->GetGeomType() == wkbNone)
+    if (type != wkbNone && layer_->GetGeomType() == wkbNone && !shapes_as_text)
       left_out_.push_back(fields_[fields_.Find(FieldType::Geometry)].name);
     if (is_dbase_) RETURN_IF_FAILED(ChooseRealPlaces());
     return CreateFields();
@@ -246,7 +332,6 @@ class Writer {
     CPLStringList options;
     if (IsFolderTable(path_)) options.SetNameValue("ENCODING", "UTF-8");
     if (HasExtension(path_, u"csv")) {
-      if (table_.Type() == DatasetType::FeatureClass) options.SetNameValue("GEOMETRY", "AS_WKT");
       // The types go beside the file, so that it reads back as it was written. GDAL quotes the integers as well as the
       // texts that look like numbers where it is asked to quote the ambiguous, so only the texts that need it are.
       options.SetNameValue("CREATE_CSVT", "YES");
@@ -286,8 +371,16 @@ class Writer {
       if (!fields_[i].editable || fields_[i].type == FieldType::Geometry) continue;
       OGRFieldDefn field(ToUtf8(fields_[i].name).c_str(), OFTString);
       DefineField(fields_[i], real_places_[i], field);
+      // A CSV file's reals are handed to GDAL as their text, and its types file then gives them as reals.
+      const bool as_text = is_delimited_ && field.GetType() == OFTReal;
+      if (as_text) {
+        field.SetSubType(OFSTNone);
+        field.SetType(OFTString);
+      }
       if (layer_->CreateField(&field) != OGRERR_NONE) return Fail();
       targets_[i] = layer_->GetLayerDefn()->GetFieldCount() - 1;
+      if (as_text)
+        text_columns_.emplace_back(targets_[i], fields_[i].type == FieldType::Float ? "Real(Float32)" : "Real");
       NoteName(i);
     }
     fields_made_ = layer_->GetLayerDefn()->GetFieldCount();
@@ -331,8 +424,8 @@ class Writer {
     if (shape != kNoField && target_fields_[shape].geometry.type != GeometryType::None) {
       target_shape_ = target_fields_[shape];
       if (const std::int32_t given = fields_.Find(FieldType::Geometry); given != kNoField) {
-        RETURN_IF_FAILED(CheckAppendedShapes(table_name_, fields_[given].geometry.type, path_,
-                                             target_shape_->geometry.type));
+        RETURN_IF_FAILED(
+            CheckAppendedShapes(table_name_, fields_[given].geometry.type, path_, target_shape_->geometry.type));
       }
     }
     const OGRwkbGeometryType type = layer_->GetGeomType();
@@ -383,7 +476,7 @@ class Writer {
       RETURN_IF_FAILED(FitForAppend(*target_shape_, row, value));
       geometry = GeometryOf(value);
     }
-    if (geometry && layer_->GetGeomType() != wkbNone) {
+    if (geometry && (layer_->GetGeomType() != wkbNone || shape_text_ != kNoField)) {
       // GDAL writes such a shape as none in some formats.
       if (!HasFiniteCoordinates(geometry->Coordinates())) {
         return Failure(E_FAIL, Format(u"Cannot write row %d of \"%s\" to \"%s\": its shape has a coordinate that is "
@@ -394,7 +487,12 @@ class Writer {
       OGRGeometry* shape = nullptr;
       AppendWkb(geometry->Coordinates(), layout_, bytes);
       if (OGRGeometryFactory::createFromWkb(bytes.data(), nullptr, &shape, bytes.size()) != OGRERR_NONE) return Fail();
-      feature.SetGeometryDirectly(shape);
+      if (shape_text_ == kNoField) {
+        feature.SetGeometryDirectly(shape);
+      } else {
+        const OGRGeometryUniquePtr written(shape);
+        feature.SetField(shape_text_, WktOf(*written).c_str());
+      }
     }
     const GdalWarnings::Listening listening(gdal_warnings_);
     return layer_->CreateFeature(&feature) == OGRERR_NONE ? S_OK : Fail();
@@ -416,6 +514,10 @@ class Writer {
       const double real = value.ToDouble().value_or(0);
       if (is_dbase_ && std::isfinite(real)) {
         PutDbaseReal(real, field, feature, target, row);
+      } else if (std::isfinite(real) && feature.GetFieldDefnRef(target)->GetType() == OFTString) {
+        std::string text;
+        AppendShortest(real, field.type == FieldType::Float, text);
+        feature.SetField(target, text.c_str());
       } else if (std::isfinite(real) || (!is_json_ && !is_delimited_)) {
         feature.SetField(target, real);
       } else {
@@ -443,6 +545,30 @@ class Writer {
       feature.SetField(target, text.c_str());
     }
     return S_OK;
+  }
+
+  /// The types file of a new CSV file, which GDAL wrote as it was told of the fields, with its shapes and reals given
+  /// as such.
+  HRESULT TypeTextColumns(StringView staged) const {
+    if (text_columns_.empty()) return S_OK;
+    const String file = TypesFile(staged);
+    std::string bytes;
+    RETURN_IF_FAILED(ReadFile(file, &bytes));
+    std::vector<std::string> types;
+    const std::size_t end = bytes.find_first_of("\r\n");
+    for (std::size_t from = 0;;) {
+      const std::size_t comma = std::min(bytes.find(',', from), end);
+      types.push_back(bytes.substr(from, comma - from));
+      if (comma == end) break;
+      from = comma + 1;
+    }
+    for (const auto& [column, type] : text_columns_) {
+      if (column < std::ssize(types)) types[column] = type;
+    }
+    std::string typed;
+    for (const std::string& type : types) typed += (typed.empty() ? "" : ",") + type;
+    const HRESULT written = WriteFile(file, typed + (end == std::string::npos ? std::string() : bytes.substr(end)));
+    return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_) : written;
   }
 
   /// A dBASE table writes a real in as many decimals as its field has, which may round it, and cuts short one that
@@ -494,17 +620,20 @@ class Writer {
 
   GDALDatasetUniquePtr dataset_;
   OGRLayer* layer_ = nullptr;
-  std::vector<int> targets_;                          ///< The layer's field for each of the table's.
-  FieldDefs target_fields_;                           ///< Those of the file appended to, as they are read.
-  std::vector<std::optional<FieldDef>> target_defs_;  ///< The one for each of the table's, where there is one.
+  std::vector<int> targets_;                            ///< The layer's field for each of the table's.
+  FieldDefs target_fields_;                             ///< Those of the file appended to, as they are read.
+  std::vector<std::optional<FieldDef>> target_defs_;    ///< The one for each of the table's, where there is one.
   std::vector<std::optional<RealPlaces>> real_places_;  ///< Those of each field of reals of a new dBASE table.
+  /// The columns of a new CSV file whose values are handed to GDAL as texts, and the types that they hold.
+  std::vector<std::pair<int, const char*>> text_columns_;
+  int shape_text_ = kNoField;  ///< The field of a new CSV file that holds the shapes' well-known text.
   std::optional<FieldDef> target_shape_;
   StringArray left_out_;
   FieldRenames renamed_;
   ComPtr<ISpatialReference> reference_;
   WkbLayout layout_;
   bool keeps_ids_ = false;
-  int fields_made_ = 0;  ///< Those of a new file.
+  int fields_made_ = 0;       ///< Those of a new file.
   std::int64_t records_ = 0;  ///< Those of the file, with the rows written so far.
   ReadNotes notes_{path_, options_.changed, u"written", is_dbase_ ? u"Record" : u"Feature"};
   GdalWarnings gdal_warnings_{path_, options_.changed, u"written"};

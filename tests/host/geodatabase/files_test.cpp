@@ -298,6 +298,45 @@ TEST_F(FilesTest, ARealIsWrittenToADbaseTableInFullOrToldOf) {
   EXPECT_EQ(FileColumn(u"narrow.dbf", u"N"), "1.25,2.5,1.23,null");
 }
 
+TEST_F(FilesTest, ARealOrACoordinateIsWrittenToACsvFileAsTheShortestTextThatReadsBackAsIt) {
+  // GDAL's own text of a real or a coordinate has 15 significant digits, which read back as another number, and a
+  // single-precision number's may have more digits than it takes.
+  const struct {
+    std::string real, single, shape;
+    std::string written;
+  } cases[] = {
+      {"0.12345678901234567", "0.1", "POINT (12.345678901234567 -0.12345678901234567)",
+       "POINT (12.345678901234567 -0.12345678901234566),0.12345678901234566,0.1"},
+      {"1e-300", "1e-20", "POINT (1e-300 1e300)", "POINT (1e-300 1e+300),1e-300,1e-20"},
+      {"123456789012345678", "-0", "POINT (0.10000000000000002 -0.0)",
+       "POINT (0.10000000000000002 -0),1.2345678901234568e+17,-0"},
+      {"-0.0", "3", "", ",-0,3"},
+      {"0.10000000000000002", "100000", "POINT (1 0.3333333333333333)",
+       "POINT (1 0.3333333333333333),0.10000000000000002,100000"},
+  };
+  std::string csv = "WKT,R,F\n", written = "WKT,R,F\n";
+  for (const auto& row : cases) {
+    csv += "\"" + row.shape + "\"," + row.real + "," + row.single + "\n";
+    written += row.written + "\n";
+  }
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csv"), csv)));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csvt"), "WKT,Real,Real(Float32)\n")));
+  ComPtr<ITable> rows;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"in.csv"), &rows)));
+  std::int32_t written_rows = 0;
+  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, PathTo(u"out.csv"), {}, &written_rows)));
+  rows.Reset();
+  std::string bytes;
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"out.csv"), &bytes)));
+  EXPECT_EQ(bytes, written);
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"out.csvt"), &bytes)));
+  EXPECT_EQ(bytes, "WKT,Real,Real(Float32)\n");
+  // Each reads back as the number that was written, as the source reads.
+  for (const StringView field : {u"R", u"F"})
+    EXPECT_EQ(FileColumn(u"out.csv", field), FileColumn(u"in.csv", field)) << ToUtf8(field);
+  EXPECT_THAT(gdb::TakeReadWarnings(), testing::IsEmpty());
+}
+
 TEST_F(FilesTest, ADateThatTheCalendarHasNotIsReadAsNoneWithAWarning) {
   // GDAL keeps such a date, which no date field can hold, and the rest of the row is sound. The field stays one of
   // dates, as a tool that loads the table into one, such as a time window, takes it, and the warning gives the value
