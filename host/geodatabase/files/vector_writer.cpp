@@ -138,6 +138,28 @@ std::string WktOf(const OGRGeometry& shape) {
   return text;
 }
 
+/// The number that a real written to a GeoJSON file reads back as, where that is another: GDAL writes it in 17
+/// significant figures, but in 15 where those of 17 hold a run of zeros or nines, as 0.1 for 0.10000000000000002.
+std::optional<double> JsonRealChanged(double real) {
+  char digits[64];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, real, std::chars_format::general, 17).ptr;
+  const std::string_view text(digits, static_cast<std::size_t>(end - digits));
+  const std::string_view figures = text.substr(0, text.find('e'));
+  if (figures.find("0000") == std::string_view::npos && figures.find("9999") == std::string_view::npos)
+    return std::nullopt;
+  // GDAL gives a coordinate the text that it gives a real, and tells that of a shape.
+  OGRPoint point(real, 0);
+  const char* const options[] = {"SIGNIFICANT_FIGURES=17", nullptr};
+  char* const written = OGR_G_ExportToJsonEx(OGRGeometry::ToHandle(&point), const_cast<char**>(options));
+  double read = real;
+  if (const std::string_view json = written ? written : ""; json.find('[') != std::string_view::npos) {
+    const std::size_t from = json.find_first_not_of(' ', json.find('[') + 1);
+    std::from_chars(json.data() + from, json.data() + json.size(), read);
+  }
+  CPLFree(written);
+  return read == real || (std::isnan(read) && std::isnan(real)) ? std::nullopt : std::optional(read);
+}
+
 /// The names of the files that make up the one at `path`, whether or not they are there.
 StringArray MemberFiles(StringView path) {
   StringArray names = {String(FileName(path))};
@@ -331,6 +353,12 @@ class Writer {
   CPLStringList LayerOptions() {
     CPLStringList options;
     if (IsFolderTable(path_)) options.SetNameValue("ENCODING", "UTF-8");
+    // A GeoJSON file's coordinates in as many figures as its reals, where GDAL writes them to 15 decimals (7 in a
+    // sequence), so that 1e-300 would be 0; none of the decimals has it take the figures.
+    if (is_json_) {
+      options.SetNameValue("SIGNIFICANT_FIGURES", "17");
+      options.SetNameValue("COORDINATE_PRECISION", "-1");
+    }
     if (HasExtension(path_, u"csv")) {
       // The types go beside the file, so that it reads back as it was written. GDAL quotes the integers as well as the
       // texts that look like numbers where it is asked to quote the ambiguous, so only the texts that need it are.
@@ -487,6 +515,7 @@ class Writer {
       OGRGeometry* shape = nullptr;
       AppendWkb(geometry->Coordinates(), layout_, bytes);
       if (OGRGeometryFactory::createFromWkb(bytes.data(), nullptr, &shape, bytes.size()) != OGRERR_NONE) return Fail();
+      if (is_json_ && !options_.append) NoteJsonCoordinates(geometry->Coordinates(), row.Id());
       if (shape_text_ == kNoField) {
         feature.SetGeometryDirectly(shape);
       } else {
@@ -496,6 +525,19 @@ class Writer {
     }
     const GdalWarnings::Listening listening(gdal_warnings_);
     return layer_->CreateFeature(&feature) == OGRERR_NONE ? S_OK : Fail();
+  }
+
+  /// The first coordinate of a shape that a new GeoJSON file does not write as itself.
+  void NoteJsonCoordinates(const Shape& shape, ObjectId row) {
+    for (const Coordinate& point : shape.points) {
+      for (const double coordinate : {point.x, point.y, shape.has_z ? point.z : 0.0}) {
+        if (const std::optional<double> read = JsonRealChanged(coordinate)) {
+          notes_.Note(row, Format(u"a coordinate of the shape, %s, was written as %s, as GDAL writes it in GeoJSON.",
+                                  ToString(coordinate), ToString(*read)));
+          return;
+        }
+      }
+    }
   }
 
   HRESULT FitForAppend(const FieldDef& field, const IRow& row, Variant& value) const {
@@ -520,6 +562,12 @@ class Writer {
         feature.SetField(target, text.c_str());
       } else if (std::isfinite(real) || (!is_json_ && !is_delimited_)) {
         feature.SetField(target, real);
+        // GDAL gives a single-precision number the figures that it takes as such.
+        const bool checked = is_json_ && field.type == FieldType::Double;
+        if (const std::optional<double> read = checked ? JsonRealChanged(real) : std::nullopt) {
+          notes_.Note(row, Format(u"the value of \"%s\", %s, was written as %s, as GDAL writes it in GeoJSON.",
+                                  field.name, ToString(real), ToString(*read)));
+        }
       } else {
         notes_.Note(row, Format(u"the value of \"%s\" is not a finite number, which %s cannot hold, and was left out.",
                                 field.name, is_json_ ? u"JSON" : u"a CSV file"));

@@ -337,6 +337,45 @@ TEST_F(FilesTest, ARealOrACoordinateIsWrittenToACsvFileAsTheShortestTextThatRead
   EXPECT_THAT(gdb::TakeReadWarnings(), testing::IsEmpty());
 }
 
+TEST_F(FilesTest, ARealOrACoordinateWrittenToAGeoJsonFileReadsBackAsItOrIsToldOf) {
+  // GDAL writes a coordinate to 15 decimals, or 7 in a sequence, unless asked for the figures of a real, and a real or
+  // coordinate that has a run of zeros or nines in 17 figures in 15, which reads back as another number.
+  const std::string csv =
+      "WKT,R\n\"POINT (12.345678901234567 -0.12345678901234567)\",0.12345678901234567\n"
+      "\"POINT (1e-300 -0.0)\",1e-300\n\"POINT (0.10000000000000002 1)\",123456789012345678\n,-0.0\n"
+      "\"POINT (1 0.3333333333333333)\",0.10000000000000002\n";
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csv"), csv)));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csvt"), "WKT,Real\n")));
+  for (const StringView file : {u"out.geojson", u"out.geojsonl"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ComPtr<ITable> rows;
+    ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"in.csv"), &rows)));
+    StringArray changed;
+    std::int32_t written = 0;
+    ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, PathTo(file), {.changed = &changed}, &written)));
+    rows.Reset();
+    const auto told = [&](StringView feature, StringView what) {
+      return Concat(u"Feature ", feature, u" of \"", PathTo(file), u"\": ", what,
+                    u", was written as 0.1, as GDAL writes it in GeoJSON.");
+    };
+    EXPECT_THAT(changed, testing::ElementsAre(told(u"3", u"a coordinate of the shape, 0.10000000000000002"),
+                                              told(u"5", u"the value of \"R\", 0.10000000000000002")));
+    EXPECT_EQ(FileColumn(file, u"R"), "0.12345678901234566,1e-300,1.2345678901234568e+17,-0,0.1");
+    ComPtr<ITable> shapes;
+    ASSERT_TRUE(Succeeded(OpenDataset(PathTo(file), &shapes)));
+    std::string coordinates;
+    ASSERT_TRUE(Succeeded(ForEachRow(*shapes, {}, [&](IRow& row) {
+      const ComPtr<IGeometry> shape = row.Geometry();
+      if (!shape) return S_OK;
+      const Coordinate point = shape->Coordinates().points.front();
+      coordinates += ToUtf8(Concat(ToString(point.x), u" ", ToString(point.y), u";"));
+      return S_OK;
+    })));
+    EXPECT_EQ(coordinates, "12.345678901234567 -0.12345678901234566;1e-300 -0;0.1 1;1 0.3333333333333333;");
+  }
+  EXPECT_THAT(gdb::TakeReadWarnings(), testing::IsEmpty());
+}
+
 TEST_F(FilesTest, ADateThatTheCalendarHasNotIsReadAsNoneWithAWarning) {
   // GDAL keeps such a date, which no date field can hold, and the rest of the row is sound. The field stays one of
   // dates, as a tool that loads the table into one, such as a time window, takes it, and the warning gives the value
