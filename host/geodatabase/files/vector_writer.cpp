@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -158,6 +160,31 @@ std::optional<double> JsonRealChanged(double real) {
   }
   CPLFree(written);
   return read == real || (std::isnan(read) && std::isnan(real)) ? std::nullopt : std::optional(read);
+}
+
+/// How GDAL writes the reals of a format of text in fewer figures than they may take, with printf's form of them.
+struct RealForm {
+  StringView ending;
+  const char* form;
+  StringView format;
+};
+
+constexpr RealForm kRealForms[] = {
+    {u"kml", "%.15g", u"KML"},
+    {u"kmz", "%.15g", u"KML"},
+    {u"gml", "%.15g", u"GML"},
+    {u"xlsx", "%.16g", u"a spreadsheet"},
+    {u"xlsm", "%.16g", u"a spreadsheet"},
+    {u"ods", "%.16f", u"a spreadsheet"},
+    // A new CSV file is handed the texts of its reals.
+    {u"csv", "%.15g", u"a CSV file that is appended to"},
+};
+
+const RealForm* RealFormOf(StringView path, bool append) {
+  for (const RealForm& form : kRealForms) {
+    if (HasExtension(path, form.ending) && (append || form.ending != u"csv")) return &form;
+  }
+  return nullptr;
 }
 
 /// The names of the files that make up the one at `path`, whether or not they are there.
@@ -527,6 +554,22 @@ class Writer {
     return layer_->CreateFeature(&feature) == OGRERR_NONE ? S_OK : Fail();
   }
 
+  /// A real that GDAL writes as the text of another number in a format of text.
+  void NoteRealChanged(double real, const FieldDef& field, const OGRFieldDefn& place, std::int64_t row) {
+    std::optional<double> read;
+    if (is_json_) {
+      read = JsonRealChanged(real);
+    } else if (real_form_ && place.GetWidth() == 0) {
+      char digits[400];
+      std::snprintf(digits, sizeof digits, real_form_->form, real);
+      const double written = std::strtod(digits, nullptr);
+      if (written != real) read = written;
+    }
+    if (!read) return;
+    notes_.Note(row, Format(u"the value of \"%s\", %s, was written as %s, as GDAL writes it in %s.", field.name,
+                            ToString(real), ToString(*read), is_json_ ? u"GeoJSON" : real_form_->format));
+  }
+
   /// The first coordinate of a shape that a new GeoJSON file does not write as itself.
   void NoteJsonCoordinates(const Shape& shape, ObjectId row) {
     for (const Coordinate& point : shape.points) {
@@ -563,11 +606,7 @@ class Writer {
       } else if (std::isfinite(real) || (!is_json_ && !is_delimited_)) {
         feature.SetField(target, real);
         // GDAL gives a single-precision number the figures that it takes as such.
-        const bool checked = is_json_ && field.type == FieldType::Double;
-        if (const std::optional<double> read = checked ? JsonRealChanged(real) : std::nullopt) {
-          notes_.Note(row, Format(u"the value of \"%s\", %s, was written as %s, as GDAL writes it in GeoJSON.",
-                                  field.name, ToString(real), ToString(*read)));
-        }
+        if (field.type == FieldType::Double) NoteRealChanged(real, field, *feature.GetFieldDefnRef(target), row);
       } else {
         notes_.Note(row, Format(u"the value of \"%s\" is not a finite number, which %s cannot hold, and was left out.",
                                 field.name, is_json_ ? u"JSON" : u"a CSV file"));
@@ -665,6 +704,7 @@ class Writer {
   const bool is_json_ = IsJsonFile(path_);
   const bool is_delimited_ = IsDelimitedText(path_);
   const VectorWriteOptions& options_;
+  const RealForm* const real_form_ = RealFormOf(path_, options_.append);
 
   GDALDatasetUniquePtr dataset_;
   OGRLayer* layer_ = nullptr;

@@ -376,6 +376,55 @@ TEST_F(FilesTest, ARealOrACoordinateWrittenToAGeoJsonFileReadsBackAsItOrIsToldOf
   EXPECT_THAT(gdb::TakeReadWarnings(), testing::IsEmpty());
 }
 
+TEST_F(FilesTest, ARealThatGdalWritesToAFileOfTextAsAnotherNumberIsToldOf) {
+  // GDAL gives a real 15 significant figures in KML, GML and a CSV file that it appends to, 16 in an .xlsx
+  // spreadsheet, and 16 decimals in an .ods one, with no way to ask for more; each that reads back as another number
+  // is told, as it reads.
+  const std::vector<std::string> reals = {"0.12345678901234566", "1e-300", "1.2345678901234568e+17", "-0",
+                                          "0.10000000000000002", "2.5"};
+  std::string csv = "R\n";
+  for (const std::string& real : reals) csv += real + "\n";
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csv"), csv)));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csvt"), "Real\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.csv"), "R\n1\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.csvt"), "Real\n")));
+  const struct {
+    StringView file, format;
+    std::vector<std::string> read;
+  } cases[] = {
+      {u"r.kml", u"KML", {"0.123456789012346", "1e-300", "1.23456789012346e+17", "-0", "0.1", "2.5"}},
+      {u"r.gml", u"GML", {"0.123456789012346", "1e-300", "1.23456789012346e+17", "-0", "0.1", "2.5"}},
+      {u"r.xlsx", u"a spreadsheet", {"0.1234567890123457", "1e-300", "1.234567890123457e+17", "-0", "0.1", "2.5"}},
+      {u"r.ods", u"a spreadsheet", {"0.1234567890123457", "0", "1.2345678901234568e+17", "-0", "0.1", "2.5"}},
+      {u"more.csv",
+       u"a CSV file that is appended to",
+       {"0.123456789012346", "1e-300", "1.23456789012346e+17", "-0", "0.1", "2.5"}},
+  };
+  for (const auto& [file, format, read] : cases) {
+    SCOPED_TRACE(ToUtf8(file));
+    ComPtr<ITable> rows;
+    ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"in.csv"), &rows)));
+    StringArray changed;
+    std::int32_t written = 0;
+    const bool append = file == u"more.csv";
+    ASSERT_TRUE(
+        Succeeded(gdb::WriteVectorFile(*rows, PathTo(file), {.append = append, .changed = &changed}, &written)));
+    rows.Reset();
+    StringArray told;
+    std::string column = append ? "1" : "";
+    for (std::size_t i = 0; i < reals.size(); ++i) {
+      column += (column.empty() ? "" : ",") + read[i];
+      if (read[i] == reals[i]) continue;
+      told.push_back(
+          Format(u"Feature %d of \"%s\": the value of \"R\", %s, was written as %s, as GDAL writes it in %s.", i + 1,
+                 PathTo(file), FromUtf8(reals[i]), FromUtf8(read[i]), format));
+    }
+    EXPECT_THAT(changed, testing::ElementsAreArray(told));
+    EXPECT_EQ(FileColumn(file, u"R"), column);
+  }
+  EXPECT_THAT(gdb::TakeReadWarnings(), testing::IsEmpty());
+}
+
 TEST_F(FilesTest, ADateThatTheCalendarHasNotIsReadAsNoneWithAWarning) {
   // GDAL keeps such a date, which no date field can hold, and the rest of the row is sound. The field stays one of
   // dates, as a tool that loads the table into one, such as a time window, takes it, and the warning gives the value
