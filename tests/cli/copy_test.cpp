@@ -634,6 +634,13 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
        u"one value."},
       {u"stray.csv", "ID,Name\n1,\"a\nb\"\n2,ab\"c\n3,\"x\"\n4,y\n"s, u"the value that begins on line 4 holds a quote"},
       {u"unclosed.tsv", "ID\tName\n1\t\"abc\n2\t\"def\"\n3\tx\n"s, u"the value that begins on line 2 holds a quote"},
+      // A stray quote whose quoting a quote meant to open a later value closes joins the lines between into its value.
+      {u"joined.csv", "ID,Name,Note\r\n1,\"a \"\"q\"\" b\",\"l1\r\nl2\"\r\n2,x\"y,\"z\"\r\n3,s\r\n4,\"u,f\r\n5,e,f\r\n"s,
+       u"the value that begins on line 4 holds a quote within it, which opens quoting, so that lines 5 and 6 would be "
+       u"joined into that value, and what they hold would be lost."},
+      {u"joined.tsv", "ID\tName\n1\tab\"c\n2\t\"d\n3\tx\n"s,
+       u"the value that begins on line 2 holds a quote within it, which opens quoting, so that line 3 would be"},
+      {u"reopened.csv", "ID,Name\n1,\"h\"x\"i\n2,b\n3,c\n4,\"k\n5,m\n"s, u"so that lines 3 to 5 would be joined"},
       // Lines may end in a CR alone.
       {u"carriage.csv", "ID,Name\r1,a\r2,\"b\r3,c\r"s, u"the value that begins on line 3 holds a quote"},
       {u"lines.json", R"({"type": "Feature", "properties": {}, "geometry": null}{"type": "Feature", "properties": {},

@@ -53,6 +53,9 @@ struct LostValue {
 struct DelimitedScan {
   LostValue lost;
   std::int64_t open_quote_line = 0;  // Where the value begins whose quote is never closed, where there is one.
+  // Where the first value begins whose stray quote opens quoting over the end of its line, and the last line that it
+  // joins into it, where there is one.
+  std::int64_t joined_line = 0, joined_end = 0;
   std::size_t header_break = 0;      // The field, counted from 1, whose name holds a line break, where one does.
   DelimitedTextNotes told;
 };
@@ -98,6 +101,8 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
   // anywhere for quoting, and leaves it out: a quote that opens within a value, or a value that goes on after its
   // quotes close, is read otherwise than it is written.
   bool at_value_start = true, after_quotes = false;
+  // Whether the quotes that are open were opened by a stray quote, and whether they have run over a line's end.
+  bool stray_opened = false, joins_lines = false;
   std::int64_t stray_line = 0;
   const auto note_stray_quote = [&] {
     if (stray_line == line) return;
@@ -111,7 +116,8 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
       auto [written, read] = WrittenAndRead(bytes.substr(value_start, end - value_start));
       scan.told.line_breaks.push_back({records + 1, value_line, field, std::move(written), std::move(read)});
     }
-    other_break = false;
+    if (joins_lines && !quoted && !scan.joined_line) scan.joined_line = value_line, scan.joined_end = line;
+    other_break = false, stray_opened = false, joins_lines = false;
   };
   // GDAL passes over an empty line, and fills the fields that a short one leaves out with none. A last field with no
   // name may be left out, as GDAL writes a file of one column.
@@ -141,6 +147,7 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
       if (quoted) {
         ++line;
         other_break = other_break || line_break == 2 || c == '\r';
+        joins_lines = joins_lines || stray_opened;
         if (in_header && !scan.header_break) scan.header_break = field + 1;
         if (lost_value()) return scan;
       } else {
@@ -154,6 +161,7 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
       continue;
     }
     const bool blank = c == ' ';
+    if (c == '"' && !quoted && !doubled) stray_opened = after_quotes || !at_value_start;
     if (!quoted && !doubled && !blank && c != separator) {
       if (after_quotes || (c == '"' && !at_value_start)) note_stray_quote();
       at_value_start = false;
@@ -584,6 +592,19 @@ HRESULT CheckDelimitedText(StringView file, bool* leading_zeros, std::string* on
     return Failure(E_FAIL, Format(u"Cannot read \"%s\": line %s holds more values than the header names fields, and "
                                   u"those beyond them would be lost. Name them in the header, or remove them.",
                                   file, lost.line));
+  }
+  // A stray quote whose quoting is closed by a quote that was meant to open a later value joins the lines between.
+  if (scan.joined_line) {
+    const std::int64_t first = scan.joined_line + 1, last = scan.joined_end;
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\": the value that begins on line %s holds a quote within it, "
+                                  u"which opens quoting, so that %s would be joined into that value, and what %s "
+                                  u"would be lost. Write the quote twice, within quotes around the whole value, or "
+                                  u"remove it.",
+                                  file, scan.joined_line,
+                                  first == last       ? Format(u"line %s", first)
+                                  : first + 1 == last ? Format(u"lines %s and %s", first, last)
+                                                      : Format(u"lines %s to %s", first, last),
+                                  first == last ? u"it holds" : u"they hold"));
   }
   if (scan.open_quote_line) {
     return Failure(E_FAIL, Format(u"Cannot read \"%s\": the value that begins on line %s holds a quote that is never "
