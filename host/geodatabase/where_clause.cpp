@@ -66,6 +66,19 @@ String WhereClauseFault(StringView table, StringView where, std::string_view mes
     return Format(u"\"%s\" has no field \"%s\".", table, FromUtf8(message.substr(kNoField.size())));
   if (message.starts_with(kNoFunction))
     return Format(u"There is no function \"%s\".", FromUtf8(message.substr(kNoFunction.size())));
+  // Each AND, OR and operator nests the expression one deeper, and SQLite gives the most that it takes.
+  constexpr std::string_view kTooDeep = "Expression tree is too large (maximum depth ";
+  if (message.starts_with(kTooDeep) && message.ends_with(")")) {
+    const std::string_view limit = message.substr(kTooDeep.size(), message.size() - kTooDeep.size() - 1);
+    return Format(u"It is too long or too deeply nested: an expression may nest %s deep at most, and each AND, OR or "
+                  u"operator nests it one deeper, so that about %s terms joined by OR are too many. Join fewer terms, or "
+                  u"write a list of values with IN, as in Name IN ('a', 'b').",
+                  FromUtf8(limit), FromUtf8(limit));
+  }
+  // The parser keeps a stack of a fixed size, of which the statement around the clause takes a few.
+  if (message == "parser stack overflow") {
+    return u"It is too deeply nested: no more than about 90 parentheses may be open at once. Open fewer.";
+  }
   constexpr std::string_view kNear = "near ", kSyntaxError = ": syntax error";
   if (message.starts_with(kNear) && message.ends_with(kSyntaxError)) {
     const String place = FromUtf8(message.substr(kNear.size(), message.size() - kNear.size() - kSyntaxError.size()));

@@ -145,7 +145,11 @@ TEST_F(TableTest, FiltersSelectSortAndCannotLeaveTheirClause) {
     EXPECT_EQ(count, std::ssize(Split(FromUtf8(names), u','))) << names;
   }
   // Told in the table's terms, not the database's, whose words name its own file.
+  String long_clause = u"Name = 'x0'", deep_clause = Concat(String(100, u'('), u"1", String(100, u')'));
+  for (int i = 1; i < 1000; ++i) long_clause += Concat(u" OR Name = 'x", ToString(i), u"'");
   const std::pair<StringView, std::string> refused[] = {
+      {long_clause, "It is too long or too deeply nested: an expression may nest 1000 deep at most,"},
+      {deep_clause, "It is too deeply nested: no more than about 90 parentheses may be open at once."},
       {u"1) OR (1", "one expression"},
       {u"1; DROP TABLE T", "one expression"},
       {u"1 --", "one expression"},
@@ -162,7 +166,9 @@ TEST_F(TableTest, FiltersSelectSortAndCannotLeaveTheirClause) {
   };
   for (const auto& [where, reason] : refused) {
     const std::string told = ColumnText(*table, u"Name", {String(where)});
-    EXPECT_THAT(told, HasSubstr(ToUtf8(Concat(u"The where clause \"", where, u"\" is not valid. ")))) << told;
+    // A message quotes no more than the first 500 characters of a value.
+    const String quoted = where.size() > 500 ? Concat(where.substr(0, 500), u"...") : String(where);
+    EXPECT_THAT(told, HasSubstr(ToUtf8(Concat(u"The where clause \"", quoted, u"\" is not valid. ")))) << told;
     EXPECT_THAT(told, HasSubstr(reason)) << told;
     EXPECT_THAT(told, Not(HasSubstr("gpkg"))) << told;
     EXPECT_EQ(table->DeleteRows({String(where)}), E_INVALIDARG);
