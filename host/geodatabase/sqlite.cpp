@@ -536,9 +536,10 @@ HRESULT Connection::CheckRoomToSave() {
   sqlite3_db_status(database_.get(), SQLITE_DBSTATUS_CACHE_USED, &used, &most_used, 0);
   const std::int64_t cached = std::min<std::int64_t>(
       used, sizes.Integer(2) < 0 ? -sizes.Integer(2) * 1024 : sizes.Integer(2) * sizes.Integer(1));
-  // What the write has grown the log by, as it spilled changed pages there, counts both as needed and as free: it was
-  // free as the write began, which is what the user saw, and removing the log gives it back should the save fail.
-  const std::int64_t needed = growth + cached + sizes.Integer(1) + LogGrowth();
+  // What the write has grown the log by, as it spilled changed pages there, and the files that it wrote beside the
+  // database, as a build's graph file, count both as needed and as free: they were free as the write began, which is
+  // what the user saw, and removing the log and the files gives them back should the save fail.
+  const std::int64_t needed = growth + cached + sizes.Integer(1) + LogGrowth() + FileGrowth();
   const std::int64_t room = FreeAsBegun();
   rlimit limit{};
   const bool within_limit = getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
@@ -558,7 +559,28 @@ std::int64_t Connection::LogGrowth() const {
 std::int64_t Connection::FreeAsBegun() const {
   const char* const file = sqlite3_db_filename(database_.get(), "main");
   const std::int64_t free = file && *file ? FreeBytesOnDisk(FromUtf8(file)) : -1;
-  return free < 0 ? free : free + LogGrowth();
+  return free < 0 ? free : free + LogGrowth() + FileGrowth();
+}
+
+std::int64_t Connection::FileGrowth() const {
+  const std::lock_guard hold(changes_lock_);
+  std::int64_t bytes = 0;
+  for (const std::string& path : files_of_transaction_) {
+    struct stat held {};
+    // What the file takes of the disk, as that is what goes back to it.
+    if (stat(path.c_str(), &held) == 0) bytes += static_cast<std::int64_t>(held.st_blocks) * 512;
+  }
+  return bytes;
+}
+
+void Connection::CountFileOfTransaction(std::string path) {
+  const std::lock_guard hold(changes_lock_);
+  files_of_transaction_.push_back(std::move(path));
+}
+
+void Connection::ForgetFilesOfTransaction() {
+  const std::lock_guard hold(changes_lock_);
+  files_of_transaction_.clear();
 }
 
 void Connection::NameChanges(String changes) {

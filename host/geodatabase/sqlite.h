@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 #include "platform/text.h"
@@ -132,9 +133,14 @@ class Connection {
   /// What the present transaction changes, such as `"Stops" and "Routes"`, which a write that finds no room names with
   /// the workspace; empty for none. Safe on any thread, as the batch writer's failures name them too.
   void NameChanges(String changes);
-  /// The bytes free on the database's disk, with what the present transaction has grown its log by: that was free as
-  /// the transaction began, and goes back to the disk should the transaction fail. -1 where it cannot be told.
+  /// The bytes free on the database's disk, with what the present transaction has grown its log by and what the files
+  /// that it writes beside the database take: that was free as the transaction began, and goes back to the disk should
+  /// the transaction fail. -1 where it cannot be told.
   std::int64_t FreeAsBegun() const;
+  /// Counts the file at `path`, such as a network's graph file, as one that the present transaction writes, from
+  /// whatever part of it is on the disk, until the next transaction begins. Safe on any thread.
+  void CountFileOfTransaction(std::string path);
+  void ForgetFilesOfTransaction();
   String NamedChanges() const;
 
   /// SQLite's own words for the latest failure, for a caller that tells of it in the user's terms.
@@ -227,6 +233,8 @@ class Connection {
   void CloseLog();
   /// How much longer the log's file is than after the last commit.
   std::int64_t LogGrowth() const;
+  /// What the files that the present transaction writes beside the database take on the disk.
+  std::int64_t FileGrowth() const;
 
   LogState log_state_;
   std::unique_ptr<sqlite3, Close> database_{nullptr, Close{&log_state_}};
@@ -235,6 +243,7 @@ class Connection {
   String place_;
   mutable std::mutex changes_lock_;
   String changes_;
+  std::vector<std::string> files_of_transaction_;
   std::optional<WriteWait> wait_;
   /// The numbers of columns of the row sources made known to the database.
   std::set<int> row_sources_;

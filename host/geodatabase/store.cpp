@@ -209,9 +209,12 @@ HRESULT Store::Abort() {
   database_.Writer().Forget();
   --depth_;
   ForgetCatalog();
+  // SQLite undoes a transaction itself where a write finds the disk full; what the transaction wrote beside the
+  // database, as a build's graph file, is swept away all the same, where it takes room that the disk lacks.
   if (!database_.InTransaction()) {
     if (depth_ == 0) AfterWriting();
     SizeCache(false);
+    if (depth_ == 0) SweepFiles();
     return S_OK;
   }
   database_.StopReading();
@@ -245,6 +248,7 @@ HRESULT Store::StartWriting() {
   changing_.clear();
   changing_ids_.clear();
   database_.NameChanges({});
+  database_.ForgetFilesOfTransaction();
   SizeCache(true);
   ++epoch_;
   return NoticeOtherWriters();

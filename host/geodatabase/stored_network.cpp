@@ -44,7 +44,11 @@ class StoredNetwork final : public DatasetBase<IStoredNetwork> {
     definition.file = Format(u"network-%d-%s.%s", item_.id, random.Text(0), kGraphExtension);
     store_->SweepFilesLater();
     RETURN_IF_FAILED(store_->WriteDefinition(item_, definition));
-    return Return(path, JoinPath(store_->FileFolder(), definition.file));
+    const String file = JoinPath(store_->FileFolder(), definition.file);
+    // The build writes a draft first, named as the graph file with ".partial" after it, which becomes the file.
+    store_->Database().CountFileOfTransaction(ToUtf8(file));
+    store_->Database().CountFileOfTransaction(ToUtf8(file) + ".partial");
+    return Return(path, file);
   }
 };
 

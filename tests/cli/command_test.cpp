@@ -929,6 +929,41 @@ TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSav
                                                      "\": " + unknown + "\n"));
 }
 
+// A build whose graph file fits on the disk but whose junctions then find no room removes the graph file before the
+// command ends, as its transaction is undone, and tells what was free as it began: the graph file counts as room that
+// the build took, and only the index of the log, of 32 KB, is left out of the figure.
+TEST_F(Command, ABuildThatFindsNoRoomAfterItsGraphFileRemovesItAndTellsWhatWasFree) {
+  const String town = FromUtf8(TRELLION_SOURCE_DIR "/examples/town/");
+  host_.options.workspace = u"w.gdb";
+  for (const StringArray& step : std::vector<StringArray>{
+           {u"copy", town + u"streets.geojson", u"Transport/Streets"},
+           {u"run", u"CreateNetworkDatasetFromTemplate", u"network_dataset_template=" + town + u"network.xml",
+            u"output_feature_dataset=Transport"},
+           {u"run", u"BuildNetwork", u"in_network_dataset=Transport/Roads"}})
+    ASSERT_EQ(Run(step).status, 0) << ToUtf8(step[1]);
+  const int status = OnSmallDisk(
+      "5m",
+      "mkdir full/w.gdb && cp w.gdb/data.gpkg w.gdb/*.graph full/w.gdb/ && "
+      "fallocate -l $(($(df -B1 --output=avail full | tail -1) - 120 * 1024)) full/fill || exit 78; "
+      "ls full/w.gdb >before; df -B1 --output=avail full | tail -1 >free; "
+      "$c run BuildNetwork in_network_dataset=full/w.gdb/Transport/Roads; echo $? >built; ls full/w.gdb >after");
+  if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
+  ASSERT_EQ(status, 0);
+  std::map<std::string, std::string> said;
+  for (const char* name : {"said", "built", "before", "after", "free"})
+    ASSERT_EQ(ReadFile(host_.Path(FromUtf8(name)), &said[name]), S_OK) << name;
+  EXPECT_EQ(said["built"], "1\n");
+  EXPECT_EQ(said["after"], said["before"]);
+  std::smatch found;
+  const std::regex refused("error: Cannot write \"Roads\" and \"Roads_Junctions\" in \"" +
+                           ToUtf8(host_.Path(u"full/w.gdb")) +
+                           R"(": the disk is full, with ([0-9]+) KB free and more needed, how much is not known\.\n)");
+  ASSERT_TRUE(std::regex_match(said["said"], found, refused)) << said["said"];
+  const double free_kb = std::stod(said["free"]) / 1024;
+  EXPECT_LE(std::stod(found[1]), free_kb - 32) << said["said"];
+  EXPECT_GT(std::stod(found[1]), free_kb - 32 - 8) << said["said"];
+}
+
 // A name that finds nothing in a workspace that does not exist says so, naming the workspace as it was given, whether a
 // tool validates it or a command of the data looks it up; a name that does not depend on the workspace does not.
 TEST_F(Command, ANameInAWorkspaceThatDoesNotExistSaysThatTheWorkspaceDoesNot) {
