@@ -338,6 +338,11 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
                   u", lies outside the range of 64-bit integers, so the field is read "
                   u"as text.");
   };
+  const auto beyond = [](StringView value) {
+    return Concat(u"the value of \"N\", ", value,
+                  u", lies beyond 2^53, where double-precision numbers do not hold every integer, so the field is read "
+                  u"as text.");
+  };
   const String cut = u"the text of \"T\" holds a NUL character, and was cut at it.";
   EXPECT_THAT(report_.warnings,
               testing::UnorderedElementsAre(feature(u"1") + cut, feature(u"1") + wide(u"18446744073709551616"),
@@ -350,7 +355,7 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
     {"type": "Feature", "properties": {"N": 9223372036854775807, "R": 18446744073709551616}, "geometry": null},
     {"type": "Feature", "properties": {"N": 1, "R": -0.5}, "geometry": null}]})")));
   ASSERT_TRUE(Succeeded(Copy(u"big.geojson", u"city.gdb/Big", {.overwrite = true})));
-  EXPECT_THAT(report_.warnings, testing::IsEmpty());
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(feature(u"1") + beyond(u"9223372036854775807")));
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Big"), u"N"), "9223372036854775807,1");
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Big"), u"R"), "1.8446744073709552e+19,-0.5");
   // Where the file is not strict JSON, as GDAL reads it, an integer that GDAL clamped is still told.
@@ -427,7 +432,13 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
       EXPECT_THAT(report_.warnings, testing::ElementsAre(in(u"1") + broken));
     }
   }
-  // The ends of the 64-bit range are within it, and kept without a word.
+  // Integers within the 64-bit range but beyond 2^53, where a double may not be the integer, are kept as text: the
+  // first of each field tells it, once, and 2^53 itself is no such integer.
+  const auto beyond_in = [&](StringView file, StringView id, StringView field, StringView value) {
+    return Concat(u"Feature ", id, u" of \"", PathTo(file), u"\": the value of \"", field, u"\", ", value,
+                  u", lies beyond 2^53, where double-precision numbers do not hold every integer, so the field is read "
+                  u"as text.");
+  };
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"ends.csv"), "N,T\n9223372036854775807,a\n-9223372036854775808,b\n5,c\n")));
   ASSERT_TRUE(
       Succeeded(WriteFile(PathTo(u"ends.tsv"), "N\tT\n 9223372036854775807\ta\n-9223372036854775808\tb\n5\tc\n")));
@@ -435,11 +446,35 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
     {"type": "Feature", "properties": {"N": 9223372036854775807}, "geometry": null},
     {"type": "Feature", "properties": {"N": -9223372036854775808}, "geometry": null},
     {"type": "Feature", "properties": {"N": 5}, "geometry": null}]})")));
-  for (const StringView file : {u"ends.csv", u"ends.tsv", u"ends.geojson"}) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"near.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"N": 9007199254740992, "C": 1}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 5, "C": -9007199254740993}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"near.csv"), "N,C\n1,9007199254740993\n9007199254740992,2\n")));
+  const struct {
+    StringView file;
+    std::string n, c;
+    StringArray warnings;
+  } cases[] = {
+      {u"ends.csv", "9223372036854775807,-9223372036854775808,5", "",
+       {beyond_in(u"ends.csv", u"1", u"N", u"9223372036854775807")}},
+      {u"ends.tsv", "9223372036854775807,-9223372036854775808,5", "",
+       {beyond_in(u"ends.tsv", u"1", u"N", u"9223372036854775807")}},
+      {u"ends.geojson", "9223372036854775807,-9223372036854775808,5", "",
+       {beyond_in(u"ends.geojson", u"1", u"N", u"9223372036854775807")}},
+      {u"near.geojson", "9007199254740992,5", "1,-9007199254740993",
+       {beyond_in(u"near.geojson", u"2", u"C", u"-9007199254740993")}},
+      {u"near.csv", "1,9007199254740992", "9007199254740993,2",
+       {beyond_in(u"near.csv", u"1", u"C", u"9007199254740993")}},
+  };
+  for (const auto& [file, n, c, warnings] : cases) {
     SCOPED_TRACE(ToUtf8(file));
     ASSERT_TRUE(Succeeded(Copy(file, u"city.gdb/Ends", {.overwrite = true})));
-    EXPECT_THAT(report_.warnings, testing::IsEmpty());
-    EXPECT_EQ(ColumnText(*Open(u"city.gdb/Ends"), u"N"), "9223372036854775807,-9223372036854775808,5");
+    EXPECT_THAT(report_.warnings, testing::ElementsAreArray(warnings));
+    const ComPtr<ITable> ends = Open(u"city.gdb/Ends");
+    EXPECT_EQ(ColumnText(*ends, u"N"), n);
+    if (!c.empty()) {
+      EXPECT_EQ(ColumnText(*ends, u"C"), c);
+    }
   }
 }
 

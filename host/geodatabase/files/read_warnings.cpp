@@ -245,8 +245,8 @@ bool IsIntegerWithin(std::string_view value, std::int64_t lowest, std::int64_t h
   if (value.starts_with('+')) value.remove_prefix(1);
   std::int64_t integer = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), integer);
-  return value.empty() || (error == std::errc() && end == value.data() + value.size() && integer >= lowest &&
-                           integer <= highest);
+  return value.empty() ||
+         (error == std::errc() && end == value.data() + value.size() && integer >= lowest && integer <= highest);
 }
 
 // The range of the integers that a field of GDAL's holds, or none where it holds no integers that GDAL may change:
@@ -541,9 +541,10 @@ HRESULT CheckFolderTableRows(StringView file) {
   }
   const std::optional<DbaseRecords> rows = ReadDbaseRecords(table);
   if (rows && rows->counted > rows->held) {
-    return Failure(E_FAIL, Format(u"Cannot read \"%s\": its header counts %s records, and it holds only %s, so it is cut "
-                                  u"short. Restore it from a whole copy.",
-                                  table, rows->counted, rows->held));
+    return Failure(E_FAIL,
+                   Format(u"Cannot read \"%s\": its header counts %s records, and it holds only %s, so it is cut "
+                          u"short. Restore it from a whole copy.",
+                          table, rows->counted, rows->held));
   }
   if (rows && rows->holds_more) {
     return Failure(E_FAIL, Format(u"Cannot read \"%s\": its header counts %s records, and it holds %s, so those beyond "
@@ -637,9 +638,10 @@ void NoteDelimitedText(const DelimitedTextNotes& told, const OGRFeatureDefn& lay
                             told.stray_quote_lines == 1 ? u"s" : u""));
   }
   if (told.short_lines == 0) return;
-  notes.NoteOfFile(Format(u"line %s%s hold%s fewer values than the header names fields, and those missing were read "
-                          u"as none.",
-                          told.short_line, MoreLines(told.short_lines), told.short_lines == 1 ? u"s" : u""));
+  notes.NoteOfFile(
+      Format(u"line %s%s hold%s fewer values than the header names fields, and those missing were read "
+             u"as none.",
+             told.short_line, MoreLines(told.short_lines), told.short_lines == 1 ? u"s" : u""));
 }
 
 HRESULT MayChangeIntegers(StringView file, const OGRFeatureDefn& typed, bool* may_change) {
@@ -675,9 +677,10 @@ HRESULT DelimitedTextOpenFailure(StringView file) {
   std::string bytes;
   if (FAILED(ReadFile(file, &bytes))) return failure;
   if (!Trim(FromUtf8(FirstLine(WithoutByteOrderMark(bytes)))).empty()) return failure;
-  return Failure(E_FAIL, Format(u"Cannot read \"%s\": its first line is empty, where a delimited text names its fields. "
-                                u"Put their names there, separated by %s.",
-                                file, HasExtension(file, u"tsv") ? u"tabs" : u"commas"));
+  return Failure(E_FAIL,
+                 Format(u"Cannot read \"%s\": its first line is empty, where a delimited text names its fields. "
+                        u"Put their names there, separated by %s.",
+                        file, HasExtension(file, u"tsv") ? u"tabs" : u"commas"));
 }
 
 bool NameSecondField(StringView file, std::string& bytes) {
@@ -893,8 +896,10 @@ bool HasClampedInteger(const OGRFeature& feature) {
   return false;
 }
 
-void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_t first, WrittenIntegers* written,
-                         const WrittenValue& as_written_in_file, IRowBuffer& row, ReadNotes& notes) {
+std::vector<int> KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_t first,
+                                     WrittenIntegers* written, const WrittenValue& as_written_in_file, IRowBuffer& row,
+                                     ReadNotes& notes) {
+  std::vector<int> told;
   constexpr auto kLowest = std::numeric_limits<GIntBig>::min(), kHighest = std::numeric_limits<GIntBig>::max();
   for (int i = 0; i < feature.GetFieldCount(); ++i) {
     const OGRFieldDefn& field = *feature.GetFieldDefnRef(i);
@@ -920,12 +925,15 @@ void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_
     } else if (!as_written.empty()) {
       row.SetValue(first + i, FromUtf8(as_written));
       notes.Note(id, WideIntegerNote(name, FromUtf8(as_written)));
+      told.push_back(i);
     } else {
       notes.Note(id, Format(u"the value of \"%s\" lies outside the range of 64-bit integers, and was read as %s; the "
                             u"field is read as text.",
                             name, ToString(std::int64_t{value})));
+      told.push_back(i);
     }
   }
+  return told;
 }
 
 // Whether GDAL read an integer of the feature as another than `value`, as it is written: a real, which it cuts, or one
@@ -1005,9 +1013,10 @@ void NoteBrokenFieldNames(const OGRFeatureDefn& layout, ReadNotes& notes) {
   for (int i = 0; i < layout.GetFieldCount(); ++i) {
     const char* const name = layout.GetFieldDefn(i)->GetNameRef();
     if (IsUtf8(name)) continue;
-    notes.NoteOfFile(Format(u"the name of the field \"%s\" holds bytes that are not UTF-8, which were read as the "
-                            u"replacement character U+FFFD.",
-                            FromUtf8(name)));
+    notes.NoteOfFile(
+        Format(u"the name of the field \"%s\" holds bytes that are not UTF-8, which were read as the "
+               u"replacement character U+FFFD.",
+               FromUtf8(name)));
   }
 }
 

@@ -62,9 +62,9 @@ struct WrittenLineBreaks {
 
 /// What is told of a delimited text as a whole once it is read, found as it is checked.
 struct DelimitedTextNotes {
-  StringArray header;            ///< The names of its fields, as the header writes them.
-  std::int64_t short_line = 0;   ///< The first line with fewer values than the header names fields, where one is.
-  std::int64_t short_lines = 0;  ///< How many lines have fewer.
+  StringArray header;                  ///< The names of its fields, as the header writes them.
+  std::int64_t short_line = 0;         ///< The first line with fewer values than the header names fields, where one is.
+  std::int64_t short_lines = 0;        ///< How many lines have fewer.
   std::int64_t stray_quote_line = 0;   ///< The first line with a quote within a value, where one is.
   std::int64_t stray_quote_lines = 0;  ///< How many lines have one.
   std::vector<WrittenLineBreaks> line_breaks;  ///< In the order of their records.
@@ -172,8 +172,8 @@ void KeepDbaseValuesAsWritten(const OGRFeature& feature, std::int64_t record, st
 
 /// Notes each number of a dBASE table whose fields from `first` on are those of `feature`, that GDAL read as
 /// another than the file writes: a text that is no number, which it reads as far as it makes one, a real in a field
-/// of integers, which it cuts, and a real beyond the range of doubles, which it reads as infinite. Those that the row keeps as written, as text, are left alone, and so are integers beyond
-/// the 64-bit range, which are told of as such.
+/// of integers, which it cuts, and a real beyond the range of doubles, which it reads as infinite. Those that the row
+/// keeps as written, as text, are left alone, and so are integers beyond the 64-bit range, which are told of as such.
 void NoteChangedDbaseNumbers(const OGRFeature& feature, std::int64_t record, std::int32_t first,
                              const FieldDefs& fields, WrittenDbaseValues& written, ReadNotes& notes);
 
@@ -195,14 +195,16 @@ using WrittenValue = std::function<std::string(int field)>;
 /// Puts into `row`, whose fields from `first` on are those of `feature`, each integer that GDAL clamped to an end of
 /// the 64-bit range as it is written, where `written` (which may be null) or `as_written_in_file` knows it, and notes
 /// it: its field is read as text. Notes the others as clamped, and none that the file writes at an end of the range.
-void KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_t first, WrittenIntegers* written,
-                         const WrittenValue& as_written_in_file, IRowBuffer& row, ReadNotes& notes);
+/// Gives the fields of integers whose values it told of.
+std::vector<int> KeepClampedIntegers(const OGRFeature& feature, std::int64_t id, std::int32_t first,
+                                     WrittenIntegers* written, const WrittenValue& as_written_in_file, IRowBuffer& row,
+                                     ReadNotes& notes);
 
 /// The file beside a delimited text that gives the types of its fields, named as GDAL looks for it.
 String TypesFile(StringView file);
 
-/// Whether a field of the feature is typed, not text, and holds no value: one that GDAL may have read as none, where the
-/// types file gives its field a type that the value as written does not read as.
+/// Whether a field of the feature is typed, not text, and holds no value: one that GDAL may have read as none, where
+/// the types file gives its field a type that the value as written does not read as.
 bool HasEmptyTypedValue(const OGRFeature& feature);
 
 /// Whether a delimited text may hold a value that GDAL changes to read it as the integer type that the types file gives
@@ -231,7 +233,8 @@ void NoteBrokenTexts(const OGRFeature& feature, std::int64_t id, ReadNotes& note
 /// second, which it reads as the end of the 59th.
 void NoteChangedTimes(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
 
-/// Notes each text of a JSON file that holds a NUL character, which GDAL cuts at. Reads the file only when it holds one.
+/// Notes each text of a JSON file that holds a NUL character, which GDAL cuts at. Reads the file only when it holds
+/// one.
 void NoteCutTexts(StringView file, ReadNotes& notes);
 
 }  // namespace trellion::gdb

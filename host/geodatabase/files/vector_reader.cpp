@@ -11,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -68,8 +69,8 @@ class MemoryFolder {
     static std::atomic<int> folders;
     if (folder_.empty()) folder_ = "/vsimem/trellion/copies/" + std::to_string(++folders) + "/";
     File& file = files_.emplace_back(File{folder_ + ToUtf8(name), std::move(bytes)});
-    VSIFCloseL(VSIFileFromMemBuffer(file.path.c_str(), reinterpret_cast<GByte*>(file.bytes.data()), file.bytes.size(),
-                                    FALSE));
+    VSIFCloseL(
+        VSIFileFromMemBuffer(file.path.c_str(), reinterpret_cast<GByte*>(file.bytes.data()), file.bytes.size(), FALSE));
     return file.path;
   }
 
@@ -120,9 +121,9 @@ class Source {
     const bool adjusts_types = IsFolderTable(file) && HoldsCountedRecords(file);
     // A .tsv is read as a CSV file is, its types found from its values.
     const char* const* const options = IsDelimitedText(file) ? csv_options
-                                       : IsJsonFile(file)     ? json_options
-                                       : adjusts_types        ? dbase_options
-                                                              : nullptr;
+                                       : IsJsonFile(file)    ? json_options
+                                       : adjusts_types       ? dbase_options
+                                                             : nullptr;
     // GDAL reads the whole of a JSON file as it opens it, and again as it counts its features.
     if (IsJsonFile(file)) path = CancellableReadPath(file);
     read_path_ = path;
@@ -317,9 +318,8 @@ std::vector<int> IntegerReals(OGRLayer& layer, StringView file) {
 
 /// Reads the features when the layer alone does not tell the kind of its shapes, or how large its integers are.
 HRESULT Survey(OGRLayer& layer, StringView file, FieldDefs& attributes, GeometryDef& geometry) {
-  const std::vector<int> wide_integers = FieldsWhere(layer, [](const OGRFieldDefn& field) {
-    return field.GetType() == OFTInteger64;
-  });
+  const std::vector<int> wide_integers =
+      FieldsWhere(layer, [](const OGRFieldDefn& field) { return field.GetType() == OFTInteger64; });
   const std::vector<int> integer_reals = IntegerReals(layer, file);
   const bool mixed_shapes = layer.GetGeomType() != wkbNone && geometry.type == GeometryType::None;
   if (!mixed_shapes && wide_integers.empty() && integer_reals.empty()) return S_OK;
@@ -582,18 +582,22 @@ class LayerReader final : public FeatureReader {
       KeepDbaseLeadingBlanks(*feature, number, FirstAttribute(row.Fields()), dbase_, row);
     }
     if (SUCCEEDED(result)) {
-      KeepClampedIntegers(*feature, number, FirstAttribute(row.Fields()), is_json_ ? &written_ : nullptr,
-                          [&](int field) { return WrittenInFile(number, field); }, row, notes_);
+      // A field whose integer beyond the 64-bit range is told of needs no word on those beyond 2^53.
+      for (const int told : KeepClampedIntegers(
+               *feature, number, FirstAttribute(row.Fields()), is_json_ ? &written_ : nullptr,
+               [&](int field) { return WrittenInFile(number, field); }, row, notes_))
+        told_inexact_.insert(told);
     }
     // A dBASE table's numbers are told of above, where "inf" is no number written.
     if (SUCCEEDED(result) && is_text_ && !is_dbase_) NoteInfiniteReals(*feature, number, notes_);
+    if (SUCCEEDED(result)) NoteInexactIntegers(*feature, number, row);
     if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteChangedTimes(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteImpossibleDates(*feature, number);
     if (SUCCEEDED(result)) NoteUnfitNumbers(*feature, number, row.Fields());
     if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(object_id));
-    return Failure(result, Format(u"Cannot read %s of \"%s\". %s", RowName(file_, object_id), file_,
-                                  DescribeFailure(result)));
+    return Failure(result,
+                   Format(u"Cannot read %s of \"%s\". %s", RowName(file_, object_id), file_, DescribeFailure(result)));
   }
 
   /// The next feature of the layer, of which GDAL tells the changes that it made.
@@ -690,10 +694,26 @@ class LayerReader final : public FeatureReader {
       if (!beyond && (type == FieldType::Short || !IsBelowFloats(feature, i))) continue;
       const std::string written = WrittenInFile(id, i);
       const String name = FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef());
-      const String value = !written.empty()         ? FromUtf8(written)
+      const String value = !written.empty()           ? FromUtf8(written)
                            : type == FieldType::Short ? ToString(std::int64_t{feature.GetFieldAsInteger(i)})
                                                       : ToString(feature.GetFieldAsDouble(i));
       notes_.Note(id, beyond ? UnfitNumberNote(name, value, type) : NearZeroNote(name, value));
+    }
+  }
+
+  /// Notes, once for each field, the first integer beyond 2^53 of a field of integers that is read as text for it,
+  /// since a double-precision number may not be that integer. One beyond the 64-bit range is told of as such.
+  void NoteInexactIntegers(const OGRFeature& feature, std::int64_t id, const IRowBuffer& row) {
+    const std::int32_t first = FirstAttribute(row.Fields());
+    for (int i = 0; i < feature.GetFieldCount(); ++i) {
+      if (feature.GetFieldDefnRef(i)->GetType() != OFTInteger64 || !feature.IsFieldSetAndNotNull(i)) continue;
+      if (row.Fields()[first + i].type != FieldType::Text || told_inexact_.contains(i)) continue;
+      const std::int64_t value = feature.GetFieldAsInteger64(i);
+      if (value >= -kLargestExactInteger && value <= kLargestExactInteger) continue;
+      told_inexact_.insert(i);
+      notes_.Note(id, Format(u"the value of \"%s\", %s, lies beyond 2^53, where double-precision numbers do not hold "
+                             u"every integer, so the field is read as text.",
+                             FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()), ToString(value)));
     }
   }
 
@@ -725,6 +745,8 @@ class LayerReader final : public FeatureReader {
   WrittenIntegers written_;
   WrittenDbaseValues dbase_;
   std::vector<int> integer_reals_;
+  // The fields of integers read as text whose first integer beyond 2^53 has been told of.
+  std::set<int> told_inexact_;
   OGRLayer* layer_ = nullptr;
   // Where a format has no IDs of its own, those that GDAL makes up may start anywhere.
   bool has_ids_ = false;

@@ -103,6 +103,12 @@ TEST_F(FilesTest, AnIntegerOfADbaseTableIsReadAsItIsWrittenWhereADoubleWouldRoun
   // The ends of the 64-bit range are within it.
   ASSERT_TRUE(Succeeded(
       WriteFile(PathTo(u"ends.dbf"), DbaseNumbers(20, {"9223372036854775807", "-9223372036854775808", "1"}))));
+  // Beyond 2^53, where a double may not be the integer, the field is read as text, which the first such value tells.
+  const auto beyond = [&](StringView file, StringView value) {
+    return Concat(u"Record 1 of \"", PathTo(file), u"\": the value of \"N\", ", value,
+                  u", lies beyond 2^53, where double-precision numbers do not hold every integer, so the field is read "
+                  u"as text.");
+  };
   const struct {
     StringView file;
     FieldType type;
@@ -110,9 +116,10 @@ TEST_F(FilesTest, AnIntegerOfADbaseTableIsReadAsItIsWrittenWhereADoubleWouldRoun
     int records;
     StringArray warnings;
   } cases[] = {
-      {u"wide.dbf", FieldType::Text, "1234567890123456789,-5", 2},
+      {u"wide.dbf", FieldType::Text, "1234567890123456789,-5", 2, {beyond(u"wide.dbf", u"1234567890123456789")}},
       {u"ten.dbf", FieldType::Double, "2147483648,7", 2},
-      {u"ends.dbf", FieldType::Text, "9223372036854775807,-9223372036854775808,1", 3},
+      {u"ends.dbf", FieldType::Text, "9223372036854775807,-9223372036854775808,1", 3,
+       {beyond(u"ends.dbf", u"9223372036854775807")}},
       {u"huge.dbf", FieldType::Text, "-5,99999999999999999999,null,1.5", 4,
        {Concat(u"Record 2 of \"", PathTo(u"huge.dbf"),
                u"\": the value of \"N\", 99999999999999999999, lies outside the range of 64-bit integers, so the field "
