@@ -40,6 +40,62 @@ HRESULT CheckAttributes(const NetworkDefinition& network, const SolverSettings& 
   return S_OK;
 }
 
+String WithParameters(const NetworkDefinition& network) {
+  StringArray names;
+  for (const NetworkAttribute& attribute : network.attributes) {
+    if (!attribute.parameters.empty()) names.push_back(attribute.name);
+  }
+  return names.empty() ? u"none" : Join(names, u", ");
+}
+
+/// Whether `value` can be taken as one of `type`, as the tool that sets a parameter's value takes it from text.
+bool IsOfType(const Variant& value, VARTYPE type, bool is_restriction_usage) {
+  if (value.IsEmpty() || value.IsNull() || type == VT_UNKNOWN) return true;
+  if (type & VT_ARRAY) {
+    const SafeArray* array = value.Array();
+    if (!array) return false;
+    return std::ranges::all_of(array->items,
+                               [&](const Variant& item) { return IsOfType(item, type & ~VT_ARRAY, false); });
+  }
+  if (value.Array()) return false;
+  if (is_restriction_usage && value.IsText() && kRestrictionUsageKeywords.Find(value.Text())) return true;
+  Variant converted;
+  return SUCCEEDED(VariantChangeTypeEx(&converted, value, Locale::English, type));
+}
+
+/// A travel mode's value of a parameter is checked as the tool that sets one checks it, since a name mistyped would
+/// leave the parameter at its default, and a value of the wrong kind would be solved with, without a word.
+HRESULT CheckParameterValue(const NetworkDefinition& network, const AttributeParameterValue& entry) {
+  const NetworkAttribute* attribute = network.FindAttribute(entry.attribute);
+  if (!attribute || attribute->parameters.empty())
+    return Failure(
+        solve_error::kInvalidInput,
+        Concat(u"The travel mode gives a value of the parameter \"", entry.parameter, u"\" of \"", entry.attribute,
+               u"\", which is no attribute of the network with parameters. Those with "
+               u"parameters are: ",
+               WithParameters(network), u"."));
+  StringArray names;
+  const AttributeParameter* declared = nullptr;
+  for (const AttributeParameter& parameter : attribute->parameters) {
+    names.push_back(parameter.name);
+    if (EqualsIgnoringCase(parameter.name, entry.parameter)) declared = &parameter;
+  }
+  if (!declared)
+    return Failure(solve_error::kInvalidInput,
+                   Concat(u"The travel mode gives a value of the parameter \"", entry.parameter, u"\" of \"",
+                          entry.attribute, u"\", which is not one of: ", Join(names, u", "), u"."));
+  if (IsOfType(entry.value, declared->type, declared->usage == ParameterUsage::Restriction)) return S_OK;
+  Variant shown;
+  const bool has_text = SUCCEEDED(VariantChangeTypeEx(&shown, entry.value, Locale::English, VT_BSTR));
+  return Failure(
+      solve_error::kInvalidInput,
+      Concat(u"The travel mode gives the parameter \"", declared->name, u"\" of \"", attribute->name, u"\" the value ",
+             has_text ? Concat(u"\"", shown.Text(), u"\"") : String(u"given"),
+             u", which is not of its type. Give it a ", declared->type & VT_ARRAY ? u"list of " : u"",
+             declared->type == VT_BOOL ? u"true or false" : u"number",
+             declared->usage == ParameterUsage::Restriction ? u", or a keyword such as PROHIBITED" : u"", u"."));
+}
+
 HRESULT CheckBuilt(INetworkDataset* network, IGPMessages& messages) {
   if (!network) return Failure(E_UNEXPECTED, u"The analysis is not bound to a network dataset.");
   const BuildState state = network->State();
@@ -72,6 +128,8 @@ HRESULT SolverBase::ApplyTravelMode(INetworkContext* context, const TravelMode& 
     if (network.type != NetworkType::Service) {
       if (mode.impedance.empty()) return RefuseModeWithoutImpedance(network, mode);
       RETURN_IF_FAILED(CheckAttributes(network, applied));
+      for (const AttributeParameterValue& entry : mode.parameter_values)
+        RETURN_IF_FAILED(CheckParameterValue(network, entry));
     }
     CompleteAttributeParameters(network, applied);
   }

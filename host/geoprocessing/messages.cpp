@@ -52,6 +52,8 @@ String NotAKeywordText(const GPMessage& message) {
       return Format(u"The value given starts as a definition in JSON, but is not valid JSON at character %d. Give a "
                     u"valid definition, or one of: %s.",
                     static_cast<int>(error.byte), keywords);
+    } catch (const nlohmann::json::out_of_range&) {
+      // Valid JSON with a number beyond the range of any: the reader of the definition names its member.
     }
   }
   return MessageText(message.code, message.inserts, message.severity);

@@ -44,8 +44,9 @@ struct Repeat {
 
 std::string Quoted(const std::string& key) { return Json(key).dump(); }
 
-/// Parses `text`, noting the first member that an object repeats.
-Json ParseNotingRepeats(const std::string& text, std::optional<Repeat>& repeat) {
+/// Parses `text`, noting the first member that an object repeats, and in `reading` the member last begun, which
+/// names the one whose number is out of range when the parser throws for it.
+Json ParseNotingRepeats(const std::string& text, std::optional<Repeat>& repeat, std::string& reading) {
   std::vector<std::set<std::string>> open;  // The members read so far of each object being read.
   std::string member;
   return Json::parse(text, [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
@@ -54,6 +55,7 @@ Json ParseNotingRepeats(const std::string& text, std::optional<Repeat>& repeat) 
     if (event == Json::parse_event_t::key && !open.empty()) {
       std::string key = parsed.get<std::string>();
       if (open.size() == 1) member = key;
+      reading = open.size() == 1 ? Quoted(key) : Quoted(key) + " within its " + Quoted(member);
       if (!open.back().insert(std::move(key)).second && !repeat)
         repeat = Repeat{parsed.get<std::string>(), open.size() == 1 ? std::string() : member};
     }
@@ -160,8 +162,10 @@ TravelMode ModeFrom(const Json& json, const std::optional<Repeat>& repeat) {
              });
   ReadMember(json, "uTurns", "text", [&](const Json& value) { mode.u_turns = KeywordFrom(value, kUTurnKeywords); });
   ReadMember(json, "useHierarchy", "true or false", [&](const Json& value) { mode.use_hierarchy = value.get<bool>(); });
-  ReadMember(json, "simplificationTolerance", "a number",
-             [&](const Json& value) { mode.simplification_tolerance = value.get<double>(); });
+  ReadMember(json, "simplificationTolerance", "a number", [&](const Json& value) {
+    mode.simplification_tolerance = value.get<double>();
+    if (*mode.simplification_tolerance < 0) throw std::invalid_argument(value.dump() + ", which must not be negative");
+  });
   ReadMember(json, "simplificationUnits", "text",
              [&](const Json& value) { mode.simplification_units = KeywordFrom(value, kNetworkUnitsKeywords); });
   return mode;
@@ -189,13 +193,17 @@ String TravelModeObject::ToText() const {
 HRESULT TravelModeObject::FromText(StringView json) {
   Json parsed;
   std::optional<Repeat> repeat;
+  std::string reading;
   try {
-    parsed = ParseNotingRepeats(ToUtf8(json), repeat);
+    parsed = ParseNotingRepeats(ToUtf8(json), repeat, reading);
+  } catch (const Json::out_of_range&) {
+    const String where = reading.empty() ? String(u"it holds") : Concat(u"its ", FromUtf8(reading), u" is");
+    return Failure(E_INVALIDARG,
+                   Concat(u"The value given is JSON, but no travel mode: ", where, u" a number too large to be read."));
   } catch (const Json::parse_error& error) {
     return Failure(E_INVALIDARG,
                    Format(u"The value given is not valid JSON at character %d.", static_cast<int>(error.byte)));
   } catch (const Json::exception&) {
-    // Such as a number beyond the range of any.
     return Failure(E_INVALIDARG, u"The value given is not JSON that can be read.");
   }
   const auto refuse = [](const std::exception& error) {

@@ -285,6 +285,7 @@ TEST_F(Command, AValueThatIsNoKeywordIsToldInTermsThatTheTerminalCanShow) {
       {u"vehicle=@binary.json", "The value given is not text, and is not one of: "},
       {u"vehicle=@cut.json", "The value given starts as a definition in JSON, but is not valid JSON at character 14."},
       {u"vehicle={\"name\": 3}", "\"{\"name\": 3}\" is not one of: "},
+      {u"vehicle={\"name\": 1e400}", "\"{\"name\": 1e400}\" is not one of: "},
   };
   for (const auto& [argument, told] : cases) {
     const CommandResult result = Run({u"run", u"PlanGPSTrip", String(argument)});

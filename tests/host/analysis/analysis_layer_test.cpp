@@ -95,5 +95,40 @@ TEST_F(AnalysisLayers, GainTheFieldsThatNewSettingsCallForAndKeepThoseOfTheUser)
   EXPECT_FALSE(routes->ShapeFieldDef().geometry.has_m);
 }
 
+// A name mistyped would leave the parameter at its default, and a value of the wrong kind would be solved with.
+TEST_F(AnalysisLayers, TakeOnlyTheParameterValuesThatTheNetworkDeclares) {
+  MakeRoute(u"Trip");
+  const auto context = StoredContext(town_, u"Trip");
+  const auto solver = context->Solver();
+  const TravelMode base = *town_.Definition().FindTravelMode(u"Driving Distance");
+  const std::pair<AttributeParameterValue, std::string_view> cases[] = {
+      {{u"Oneway", u"Strength", 5.0}, ""},
+      {{u"Oneway", u"Strength", 2}, ""},
+      {{u"Oneway", u"Strength", String(u"PROHIBITED")}, ""},
+      {{u"Oneway", u"Strength", String(u"0.5")}, ""},
+      {{u"Oneway", u"Strength", Variant::Null()}, ""},
+      {{u"Oneway", u"X", 1.0}, R"(the parameter "X" of "Oneway", which is not one of: Strength.)"},
+      {{u"Nope", u"Strength", 1.0},
+       R"("Nope", which is no attribute of the network with parameters. Those with )"
+       R"(parameters are: Oneway.)"},
+      {{u"Meters", u"Strength", 1.0}, R"("Meters", which is no attribute of the network with parameters.)"},
+      {{u"Oneway", u"Strength", String(u"garbage")},
+       R"(gives the parameter "Strength" of "Oneway" the value "garbage", which is not of its type.)"},
+      {{u"Oneway", u"Strength", SafeArray{VT_R8, {1.0}}}, R"(the value given, which is not of its type.)"},
+  };
+  for (const auto& [entry, told] : cases) {
+    TravelMode mode = base;
+    mode.parameter_values = {entry};
+    const HRESULT applied = solver->ApplyTravelMode(context.Get(), mode);
+    if (told.empty()) {
+      EXPECT_EQ(applied, S_OK) << ToUtf8(entry.attribute) << "/" << ToUtf8(entry.parameter);
+      continue;
+    }
+    EXPECT_TRUE(FAILED(applied)) << told;
+    EXPECT_THAT(ToUtf8(TakeErrorInfo(applied)), testing::HasSubstr(told));
+    EXPECT_NE(solver->Settings().travel_mode, mode);
+  }
+}
+
 }  // namespace
 }  // namespace trellion

@@ -170,8 +170,9 @@ TEST(TravelModeText, HoldsTheWholeMode) {
   }
 }
 
-// A member misspelled or given twice would otherwise leave its setting out, or take the last, without a word.
-TEST(TravelModeText, RefusesAMemberUnknownOrGivenTwiceNamingIt) {
+// A member misspelled, given twice or out of range would otherwise leave its setting out, take the last, or be taken,
+// without a word.
+TEST(TravelModeText, RefusesAMemberUnknownGivenTwiceOrOutOfRangeNamingIt) {
   const std::pair<StringView, std::string_view> cases[] = {
       {uR"({"name": "A", "uTurn": "NO_UTURNS"})",
        R"(a member "uTurn", which no travel mode has. Did you mean uTurns?)"},
@@ -184,6 +185,12 @@ TEST(TravelModeText, RefusesAMemberUnknownOrGivenTwiceNamingIt) {
       {uR"({"name": "A", "impedance": "Minutes", "impedance": "Meters"})", R"(its "impedance" is given twice.)"},
       {uR"({"name": "A", "parameterValues": [{"attribute": "B", "attribute": "C"}]})",
        R"("attribute" is given twice within its "parameterValues".)"},
+      {uR"({"name": "A", "simplificationTolerance": -5})",
+       R"(its "simplificationTolerance" is -5, which must not be negative.)"},
+      {uR"({"name": "A", "simplificationTolerance": 1e400})",
+       R"(its "simplificationTolerance" is a number too large to be read.)"},
+      {uR"({"name": "A", "parameterValues": [{"attribute": "B", "parameter": "C", "value": -1e400}]})",
+       R"(its "value" within its "parameterValues" is a number too large to be read.)"},
   };
   Must(StartHost());
   const ComPtr<ITravelMode> mode = MakeTravelMode({});
