@@ -11,6 +11,7 @@
 #include "host/geoprocessing/toolbox.h"
 #include "platform/files.h"
 #include "platform/guarded.h"
+#include "platform/text.h"
 
 namespace trellion {
 namespace {
@@ -25,9 +26,18 @@ HRESULT ReadValueFromFile(StringView path, ITrackCancel* cancel, String* text) {
   std::string bytes;
   const HRESULT read = ReadFile(path, &bytes, kLargestValueFile, cancel);
   if (read == S_FALSE)
-    return Misuse(Concat(u"\"", path, u"\" holds more than 16 MB, which is more than any value needs. Give a smaller file."));
+    return Misuse(
+        Concat(u"\"", path, u"\" holds more than 16 MB, which is more than any value needs. Give a smaller file."));
   RETURN_IF_FAILED(read);
   while (bytes.ends_with('\n') || bytes.ends_with('\r')) bytes.pop_back();
+  // An empty file is more likely a mistake than a wish for the default, which leaving the value out gives.
+  if (bytes.empty())
+    return Misuse(
+        Concat(u"\"", path, u"\" is empty. Give a file that holds the value, or leave the value out for its default."));
+  // Each byte that is not UTF-8 would become another character without a word, as it would in an argument.
+  if (!IsUtf8(bytes))
+    return Misuse(
+        Concat(u"\"", path, u"\" is not UTF-8 text, so its value cannot be kept as it is. Save it in UTF-8."));
   return Return(text, FromUtf8(bytes));
 }
 

@@ -222,6 +222,8 @@ TEST_F(Command, JsonIsOneObjectOnFailureToo) {
 }
 
 TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
+  host_.Write(u"blank.txt", "\r\n");
+  host_.Write(u"latin1.json", "{\"name\": \"V\xff\"}");
   const std::pair<StringArray, std::string> cases[] = {
       {{}, "--help"},
       {{u"descibe", u"x"}, "Did you mean describe?"},
@@ -239,6 +241,9 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
       {{u"run", u"PlanGPSTrip", u"password=@missing"}, "missing"},
       {{u"run", u"PlanGPSTrip", u"password=@"}, "password=@ needs the name of a file"},
       {{u"run", u"PlanGPSTrip", u"password=@/dev/zero"}, "\"/dev/zero\" holds more than 16 MB"},
+      {{u"run", u"PlanGPSTrip", u"password=@/dev/null"}, "\"/dev/null\" is empty. Give a file that holds the value"},
+      {{u"run", u"PlanGPSTrip", u"password=@blank.txt"}, "\"blank.txt\" is empty"},
+      {{u"run", u"PlanGPSTrip", u"vehicle=@latin1.json"}, "\"latin1.json\" is not UTF-8 text"},
       {{u"run", u""}, "TOOL: an empty value names nothing."},
       {{u"describe", u""}, "PATH: an empty value names nothing."},
       {{u"copy", u"", u"out.geojson"}, "SOURCE: an empty value names nothing."},
@@ -279,7 +284,7 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
 
 // A value that is not one of the keywords is not echoed where it is no text, and is told where it goes wrong as JSON.
 TEST_F(Command, AValueThatIsNoKeywordIsToldInTermsThatTheTerminalCanShow) {
-  host_.Write(u"binary.json", std::string("\x7f\x01\xfe{\x02\xff", 6));
+  host_.Write(u"binary.json", std::string("\x7f\x01{\x02", 4));
   host_.Write(u"cut.json", "{\"name\": \"X\", ");
   const std::pair<StringView, std::string> cases[] = {
       {u"vehicle=@binary.json", "The value given is not text, and is not one of: "},
