@@ -186,12 +186,22 @@ class CommandLine {
       app_.parse(argc, argv);
     } catch (const CLI::CallForHelp& request) {
       // `run Solve --help` asks for what Solve takes, not for the usage of `run`.
-      if (!*run_ || subject_.empty()) return app_.exit(request);
-      explain_tool_ = true;
+      if (*run_ && !subject_.empty()) {
+        explain_tool_ = true;
+      } else {
+        const std::vector<CLI::App*> given = app_.get_subcommands();
+        const String asked = given.empty() ? u"--help" : FromUtf8(given.front()->get_name()) + u" --help";
+        if (GivesJson(argc, argv)) return RefuseJsonOfText(asked, true);
+        return app_.exit(request);
+      }
+    } catch (const CLI::CallForVersion& request) {
+      if (GivesJson(argc, argv)) return RefuseJsonOfText(u"--version", false);
+      return app_.exit(request);
     } catch (const CLI::Success& request) {
       return app_.exit(request);
     } catch (const CLI::ParseError& error) {
-      const bool json = std::find(argv, argv + argc, std::string_view("--json")) != argv + argc;
+      const bool json = GivesJson(argc, argv);
+      if (const String misuse = ExplainUnexpectedOption(error); !misuse.empty()) return ReportMisuse(json, misuse);
       return ReportMisuse(json, Explain(error) + u" See `trellion --help`.");
     }
     TakeWorkspaceFromTheEnvironment();
@@ -276,6 +286,50 @@ class CommandLine {
     if (*properties_ && verbose_ && arguments_.empty())
       return u"--verbose shows the report of each write, and without KEY=VALUE there is none: leave it out.";
     return {};
+  }
+
+  static bool GivesJson(int argc, const char* const* argv) {
+    return std::find(argv, argv + argc, std::string_view("--json")) != argv + argc;
+  }
+
+  /// The version and the help of a command are text alone, which --json would leave as it is.
+  static int RefuseJsonOfText(StringView asked, bool help) {
+    return ReportMisuse(true, Concat(u"--json has no effect on `trellion ", asked, u"`, which is told as text alone: "
+                                     u"leave it out.",
+                                     help ? u" The help of a tool is told as JSON, as with `trellion help Solve --json`."
+                                          : u""));
+  }
+
+  /// An option that the command given does not take, told naming the command as an option without effect is: one
+  /// that another command takes, such as `describe --append`, or one that none does. Empty for any other fault.
+  String ExplainUnexpectedOption(const CLI::ParseError& error) const {
+    const std::vector<CLI::App*> given = app_.get_subcommands();
+    if (!dynamic_cast<const CLI::ExtrasError*>(&error) || given.empty()) return {};
+    const std::vector<std::string> extras = app_.remaining(true);
+    if (extras.empty() || !extras.front().starts_with("--")) return {};
+    const std::string option = extras.front().substr(0, extras.front().find('='));
+    const std::string& command = given.front()->get_name();
+    const String named = Concat(u"`trellion ", FromUtf8(command), u"`");
+    const String see = Concat(u" `trellion ", FromUtf8(command), u" --help` lists what it takes.");
+    StringArray taken;
+    bool elsewhere = false;
+    for (const CLI::App* other : app_.get_subcommands(nullptr)) {
+      for (const CLI::Option* own : other->get_options([](const CLI::Option*) { return true; })) {
+        for (const std::string& name : own->get_lnames()) {
+          if (other == given.front()) taken.push_back(u"--" + FromUtf8(name));
+          elsewhere = elsewhere || "--" + name == option;
+        }
+      }
+    }
+    for (const SharedOption& shared : kSharedOptions)
+      if (Takes(shared, command)) taken.push_back(FromUtf8(shared.name));
+    if (elsewhere) return Format(u"%s has no effect on %s: leave it out.%s", FromUtf8(option), named, see);
+    // Measured without the dashes, which every name shares, so that --frob is not near --json.
+    StringArray near;
+    for (const String& name : taken)
+      if (!DidYouMean(FromUtf8(option.substr(2)), {name.substr(2)}).empty()) near.push_back(name);
+    const String suggestion = near.empty() ? String() : Concat(u" Did you mean ", Join(near, u" or "), u"?");
+    return Format(u"%s takes no option %s.%s%s", named, FromUtf8(option), suggestion, see);
   }
 
   String Explain(const CLI::ParseError& error) {

@@ -271,6 +271,18 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
       {{u"run", u"PlanGPSTrip"}, "Vehicle: a value is required."},
       {{u"help", u"copy"}, "--json has no effect on `trellion help copy`"},
       {{u"help"}, "--json has no effect on `trellion help`, which is told as text alone"},
+      // The version and the help of a command are text alone too.
+      {{u"--version"}, "--json has no effect on `trellion --version`, which is told as text alone"},
+      {{u"copy", u"--help"}, "--json has no effect on `trellion copy --help`, which is told as text alone"},
+      {{u"--help"}, "--json has no effect on `trellion --help`"},
+      // An option of another command is told as one without effect is, and an unknown one naming the command too.
+      {{u"describe", u"x", u"--append"}, "--append has no effect on `trellion describe`: leave it out. `trellion "
+                                         "describe --help` lists what it takes."},
+      {{u"properties", u"Route", u"--append=1"}, "--append has no effect on `trellion properties`"},
+      {{u"copy", u"a", u"b", u"--directions"}, "--directions has no effect on `trellion copy`"},
+      {{u"list", u"--location-fields"}, "--location-fields has no effect on `trellion list`"},
+      {{u"copy", u"a", u"b", u"--apend"}, "`trellion copy` takes no option --apend. Did you mean --append?"},
+      {{u"describe", u"x", u"--frob"}, "`trellion describe` takes no option --frob. `trellion describe --help`"},
   };
   for (auto [arguments, hint] : cases) {
     arguments.push_back(u"--json");
