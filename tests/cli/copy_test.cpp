@@ -245,7 +245,14 @@ TEST_F(CopyTest, ACopyTellsOfTheShapesThatTheTargetHasNoPlaceFor) {
     ASSERT_TRUE(Succeeded(Copy(u"in.geojson", target, {.append = true})));
     EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "3,2,1");
     if (has_place) {
-      EXPECT_THAT(report_.warnings, testing::IsEmpty());
+      // GDAL writes the coordinates that it appends to a GeoJSON file to 15 decimals.
+      StringArray told;
+      if (target == u"unshaped.geojson") {
+        told.push_back(Concat(u"Feature 1 of \"", PathTo(target),
+                              u"\": a coordinate of the shape, 0.0006878672601727996, was written as 0.000687867260173, "
+                              u"as GDAL writes it in GeoJSON."));
+      }
+      EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
       const auto shapes = As<IFeatureClass>(Open(target));
       ASSERT_TRUE(shapes);
       EXPECT_EQ(shapes->ShapeType(), GeometryType::Polyline);

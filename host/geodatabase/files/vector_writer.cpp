@@ -141,17 +141,20 @@ std::string WktOf(const OGRGeometry& shape) {
 }
 
 /// The number that a real written to a GeoJSON file reads back as, where that is another: GDAL writes it in 17
-/// significant figures, but in 15 where those of 17 hold a run of zeros or nines, as 0.1 for 0.10000000000000002.
-std::optional<double> JsonRealChanged(double real) {
+/// significant figures, or to as many `decimals` where there are some, but in 15 where those of 17 hold a run of zeros
+/// or nines, as 0.1 for 0.10000000000000002.
+std::optional<double> JsonRealChanged(double real, int decimals = -1) {
   char digits[64];
   const char* const end = std::to_chars(digits, digits + sizeof digits, real, std::chars_format::general, 17).ptr;
   const std::string_view text(digits, static_cast<std::size_t>(end - digits));
   const std::string_view figures = text.substr(0, text.find('e'));
-  if (figures.find("0000") == std::string_view::npos && figures.find("9999") == std::string_view::npos)
+  if (figures.find("0000") == std::string_view::npos && figures.find("9999") == std::string_view::npos &&
+      (decimals < 0 || PlacesOf(real, false).decimals <= decimals))
     return std::nullopt;
   // GDAL gives a coordinate the text that it gives a real, and tells that of a shape.
   OGRPoint point(real, 0);
-  const char* const options[] = {"SIGNIFICANT_FIGURES=17", nullptr};
+  const std::string precision = "COORDINATE_PRECISION=" + std::to_string(decimals);
+  const char* const options[] = {decimals < 0 ? "SIGNIFICANT_FIGURES=17" : precision.c_str(), nullptr};
   char* const written = OGR_G_ExportToJsonEx(OGRGeometry::ToHandle(&point), const_cast<char**>(options));
   double read = real;
   if (const std::string_view json = written ? written : ""; json.find('[') != std::string_view::npos) {
@@ -542,7 +545,7 @@ class Writer {
       OGRGeometry* shape = nullptr;
       AppendWkb(geometry->Coordinates(), layout_, bytes);
       if (OGRGeometryFactory::createFromWkb(bytes.data(), nullptr, &shape, bytes.size()) != OGRERR_NONE) return Fail();
-      if (is_json_ && !options_.append) NoteJsonCoordinates(geometry->Coordinates(), row.Id());
+      if (is_json_) NoteJsonCoordinates(geometry->Coordinates(), row.Id());
       if (shape_text_ == kNoField) {
         feature.SetGeometryDirectly(shape);
       } else {
@@ -570,11 +573,13 @@ class Writer {
                             ToString(real), ToString(*read), is_json_ ? u"GeoJSON" : real_form_->format));
   }
 
-  /// The first coordinate of a shape that a new GeoJSON file does not write as itself.
+  /// The first coordinate of a shape that a GeoJSON file does not write as itself. GDAL writes those of a file that it
+  /// appends to to 15 decimals, as it is not told otherwise.
   void NoteJsonCoordinates(const Shape& shape, ObjectId row) {
+    const int decimals = options_.append ? 15 : -1;
     for (const Coordinate& point : shape.points) {
       for (const double coordinate : {point.x, point.y, shape.has_z ? point.z : 0.0}) {
-        if (const std::optional<double> read = JsonRealChanged(coordinate)) {
+        if (const std::optional<double> read = JsonRealChanged(coordinate, decimals)) {
           notes_.Note(row, Format(u"a coordinate of the shape, %s, was written as %s, as GDAL writes it in GeoJSON.",
                                   ToString(coordinate), ToString(*read)));
           return;

@@ -379,6 +379,21 @@ TEST_F(FilesTest, ARealOrACoordinateWrittenToAGeoJsonFileReadsBackAsItOrIsToldOf
       return S_OK;
     })));
     EXPECT_EQ(coordinates, "12.345678901234567 -0.12345678901234566;1e-300 -0;0.1 1;1 0.3333333333333333;");
+
+    // GDAL writes the coordinates of a file that it appends to to 15 decimals.
+    ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"in.csv"), &rows)));
+    changed.clear();
+    ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, PathTo(file), {.append = true, .changed = &changed}, &written)));
+    rows.Reset();
+    const auto coordinate = [&](StringView feature, StringView given, StringView read) {
+      return Concat(u"Feature ", feature, u" of \"", PathTo(file), u"\": a coordinate of the shape, ", given,
+                    u", was written as ", read, u", as GDAL writes it in GeoJSON.");
+    };
+    EXPECT_THAT(changed, testing::ElementsAre(coordinate(u"1", u"-0.12345678901234566", u"-0.123456789012346"),
+                                              coordinate(u"2", u"1e-300", u"0"),
+                                              coordinate(u"3", u"0.10000000000000002", u"0.1"),
+                                              told(u"5", u"the value of \"R\", 0.10000000000000002"),
+                                              coordinate(u"5", u"0.3333333333333333", u"0.333333333333333")));
   }
   EXPECT_THAT(gdb::TakeReadWarnings(), testing::IsEmpty());
 }
