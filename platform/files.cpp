@@ -440,7 +440,10 @@ HRESULT ScratchFolder::Unmade(StringView action, StringView target) const {
   if (!path_.empty()) return S_OK;
   const bool read_only = error_ == EROFS || error_ == EACCES || error_ == EPERM || IsReadOnly(parent_);
   const StringView no_room = NoRoomReason(error_);
-  const String reason = !no_room.empty() ? String(no_room)
+  // Nothing was written, so what is free now was free as the write began.
+  const std::int64_t free = error_ == ENOSPC ? FreeBytesOnDisk(parent_) : -1;
+  const String reason = free >= 0            ? DiskFullWith(-1, free)
+                        : !no_room.empty() ? String(no_room)
                         : read_only      ? String(u"its folder is read-only")
                                          : FromUtf8(std::generic_category().message(error_));
   return Failure(read_only ? E_ACCESSDENIED : E_FAIL, Format(u"Cannot %s \"%s\": %s.", action, target, reason));

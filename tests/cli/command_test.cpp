@@ -782,6 +782,7 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
   // beside the target can be made.
   const int status = OnSmallDisk("64k",
                                  "$c copy one.geojson full/streets.shp >/dev/null 2>&1 || exit 78; "
+                                 "df --output=avail -B1 full | tail -1 >room; "
                                  "for t in n.csv s.shp g.geojson p.gpkg; do $c copy mills.geojson full/$t; done; "
                                  "$c copy --append mills.geojson full/streets.shp; mkdir full/some; "
                                  "head -c $(($(df --output=avail -B1 full | tail -1) - 8192)) /dev/zero >full/fill; "
@@ -790,18 +791,24 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
                                  "$c copy --append one.geojson full/streets.shp; ls full >listed");
   if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
   ASSERT_EQ(status, 0);
-  std::string said, listed;
+  std::string said, listed, room;
   ASSERT_EQ(ReadFile(host_.Path(u"said"), &said), S_OK);
   ASSERT_EQ(ReadFile(host_.Path(u"listed"), &listed), S_OK);
-  const auto full = [&](StringView target) {
-    return ToUtf8(Concat(u"error: Cannot write \"", host_.Path(Concat(u"full/", target)), u"\": the disk is full.\n"));
+  ASSERT_EQ(ReadFile(host_.Path(u"room"), &room), S_OK);
+  // Each tells what was free as it began: what the small disk left after streets.shp, for the first copies, which
+  // leave nothing behind; 8 KB once it is filled; none once it is full.
+  const auto full = [&](StringView target, std::int64_t free_kb, StringView action = u"write") {
+    return ToUtf8(Format(u"error: Cannot %s \"%s\": the disk is full, with %d KB free and more needed, how much is "
+                         u"not known.\n",
+                         action, host_.Path(Concat(u"full/", target)), free_kb));
   };
+  const std::int64_t left = std::stoll(room) / 1024;
   std::string expected;
-  for (const StringView target : {u"n.csv", u"s.shp", u"g.geojson", u"p.gpkg", u"streets.shp", u"some/one.csv",
-                                  u"n.csv", u"s.shp", u"g.geojson"})
-    expected += full(target);
-  expected += ToUtf8(Concat(u"error: Cannot create \"", host_.Path(u"full/w.gdb"), u"\": the disk is full.\n"));
-  expected += full(u"new/s.shp") + full(u"streets.shp");
+  for (const StringView target : {u"n.csv", u"s.shp", u"g.geojson", u"p.gpkg", u"streets.shp"})
+    expected += full(target, left);
+  expected += full(u"some/one.csv", 8);
+  for (const StringView target : {u"n.csv", u"s.shp", u"g.geojson"}) expected += full(target, 0);
+  expected += full(u"w.gdb", 0, u"create") + full(u"new/s.shp", 0) + full(u"streets.shp", 0);
   EXPECT_EQ(said, expected);
   // Nothing is left of a target that could not be written, nor of the folders made on the way to it.
   EXPECT_EQ(listed, "fill\nrest\nsome\nstreets.cpg\nstreets.dbf\nstreets.prj\nstreets.shp\nstreets.shx\n");

@@ -136,16 +136,19 @@ bool DiskIsFull(StringView path) {
   return static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < 64 * 1024;
 }
 
-HRESULT DiskFullFailure(StringView path) {
-  return Failure(E_FAIL, Format(u"Cannot write \"%s\": the disk is full.", path));
+HRESULT DiskFullFailure(StringView path, std::int64_t free_before) {
+  const String reason = free_before < 0 ? String(NoRoomReason(ENOSPC)) : DiskFullWith(-1, free_before);
+  return Failure(E_FAIL, Format(u"Cannot write \"%s\": %s.", path, reason));
 }
 
-HRESULT GdalFailure(StringView action, StringView path) {
+HRESULT GdalFailure(StringView action, StringView path, std::int64_t free_before) {
   const int system_reason = errno;
-  if (action == u"write" && (system_reason == ENOSPC || DiskIsFull(path))) return DiskFullFailure(path);
+  if (action == u"write" && (system_reason == ENOSPC || DiskIsFull(path))) return DiskFullFailure(path, free_before);
   const std::string said = WithoutCancellablePrefix(CPLGetLastErrorMsg());
   // Some drivers tell of a write that found no room in words of their own code, ending in the system's reason.
   for (const int reason : {ENOSPC, EDQUOT, EFBIG}) {
+    if (said.ends_with(std::strerror(reason)) && reason == ENOSPC && action == u"write")
+      return DiskFullFailure(path, free_before);
     if (said.ends_with(std::strerror(reason)))
       return Failure(E_FAIL, Format(u"Cannot %s \"%s\": %s.", action, path, NoRoomReason(reason)));
   }

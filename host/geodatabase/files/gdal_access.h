@@ -4,6 +4,7 @@
 #include <gdal_priv.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -56,14 +57,16 @@ class GdalWarnings {
 /// Whether GDAL has reported a failure since the scope began.
 bool GdalHasFailed();
 
-/// "Cannot <action> <path>", with GDAL's reason; a write that failed for want of room says the disk is full.
-HRESULT GdalFailure(StringView action, StringView path);
+/// "Cannot <action> <path>", with GDAL's reason; a write that failed for want of room says the disk is full, with the
+/// bytes that were free as it began, `free_before`, where they are known (not below 0).
+HRESULT GdalFailure(StringView action, StringView path, std::int64_t free_before = -1);
 
 /// Whether the folder of `path` is left with too little room for any more to be written.
 bool DiskIsFull(StringView path);
 
-/// "Cannot write <path>": the disk is full.
-HRESULT DiskFullFailure(StringView path);
+/// "Cannot write <path>": the disk is full, with what was free as the write began where `free_before` is not below 0;
+/// how much more it needed is not known, as it stopped where it found no room.
+HRESULT DiskFullFailure(StringView path, std::int64_t free_before = -1);
 
 /// The name by which GDAL reads and writes `path` as it is, but stops at its next read of it once the command's work is
 /// cancelled (as the signals of a command do), so that a file that GDAL reads whole as it opens it is not read to its end

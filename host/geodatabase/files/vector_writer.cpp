@@ -247,11 +247,13 @@ int FieldIndex(OGRFeatureDefn& layout, StringView name) {
 
 class Writer {
  public:
-  Writer(ITable& table, StringView path, const VectorWriteOptions& options)
+  /// `free_before` is what was free on the disk as the write began, which a write that finds no room tells.
+  Writer(ITable& table, StringView path, const VectorWriteOptions& options, std::int64_t free_before)
       : table_(table),
         fields_(table.Fields()),
         path_(path),
         options_(options),
+        free_before_(free_before),
         targets_(fields_.Count(), kNoField),
         target_defs_(fields_.Count()),
         real_places_(fields_.Count()) {}
@@ -281,7 +283,7 @@ class Writer {
       if (!names_fields && expected == 0) NoteFieldsLeftOut();
       return S_OK;
     }
-    return DiskIsFull(path_) ? DiskFullFailure(path_)
+    return DiskIsFull(path_) ? DiskFullFailure(path_, free_before_)
                              : Failure(E_FAIL, Format(u"\"%s\" could not be written whole. Is the disk full?", path_));
   }
 
@@ -290,7 +292,7 @@ class Writer {
   const FieldRenames& Renamed() const { return renamed_; }
 
  private:
-  HRESULT Fail() const { return GdalFailure(u"write", path_); }
+  HRESULT Fail() const { return GdalFailure(u"write", path_, free_before_); }
 
   /// Some drivers take no notice of a failed write, as on a full disk, and close a file that is cut short. Some formats
   /// name the fields only with the rows that hold them, as a spreadsheet does in a row above its first, so that a new
@@ -660,7 +662,7 @@ class Writer {
     std::string typed;
     for (const std::string& type : types) typed += (typed.empty() ? "" : ",") + type;
     const HRESULT written = WriteFile(file, typed + (end == std::string::npos ? std::string() : bytes.substr(end)));
-    return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_) : written;
+    return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
   }
 
   /// A dBASE table writes a real in as many decimals as its field has, which may round it, and cuts short one that
@@ -709,6 +711,7 @@ class Writer {
   const bool is_json_ = IsJsonFile(path_);
   const bool is_delimited_ = IsDelimitedText(path_);
   const VectorWriteOptions& options_;
+  const std::int64_t free_before_;
   const RealForm* const real_form_ = RealFormOf(path_, options_.append);
 
   GDALDatasetUniquePtr dataset_;
@@ -745,9 +748,10 @@ HRESULT CheckWritableFormat(StringView path) {
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
                         StringArray* left_out, FieldRenames* renamed) {
   const String absolute = AbsolutePath(path);
+  const std::int64_t free_before = FreeBytesOnDisk(ParentPath(absolute));
   ScratchFolder staging(ParentPath(absolute));
   RETURN_IF_FAILED(staging.Unmade(u"write", path));
-  Writer writer(table, path, options);
+  Writer writer(table, path, options, free_before);
   RETURN_IF_FAILED(writer.Write(JoinPath(staging.Path(), FileName(path)), rows));
   if (left_out) *left_out = writer.LeftOut();
   if (renamed) *renamed = writer.Renamed();
