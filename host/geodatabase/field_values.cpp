@@ -16,6 +16,7 @@
 #include "host/geodatabase/batch_writer.h"
 #include "host/geodatabase/names.h"
 #include "host/geometry/wkb.h"
+#include "platform/files.h"
 #include "platform/format.h"
 
 namespace trellion::gdb {
@@ -91,6 +92,10 @@ struct NotANumbers {
   String field;
   String first_row;
   std::int64_t count = 0;
+  std::optional<ObjectId> first_id;
+  /// The file written from the table, which the warning tells of where it is known, and what it is.
+  String file;
+  StringView kind;
 };
 
 /// Of all stores, since more than one thread may write rows.
@@ -116,7 +121,17 @@ void NoteNotANumber(StringView field, const RowName& row) {
     ++known->count;
     return;
   }
-  notes.fields.push_back({String(row.table), String(field), row.Text(), 1});
+  notes.fields.push_back({String(row.table), String(field), row.Text(), 1, row.id});
+}
+
+void TellNotANumbersOfFile(StringView table, StringView path) {
+  NotANumberNotes& notes = TheNotANumberNotes();
+  const std::lock_guard hold(notes.lock);
+  for (NotANumbers& noted : notes.fields) {
+    if (noted.table != table || !noted.file.empty()) continue;
+    noted.file = String(path);
+    noted.kind = HasExtension(path, u"shp") ? u"a shapefile" : u"a dBASE table";
+  }
 }
 
 void NoteIfNotANumber(const FieldDef& field, const Variant& value, const RowName& row) {
@@ -129,9 +144,16 @@ StringArray TakeNotANumberWarnings() {
   const std::lock_guard hold(notes.lock);
   StringArray warnings;
   for (const NotANumbers& noted : std::exchange(notes.fields, {})) {
+    const String record = noted.first_id ? Format(u"Record %d of \"%s\"", *noted.first_id + 1, noted.file)
+                                         : Format(u"A record of \"%s\"", noted.file);
     String warning =
-        Format(u"%s: the value of \"%s\" is not a number, which a geodatabase cannot keep, so it was stored as null.",
-               noted.first_row, noted.field);
+        noted.file.empty()
+            ? Format(
+                  u"%s: the value of \"%s\" is not a number, which a geodatabase cannot keep, so it was stored as "
+                  u"null.",
+                  noted.first_row, noted.field)
+            : Format(u"%s: the value of \"%s\" is not a number, which %s cannot hold, and was left out.", record,
+                     noted.field, noted.kind);
     if (noted.count == 2) warning += u" So was one more of the field.";
     if (noted.count > 2) warning += Format(u" So were %d more of the field.", noted.count - 1);
     warnings.push_back(std::move(warning));

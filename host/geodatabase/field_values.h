@@ -32,6 +32,9 @@ void NoteIfNotANumber(const FieldDef& field, const Variant& value, const RowName
 void NoteNotANumber(StringView field, const RowName& row);
 /// One warning for each field that was given values that are not numbers since they were last taken.
 StringArray TakeNotANumberWarnings();
+/// Has the warnings of `table`, which mirrors the file at `path`, a shapefile or a dBASE table that was written from
+/// it, tell of the file: of its records counted from 1, where the table's IDs count from 0, and of what the file holds.
+void TellNotANumbersOfFile(StringView table, StringView path);
 
 /// Converts a value so that it fits the field, or says why it cannot, naming `row`.
 HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row = {});

@@ -485,6 +485,33 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   }
 }
 
+TEST_F(CopyTest, NumbersThatADbaseTableCannotHoldAreLeftOutAndToldOfInItsWords) {
+  // Infinity would be written as "inf", which other readers of a dBASE table do not take as a number; NaN is kept as
+  // null on the way. Each is told of by the record, counted from 1, in the words of the file written.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"odd.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"R": 1.5, "S": 2.5}, "geometry": {"type": "Point", "coordinates": [9, 49]}},
+    {"type": "Feature", "properties": {"R": NaN, "S": -1e400}, "geometry": {"type": "Point", "coordinates": [9, 49]}},
+    {"type": "Feature", "properties": {"R": NaN, "S": 1e400}, "geometry": {"type": "Point", "coordinates": [9, 49]}}]})")));
+  const struct {
+    StringView target, kind;
+  } cases[] = {{u"odd.shp", u"a shapefile"}, {u"table.dbf", u"a dBASE table"}};
+  for (const auto& [target, kind] : cases) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"odd.geojson", target)));
+    const auto record = [&](StringView number) {
+      return Concat(u"Record ", number, u" of \"", PathTo(target), u"\": the value of ");
+    };
+    const String infinite = Concat(u"\"S\" is not a finite number, which ", kind, u" cannot hold, and was left out.");
+    const String nan = Concat(u"\"R\" is not a number, which ", kind, u" cannot hold, and was left out. So was one "
+                              u"more of the field.");
+    EXPECT_THAT(report_.warnings, testing::IsSupersetOf({record(u"2") + infinite, record(u"3") + infinite,
+                                                         record(u"2") + nan}));
+    const ComPtr<ITable> written = Open(target);
+    EXPECT_EQ(ColumnText(*written, u"R"), "1.5,null,null");
+    EXPECT_EQ(ColumnText(*written, u"S"), "2.5,null,null");
+  }
+}
+
 TEST_F(CopyTest, NumbersWrittenWithLeadingZerosAreKeptAsTheyAreWrittenAndTheirFieldsReadAsText) {
   // Each field would be read as numbers; a lone 0 and 0.5 keep theirs.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"codes.csv"), "WKT,Zip,Code,Part,Share,N\n"

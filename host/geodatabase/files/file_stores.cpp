@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/geodatabase/field_values.h"
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geodatabase/files/vector_writer.h"
 #include "host/geodatabase/table.h"
@@ -253,6 +254,8 @@ class FolderStore final : public MirrorStore {
     RETURN_IF_FAILED(WriteVectorFile(*table, JoinPath(Path(), file),
                                      {.cancel = UntrackedWorkScope::Tracker(), .changed = &changed}, &rows));
     KeepReadWarnings(std::move(changed));
+    // The rows of the file were written in the order of their IDs, which count from 0 as its records do from 1.
+    if (IsFolderTable(file)) TellNotANumbersOfFile(item.name, JoinPath(Path(), file));
     return NoteRead(file);
   }
 
@@ -266,7 +269,8 @@ class VectorFileStore final : public MirrorStore {
     // GDAL may give the one layer of a file no name, and then it goes by the file's.
     for (const LayerEntry& layer : layers) {
       const bool unnamed = layer.name.empty() && layers.size() == 1;
-      layers_.push_back({unnamed ? String(WithoutExtension(FileName(file))) : layer.name, layer.name, layer.has_shapes});
+      layers_.push_back(
+          {unnamed ? String(WithoutExtension(FileName(file))) : layer.name, layer.name, layer.has_shapes});
     }
   }
 

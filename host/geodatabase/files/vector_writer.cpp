@@ -610,13 +610,18 @@ class Writer {
         std::string text;
         AppendShortest(real, field.type == FieldType::Float, text);
         feature.SetField(target, text.c_str());
-      } else if (std::isfinite(real) || (!is_json_ && !is_delimited_)) {
+      } else if (std::isfinite(real) || (!is_json_ && !is_delimited_ && !is_dbase_)) {
         feature.SetField(target, real);
         // GDAL gives a single-precision number the figures that it takes as such.
         if (field.type == FieldType::Double) NoteRealChanged(real, field, *feature.GetFieldDefnRef(target), row);
       } else {
+        // A dBASE table would write infinity as "inf", which its other readers do not take as a number.
+        const StringView holder = is_json_                      ? u"JSON"
+                                  : is_delimited_               ? u"a CSV file"
+                                  : HasExtension(path_, u"shp") ? u"a shapefile"
+                                                                : u"a dBASE table";
         notes_.Note(row, Format(u"the value of \"%s\" is not a finite number, which %s cannot hold, and was left out.",
-                                field.name, is_json_ ? u"JSON" : u"a CSV file"));
+                                field.name, holder));
         feature.SetFieldNull(target);
       }
     } else if (const std::optional<std::string> bytes = BlobBytes(value)) {
