@@ -58,6 +58,16 @@ String WriteWaitSettingFault() {
 
 void WatchWriteWaits(WriteWaitWatch watch) { Watch() = std::move(watch); }
 
+String GaveUpWaiting() {
+  const double seconds = static_cast<double>(WriteWaitLimit().count()) / 1000;
+  const bool set = SettingSeconds(EnvironmentVariable("TRELLION_WRITE_WAIT")).has_value();
+  return Format(u", and this command gave up after waiting %g second%s for it, %s. Try again when it has finished%s.",
+                seconds, seconds == 1 ? u"" : u"s",
+                set ? u"as TRELLION_WRITE_WAIT sets"
+                    : u"as long as a command waits unless TRELLION_WRITE_WAIT sets another number of seconds",
+                set ? u", or set TRELLION_WRITE_WAIT higher to wait longer" : u"");
+}
+
 bool WriteWait::Pause() {
   const auto waited = std::chrono::steady_clock::now() - start_;
   const std::chrono::milliseconds limit = WriteWaitLimit();

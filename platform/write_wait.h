@@ -21,6 +21,11 @@ struct WriteWaitWatch {
 };
 void WatchWriteWaits(WriteWaitWatch watch);
 
+/// What a writer that gave up waiting for another process says after naming what it waited for: how long it waited,
+/// and that $TRELLION_WRITE_WAIT sets that, as in ", and this command gave up after waiting 2 seconds for it, as
+/// TRELLION_WRITE_WAIT sets. Try again when it has finished, or set TRELLION_WRITE_WAIT higher to wait longer."
+String GaveUpWaiting();
+
 /// One wait for another process's write to `place` to end.
 class WriteWait {
  public:

@@ -39,6 +39,9 @@ int InterruptWhenCancelled(void* tracker) { return IsCancelled(static_cast<ITrac
 
 /// Set when the user cancelled a wait for another writer, which then counts as a cancel and not as a failure.
 thread_local bool wait_was_cancelled = false;
+/// Set when a wait for another writer lasted as long as it may; SQLite also tells as busy of a write that it cannot
+/// wait for, as one whose read another writer has made stale.
+thread_local bool wait_gave_up = false;
 
 /// A savepoint keeps the pages that it changes as they were, to undo them. SQLite keeps up to 64 KB of them in memory,
 /// two pages of 32 KB, and the rest in a temporary file: making one table, which a layer does a dozen times, changes
@@ -201,7 +204,10 @@ String SavedChanges(const Connection* connection, StringView place) {
 HRESULT LastFailure(sqlite3* database, const Connection* connection) {
   const int code = sqlite3_errcode(database);
   const String place = PlaceOf(database);
-  if (code == SQLITE_BUSY) return std::exchange(wait_was_cancelled, false) ? E_ABORT : InUseFailure(place);
+  if (code == SQLITE_BUSY) {
+    const bool waited = std::exchange(wait_gave_up, false);
+    return std::exchange(wait_was_cancelled, false) ? E_ABORT : InUseFailure(place, waited);
+  }
   if ((code & 0xff) == SQLITE_READONLY) return ReadOnlyFailure(place);
   if (const StringView no_room = NoRoomReason(database); !no_room.empty()) {
     // How much the write would have needed is not known, as it stopped where it found no room.
@@ -599,9 +605,10 @@ void Connection::SetWaiting(bool waiting) {
 
 int Connection::WaitForWriter(void* connection, int attempts) {
   Connection& waiting = *static_cast<Connection*>(connection);
-  if (attempts == 0) waiting.wait_.emplace(waiting.place_);
+  if (attempts == 0) waiting.wait_.emplace(waiting.place_), wait_gave_up = false;
   if (waiting.wait_->Pause()) return 1;
   wait_was_cancelled = waiting.wait_->WasCancelled();
+  wait_gave_up = !wait_was_cancelled;
   return 0;
 }
 
@@ -714,8 +721,10 @@ void Connection::Drain() {
   if (writer_ && writer_->IsBusy()) writer_->Drain();
 }
 
-HRESULT InUseFailure(StringView place) {
-  return Failure(data_error::kLocked, Format(u"Another program is using %s. Try again when it has finished.", place));
+HRESULT InUseFailure(StringView place, bool waited) {
+  if (!waited)
+    return Failure(data_error::kLocked, Format(u"Another program is using %s. Try again when it has finished.", place));
+  return Failure(data_error::kLocked, Format(u"Another program is using %s%s", place, GaveUpWaiting()));
 }
 
 HRESULT ReadOnlyFailure(StringView place) {

@@ -265,7 +265,7 @@ class Connection {
 StringArray TakeSaveWarnings();
 
 /// `data_error::kLocked`, for a write that waited in vain for another program's to `place`, which is given in quotes.
-HRESULT InUseFailure(StringView place);
+HRESULT InUseFailure(StringView place, bool waited = true);
 
 /// For a change to the workspace at `place`, which is given in quotes, that this process may not make, as on a
 /// read-only mount: nothing can have been changed there.

@@ -72,8 +72,8 @@ class SpeedUpdate {
     FolderWriteLock lock;
     const HRESULT locked = lock.Acquire(options_.output_folder);
     if (locked == S_FALSE) {
-      return Failure(data_error::kLocked, Format(u"Another program is using \"%s\". Try again when it has finished.",
-                                                 options_.output_folder));
+      return Failure(data_error::kLocked,
+                     Format(u"Another program is using \"%s\"%s", options_.output_folder, GaveUpWaiting()));
     }
     RETURN_IF_FAILED(locked);
     RETURN_IF_FAILED(ReadLedger());

@@ -244,7 +244,10 @@ TEST_F(WorkspaceTest, AWriterKeepsASecondOutButNotItsReadersAndLeavesNothingWhen
   ComPtr<ITable> table;
   EXPECT_TRUE(Succeeded(OpenDataset(path, &table)) && ColumnText(*table, u"Name") == "old");
   EXPECT_TRUE(table && InsertRows(*table, {{u"refused"}}) == data_error::kLocked);
-  EXPECT_THAT(ToUtf8(DescribeFailure(data_error::kLocked)), testing::HasSubstr("Another program is using"));
+  EXPECT_THAT(ToUtf8(DescribeFailure(data_error::kLocked)),
+              testing::HasSubstr("\", and this command gave up after waiting 0.5 seconds for it, as TRELLION_WRITE_WAIT "
+                                 "sets. Try again when it has finished, or set TRELLION_WRITE_WAIT higher to wait "
+                                 "longer."));
   table.Reset();
 
   // A change too large for memory reaches the file, and readers, ours and other programs', still see what was saved.

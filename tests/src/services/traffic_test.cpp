@@ -175,7 +175,8 @@ TEST_F(Traffic, AnUpdateWaitsForAnotherWriterOfItsFolderThenFailsAndChangesNothi
   const ToolRun refused = host_.Run(u"UpdateTrafficData", Data(Joined(login_, {u"provider=Web"})));
   unsetenv("TRELLION_WRITE_WAIT");
   EXPECT_NE(refused.Output(u"update_succeeded"), u"true");
-  EXPECT_THAT(testing::PrintToString(refused), HasSubstr("Another program is using")) << refused;
+  EXPECT_THAT(testing::PrintToString(refused), HasSubstr("gave up after waiting 0.2 seconds for it, as TRELLION_WRITE_WAIT"))
+      << refused;
   EXPECT_EQ(Files(), files);
 
   other.Release();
