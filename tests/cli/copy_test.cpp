@@ -365,27 +365,28 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   EXPECT_THAT(report_.warnings, testing::ElementsAre(feature(u"1") + beyond(u"9223372036854775807")));
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Big"), u"N"), "9223372036854775807,1");
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Big"), u"R"), "1.8446744073709552e+19,-0.5");
-  // Where the file is not strict JSON, as GDAL reads it, an integer that GDAL clamped is still told.
+  // Where the file writes NaN, which GDAL reads though JSON has no such number, an integer that GDAL clamped is still
+  // kept as written.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "Feature", "properties": {"R": NaN,
     "N": 18446744073709551616}, "geometry": null})")));
   ASSERT_TRUE(Succeeded(Copy(u"big.geojson", u"city.gdb/Big", {.overwrite = true})));
-  EXPECT_THAT(report_.warnings,
-              testing::ElementsAre(feature(u"1") + u"the value of \"N\" lies outside the range of "
-                                                   u"64-bit integers, and was read as "
-                                                   u"9223372036854775807; the field is read as text.",
-                                   u"Row 1 of \"Big\": the value of \"R\" is not a number, which a geodatabase "
-                                   u"cannot keep, so it was stored as null."));
-  // A number beyond the range of doubles is told, and hides no cut text of the file.
+  const String not_a_number = u"Row 1 of \"Big\": the value of \"R\" is not a number, which a geodatabase cannot "
+                              u"keep, so it was stored as null.";
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(feature(u"1") + wide(u"18446744073709551616"), not_a_number));
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Big"), u"N"), "18446744073709551616");
+  // A number beyond the range of doubles is told, and hides no cut text of the file; infinity written so is none.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"F": 1e400, "T": "a\u0000bcd"}, "geometry": null},
     {"type": "Feature", "properties": {"F": -1e309, "T": "\"1e400\\"}, "geometry": null},
-    {"type": "Feature", "properties": {"F": 2.5e-3, "T": "x\u0000"}, "geometry": null}]})")));
+    {"type": "Feature", "properties": {"F": 2.5e-3, "T": "x\u0000"}, "geometry": null},
+    {"type": "Feature", "properties": {"F": Infinity, "T": "Infinity"}, "geometry": null},
+    {"type": "Feature", "properties": {"F": -Infinity}, "geometry": null}]})")));
   ASSERT_TRUE(Succeeded(Copy(u"big.geojson", u"city.gdb/Far")));
   const String far = u"the value of \"F\" lies outside the range of double-precision numbers, and was read as ";
   EXPECT_THAT(report_.warnings,
               testing::UnorderedElementsAre(feature(u"1") + cut, feature(u"1") + far + u"infinity.",
                                             feature(u"2") + far + u"minus infinity.", feature(u"3") + cut));
-  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Far"), u"T"), "a,\"1e400\\,x");
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Far"), u"T"), "a,\"1e400\\,x,Infinity,null");
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/Plain")));
   EXPECT_THAT(report_.warnings, testing::IsEmpty());
 

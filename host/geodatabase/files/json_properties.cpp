@@ -11,6 +11,13 @@ namespace {
 constexpr char kRecordSeparator = '\x1e';
 
 bool StartsNumber(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+// The length of NaN, Infinity or -Infinity at the start of `bytes`, which GDAL reads as numbers, else 0.
+std::size_t NonFiniteLiteral(std::string_view bytes) {
+  for (const std::string_view literal : {"NaN", "Infinity", "-Infinity"}) {
+    if (bytes.starts_with(literal)) return literal.size();
+  }
+  return 0;
+}
 bool InNumber(char c) { return std::string_view("0123456789.eE+-").find(c) != std::string_view::npos; }
 
 // What the parser can read of a text that GDAL reads all the same: bytes that are not UTF-8, and control characters.
@@ -39,9 +46,9 @@ std::string Numbered(std::string_view bytes, std::vector<std::string_view>& numb
       }
       Tolerate(kept, text);
       kept += '"';
-    } else if (StartsNumber(c)) {
-      std::size_t end = i + 1;
-      while (end < bytes.size() && InNumber(bytes[end])) ++end;
+    } else if (const std::size_t literal = NonFiniteLiteral(bytes.substr(i)); literal > 0 || StartsNumber(c)) {
+      std::size_t end = i + std::max<std::size_t>(literal, 1);
+      while (literal == 0 && end < bytes.size() && InNumber(bytes[end])) ++end;
       kept += std::to_string(numbers.size());
       numbers.push_back(bytes.substr(i, end - i));
       i = end - 1;

@@ -734,7 +734,8 @@ std::string_view WrittenIntegers::Find(std::int64_t id, const std::string& name)
     read_ = true;
     std::string bytes;
     whole_ = SUCCEEDED(ReadFile(file_, &bytes)) && ForEachJsonProperty(bytes, [&](const JsonProperty& property) {
-               if (!property.nested && IsWideInteger(property.number))
+               const bool infinite = property.number == "Infinity" || property.number == "-Infinity";
+               if (!property.nested && (IsWideInteger(property.number) || infinite))
                  values_.emplace(std::pair(property.feature, property.name), property.number);
              });
   }
@@ -978,11 +979,13 @@ void NoteValuesOfOtherTypes(const OGRFeature& feature, const OGRFeature& written
   }
 }
 
-void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, ReadNotes& notes) {
+void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, WrittenIntegers* written, ReadNotes& notes) {
   for (int i = 0; i < feature.GetFieldCount(); ++i) {
     if (feature.GetFieldDefnRef(i)->GetType() != OFTReal || !feature.IsFieldSetAndNotNull(i)) continue;
     const double value = feature.GetFieldAsDouble(i);
     if (!std::isinf(value)) continue;
+    // Infinity, written so, is read as itself.
+    if (written && written->Find(id, feature.GetFieldDefnRef(i)->GetNameRef()).ends_with("Infinity")) continue;
     notes.Note(id, BeyondDoubles(FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()), value));
   }
 }

@@ -109,7 +109,8 @@ class WrittenIntegers {
  public:
   explicit WrittenIntegers(StringView file) : file_(file) {}
 
-  /// The integer as written where it lies beyond the 64-bit range, else empty. Reads the file when first asked.
+  /// The integer as written where it lies beyond the 64-bit range, or Infinity or -Infinity as written, else empty.
+  /// Reads the file when first asked.
   std::string_view Find(std::int64_t id, const std::string& name);
   /// Whether the file was read whole, so that an integer that `Find` does not know is written as GDAL read it.
   bool IsWhole() const { return whole_; }
@@ -220,8 +221,9 @@ HRESULT MayChangeIntegers(StringView file, const OGRFeatureDefn& typed, bool* ma
 void NoteValuesOfOtherTypes(const OGRFeature& feature, const OGRFeature& written, StringView types_file,
                             std::int64_t id, ReadNotes& notes);
 
-/// Notes the reals of a feature that GDAL read as infinite, being beyond the range of doubles in a text file.
-void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
+/// Notes the reals of a feature that GDAL read as infinite, being beyond the range of doubles in a text file; not those
+/// that `written` (which may be null) knows to be written as infinity.
+void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, WrittenIntegers* written, ReadNotes& notes);
 
 /// Notes each field of a layer whose name is not UTF-8, whose bytes that are not are read as replacement characters.
 void NoteBrokenFieldNames(const OGRFeatureDefn& layout, ReadNotes& notes);

@@ -589,7 +589,7 @@ class LayerReader final : public FeatureReader {
         told_inexact_.insert(told);
     }
     // A dBASE table's numbers are told of above, where "inf" is no number written.
-    if (SUCCEEDED(result) && is_text_ && !is_dbase_) NoteInfiniteReals(*feature, number, notes_);
+    if (SUCCEEDED(result) && is_text_ && !is_dbase_) NoteInfiniteReals(*feature, number, is_json_ ? &written_ : nullptr, notes_);
     if (SUCCEEDED(result)) NoteInexactIntegers(*feature, number, row);
     if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
     if (SUCCEEDED(result)) NoteChangedTimes(*feature, number, notes_);
