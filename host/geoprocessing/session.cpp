@@ -137,6 +137,12 @@ HRESULT Session::Open(const SessionOptions& options) {
     if (path.empty()) continue;
     place = IsInMemory(path) ? String(kMemoryWorkspace) : AbsolutePath(path);
     if (IsInMemory(path)) continue;
+    // A file is neither, and would be told of as one of a format that cannot be read, or as a workspace missing.
+    if (PathExists(place) && !IsFolder(place)) {
+      return Failure(E_INVALIDARG, Format(u"The %s \"%s\" is a file, not a geodatabase or a folder. Give a folder, "
+                                          u"or a geodatabase such as city.gdb.",
+                                          i == 1 ? u"workspace" : u"scratch workspace", path));
+    }
     // What a killed run was making there is gone before anything is looked up.
     SweepUnfinishedWorkspaces(place);
     paths_.push_back(place);

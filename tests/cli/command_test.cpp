@@ -1016,6 +1016,31 @@ TEST_F(Command, ANameInAWorkspaceThatDoesNotExistSaysThatTheWorkspaceDoesNot) {
   EXPECT_THAT(elsewhere.err, Not(HasSubstr("workspace"))) << elsewhere;
 }
 
+// A file given for a workspace is told of as such, where GDAL told of a format it cannot read, and a .gdb that is a
+// file as a workspace that does not exist, or outside a run as a geodatabase without its database.
+TEST_F(Command, AFileGivenForAWorkspaceIsToldOfAsAFile) {
+  host_.Write(u"notes", "x");
+  host_.Write(u"file.gdb", "x");
+  const StringArray commands[] = {{u"run", u"MakeRouteAnalysisLayer", u"network_data_source=Transport/Roads"},
+                                  {u"describe", u"Route"},
+                                  {u"copy", u"Route/Stops", u"s.csv"}};
+  for (const StringView option : {u"--workspace", u"--scratch-workspace"}) {
+    for (const StringView file : {u"notes", u"file.gdb"}) {
+      for (StringArray arguments : commands) {
+        SCOPED_TRACE(ToUtf8(Concat(arguments[0], u" ", option, u" ", file)));
+        if (option == u"--scratch-workspace") host_.options.workspace.clear();
+        arguments.insert(arguments.end(), {String(option), String(file)});
+        const CommandResult result = Run(arguments);
+        EXPECT_EQ(result.status, 1) << result;
+        EXPECT_THAT(result.err, HasSubstr(ToUtf8(Concat(option == u"--workspace" ? u"The workspace \"" : u"The scratch "
+                                                        u"workspace \"", file, u"\" is a file, not a geodatabase or a "
+                                                        u"folder."))))
+            << result;
+      }
+    }
+  }
+}
+
 // Without a workspace a name is looked up among the layers alone, and one that finds nothing says that none was given.
 TEST_F(Command, ANameThatFindsNothingWithoutAWorkspaceSaysThatNoneWasGiven) {
   host_.options.workspace.clear();
