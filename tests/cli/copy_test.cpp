@@ -511,6 +511,16 @@ TEST_F(CopyTest, NumbersThatADbaseTableCannotHoldAreLeftOutAndToldOfInItsWords) 
     EXPECT_EQ(ColumnText(*written, u"R"), "1.5,null,null");
     EXPECT_EQ(ColumnText(*written, u"S"), "2.5,null,null");
   }
+  // A GeoPackage holds infinity, but SQLite stores NaN as null.
+  ASSERT_TRUE(Succeeded(Copy(u"odd.geojson", u"odd.gpkg")));
+  const String nan = u"the value of \"R\" is not a number, which a GeoPackage cannot hold, and was left out.";
+  EXPECT_EQ(std::ranges::count_if(report_.warnings, [&](const String& warning) { return warning.ends_with(nan); }), 2);
+  EXPECT_EQ(std::ranges::count_if(report_.warnings,
+                                  [](const String& warning) { return warning.find(u"\"S\" is not") != String::npos; }),
+            0);
+  const ComPtr<ITable> written = Open(u"odd.gpkg");
+  EXPECT_EQ(ColumnText(*written, u"R"), "1.5,null,null");
+  EXPECT_EQ(ColumnText(*written, u"S"), "2.5,-inf,inf");
 }
 
 TEST_F(CopyTest, NumbersWrittenWithLeadingZerosAreKeptAsTheyAreWrittenAndTheirFieldsReadAsText) {

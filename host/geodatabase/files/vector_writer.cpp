@@ -610,18 +610,21 @@ class Writer {
         std::string text;
         AppendShortest(real, field.type == FieldType::Float, text);
         feature.SetField(target, text.c_str());
-      } else if (std::isfinite(real) || (!is_json_ && !is_delimited_ && !is_dbase_)) {
+      } else if (std::isfinite(real) ||
+                 (!is_json_ && !is_delimited_ && !is_dbase_ && !(is_geopackage_ && std::isnan(real)))) {
         feature.SetField(target, real);
         // GDAL gives a single-precision number the figures that it takes as such.
         if (field.type == FieldType::Double) NoteRealChanged(real, field, *feature.GetFieldDefnRef(target), row);
       } else {
-        // A dBASE table would write infinity as "inf", which its other readers do not take as a number.
+        // A dBASE table would write infinity as "inf", which its other readers do not take as a number, and SQLite
+        // stores NaN in a GeoPackage as null.
         const StringView holder = is_json_                      ? u"JSON"
                                   : is_delimited_               ? u"a CSV file"
+                                  : is_geopackage_              ? u"a GeoPackage"
                                   : HasExtension(path_, u"shp") ? u"a shapefile"
                                                                 : u"a dBASE table";
-        notes_.Note(row, Format(u"the value of \"%s\" is not a finite number, which %s cannot hold, and was left out.",
-                                field.name, holder));
+        notes_.Note(row, Format(u"the value of \"%s\" is %s, which %s cannot hold, and was left out.", field.name,
+                                std::isnan(real) ? u"not a number" : u"not a finite number", holder));
         feature.SetFieldNull(target);
       }
     } else if (const std::optional<std::string> bytes = BlobBytes(value)) {
@@ -714,6 +717,7 @@ class Writer {
   // GDAL leaves out of a JSON file a real that is infinite or not a number, and writes one in a CSV file as a text that
   // it does not read back as a number.
   const bool is_json_ = IsJsonFile(path_);
+  const bool is_geopackage_ = HasExtension(path_, u"gpkg");
   const bool is_delimited_ = IsDelimitedText(path_);
   const VectorWriteOptions& options_;
   const std::int64_t free_before_;
