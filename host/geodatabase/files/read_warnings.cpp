@@ -759,7 +759,7 @@ void WrittenDbaseValues::ReadLayout() {
     const auto width = [&](std::size_t i) { return std::int64_t{static_cast<unsigned char>(layout[at + i])}; };
     const char kind = layout[at + 11];
     const std::int64_t bytes = width(16) + (kind == 'C' ? 256 * width(17) : 0);
-    fields_.push_back({offset, bytes, kind == 'N' || kind == 'F', kind == 'C'});
+    fields_.push_back({offset, bytes, kind == 'N' || kind == 'F', kind == 'C', kind == 'D'});
     offset += bytes;
   }
   table_.open(ToUtf8(table), std::ios::binary);
@@ -808,6 +808,12 @@ bool WrittenDbaseValues::IsText(int field) {
   if (!opened_) ReadLayout();
   return field >= 0 && static_cast<std::size_t>(field) < fields_.size() &&
          fields_[static_cast<std::size_t>(field)].text;
+}
+
+bool WrittenDbaseValues::IsDate(int field) {
+  if (!opened_) ReadLayout();
+  return field >= 0 && static_cast<std::size_t>(field) < fields_.size() &&
+         fields_[static_cast<std::size_t>(field)].date;
 }
 
 std::size_t WrittenDbaseValues::LeadingBlanks(std::int64_t record, int field) {
@@ -871,6 +877,23 @@ void KeepDbaseLeadingBlanks(const OGRFeature& feature, std::int64_t record, std:
     // GDAL takes the blanks off both ends, of which only those at the end fill out the field.
     const std::size_t blanks = written.LeadingBlanks(record, i);
     if (blanks > 0) row.SetValue(first + i, Concat(String(blanks, u' '), row.Text(first + i)));
+  }
+}
+
+void NoteMalformedDbaseDates(OGRFeature& feature, std::int64_t record, std::int32_t first,
+                             WrittenDbaseValues& written, IRowBuffer& row, ReadNotes& notes) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    if (!feature.IsFieldSetAndNotNull(i) || !written.IsDate(i)) continue;
+    // A year of fewer than four digits is written after blanks, as GDAL writes year 7 as "   70704", but a month and a
+    // day always take two digits each, and the value fills the field.
+    const std::string_view value = written.Value(record, i);
+    if (value.empty() || (value.size() >= 5 && written.LeadingBlanks(record, i) + value.size() == 8 &&
+                          std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })))
+      continue;
+    feature.SetFieldNull(i);
+    row.SetValue(first + i, Variant::Null());
+    notes.Note(record, Format(u"the value of \"%s\", \"%s\", is not a date, and was read as none.",
+                              FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()), FromUtf8(value)));
   }
 }
 

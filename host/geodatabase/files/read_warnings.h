@@ -137,6 +137,8 @@ class WrittenDbaseValues {
   bool IsNumeric(int field);
   /// Whether `field` is one of texts.
   bool IsText(int field);
+  /// Whether `field` is one of dates.
+  bool IsDate(int field);
   /// How many blanks the value of `field` in `record` begins with; none where it is blank.
   std::size_t LeadingBlanks(std::int64_t record, int field);
 
@@ -146,6 +148,7 @@ class WrittenDbaseValues {
     std::int64_t width = 0;
     bool numeric = false;
     bool text = false;
+    bool date = false;
   };
 
   void ReadLayout();
@@ -182,6 +185,12 @@ void NoteChangedDbaseNumbers(const OGRFeature& feature, std::int64_t record, std
 /// blanks as the file writes it, where GDAL reads it without them.
 void KeepDbaseLeadingBlanks(const OGRFeature& feature, std::int64_t record, std::int32_t first,
                             WrittenDbaseValues& written, IRowBuffer& row);
+
+/// Notes each date of a dBASE table, whose fields from `first` on are those of `feature`, that the file writes
+/// otherwise than as eight digits, or a short year after blanks, such as `2021013x` or `210101  `, of which GDAL reads
+/// what digits it finds as another date; it is read as none, in `feature` as in `row`.
+void NoteMalformedDbaseDates(OGRFeature& feature, std::int64_t record, std::int32_t first,
+                             WrittenDbaseValues& written, IRowBuffer& row, ReadNotes& notes);
 
 /// Notes each text of a dBASE table, or a shapefile's, that holds a NUL character before the end of its value, at
 /// which GDAL cuts it.

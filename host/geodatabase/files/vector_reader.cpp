@@ -579,6 +579,7 @@ class LayerReader final : public FeatureReader {
       NoteChangedDbaseNumbers(*feature, number, FirstAttribute(row.Fields()), row.Fields(), dbase_, notes_);
     if (SUCCEEDED(result) && is_dbase_) {
       NoteCutDbaseTexts(*feature, number, dbase_, notes_);
+      NoteMalformedDbaseDates(*feature, number, FirstAttribute(row.Fields()), dbase_, row, notes_);
       KeepDbaseLeadingBlanks(*feature, number, FirstAttribute(row.Fields()), dbase_, row);
     }
     if (SUCCEEDED(result)) {

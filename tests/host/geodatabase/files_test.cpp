@@ -464,6 +464,12 @@ TEST_F(FilesTest, ADateThatTheCalendarHasNotIsReadAsNoneWithAWarning) {
        u"2020-02-30 09:30:00"},
       {u"dates.dbf", DbaseTable('D', 8, {"20200228", "20200230"}), "2020-02-28T00:00:00,null", u"Record 2",
        u"20200230"},
+      // Of a value that is not eight digits, GDAL reads the digits it finds as another date. Blanks may only stand
+      // before a short year, as in "  210101", which is how year 21 is written.
+      {u"letter.dbf", DbaseTable('D', 8, {"  210101", "2021013x"}), "0021-01-01T00:00:00,null", u"Record 2",
+       u"2021013x"},
+      {u"blanks.dbf", DbaseTable('D', 8, {"   70704", "210101  "}), "0007-07-04T00:00:00,null", u"Record 2",
+       u"210101"},
       {u"dates.geojson", R"({"type": "FeatureCollection", "features": [
          {"type": "Feature", "properties": {"D": "2020-02-28"}, "geometry": null},
          {"type": "Feature", "properties": {"D": "2020-02-30"}, "geometry": null}]})",
