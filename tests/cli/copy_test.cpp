@@ -946,7 +946,8 @@ TEST_F(CopyTest, RealsThatATextFormatCannotHoldAreToldAsTheyAreLeftOut) {
   const struct {
     StringView file;
     StringView holder;
-  } cases[] = {{u"far.geojson", u"JSON"}, {u"far.geojsonl", u"JSON"}, {u"out.csv", u"a CSV file"}};
+  } cases[] = {{u"far.geojson", u"JSON"}, {u"far.geojsonl", u"JSON"}, {u"out.csv", u"a CSV file"},
+               {u"far.xlsx", u"a spreadsheet"}};
   for (const auto& [file, holder] : cases) {
     SCOPED_TRACE(ToUtf8(file));
     ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Far", file)));
@@ -957,6 +958,21 @@ TEST_F(CopyTest, RealsThatATextFormatCannotHoldAreToldAsTheyAreLeftOut) {
     EXPECT_THAT(report_.warnings, testing::ElementsAre(out(u"1"), out(u"3")));
     EXPECT_EQ(ColumnText(*Open(file), u"F"), "null,2.5,null");
     EXPECT_EQ(Open(file)->Fields()[Open(file)->FindField(u"F")].type, FieldType::Double);
+  }
+  // A spreadsheet would write either as a text, "nan" or "inf", and tells both in the same words.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"odd.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"F": NaN, "G": Infinity}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 2.5, "G": 2.5}, "geometry": null}]})")));
+  for (const StringView file : {u"odd.xlsx", u"odd.ods"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(Copy(u"odd.geojson", file)));
+    const auto out = [&](StringView field, StringView kind) {
+      return Concat(u"Feature 1 of \"", PathTo(file), u"\": the value of \"", field, u"\" is ", kind,
+                    u", which a spreadsheet cannot hold, and was left out.");
+    };
+    EXPECT_THAT(report_.warnings,
+                testing::IsSupersetOf({out(u"F", u"not a number"), out(u"G", u"not a finite number")}));
+    for (const StringView field : {u"F", u"G"}) EXPECT_THAT(ColumnText(*Open(file), field), testing::StartsWith("null,"));
   }
   // Other formats keep them.
   ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Far", u"far.gpkg")));

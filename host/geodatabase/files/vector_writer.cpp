@@ -611,15 +611,17 @@ class Writer {
         AppendShortest(real, field.type == FieldType::Float, text);
         feature.SetField(target, text.c_str());
       } else if (std::isfinite(real) ||
-                 (!is_json_ && !is_delimited_ && !is_dbase_ && !(is_geopackage_ && std::isnan(real)))) {
+                 (!is_json_ && !is_delimited_ && !is_dbase_ && !is_spreadsheet_ &&
+                  !(is_geopackage_ && std::isnan(real)))) {
         feature.SetField(target, real);
         // GDAL gives a single-precision number the figures that it takes as such.
         if (field.type == FieldType::Double) NoteRealChanged(real, field, *feature.GetFieldDefnRef(target), row);
       } else {
-        // A dBASE table would write infinity as "inf", which its other readers do not take as a number, and SQLite
-        // stores NaN in a GeoPackage as null.
+        // A dBASE table or a spreadsheet would write infinity as "inf", which its other readers do not take as a
+        // number, and SQLite stores NaN in a GeoPackage as null.
         const StringView holder = is_json_                      ? u"JSON"
                                   : is_delimited_               ? u"a CSV file"
+                                  : is_spreadsheet_             ? u"a spreadsheet"
                                   : is_geopackage_              ? u"a GeoPackage"
                                   : HasExtension(path_, u"shp") ? u"a shapefile"
                                                                 : u"a dBASE table";
@@ -718,6 +720,8 @@ class Writer {
   // it does not read back as a number.
   const bool is_json_ = IsJsonFile(path_);
   const bool is_geopackage_ = HasExtension(path_, u"gpkg");
+  const bool is_spreadsheet_ =
+      HasExtension(path_, u"xlsx") || HasExtension(path_, u"xlsm") || HasExtension(path_, u"ods");
   const bool is_delimited_ = IsDelimitedText(path_);
   const VectorWriteOptions& options_;
   const std::int64_t free_before_;
