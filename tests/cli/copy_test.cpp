@@ -140,6 +140,13 @@ TEST_F(CopyTest, AnEndingOfNoFormatIsToldTheEndingsThatAreWritten) {
   }
   // An ending is what follows the last dot, and a .gdb folder is a geodatabase.
   for (const char* never : {".zip", "shp.zip", ".gdb,"}) EXPECT_THAT(told, testing::Not(testing::HasSubstr(never)));
+  // Nor are those of formats that GDAL reads but cannot make a table of, writes only with another program, or writes
+  // as a folder of tiles, which are refused alike, where GDAL failed in words of its own, or as if the disk were full.
+  for (const StringView never : {u".000", u".bag", u".osm", u".tcx", u".pbf", u".mvt", u".mbtiles"}) {
+    SCOPED_TRACE(ToUtf8(never));
+    EXPECT_THAT(told, testing::Not(testing::HasSubstr(" " + ToUtf8(never) + ",")));
+    EXPECT_EQ(Copy(u"in.geojson", Concat(u"t", never)), E_INVALIDARG);
+  }
   EXPECT_FALSE(PathExists(PathTo(u"t.nope")));
 }
 

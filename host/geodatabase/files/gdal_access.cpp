@@ -157,10 +157,22 @@ HRESULT GdalFailure(StringView action, StringView path, std::int64_t free_before
 
 namespace {
 
-/// The endings that a driver which makes vector files names, or none where it makes none.
+/// Drivers that make vector files but cannot write a table into one by themselves: one writes only the kinds of
+/// objects of its own standard, one runs another program, which it must be told of, and one writes tiles into a
+/// folder.
+constexpr std::string_view kDriversThatCannotWriteATable[] = {"S57", "GPSBabel", "MVT"};
+
+/// The endings that a driver which makes vector files of tables names, or none where it makes none. A driver of
+/// rasters as well may make files of rasters alone, as one that only reads vectors does; one of vectors alone need
+/// not say that it makes layers.
 StringArray EndingsWritten(GDALDriver& driver) {
   const char* const extensions = driver.GetMetadataItem(GDAL_DMD_EXTENSIONS);
   if (!extensions || !driver.GetMetadataItem(GDAL_DCAP_VECTOR) || !driver.GetMetadataItem(GDAL_DCAP_CREATE)) return {};
+  const bool of_rasters = driver.GetMetadataItem(GDAL_DCAP_RASTER) || driver.GetMetadataItem(GDAL_DCAP_MULTIDIM_RASTER);
+  if (of_rasters && !driver.GetMetadataItem(GDAL_DCAP_CREATE_LAYER)) return {};
+  if (std::ranges::find(kDriversThatCannotWriteATable, std::string_view(driver.GetDescription())) !=
+      std::end(kDriversThatCannotWriteATable))
+    return {};
   return DelimitedList(FromUtf8(extensions), u' ');
 }
 
