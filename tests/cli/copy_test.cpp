@@ -300,6 +300,56 @@ TEST_F(CopyTest, TheFirstRowOfASpreadsheetNamesItsFields) {
   EXPECT_EQ(ColumnText(*Open(u"theirs.ods"), u"Name"), "Mill");
 }
 
+TEST_F(CopyTest, AnEmptyCellOfASpreadsheetIsNoneAndKeepsTheTypeOfItsColumn) {
+  // GDAL tells the type of an .ods column by its cell in the second row, and took an empty one for text.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"gaps.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"R": null, "I": null, "W": null, "D": null, "T": null}, "geometry": null},
+    {"type": "Feature", "properties": {"R": 1.5, "I": 3, "W": 3000000000, "D": "2021-01-02T03:04:05.250", "T": "a"},
+     "geometry": null},
+    {"type": "Feature", "properties": {"R": 2, "I": null, "W": 1, "D": "2021-03-04", "T": null}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(Copy(u"gaps.geojson", u"city.gdb/Gaps")));
+  const struct {
+    StringView field;
+    FieldType type;
+    std::string values;
+  } columns[] = {{u"R", FieldType::Double, "null,1.5,2"},
+                 {u"I", FieldType::Long, "null,3,null"},
+                 {u"W", FieldType::Double, "null,3000000000,1"},
+                 {u"D", FieldType::Date, "null,2021-01-02T03:04:05.250,2021-03-04T00:00:00"},
+                 {u"T", FieldType::Text, "null,a,null"}};
+  for (const StringView sheet : {u"gaps.ods", u"gaps.xlsx"}) {
+    SCOPED_TRACE(ToUtf8(sheet));
+    ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Gaps", sheet)));
+    const ComPtr<ITable> read = Open(sheet);
+    for (const auto& [field, type, values] : columns) {
+      SCOPED_TRACE(ToUtf8(field));
+      ASSERT_NE(read->FindField(field), kNoField);
+      EXPECT_EQ(read->Fields()[read->FindField(field)].type, type);
+      EXPECT_EQ(ColumnText(*read, field), values);
+    }
+  }
+  // Another program's sheet may hold a number among the texts below an empty cell, which keeps the column text.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"mixed.ods"), ZipOfOne("content.xml", R"(<?xml version="1.0"?>
+    <office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+        xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+        xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">
+      <office:body><office:spreadsheet><table:table table:name="Stops">
+        <table:table-row><table:table-cell office:value-type="string"><text:p>Code</text:p></table:table-cell>
+          <table:table-cell office:value-type="string"><text:p>Count</text:p></table:table-cell></table:table-row>
+        <table:table-row><table:table-cell table:number-columns-repeated="2"/></table:table-row>
+        <table:table-row><table:table-cell office:value-type="string"><text:p>7</text:p></table:table-cell>
+          <table:table-cell office:value-type="float" office:value="7"/></table:table-row>
+        <table:table-row><table:table-cell office:value-type="float" office:value="8"/>
+          <table:table-cell office:value-type="float" office:value="8"/></table:table-row>
+      </table:table></office:spreadsheet></office:body>
+    </office:document-content>)"))));
+  const ComPtr<ITable> mixed = Open(u"mixed.ods");
+  EXPECT_EQ(mixed->Fields()[mixed->FindField(u"Code")].type, FieldType::Text);
+  EXPECT_EQ(ColumnText(*mixed, u"Code"), "null,7,8");
+  EXPECT_EQ(mixed->Fields()[mixed->FindField(u"Count")].type, FieldType::Long);
+  EXPECT_EQ(ColumnText(*mixed, u"Count"), "null,7,8");
+}
+
 TEST_F(CopyTest, ACopyOfNoRowsTellsWhereItsFieldsCouldNotBeNamed) {
   // GDAL names the fields of a spreadsheet in a row above its first, and those of a GeoJSON file in each feature.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"empty.csv"), "Name,Kind\n")));

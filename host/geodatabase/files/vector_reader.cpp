@@ -19,6 +19,7 @@
 #include "host/geodatabase/field_values.h"
 #include "host/geodatabase/files/gdal_access.h"
 #include "host/geodatabase/files/read_warnings.h"
+#include "host/geodatabase/files/sheet_cells.h"
 #include "host/geodatabase/names.h"
 #include "host/geodatabase/rows.h"
 #include "host/geometry/ogr_reference.h"
@@ -148,8 +149,13 @@ class Source {
   HRESULT OpenLayer(StringView file, StringView name, OGRLayer** layer) {
     RETURN_IF_FAILED(Open(file));
     *layer = name.empty() ? dataset_->GetLayer(0) : dataset_->GetLayerByName(ToUtf8(name).c_str());
-    return *layer ? S_OK : GdalFailure(u"find a table in", file);
+    if (!*layer) return GdalFailure(u"find a table in", file);
+    return HasExtension(file, u"ods") ? FindSheetTypes(file, **layer) : S_OK;
   }
+
+  /// The types of the fields of an .ods that GDAL reads as text only because their cell in the second row is empty,
+  /// by place, where their other cells hold numbers or dates alone; none for the others, and empty for other files.
+  const std::vector<std::optional<FieldType>>& SheetTypes() const { return sheet_types_; }
 
   GDALDataset& Dataset() { return *dataset_; }
   /// Where GDAL reads the file: the file itself, or a copy that it reads in its place.
@@ -182,6 +188,23 @@ class Source {
         one_column_copy_.Place(FileName(companion), std::move(held));
     }
     return one_column_copy_.Place(FileName(file), std::move(bytes));
+  }
+
+  HRESULT FindSheetTypes(StringView file, OGRLayer& layer) {
+    const OGRFeatureDefn& layout = *layer.GetLayerDefn();
+    layer.ResetReading();
+    const OGRFeatureUniquePtr first(layer.GetNextFeature());
+    layer.ResetReading();
+    std::vector<int> empty_texts;
+    for (int i = 0; first && i < layout.GetFieldCount(); ++i) {
+      if (layout.GetFieldDefn(i)->GetType() == OFTString && !first->IsFieldSetAndNotNull(i)) empty_texts.push_back(i);
+    }
+    if (empty_texts.empty()) return S_OK;
+    std::vector<std::optional<FieldType>> types;
+    RETURN_IF_FAILED(ReadOdsColumnTypes(file, FromUtf8(layer.GetName()), layout.GetFieldCount(), &types));
+    sheet_types_.resize(layout.GetFieldCount());
+    for (const int i : empty_texts) sheet_types_[i] = types[i];
+    return S_OK;
   }
 
   // A feature of a sequence that is not on a line of its own, nor after a record separator where the first one is,
@@ -237,6 +260,7 @@ class Source {
   GDALDatasetUniquePtr dataset_;
   GDALDatasetUniquePtr as_written_;
   std::vector<NumbersAsText> text_fields_;
+  std::vector<std::optional<FieldType>> sheet_types_;
   bool has_types_file_ = false;
 };
 
@@ -353,8 +377,11 @@ SystemTime TimeOf(const OGRFeature& feature, int field) {
 }
 
 // GDAL keeps a date that the calendar has not, as a file may write it, which no date field holds: it is read as none.
+// A field of dates that GDAL reads as text, as a sheet's may be, holds them as the file writes them.
 Variant DateValue(const OGRFeature& feature, int field) {
-  const std::optional<Date> date = CalendarDate(TimeOf(feature, field));
+  const std::optional<Date> date = IsDate(*feature.GetFieldDefnRef(field))
+                                       ? CalendarDate(TimeOf(feature, field))
+                                       : ParseIsoDate(FromUtf8(feature.GetFieldAsString(field)));
   return date ? Variant(*date) : Variant::Null();
 }
 
@@ -506,6 +533,9 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
   Widen(geometry, layer->GetGeomType());
   *fields = AttributeFields(*layer->GetLayerDefn());
   for (const NumbersAsText& text : source.TextFields()) fields->Edit(text.field).type = FieldType::Text;
+  for (std::size_t i = 0; i < source.SheetTypes().size(); ++i) {
+    if (source.SheetTypes()[i]) fields->Edit(static_cast<std::int32_t>(i)).type = *source.SheetTypes()[i];
+  }
   RETURN_IF_FAILED(Survey(*layer, file, *fields, geometry));
   if (geometry.type != GeometryType::None) {
     RETURN_IF_FAILED(FromOgrReference(layer->GetSpatialRef(), &geometry.spatial_reference));

@@ -1,0 +1,126 @@
+#include "host/geodatabase/files/sheet_cells.h"
+
+#include <cpl_vsi.h>
+#include <libxml/xmlreader.h>
+
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "host/geodatabase/files/gdal_access.h"
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace trellion::gdb {
+namespace {
+
+constexpr std::int64_t kLargestExactInteger = std::int64_t{1} << 53;
+
+/// What the cells of a column below the first row hold, as GDAL tells a type by them.
+struct Kinds {
+  bool integers = false;       ///< Within 32 bits.
+  bool wide_integers = false;  ///< Beyond 32 bits but within 2^53, which a double holds.
+  bool reals = false;
+  bool dates = false;
+  bool others = false;  ///< Texts, times, truth values, integers beyond 2^53.
+};
+
+void Take(Kinds& kinds, std::string_view type, std::string_view value) {
+  if (type == "float" || type == "currency" || type == "percentage") {
+    std::int64_t integer = 0;
+    const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), integer);
+    if (type == "percentage" || failed != std::errc() || end != value.data() + value.size())
+      kinds.reals = true;
+    else if (std::in_range<std::int32_t>(integer))
+      kinds.integers = true;
+    else if (integer >= -kLargestExactInteger && integer <= kLargestExactInteger)
+      kinds.wide_integers = true;
+    else
+      kinds.others = true;
+  } else if (type == "date") {
+    kinds.dates = true;
+  } else {
+    kinds.others = true;
+  }
+}
+
+std::optional<FieldType> TypeHeld(const Kinds& kinds) {
+  const bool numbers = kinds.integers || kinds.wide_integers || kinds.reals;
+  if (kinds.others || (numbers && kinds.dates)) return std::nullopt;
+  if (kinds.dates) return FieldType::Date;
+  if (kinds.reals || kinds.wide_integers) return FieldType::Double;
+  if (kinds.integers) return FieldType::Long;
+  return std::nullopt;
+}
+
+/// An attribute of the reader's element, as GDAL reads it by its name with the prefix; empty where it has none.
+std::string Attribute(xmlTextReader& reader, const char* name) {
+  xmlChar* const value = xmlTextReaderGetAttribute(&reader, reinterpret_cast<const xmlChar*>(name));
+  std::string text = value ? reinterpret_cast<const char*>(value) : "";
+  xmlFree(value);
+  return text;
+}
+
+std::size_t Repeats(xmlTextReader& reader, const char* name) {
+  const std::string text = Attribute(reader, name);
+  std::size_t count = 1;
+  std::from_chars(text.data(), text.data() + text.size(), count);
+  return count;
+}
+
+}  // namespace
+
+HRESULT ReadOdsColumnTypes(StringView path, StringView sheet, std::size_t columns,
+                           std::vector<std::optional<FieldType>>* types) {
+  types->assign(columns, std::nullopt);
+  const std::string content = "/vsizip/" + ToUtf8(AbsolutePath(path)) + "/content.xml";
+  VSILFILE* const file = VSIFOpenL(content.c_str(), "rb");
+  if (!file) return Failure(E_FAIL, Format(u"Cannot read \"%s\": it holds no sheets.", path));
+  // The reader closes the file, also where it cannot be made. External entities and the network stay unused.
+  const std::unique_ptr<xmlTextReader, void (*)(xmlTextReader*)> reader(
+      xmlReaderForIO(
+          [](void* from, char* buffer, int size) -> int {
+            if (ReadIsCancelled()) return -1;
+            return static_cast<int>(VSIFReadL(buffer, 1, static_cast<std::size_t>(size), static_cast<VSILFILE*>(from)));
+          },
+          [](void* from) -> int { return VSIFCloseL(static_cast<VSILFILE*>(from)); }, file, nullptr, nullptr,
+          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+      xmlFreeTextReader);
+  if (!reader) return Failure(E_FAIL, Format(u"Cannot read \"%s\".", path));
+
+  const std::string wanted = ToUtf8(sheet);
+  std::vector<Kinds> kinds(columns);
+  bool in_sheet = false;
+  std::int64_t row = 0;
+  std::size_t column = 0;
+  int read = 0;
+  while ((read = xmlTextReaderRead(reader.get())) == 1) {
+    const int node = xmlTextReaderNodeType(reader.get());
+    const std::string_view name = reinterpret_cast<const char*>(xmlTextReaderConstName(reader.get()));
+    if (node == XML_READER_TYPE_END_ELEMENT && name == "table:table" && in_sheet) break;
+    if (node != XML_READER_TYPE_ELEMENT) continue;
+    if (name == "table:table") {
+      in_sheet = Attribute(*reader, "table:name") == wanted;
+    } else if (in_sheet && name == "table:table-row") {
+      ++row;
+      column = 0;
+    } else if (in_sheet && (name == "table:table-cell" || name == "table:covered-table-cell")) {
+      const std::size_t repeats = Repeats(*reader, "table:number-columns-repeated");
+      const std::string type = Attribute(*reader, "office:value-type");
+      if (row > 1 && !type.empty()) {
+        const std::string value = Attribute(*reader, "office:value");
+        for (std::size_t k = column; k < columns && k < column + repeats; ++k) Take(kinds[k], type, value);
+      }
+      column += repeats;
+    }
+  }
+  if (ReadIsCancelled()) return CancelledRead();
+  if (read < 0) return Failure(E_FAIL, Format(u"Cannot read \"%s\": its sheets are not well-formed XML.", path));
+  for (std::size_t k = 0; k < columns; ++k) (*types)[k] = TypeHeld(kinds[k]);
+  return S_OK;
+}
+
+}  // namespace trellion::gdb
