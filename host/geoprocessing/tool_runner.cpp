@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "host/api/catalog.h"
 #include "host/api/value_text.h"
@@ -78,6 +79,11 @@ HRESULT ReadArguments(const StringArray& arguments, const GPParameters& paramete
   return S_OK;
 }
 
+/// A warning of validation that an output which exists is replaced, as with --overwrite.
+bool IsOfReplacement(message::Code code) {
+  return code == message::kLayerExists || code == message::kOutputExists || code == message::kDatasetExists;
+}
+
 class ToolRunner {
  public:
   explicit ToolRunner(const ToolRequest& request) : request_(request) { run_.tool = request.tool; }
@@ -116,7 +122,13 @@ class ToolRunner {
     const HRESULT validated = FillInParameters(*tool_, texts_, session_.Environment(), parameters_, *findings);
     // What an interrupted validation found may be due to the interruption.
     if (IsCancelled(request_.cancel.Get())) return Failure(E_ABORT, u"Cancelled.");
+    std::vector<GPMessage> replacements;
     for (const GPMessage& finding : findings->Messages()) {
+      // That an output which exists is replaced is told of the run's outcome, so only once the run has replaced it.
+      if (finding.severity == Severity::Warning && IsOfReplacement(finding.code)) {
+        replacements.push_back(finding);
+        continue;
+      }
       messages_->Add(finding);
       // A required value that the call leaves out is a misuse of the tool, as a parameter that it lacks is.
       if (finding.IsError() && finding.code == message::kValueRequired) lacks_required_value_ = true;
@@ -129,7 +141,10 @@ class ToolRunner {
     ReportFailure(executed, *messages_, true);
     // Even a failed run may have changed a layer's data, and the stored layer has to agree with it.
     const HRESULT stored = ReportFailure(session_.Map().StoreChanges(), *messages_, true);
-    CollectOutputs(executed == S_OK && SUCCEEDED(stored) && !messages_->HasError());
+    const bool succeeded = executed == S_OK && SUCCEEDED(stored) && !messages_->HasError();
+    if (succeeded && !IsCancelled(request_.cancel.Get()))
+      for (const GPMessage& replacement : replacements) messages_->Add(replacement);
+    CollectOutputs(succeeded);
     return FAILED(stored) && SUCCEEDED(executed) ? stored : executed;
   }
 

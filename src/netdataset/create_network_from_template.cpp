@@ -178,15 +178,15 @@ HRESULT GPTQCreateNetworkDatasetFromTemplate::Execute(GPParameters& parameters, 
   // new one cannot be made.
   EditSession edits;
   RETURN_IF_FAILED(edits.Start(*home));
-  if (existing) {
-    RETURN_IF_FAILED(existing->Delete());
-    messages.AddWarning(message::kOutputExists, {existing->CatalogPath()});
-  }
+  const String replaced = existing ? existing->CatalogPath() : String();
+  if (existing) RETURN_IF_FAILED(existing->Delete());
   // The network takes the feature dataset's spatial reference, whatever the template's.
   ComPtr<INetworkDataset> network;
   HRESULT result = CreateNetworkDataset(*home, name, std::move(definition), &network);
   if (SUCCEEDED(result)) result = edits.Save();
   if (FAILED(result)) return Fail(result, messages, message::kCannotCreateNetwork);
+  // Told once it is so: a network that could not be made leaves the old one in place.
+  if (!replaced.empty()) messages.AddWarning(message::kOutputExists, {replaced});
   return Query(network->Element(), &parameters[kOutput].value);
 }
 

@@ -39,6 +39,30 @@ TEST(MakeLayerAgain, AdvisesOverwritingOnlyWhenThatIsOff) {
   }
 }
 
+TEST(MakeLayerAgain, TellsOfTheReplacementOnlyOnceTheLayerIsReplaced) {
+  Town town("A---B");
+  town.MustRun(u"MakeRouteAnalysisLayer", {u"network_data_source=" + town.NetworkPath(), u"layer_name=Trip"});
+  // A network that validates, but on which no layer can be made, as its cost's name holds a blank.
+  Town odd("C---D");
+  NetworkAttribute blank = odd.Definition().attributes.front();
+  blank.name = u"Odd Minutes";
+  odd.Definition().attributes.push_back(blank);
+  town.options.overwrite = true;
+  const ToolRun failed =
+      town.Run(u"MakeRouteAnalysisLayer", {u"network_data_source=" + odd.NetworkPath(), u"layer_name=Trip"});
+  ASSERT_FALSE(failed.Succeeded()) << failed;
+  EXPECT_TRUE(failed.Find(message::kBadAttributeName)) << failed;
+  EXPECT_FALSE(failed.Find(message::kLayerExists)) << failed;
+  const CommandResult kept = RunTrellion(town, {u"describe", u"Trip", u"--json"});
+  ASSERT_EQ(kept.status, 0) << kept;
+  EXPECT_EQ(kept.Json()["network"], ToUtf8(town.NetworkPath()));
+
+  const ToolRun replaced = town.Run(u"MakeRouteAnalysisLayer",
+                                    {u"network_data_source=" + town.NetworkPath(), u"layer_name=Trip"});
+  ASSERT_TRUE(replaced.Succeeded()) << replaced;
+  EXPECT_TRUE(replaced.Find(message::kLayerExists)) << replaced;
+}
+
 TEST(CopyToALayer, OnlyAddsRowsToItsClasses) {
   Town town("A---B");
   town.MustRun(u"MakeRouteAnalysisLayer", {u"network_data_source=" + town.NetworkPath(), u"layer_name=Trip"});

@@ -169,8 +169,10 @@ TEST_F(NetworkTools, OverwritingReplacesANetworkButNotItsSources) {
   EXPECT_TRUE(refused.Find(message::kOutputExists)) << refused;
   EXPECT_THAT(Printed(refused), HasSubstr("--overwrite"));
   town_.options.overwrite = true;
-  // Nor does a template that fails, even with overwriting.
-  EXPECT_FALSE(Create(u"/ speed", u"/ [Speed]").Succeeded());
+  // Nor does a template that fails, even with overwriting, which then tells of no replacement.
+  const ToolRun failed = Create(u"/ speed", u"/ [Speed]");
+  EXPECT_FALSE(failed.Succeeded());
+  EXPECT_FALSE(failed.Find(message::kOutputExists)) << failed;
   EXPECT_EQ(Network()->State(), BuildState::Built);
   EXPECT_TRUE(Network()->Definition() == old);
 
