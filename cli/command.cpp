@@ -119,6 +119,32 @@ constexpr SharedOption kSharedOptions[] = {
     {"--verbose", "run properties"},
 };
 
+/// The tools that --overwrite has no effect on, since they change the data that they are given, or write where none of
+/// their names is yet and refuse a place where one is, with what the user is told of why.
+struct ToolWithoutOverwrite {
+  StringView tool;
+  StringView reason;
+};
+constexpr StringView kChangesItsInput = u"it changes the data that it is given, in place, and replaces nothing";
+constexpr ToolWithoutOverwrite kToolsWithoutOverwrite[] = {
+    {u"AddFieldToAnalysisLayer", kChangesItsInput},
+    {u"AddLocations", kChangesItsInput},
+    {u"BuildNetwork", kChangesItsInput},
+    {u"CalculateLocations", kChangesItsInput},
+    {u"DissolveNetwork",
+     u"it writes its copy only into a geodatabase that holds none of the network's names, and refuses one that holds "
+     u"any: give out_workspace_location another geodatabase"},
+    {u"IncreaseMaximumEdges", kChangesItsInput},
+    {u"PopulateAlternateIDFields", kChangesItsInput},
+    {u"Solve", kChangesItsInput},
+    {u"UpdateAnalysisLayerAttributeParameter", kChangesItsInput},
+    {u"UpdateByAlternateIDFields", kChangesItsInput},
+    {u"UpdateByGeometry", kChangesItsInput},
+    {u"UpdateTrafficData", u"it brings the files of its folder up to date at each download"},
+    {u"UpdateTrafficIncidents", u"it replaces the incidents of the same provider and regions whenever it downloads"},
+    {u"UpgradeNetwork", kChangesItsInput},
+};
+
 bool Takes(const SharedOption& option, std::string_view command) {
   for (std::string_view rest = option.commands; !rest.empty();) {
     const std::size_t blank = std::min(rest.find(' '), rest.size());
@@ -271,6 +297,13 @@ class CommandLine {
     for (const SharedOption& option : kSharedOptions) {
       if (app_.get_option(std::string(option.name))->count() == 0 || Takes(option, command)) continue;
       return Format(u"%s has no effect on %s: leave it out.%s", FromUtf8(option.name), named, see);
+    }
+    if (*run_ && overwrite_) {
+      const String tool = FromUtf8(subject_);
+      for (const auto& [without, reason] : kToolsWithoutOverwrite) {
+        if (EqualsIgnoringCase(tool, without))
+          return Format(u"--overwrite has no effect on `trellion run %s`: %s. Leave it out.", without, reason);
+      }
     }
     if (*copy_ && append_ && overwrite_) {
       return u"--append and --overwrite contradict each other: --append adds rows to the target, and --overwrite "

@@ -263,6 +263,12 @@ TEST_F(Command, WrongUsageExitsWithTwoAndPointsTheWay) {
       {{u"list", u"--overwrite"}, "--overwrite has no effect on `trellion list`: leave it out."},
       {{u"describe", u"x", u"--overwrite"}, "--overwrite has no effect on `trellion describe`"},
       {{u"properties", u"Route", u"--overwrite"}, "--overwrite has no effect on `trellion properties`"},
+      // Nor on a tool that replaces nothing, named as it is listed in whatever case it is given.
+      {{u"run", u"dissolvenetwork", u"in_network_dataset=Roads", u"--overwrite"},
+       "--overwrite has no effect on `trellion run DissolveNetwork`: it writes its copy only into a geodatabase that "
+       "holds none of the network's names"},
+      {{u"run", u"Solve", u"--overwrite"},
+       "--overwrite has no effect on `trellion run Solve`: it changes the data that it is given, in place"},
       {{u"describe", u"x", u"--output-coordinate-system", u"3857"}, "--output-coordinate-system has no effect"},
       {{u"help", u"PlanGPSTrip", u"--workspace", u"w.gdb"}, "--workspace has no effect on `trellion help`"},
       {{u"copy", u"a", u"b", u"--scratch-workspace", u"s.gdb"},
