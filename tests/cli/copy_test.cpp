@@ -369,6 +369,77 @@ TEST_F(CopyTest, ACopyOfNoRowsTellsWhereItsFieldsCouldNotBeNamed) {
   }
 }
 
+TEST_F(CopyTest, WhatASpreadsheetOrDbaseTableCannotTellIsTold) {
+  // An empty text is none in either, a sheet tells a field's type by its values alone, and an .ods reads no empty row
+  // after the last that holds a value, though it reads its first row, which tells the types, whatever it holds.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"gaps.csv"), "I,R,T\n1,,a\n,,\n,,\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"gaps.csvt"), "Integer,Real,String\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"blank.csv"), "I,R,T\n,,\n,,\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"blank.csvt"), "Integer,Real,String\n")));
+  const struct {
+    StringView source, target;
+    std::vector<StringView> rows_told, rows_unread, fields_told;
+    std::string texts;
+  } cases[] = {
+      {u"gaps.csv", u"gaps.ods", {u"2", u"3"}, {u"2", u"3"}, {u"R"}, "a"},
+      {u"gaps.csv", u"gaps.xlsx", {u"2", u"3"}, {}, {u"R"}, "a,null,null"},
+      {u"gaps.csv", u"gaps.dbf", {u"2", u"3"}, {}, {}, "a,null,null"},
+      {u"blank.csv", u"blank.ods", {u"1", u"2"}, {u"2"}, {u"I", u"R"}, "null"},
+  };
+  for (const auto& [source, target, rows_told, rows_unread, fields_told, texts] : cases) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(source, target)));
+    const StringView holder = HasExtension(target, u"dbf") ? u"a dBASE table" : u"a spreadsheet";
+    StringArray told;
+    for (const StringView row : rows_told) {
+      told.push_back(Concat(HasExtension(target, u"dbf") ? u"Record " : u"Feature ", row, u" of \"", PathTo(target),
+                            u"\": the text of \"T\" is empty, which ", holder,
+                            u" cannot tell from none, and reads as "
+                            u"none."));
+    }
+    for (const StringView row : rows_unread) {
+      told.push_back(Concat(u"Feature ", row, u" of \"", PathTo(target),
+                            u"\": it holds no value, which an .ods cannot tell from no row after the last that holds "
+                            u"one, so it reads as no row."));
+    }
+    for (const StringView field : fields_told) {
+      told.push_back(
+          Concat(u"In \"", PathTo(target), u"\", the field \"", field,
+                 u"\" holds no values, and a spreadsheet tells the type of a field only by its values, so it "
+                 u"reads back as text."));
+    }
+    EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
+    EXPECT_EQ(ColumnText(*Open(target), u"T"), texts);
+  }
+}
+
+TEST_F(CopyTest, ASheetOfTheNamesOfItsFieldsAloneHoldsNoRows) {
+  // GDAL reads such a sheet as one row of fields named Field1 and on, whatever it is told of the first row.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"names.ods"), ZipOfOne("content.xml", R"(<?xml version="1.0"?>
+    <office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+        xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+        xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">
+      <office:body><office:spreadsheet><table:table table:name="Stops">
+        <table:table-row><table:table-cell office:value-type="string"><text:p>Name</text:p></table:table-cell>
+          <table:table-cell office:value-type="string"><text:p>Kind</text:p></table:table-cell></table:table-row>
+      </table:table></office:spreadsheet></office:body>
+    </office:document-content>)"))));
+  ASSERT_TRUE(Succeeded(Copy(u"names.ods", u"city.gdb/Names")));
+  EXPECT_THAT(report_.warnings,
+              testing::ElementsAre(Concat(u"In \"", PathTo(u"names.ods"),
+                                          u"\", the sheet holds no rows below the names of its fields, so their types "
+                                          u"cannot be told, and they are read as text.")));
+  const ComPtr<ITable> names = Open(u"city.gdb/Names");
+  EXPECT_NE(names->FindField(u"Name"), kNoField);
+  EXPECT_NE(names->FindField(u"Kind"), kNoField);
+  EXPECT_EQ(ColumnText(*names, u"Name"), "");
+  // Rows appended go below the names.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"texts.csv"), "Name,Kind\nMill,bakery\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"texts.csv", u"names.ods", {.append = true})));
+  EXPECT_THAT(report_.warnings, testing::IsEmpty());
+  EXPECT_EQ(ColumnText(*Open(u"names.ods"), u"Kind"), "bakery");
+}
+
 TEST_F(CopyTest, DatesOfEveryYearComeBackUnchanged) {
   // 0001-01-01 often stands for "no date"; years of one or two digits were once read as a day, a month and a year.
   const std::string days[] = {"0001-01-01", "0007-07-04", "0012-12-31", "0013-01-01", "0099-12-31", "9999-12-31"};

@@ -1,7 +1,9 @@
 #include "host/geodatabase/files/sheet_cells.h"
 
+#include <cpl_conv.h>
 #include <cpl_vsi.h>
 #include <libxml/xmlreader.h>
+#include <ogrsf_frmts.h>
 
 #include <charconv>
 #include <cstdint>
@@ -72,6 +74,27 @@ std::size_t Repeats(xmlTextReader& reader, const char* name) {
 }
 
 }  // namespace
+
+bool IsSpreadsheet(StringView path) {
+  return HasExtension(path, u"ods") || HasExtension(path, u"xlsx") || HasExtension(path, u"xlsm");
+}
+
+bool IsSheetOfNamesAlone(const std::string& read_path, OGRLayer& layer) {
+  const OGRFeatureDefn& layout = *layer.GetLayerDefn();
+  for (int i = 0; i < layout.GetFieldCount(); ++i) {
+    if (layout.GetFieldDefn(i)->GetNameRef() != "Field" + std::to_string(i + 1)) return false;
+  }
+  if (layout.GetFieldCount() == 0 || layer.GetFeatureCount(TRUE) != 1) return false;
+  // A first row that names fields Field1 and on above a single row reads the same, and is told by its two rows where
+  // no row names the fields.
+  const CPLConfigOptionSetter ods("OGR_ODS_HEADERS", "DISABLE", false);
+  const CPLConfigOptionSetter xlsx("OGR_XLSX_HEADERS", "DISABLE", false);
+  const GDALDatasetUniquePtr rows(GDALDataset::Open(read_path.c_str(), GDAL_OF_VECTOR));
+  OGRLayer* const same = rows ? rows->GetLayerByName(layer.GetName()) : nullptr;
+  const bool alone = same && same->GetFeatureCount(TRUE) == 1;
+  CPLErrorReset();
+  return alone;
+}
 
 HRESULT ReadOdsColumnTypes(StringView path, StringView sheet, std::size_t columns,
                            std::vector<std::optional<FieldType>>* types) {

@@ -2,13 +2,23 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/api/fields.h"
 #include "platform/result.h"
 #include "platform/text.h"
 
+class OGRLayer;
+
 namespace trellion::gdb {
+
+/// Whether GDAL reads the file as a spreadsheet, by its extension.
+bool IsSpreadsheet(StringView path);
+
+/// Whether a layer of the spreadsheet that GDAL reads at `read_path` is a sheet of its first row alone, which GDAL
+/// reads as one row of fields named Field1 and on whatever it is told of that row, where the row names the fields.
+bool IsSheetOfNamesAlone(const std::string& read_path, OGRLayer& layer);
 
 /// The type that the values below the first row of each of the first `columns` columns of the sheet `sheet` of the .ods
 /// at `path` hold, where they are all numbers or all dates, and none where they are texts, of mixed kinds or absent.

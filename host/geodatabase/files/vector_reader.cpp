@@ -84,6 +84,25 @@ class MemoryFolder {
   std::list<File> files_;  ///< Where the bytes stay in place while GDAL reads them.
 };
 
+/// A layer of fields without features.
+class FieldsAlone final : public OGRLayer {
+ public:
+  /// Takes `layout`, which holds one reference more.
+  explicit FieldsAlone(OGRFeatureDefn* layout) : layout_(layout) { layout_->Reference(); }
+  FieldsAlone(const FieldsAlone&) = delete;
+  FieldsAlone& operator=(const FieldsAlone&) = delete;
+  ~FieldsAlone() override { layout_->Release(); }
+
+  void ResetReading() override {}
+  OGRFeature* GetNextFeature() override { return nullptr; }
+  OGRFeatureDefn* GetLayerDefn() override { return layout_; }
+  GIntBig GetFeatureCount(int) override { return 0; }
+  int TestCapability(const char*) override { return FALSE; }
+
+ private:
+  OGRFeatureDefn* const layout_;
+};
+
 /// An open file and one of its layers.
 class Source {
  public:
@@ -150,8 +169,12 @@ class Source {
     RETURN_IF_FAILED(Open(file));
     *layer = name.empty() ? dataset_->GetLayer(0) : dataset_->GetLayerByName(ToUtf8(name).c_str());
     if (!*layer) return GdalFailure(u"find a table in", file);
+    if (IsSpreadsheet(file) && IsSheetOfNamesAlone(read_path_, **layer)) *layer = ReadNamesAlone(**layer);
     return HasExtension(file, u"ods") ? FindSheetTypes(file, **layer) : S_OK;
   }
+
+  /// Whether the layer is a sheet of the names of its fields alone, which has no rows.
+  bool ReadsNamesAlone() const { return names_alone_ != nullptr; }
 
   /// The types of the fields of an .ods that GDAL reads as text only because their cell in the second row is empty,
   /// by place, where their other cells hold numbers or dates alone; none for the others, and empty for other files.
@@ -188,6 +211,21 @@ class Source {
         one_column_copy_.Place(FileName(companion), std::move(held));
     }
     return one_column_copy_.Place(FileName(file), std::move(bytes));
+  }
+
+  /// The fields that the first row of the sheet names, of texts, as no row below tells their types.
+  OGRLayer* ReadNamesAlone(OGRLayer& sheet) {
+    sheet.ResetReading();
+    const OGRFeatureUniquePtr names(sheet.GetNextFeature());
+    sheet.ResetReading();
+    auto* const layout = new OGRFeatureDefn(sheet.GetName());
+    layout->SetGeomType(wkbNone);
+    for (int i = 0; names && i < names->GetFieldCount(); ++i) {
+      OGRFieldDefn field(names->GetFieldAsString(i), OFTString);
+      layout->AddFieldDefn(&field);
+    }
+    names_alone_ = std::make_unique<FieldsAlone>(layout);
+    return names_alone_.get();
   }
 
   HRESULT FindSheetTypes(StringView file, OGRLayer& layer) {
@@ -261,6 +299,7 @@ class Source {
   GDALDatasetUniquePtr as_written_;
   std::vector<NumbersAsText> text_fields_;
   std::vector<std::optional<FieldType>> sheet_types_;
+  std::unique_ptr<OGRLayer> names_alone_;
   bool has_types_file_ = false;
 };
 
@@ -576,6 +615,11 @@ class LayerReader final : public FeatureReader {
       RETURN_IF_FAILED(MayChangeIntegers(file_, *layer_->GetLayerDefn(), &may_change_integers_));
     }
     if (is_json_) NoteCutTexts(file_, notes_);
+    if (source_.ReadsNamesAlone()) {
+      notes_.NoteOfFile(
+          u"the sheet holds no rows below the names of its fields, so their types cannot be told, and "
+          u"they are read as text.");
+    }
     NoteBrokenFieldNames(*layer_->GetLayerDefn(), notes_);
     if (is_delimited_) NoteDelimitedText(source_.DelimitedNotes(), *layer_->GetLayerDefn(), notes_);
     integer_reals_ = IntegerReals(*layer_, file_);

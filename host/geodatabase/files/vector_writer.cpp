@@ -17,6 +17,7 @@
 #include "host/geodatabase/field_values.h"
 #include "host/geodatabase/files/gdal_access.h"
 #include "host/geodatabase/files/read_warnings.h"
+#include "host/geodatabase/files/sheet_cells.h"
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geodatabase/names.h"
 #include "host/geometry/ogr_reference.h"
@@ -279,8 +280,12 @@ class Writer {
     }
     if (GdalHasFailed()) return Fail();
     RETURN_IF_FAILED(TypeTextColumns(staged));
-    if (bool names_fields = true; IsWhole(staged, expected, &names_fields)) {
+    // An .ods reads no row after the last that holds a value.
+    const auto unread = is_ods_ ? std::ssize(empty_at_end_) : 0;
+    if (bool names_fields = true; IsWhole(staged, expected - unread, &names_fields)) {
       if (!names_fields && expected == 0) NoteFieldsLeftOut();
+      NoteEmptyRowsAtEnd();
+      if (expected > 0) NoteFieldsWithoutValues();
       return S_OK;
     }
     return DiskIsFull(path_) ? DiskFullFailure(path_, free_before_)
@@ -303,10 +308,36 @@ class Writer {
     if (!driver || !driver->pfnOpen) return true;
     const GDALDatasetUniquePtr written(GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR));
     OGRLayer* const layer = written && written->GetLayerCount() > 0 ? written->GetLayer(0) : nullptr;
-    *names_fields = fields_made_ == 0 || (layer && layer->GetLayerDefn()->GetFieldCount() >= fields_made_);
-    const bool is_whole = written && (layer ? layer->GetFeatureCount(TRUE) == expected : expected == 0);
+    // A sheet of the names of its fields alone holds no rows.
+    const bool names_alone = layer && is_spreadsheet_ && IsSheetOfNamesAlone(ToUtf8(staged), *layer);
+    *names_fields =
+        fields_made_ == 0 || (layer && (names_alone || layer->GetLayerDefn()->GetFieldCount() >= fields_made_));
+    const bool is_whole =
+        written && (layer ? (names_alone ? 0 : layer->GetFeatureCount(TRUE)) == expected : expected == 0);
     CPLErrorReset();
     return is_whole;
+  }
+
+  /// Rows that hold no value after the last that holds one, which an .ods cannot tell from the end of its rows.
+  void NoteEmptyRowsAtEnd() {
+    if (!is_ods_) return;
+    for (const std::int64_t row : empty_at_end_) {
+      notes_.Note(row,
+                  u"it holds no value, which an .ods cannot tell from no row after the last that holds one, so "
+                  u"it reads as no row.");
+    }
+  }
+
+  /// A spreadsheet tells the type of a field only by its values, so that one of a new sheet without any reads as text.
+  void NoteFieldsWithoutValues() {
+    if (!is_spreadsheet_ || options_.append) return;
+    for (std::int32_t i = 0; i < fields_.Count(); ++i) {
+      if (targets_[i] == kNoField || holds_values_[i] || fields_[i].type == FieldType::Text) continue;
+      notes_.NoteOfFile(
+          Format(u"the field \"%s\" holds no values, and a spreadsheet tells the type of a field only by "
+                 u"its values, so it reads back as text.",
+                 fields_[i].name));
+    }
   }
 
   void NoteFieldsLeftOut() const {
@@ -476,6 +507,7 @@ class Writer {
     if (!dataset_) return Fail();
 
     layer_ = dataset_->GetLayer(0);
+    if (is_spreadsheet_ && IsSheetOfNamesAlone(ToUtf8(staged), *layer_)) RETURN_IF_FAILED(NameFieldsByFirstRow());
     // A value that does not fit a field of the file is refused, as it would be by a table, and not stored as 0.
     RETURN_IF_FAILED(ReadLayerFields(path_, {}, &target_fields_));
     MatchFields();
@@ -492,6 +524,18 @@ class Writer {
     layout_ = {OGR_GT_IsSubClassOf(type, wkbGeometryCollection) != 0, OGR_GT_HasZ(type) != 0, OGR_GT_HasM(type) != 0};
     NoteDimensionsLeftOut();
     return FromOgrReference(layer_->GetSpatialRef(), &reference_);
+  }
+
+  /// GDAL reads a sheet of its first row alone as that row, of fields named Field1 and on, where the row names them.
+  HRESULT NameFieldsByFirstRow() {
+    layer_->ResetReading();
+    const OGRFeatureUniquePtr names(layer_->GetNextFeature());
+    if (!names || layer_->DeleteFeature(names->GetFID()) != OGRERR_NONE) return Fail();
+    for (int i = 0; i < names->GetFieldCount(); ++i) {
+      OGRFieldDefn named(names->GetFieldAsString(i), OFTString);
+      if (layer_->AlterFieldDefn(i, &named, ALTER_NAME_FLAG) != OGRERR_NONE) return Fail();
+    }
+    return S_OK;
   }
 
   /// As an append to a table matches them. A layer that can hold shapes has a place for them, though the file may hold
@@ -528,6 +572,18 @@ class Writer {
       Variant value = row.Value(i);
       if (target_defs_[i]) RETURN_IF_FAILED(FitForAppend(*target_defs_[i], row, value));
       RETURN_IF_FAILED(PutValue(value, fields_[i], feature, targets_[i], number));
+      if (feature.IsFieldSetAndNotNull(targets_[i])) holds_values_[i] = true;
+    }
+    if (is_ods_) {
+      // An empty text is none in a sheet.
+      bool holds_value = false;
+      for (int k = 0; k < feature.GetFieldCount(); ++k)
+        holds_value |= feature.IsFieldSetAndNotNull(k) && *feature.GetFieldAsString(k) != '\0';
+      // GDAL reads the first row of a sheet, which tells the types of its fields, whatever it holds.
+      if (holds_value)
+        empty_at_end_.clear();
+      else if (layer_->GetFeatureCount() > 0)
+        empty_at_end_.push_back(number);
     }
     ComPtr<IGeometry> geometry;
     RETURN_IF_FAILED(ProjectGeometry(row.Geometry().Get(), reference_.Get(), &geometry));
@@ -636,6 +692,10 @@ class Writer {
       // GDAL takes a text only up to its first NUL.
       if (text.find('\0') != std::string::npos)
         notes_.Note(row, Format(u"the text of \"%s\" holds a NUL character, and was cut at it.", field.name));
+      if (text.empty() && (is_dbase_ || is_spreadsheet_)) {
+        notes_.Note(row, Format(u"the text of \"%s\" is empty, which %s cannot tell from none, and reads as none.",
+                                field.name, is_dbase_ ? u"a dBASE table" : u"a spreadsheet"));
+      }
       // A dBASE table fills out a text with blanks, which are read as none of it.
       if (is_dbase_ && text.ends_with(' ') && text.find('\0') == std::string::npos) {
         notes_.Note(row, text.find_first_not_of(' ') == std::string::npos
@@ -720,8 +780,8 @@ class Writer {
   // it does not read back as a number.
   const bool is_json_ = IsJsonFile(path_);
   const bool is_geopackage_ = HasExtension(path_, u"gpkg");
-  const bool is_spreadsheet_ =
-      HasExtension(path_, u"xlsx") || HasExtension(path_, u"xlsm") || HasExtension(path_, u"ods");
+  const bool is_spreadsheet_ = IsSpreadsheet(path_);
+  const bool is_ods_ = HasExtension(path_, u"ods");
   const bool is_delimited_ = IsDelimitedText(path_);
   const VectorWriteOptions& options_;
   const std::int64_t free_before_;
@@ -733,6 +793,8 @@ class Writer {
   FieldDefs target_fields_;                             ///< Those of the file appended to, as they are read.
   std::vector<std::optional<FieldDef>> target_defs_;    ///< The one for each of the table's, where there is one.
   std::vector<std::optional<RealPlaces>> real_places_;  ///< Those of each field of reals of a new dBASE table.
+  std::vector<bool> holds_values_ = std::vector<bool>(fields_.Count());  ///< Whether a row written has one there.
+  std::vector<std::int64_t> empty_at_end_;  ///< The rows written after the last that holds a value.
   /// The columns of a new CSV file whose values are handed to GDAL as texts, and the types that they hold.
   std::vector<std::pair<int, const char*>> text_columns_;
   int shape_text_ = kNoField;  ///< The field of a new CSV file that holds the shapes' well-known text.
