@@ -141,13 +141,47 @@ TEST_F(CopyTest, AnEndingOfNoFormatIsToldTheEndingsThatAreWritten) {
   // An ending is what follows the last dot, and a .gdb folder is a geodatabase.
   for (const char* never : {".zip", "shp.zip", ".gdb,"}) EXPECT_THAT(told, testing::Not(testing::HasSubstr(never)));
   // Nor are those of formats that GDAL reads but cannot make a table of, writes only with another program, or writes
-  // as a folder of tiles, which are refused alike, where GDAL failed in words of its own, or as if the disk were full.
-  for (const StringView never : {u".000", u".bag", u".osm", u".tcx", u".pbf", u".mvt", u".mbtiles"}) {
+  // as a folder of tiles, which are refused alike, where GDAL failed in words of its own, or as if the disk were full;
+  // nor those that cannot make the table's fields, as of a drawing or a PDF, that keep only their own, need a model of
+  // the data or a map of heights, keep no shapes or every number as text, or that GDAL makes under another ending.
+  for (const StringView never : {u".000", u".bag", u".osm", u".tcx", u".pbf", u".mvt", u".mbtiles", u".dgn", u".dxf",
+                                 u".pdf", u".gpx", u".xtf", u".itf", u".map", u".fits", u".gxt", u".xlsm"}) {
     SCOPED_TRACE(ToUtf8(never));
     EXPECT_THAT(told, testing::Not(testing::HasSubstr(" " + ToUtf8(never) + ",")));
     EXPECT_EQ(Copy(u"in.geojson", Concat(u"t", never)), E_INVALIDARG);
   }
   EXPECT_FALSE(PathExists(PathTo(u"t.nope")));
+}
+
+// Each ending that the refusal offers writes the streets, a line and a row without a shape, and reads them back, or
+// refuses the row without a shape where the format would leave it out.
+TEST_F(CopyTest, EachEndingThatIsOfferedWritesATable) {
+  std::string told = ToUtf8(DescribeFailure(Copy(u"in.geojson", u"t.nope")));
+  told = told.substr(0, told.find(", or a path")) + ",";
+  std::vector<std::string> endings;
+  for (std::size_t at = told.find(" ."); at != std::string::npos; at = told.find(" .", at + 1))
+    endings.push_back(told.substr(at + 1, told.find(',', at) - at - 1));
+  ASSERT_GT(endings.size(), 20U) << told;
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"point.geojson"), R"({"type": "Feature", "properties": {"Lanes": 2},
+    "geometry": {"type": "Point", "coordinates": [9, 49]}})")));
+  for (const std::string& ending : endings) {
+    SCOPED_TRACE(ending);
+    // Named apart, since a shapefile and a dBASE table of one name, or the two files of a .mif, are one table.
+    const String target = Concat(u"out_", FromUtf8(ending.substr(1)), FromUtf8(ending));
+    const HRESULT copied = Copy(u"in.geojson", target);
+    if (ending == ".fgb" || ending == ".gmt" || ending == ".nc") {
+      EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::HasSubstr("Cannot write row 2 of \"in\" to"));
+      EXPECT_FALSE(PathExists(PathTo(target)));
+      ASSERT_TRUE(Succeeded(Copy(u"point.geojson", target)));
+      EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2");
+      continue;
+    }
+    ASSERT_TRUE(Succeeded(copied)) << ToUtf8(DescribeFailure(copied));
+    // A dump of SQL is for a database to run, and not read.
+    if (ending != ".sql") {
+      EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1");
+    }
+  }
 }
 
 TEST_F(CopyTest, ASourceThatVanishesFailsTheCopyAndLeavesNoTarget) {

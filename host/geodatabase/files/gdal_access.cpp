@@ -157,23 +157,39 @@ HRESULT GdalFailure(StringView action, StringView path, std::int64_t free_before
 
 namespace {
 
-/// Drivers that make vector files but cannot write a table into one by themselves: one writes only the kinds of
-/// objects of its own standard, one runs another program, which it must be told of, and one writes tiles into a
-/// folder.
-constexpr std::string_view kDriversThatCannotWriteATable[] = {"S57", "GPSBabel", "MVT"};
+/// Drivers that make vector files and fields but cannot write a table into one as it is: one writes tiles into a
+/// folder, and one its table into a folder beside its label, which a file of that name does not own; one names the
+/// fields by number without a model of the data, one writes a map of heights or roughness alone, one keeps no shapes,
+/// and one keeps only the points and fields of a GPS track, reading the others back under other names.
+constexpr std::string_view kDriversThatCannotWriteATable[] = {"MVT", "PDS4", "Interlis 1", "WAsP", "FITS", "GPX"};
+/// The same of the driver that names these endings: it reads each number back as text, and leaves out a row without a
+/// shape.
+constexpr StringView kEndingsOfDriversThatCannotWriteATable[] = {u"gxt"};
+
+/// Endings that a driver reads but makes no file of: a spreadsheet with macros is made only as an .xlsx one.
+constexpr StringView kEndingsOnlyRead[] = {u"xlsm"};
 
 /// The endings that a driver which makes vector files of tables names, or none where it makes none. A driver of
 /// rasters as well may make files of rasters alone, as one that only reads vectors does; one of vectors alone need
-/// not say that it makes layers.
+/// not say that it makes layers. One that cannot make the fields of a table, as of a drawing or a PDF, or that of
+/// another program, or of the objects of its own standard, would leave them out.
 StringArray EndingsWritten(GDALDriver& driver) {
   const char* const extensions = driver.GetMetadataItem(GDAL_DMD_EXTENSIONS);
-  if (!extensions || !driver.GetMetadataItem(GDAL_DCAP_VECTOR) || !driver.GetMetadataItem(GDAL_DCAP_CREATE)) return {};
+  if (!extensions || !driver.GetMetadataItem(GDAL_DCAP_VECTOR) || !driver.GetMetadataItem(GDAL_DCAP_CREATE) ||
+      !driver.GetMetadataItem(GDAL_DCAP_CREATE_FIELD))
+    return {};
   const bool of_rasters = driver.GetMetadataItem(GDAL_DCAP_RASTER) || driver.GetMetadataItem(GDAL_DCAP_MULTIDIM_RASTER);
   if (of_rasters && !driver.GetMetadataItem(GDAL_DCAP_CREATE_LAYER)) return {};
   if (std::ranges::find(kDriversThatCannotWriteATable, std::string_view(driver.GetDescription())) !=
       std::end(kDriversThatCannotWriteATable))
     return {};
-  return DelimitedList(FromUtf8(extensions), u' ');
+  StringArray endings = DelimitedList(FromUtf8(extensions), u' ');
+  for (const StringView refused : kEndingsOfDriversThatCannotWriteATable)
+    if (ContainsIgnoringCase(endings, refused)) return {};
+  std::erase_if(endings, [](const String& ending) {
+    return std::ranges::any_of(kEndingsOnlyRead, [&](StringView read) { return EqualsIgnoringCase(ending, read); });
+  });
+  return endings;
 }
 
 }  // namespace

@@ -264,8 +264,9 @@ class Writer {
     RETURN_IF_FAILED(table_.RowCount(options_.filter, rows));
     ProgressScope progress(options_.cancel, Concat(u"Writing ", FileName(path_)), *rows);
 
-    const GIntBig expected = layer_->GetFeatureCount() + *rows;
-    records_ = layer_->GetFeatureCount();
+    // A new layer holds none, and some drivers cannot count the rows of one that they have only begun.
+    records_ = options_.append ? layer_->GetFeatureCount() : 0;
+    const GIntBig expected = records_ + *rows;
     const bool in_transaction = dataset_->StartTransaction() == OGRERR_NONE;
     RETURN_IF_FAILED(ForEachRow(table_, options_.filter, [&](IRow& row) {
       RETURN_IF_FAILED(WriteRow(row));
@@ -592,6 +593,12 @@ class Writer {
       RETURN_IF_FAILED(FitForAppend(*target_shape_, row, value));
       geometry = GeometryOf(value);
     }
+    if (!geometry && layer_->GetGeomType() != wkbNone && !holds_rows_without_shapes_) {
+      return Failure(E_FAIL, Format(u"Cannot write row %d of \"%s\" to \"%s\": it has no shape, and a .%s file "
+                                    u"leaves out a row without one. Give it a shape, or copy to a format that keeps "
+                                    u"such rows, such as a .gpkg file.",
+                                    row.Id(), table_name_, path_, ToLower(FileExtension(path_))));
+    }
     if (geometry && (layer_->GetGeomType() != wkbNone || shape_text_ != kNoField)) {
       // GDAL writes such a shape as none in some formats.
       if (!HasFiniteCoordinates(geometry->Coordinates())) {
@@ -783,6 +790,9 @@ class Writer {
   const bool is_spreadsheet_ = IsSpreadsheet(path_);
   const bool is_ods_ = HasExtension(path_, u"ods");
   const bool is_delimited_ = IsDelimitedText(path_);
+  // GDAL leaves a row without a shape out of a FlatGeobuf or netCDF file without a word, and refuses it in a GMT one.
+  const bool holds_rows_without_shapes_ =
+      !HasExtension(path_, u"fgb") && !HasExtension(path_, u"nc") && !HasExtension(path_, u"gmt");
   const VectorWriteOptions& options_;
   const std::int64_t free_before_;
   const RealForm* const real_form_ = RealFormOf(path_, options_.append);
