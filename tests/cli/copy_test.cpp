@@ -809,9 +809,13 @@ TEST_F(CopyTest, ACsvFileThatACopyWritesReadsBackWithItsTypes) {
   ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"out.csv"), &written)));
   EXPECT_THAT(written, testing::HasSubstr("\n1,70000,0.5,2.25,007,")) << "numbers unquoted";
   EXPECT_EQ(types(Open(u"out.csv")->Fields()), types(given));
-  // An append keeps the types of the file that it adds to.
+  // An append keeps the types of the file that it adds to, and writes the rows as the first ones, where GDAL quoted
+  // its integers and the texts that look like numbers.
   ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Typed", u"out.csv", {.append = true})));
   EXPECT_EQ(types(Open(u"out.csv")->Fields()), types(given));
+  std::string appended;
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"out.csv"), &appended)));
+  EXPECT_EQ(appended, written + written.substr(written.find('\n') + 1));
   EXPECT_EQ(ColumnText(*Open(u"out.csv"), u"T"), "007,007");
   // And a copy over it leaves no types of the old one.
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"out.csv", {.overwrite = true})));

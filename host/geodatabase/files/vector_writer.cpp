@@ -281,6 +281,7 @@ class Writer {
     }
     if (GdalHasFailed()) return Fail();
     RETURN_IF_FAILED(TypeTextColumns(staged));
+    if (is_delimited_ && options_.append) RETURN_IF_FAILED(UnquoteAppended(staged));
     // An .ods reads no row after the last that holds a value.
     const auto unread = is_ods_ ? std::ssize(empty_at_end_) : 0;
     if (bool names_fields = true; IsWhole(staged, expected - unread, &names_fields)) {
@@ -490,6 +491,7 @@ class Writer {
     RETURN_IF_FAILED(ReadFile(path_, &bytes));
     // The new version is one that GDAL can open, as it would write it.
     if (IsDelimitedText(path_)) NameSecondField(path_, bytes);
+    appended_from_ = bytes.size();
     RETURN_IF_FAILED(WriteFile(staged, bytes));
     // The new version keeps the types that the old one gives its fields.
     if (IsDelimitedText(path_) && PathExists(TypesFile(path_))) {
@@ -742,6 +744,35 @@ class Writer {
     return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
   }
 
+  /// GDAL quotes the integers, and the texts that look like numbers, of the rows that it appends to a delimited text,
+  /// where those of a new one are quoted only where they hold a separator, a quote or a line break: the appended rows
+  /// are written as the first ones, so that a reader takes their values for the same types.
+  HRESULT UnquoteAppended(StringView staged) const {
+    std::string bytes;
+    RETURN_IF_FAILED(ReadFile(staged, &bytes));
+    constexpr std::string_view kNeedsQuotes = ",;\t\"\r\n";
+    std::string unquoted = bytes.substr(0, appended_from_);
+    for (std::size_t at = appended_from_; at < bytes.size();) {
+      // At the start of a value.
+      if (bytes[at] == '"') {
+        std::size_t end = at + 1;
+        while (end < bytes.size() && (bytes[end] != '"' || (end + 1 < bytes.size() && bytes[end + 1] == '"')))
+          end += bytes[end] == '"' ? 2 : 1;
+        const std::string_view value = std::string_view(bytes).substr(at + 1, end - at - 1);
+        const bool needs_quotes = value.find_first_of(kNeedsQuotes) != std::string_view::npos;
+        unquoted += needs_quotes ? std::string_view(bytes).substr(at, end + 1 - at) : value;
+        at = std::min(end + 1, bytes.size());
+      }
+      const std::size_t next = std::min(bytes.find_first_of(kNeedsQuotes, at), bytes.size());
+      unquoted.append(bytes, at, next - at);
+      if (next < bytes.size()) unquoted += bytes[next];
+      at = next + 1;
+    }
+    if (unquoted.size() == bytes.size()) return S_OK;
+    const HRESULT written = WriteFile(staged, unquoted);
+    return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
+  }
+
   /// A dBASE table writes a real in as many decimals as its field has, which may round it, and cuts short one that
   /// does not fit the field's width, which would then read as another number: that is left out.
   void PutDbaseReal(double real, const FieldDef& field, OGRFeature& feature, int target, std::int64_t row) {
@@ -805,6 +836,7 @@ class Writer {
   std::vector<std::optional<RealPlaces>> real_places_;  ///< Those of each field of reals of a new dBASE table.
   std::vector<bool> holds_values_ = std::vector<bool>(fields_.Count());  ///< Whether a row written has one there.
   std::vector<std::int64_t> empty_at_end_;  ///< The rows written after the last that holds a value.
+  std::size_t appended_from_ = 0;           ///< Where the rows appended to a file begin.
   /// The columns of a new CSV file whose values are handed to GDAL as texts, and the types that they hold.
   std::vector<std::pair<int, const char*>> text_columns_;
   int shape_text_ = kNoField;  ///< The field of a new CSV file that holds the shapes' well-known text.
