@@ -120,13 +120,19 @@ HRESULT CopyByName(const CommandContext& context, StringView source, StringView 
   return S_OK;
 }
 
+/// In a session that ends, closing what it opened, before anything is told.
+HRESULT DescribeInSession(const CommandContext& context, StringView name, Json* description) {
+  Session session;
+  RETURN_IF_FAILED(session.Open(context.options));
+  const GeodatabasesHeldOpen held;
+  return DescribeByName(name, description);
+}
+
 }  // namespace
 
 int Describe(const CommandContext& context, StringView name) {
-  Session session;
   Json description;
-  HRESULT result = session.Open(context.options);
-  if (SUCCEEDED(result)) result = DescribeByName(name, &description);
+  HRESULT result = DescribeInSession(context, name, &description);
   if (IsCancelled(context.cancel.Get())) result = E_ABORT;
   if (FAILED(result)) return ReportResult(context.json, result);
   // Told on the side, as any command's warnings are, unless the whole description is wanted as JSON.

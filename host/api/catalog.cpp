@@ -56,6 +56,14 @@ HRESULT CreateRecordSet(const FieldDefs& fields, ComPtr<ITable>* records) {
   return CallCatalog(&ICatalog::CreateRecordSet, fields, records);
 }
 
+GeodatabasesHeldOpen::GeodatabasesHeldOpen() : catalog_(Create<ICatalog>(clsid::kCatalog)) {
+  if (catalog_) catalog_->HoldGeodatabases();
+}
+
+GeodatabasesHeldOpen::~GeodatabasesHeldOpen() {
+  if (catalog_) catalog_->LetGoOfGeodatabases();
+}
+
 HRESULT CopyToRecordSet(ITable& table, const QueryFilter& filter, ComPtr<ITable>* records) {
   ComPtr<ITable> copy;
   ComPtr<IInsertCursor> cursor;

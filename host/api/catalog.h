@@ -32,6 +32,9 @@ struct ICatalog : IUnknown {
   virtual HRESULT CreateGeodatabase(StringView path, ComPtr<IWorkspace>* workspace) = 0;
   virtual HRESULT CreateScratchWorkspace(ComPtr<IWorkspace>* workspace) = 0;
   virtual HRESULT CreateRecordSet(const FieldDefs& fields, ComPtr<ITable>* records) = 0;
+  /// Each geodatabase that is opened stays open until every hold has been let go of.
+  virtual void HoldGeodatabases() = 0;
+  virtual void LetGoOfGeodatabases() = 0;
 };
 
 namespace clsid {
@@ -69,6 +72,21 @@ HRESULT CreateScratchWorkspace(ComPtr<IWorkspace>* workspace);
 
 /// An empty table in memory, with the given fields under any names; an object ID field comes first when they lack one.
 HRESULT CreateRecordSet(const FieldDefs& fields, ComPtr<ITable>* records);
+
+/// While one lives, each geodatabase that is opened stays open, however often it is let go meanwhile, so that a command
+/// that looks one up as it validates and again as it executes reads its schema once. Its end closes those that nothing
+/// else holds, which copies their logs into their files and waits for the disk: a command ends it before it tells its
+/// outcome.
+class GeodatabasesHeldOpen {
+ public:
+  GeodatabasesHeldOpen();
+  ~GeodatabasesHeldOpen();
+  GeodatabasesHeldOpen(const GeodatabasesHeldOpen&) = delete;
+  GeodatabasesHeldOpen& operator=(const GeodatabasesHeldOpen&) = delete;
+
+ private:
+  ComPtr<ICatalog> catalog_;
+};
 
 /// A record set with a table's fields and those of its rows that the filter selects, under their own object IDs.
 HRESULT CopyToRecordSet(ITable& table, const QueryFilter& filter, ComPtr<ITable>* records);

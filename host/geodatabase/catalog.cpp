@@ -159,4 +159,8 @@ HRESULT Catalog::CreateRecordSet(const FieldDefs& fields, ComPtr<ITable>* record
   return CreateTableItem(*store, {.name = u"Records"}, nullptr, fields, records);
 }
 
+void Catalog::HoldGeodatabases() { gdb::HoldGeodatabases(); }
+
+void Catalog::LetGoOfGeodatabases() { gdb::LetGoOfGeodatabases(); }
+
 }  // namespace trellion::gdb

@@ -23,6 +23,8 @@ class Catalog final : public ComObject<ICatalog> {
   HRESULT CreateGeodatabase(StringView path, ComPtr<IWorkspace>* workspace) override;
   HRESULT CreateScratchWorkspace(ComPtr<IWorkspace>* workspace) override;
   HRESULT CreateRecordSet(const FieldDefs& fields, ComPtr<ITable>* records) override;
+  void HoldGeodatabases() override;
+  void LetGoOfGeodatabases() override;
 };
 
 }  // namespace trellion::gdb

@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "host/api/catalog.h"
 #include "host/geodatabase/files/file_stores.h"
@@ -23,6 +24,22 @@ struct stat StatusOf(StringView path) {
   struct stat status {};
   stat(ToUtf8(path).c_str(), &status);
   return status;
+}
+
+/// The geodatabases that the holds keep open, and how many holds there are.
+struct Holds {
+  int count = 0;
+  std::vector<std::shared_ptr<Store>> stores;
+};
+
+Holds& TheHolds() {
+  static Holds holds;
+  return holds;
+}
+
+void Hold(const std::shared_ptr<Store>& store) {
+  Holds& holds = TheHolds();
+  if (holds.count > 0 && std::ranges::find(holds.stores, store) == holds.stores.end()) holds.stores.push_back(store);
 }
 
 std::weak_ptr<Store>& SlotFor(StringView path) {
@@ -42,10 +59,25 @@ HRESULT OpenStore(StoreKind kind, StringView path, std::shared_ptr<Store>* store
 HRESULT ShareGeodatabase(StringView path, std::shared_ptr<Store>* store) {
   const String file = JoinPath(path, kDatabaseFile);
   *store = SlotFor(file).lock();
-  if (*store && !(*store)->Database().HasMoved()) return S_OK;
+  if (*store && !(*store)->Database().HasMoved()) {
+    Hold(*store);
+    return S_OK;
+  }
+  // One whose file has moved stands for another file than the path now leads to, and goes as it would without a hold.
+  if (*store) std::erase(TheHolds().stores, std::exchange(*store, nullptr));
   RETURN_IF_FAILED(OpenStore(StoreKind::Geodatabase, path, store));
   SlotFor(file) = *store;
+  Hold(*store);
   return S_OK;
+}
+
+void HoldGeodatabases() { ++TheHolds().count; }
+
+void LetGoOfGeodatabases() {
+  Holds& holds = TheHolds();
+  if (holds.count == 0 || --holds.count > 0) return;
+  // Taken out before they close, so that nothing that closing them opens is added to them.
+  const std::vector<std::shared_ptr<Store>> closing = std::exchange(holds.stores, {});
 }
 
 HRESULT ShareFolder(StringView path, std::shared_ptr<Store>* store) {

@@ -118,6 +118,8 @@ class ToolRunner {
   }
 
   HRESULT ValidateAndExecute() {
+    // Validation and execution alike find each geodatabase that they open still open, and it is closed as they end.
+    const GeodatabasesHeldOpen held;
     const auto findings = MakeMessageList();
     const HRESULT validated = FillInParameters(*tool_, texts_, session_.Environment(), parameters_, *findings);
     // What an interrupted validation found may be due to the interruption.

@@ -265,6 +265,66 @@ TEST_F(WorkspaceTest, AWriterKeepsASecondOutButNotItsReadersAndLeavesNothingWhen
   EXPECT_EQ(ReadByGdal(folder_.Path()), "old,new");
 }
 
+/// The names in T that a copy of the geodatabase's file finds without its log. Another process copies it, since closing
+/// a file of its own would let go of the locks that SQLite holds on it in this one.
+std::string NamesInTheFileAlone(StringView folder) {
+  const String copy = JoinPath(folder, u"alone.gpkg");
+  if (std::system(ToUtf8(Concat(u"cp '", folder, u"/city.gdb/data.gpkg' '", copy, u"'")).c_str()) != 0)
+    return "uncopied";
+  gdb::Connection database;
+  gdb::Statement names;
+  if (database.Open(copy, false, true) != S_OK || database.First(&names, "SELECT group_concat(Name) FROM T") != S_OK)
+    return "unreadable";
+  return ToUtf8(names.Text(0));
+}
+
+// A run holds each geodatabase that it opens from its validation to its end, so that it reads the schema once. Held,
+// the geodatabase still lets other programs read and write, sees what they saved, and is read anew once another file
+// is moved into its place; as the hold ends, it is closed, and data.gpkg alone holds every change.
+TEST_F(WorkspaceTest, AGeodatabaseHeldOpenStaysTrueAndIsInItsFileOnceLetGo) {
+  MakeNames(*workspace_, u"T", {u"old"});
+  workspace_.Reset();
+  const String path = PathTo(u"city.gdb/T");
+  const auto names = [&] {
+    ComPtr<ITable> table;
+    return Succeeded(OpenDataset(path, &table)) ? ColumnText(*table, u"Name") : "unopened";
+  };
+  const auto append = [&](StringView name) {
+    ComPtr<ITable> table;
+    return Succeeded(OpenDataset(path, &table)) && Succeeded(InsertRows(*table, {{String(name)}}));
+  };
+  {
+    const GeodatabasesHeldOpen held;
+    ASSERT_TRUE(append(u"ours"));
+    // Let go of, it is still open: its change is in the log alone.
+    EXPECT_EQ(NamesInTheFileAlone(folder_.Path()), "old");
+
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.csv"), "Name,Other\ntheirs,\n")));
+    const String theirs = Concat(u"cd '", folder_.Path(), u"' && ogr2ogr -append -nln T city.gdb/data.gpkg more.csv");
+    ASSERT_EQ(std::system(ToUtf8(theirs).c_str()), 0);
+    EXPECT_EQ(ReadByGdal(folder_.Path()), "old,ours,theirs");
+    EXPECT_EQ(names(), "old,ours,theirs");
+    ASSERT_TRUE(append(u"again"));
+    EXPECT_EQ(ReadByGdal(folder_.Path()), "old,ours,theirs,again");
+  }
+  EXPECT_EQ(NamesInTheFileAlone(folder_.Path()), "old,ours,theirs,again");
+
+  {
+    const GeodatabasesHeldOpen held;
+    EXPECT_EQ(names(), "old,ours,theirs,again");
+    const String moved = PathTo(u"moved.gpkg");
+    ASSERT_EQ(std::system(ToUtf8(Concat(u"cp '", PathTo(u"city.gdb/data.gpkg"), u"' '", moved, u"'")).c_str()), 0);
+    {
+      gdb::Connection other;
+      ASSERT_EQ(other.Open(moved, false), S_OK);
+      ASSERT_EQ(other.Script("DELETE FROM T WHERE Name <> 'old'"), S_OK);
+    }
+    ASSERT_TRUE(Succeeded(RenamePath(moved, PathTo(u"city.gdb/data.gpkg"))));
+    EXPECT_EQ(names(), "old");
+  }
+  EXPECT_EQ(NamesInTheFileAlone(folder_.Path()), "old");
+}
+
 TEST_F(WorkspaceTest, AGeodatabaseOnAReadOnlyMountIsReadAndRefusesChanges) {
   MakeNames(*workspace_, u"T", {u"kept"});
   workspace_.Reset();
