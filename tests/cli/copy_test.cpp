@@ -332,6 +332,33 @@ TEST_F(CopyTest, TheFirstRowOfASpreadsheetNamesItsFields) {
       </table:table></office:spreadsheet></office:body>
     </office:document-content>)"))));
   EXPECT_EQ(ColumnText(*Open(u"theirs.ods"), u"Name"), "Mill");
+  // A sheet without names would have its first values there, which are told as names.
+  for (const auto& [first_row, told] : {std::pair<std::string, StringView>{
+                                            R"(<table:table-cell office:value-type="float" office:value="1"/>
+                                               <table:table-cell office:value-type="string"><text:p>Kind</text:p>
+                                               </table:table-cell>)",
+                                            u"holds a number, 1, which was read as the name of a field and not as a "
+                                            u"value"},
+                                        {R"(<table:table-cell office:value-type="float" office:value="1"/>
+                                            <table:table-cell office:value-type="float" office:value="2.5"/>)",
+                                         u"holds 2 numbers, such as 1, which were read as the names of fields and not "
+                                         u"as values"}}) {
+    SCOPED_TRACE(ToUtf8(told));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"numbers.ods"), ZipOfOne("content.xml", R"(<?xml version="1.0"?>
+      <office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+          xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+          xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">
+        <office:body><office:spreadsheet><table:table table:name="Counts">
+          <table:table-row>)" + first_row + R"(</table:table-row>
+          <table:table-row><table:table-cell office:value-type="float" office:value="3"/>
+            <table:table-cell office:value-type="float" office:value="4"/></table:table-row>
+        </table:table></office:spreadsheet></office:body>
+      </office:document-content>)"))));
+    ASSERT_TRUE(Succeeded(Copy(u"numbers.ods", u"numbers.geojson", {.overwrite = true})));
+    EXPECT_THAT(report_.warnings,
+                testing::ElementsAre(Concat(u"In \"", PathTo(u"numbers.ods"),
+                                            u"\", the first row, which names the fields, ", told, u"; put a row of names above it to read it as a row.")));
+  }
 }
 
 TEST_F(CopyTest, AnEmptyCellOfASpreadsheetIsNoneAndKeepsTheTypeOfItsColumn) {

@@ -621,6 +621,7 @@ class LayerReader final : public FeatureReader {
           u"they are read as text.");
     }
     NoteBrokenFieldNames(*layer_->GetLayerDefn(), notes_);
+    if (IsSpreadsheet(file_)) NoteNumbersAsNames(*layer_->GetLayerDefn(), notes_);
     if (is_delimited_) NoteDelimitedText(source_.DelimitedNotes(), *layer_->GetLayerDefn(), notes_);
     integer_reals_ = IntegerReals(*layer_, file_);
     for (const NumbersAsText& text : source_.TextFields()) {
