@@ -126,31 +126,28 @@ TEST_F(CopyTest, AnExistingTargetNeedsAppendOrOverwrite) {
   EXPECT_EQ(Copy(u"city.gdb/Streets", u"city.gdb/STREETS", {.overwrite = true}), E_INVALIDARG);
 }
 
-// The endings that the refusal lists are those of the formats that are written, not a few that were thought of.
-TEST_F(CopyTest, AnEndingOfNoFormatIsToldTheEndingsThatAreWritten) {
-  const HRESULT refused = Copy(u"in.geojson", u"t.nope");
-  ASSERT_EQ(refused, E_INVALIDARG);
-  const std::string told = ToUtf8(DescribeFailure(refused));
-  for (const StringView ending :
-       {u".csv", u".dbf", u".geojson", u".gml", u".gpkg", u".kml", u".ods", u".shp", u".xlsx"}) {
-    SCOPED_TRACE(ToUtf8(ending));
-    EXPECT_THAT(told, testing::HasSubstr(" " + ToUtf8(ending) + ","));
-    // Named apart, since a shapefile and a dBASE table of one name would be the same table.
-    EXPECT_TRUE(Succeeded(Copy(u"in.geojson", Concat(u"in_", ending.substr(1), ending))));
+// A copy writes the formats whose round trips are tested, and refuses the others that GDAL could write, which change
+// values in ways of their own, such as a .tab table that cuts texts and writes none as 0, without a word.
+TEST_F(CopyTest, AnEndingOfAFormatThatIsNotWrittenIsToldTheEndingsThatAre) {
+  const String endings = u".csv, .dbf, .fgb, .geojson, .geojsonl, .geojsons, .gml, .gpkg, .json, .kml, .ods, .shp, .xlsx";
+  for (const StringView refused : {u"t.nope", u"t.tab", u"t.mif", u"t.jml", u"t.sqlite", u"t.gpx", u"t.dxf", u"t.xlsm",
+                                   u"t.kmz", u"t.shz", u"t.xml", u"t.000", u"t.mbtiles", u"t.osm", u"t.shp.zip"}) {
+    SCOPED_TRACE(ToUtf8(refused));
+    const HRESULT result = Copy(u"in.geojson", refused);
+    EXPECT_EQ(result, E_INVALIDARG);
+    EXPECT_EQ(DescribeFailure(result),
+              Concat(u"The ending of \"", PathTo(refused), u"\" names no format that a copy writes. Use one of ",
+                     endings,
+                     u", or a path inside a .gdb folder; for another format, write a .gpkg file and convert it, as "
+                     u"with ogr2ogr."));
+    EXPECT_FALSE(PathExists(PathTo(refused)));
   }
-  // An ending is what follows the last dot, and a .gdb folder is a geodatabase.
-  for (const char* never : {".zip", "shp.zip", ".gdb,"}) EXPECT_THAT(told, testing::Not(testing::HasSubstr(never)));
-  // Nor are those of formats that GDAL reads but cannot make a table of, writes only with another program, or writes
-  // as a folder of tiles, which are refused alike, where GDAL failed in words of its own, or as if the disk were full;
-  // nor those that cannot make the table's fields, as of a drawing or a PDF, that keep only their own, need a model of
-  // the data or a map of heights, keep no shapes or every number as text, or that GDAL makes under another ending.
-  for (const StringView never : {u".000", u".bag", u".osm", u".tcx", u".pbf", u".mvt", u".mbtiles", u".dgn", u".dxf",
-                                 u".pdf", u".gpx", u".xtf", u".itf", u".map", u".fits", u".gxt", u".xlsm"}) {
-    SCOPED_TRACE(ToUtf8(never));
-    EXPECT_THAT(told, testing::Not(testing::HasSubstr(" " + ToUtf8(never) + ",")));
-    EXPECT_EQ(Copy(u"in.geojson", Concat(u"t", never)), E_INVALIDARG);
-  }
-  EXPECT_FALSE(PathExists(PathTo(u"t.nope")));
+  // Every format is read as before, as a .mif file that another program wrote.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"p.mif"), "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nColumns 1\n"
+                                                    "  Name Char(10)\nData\n\nPoint 1 2\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"p.mid"), "\"a\"\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"p.mif", u"city.gdb/P")));
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/P"), u"Name"), "a");
 }
 
 // Each ending that the refusal offers writes the streets, a line and a row without a shape, and reads them back, or
@@ -161,15 +158,15 @@ TEST_F(CopyTest, EachEndingThatIsOfferedWritesATable) {
   std::vector<std::string> endings;
   for (std::size_t at = told.find(" ."); at != std::string::npos; at = told.find(" .", at + 1))
     endings.push_back(told.substr(at + 1, told.find(',', at) - at - 1));
-  ASSERT_GT(endings.size(), 20U) << told;
+  ASSERT_EQ(endings.size(), 13U) << told;
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"point.geojson"), R"({"type": "Feature", "properties": {"Lanes": 2},
     "geometry": {"type": "Point", "coordinates": [9, 49]}})")));
   for (const std::string& ending : endings) {
     SCOPED_TRACE(ending);
-    // Named apart, since a shapefile and a dBASE table of one name, or the two files of a .mif, are one table.
+    // Named apart, since a shapefile and a dBASE table of one name are one table.
     const String target = Concat(u"out_", FromUtf8(ending.substr(1)), FromUtf8(ending));
     const HRESULT copied = Copy(u"in.geojson", target);
-    if (ending == ".fgb" || ending == ".gmt" || ending == ".nc") {
+    if (ending == ".fgb") {
       EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::HasSubstr("Cannot write row 2 of \"in\" to"));
       EXPECT_FALSE(PathExists(PathTo(target)));
       ASSERT_TRUE(Succeeded(Copy(u"point.geojson", target)));
@@ -177,10 +174,7 @@ TEST_F(CopyTest, EachEndingThatIsOfferedWritesATable) {
       continue;
     }
     ASSERT_TRUE(Succeeded(copied)) << ToUtf8(DescribeFailure(copied));
-    // A dump of SQL is for a database to run, and not read.
-    if (ending != ".sql") {
-      EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1");
-    }
+    EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1");
   }
 }
 
@@ -1341,12 +1335,6 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
     EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Some fields are renamed to suit ", told)));
     EXPECT_EQ(ColumnText(*Open(target), u"name_1"), "b");
   }
-
-  // Other formats shorten names their own way, which is told all the same.
-  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"t.tab")));
-  EXPECT_THAT(report_.warnings,
-              testing::ElementsAre(u"Some fields are renamed to suit \"t.tab\": "
-                                   u"Meters_Along_The_Whole_Way_From_Start as Meters_Along_The_Whole_Way_From."));
 
   // Nor does a dBASE date take a time of day, which is kept as text.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"times.geojson"), R"({"type": "Feature", "properties": {

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <set>
 #include <string_view>
 
 #include <sys/statvfs.h>
@@ -157,44 +156,25 @@ HRESULT GdalFailure(StringView action, StringView path, std::int64_t free_before
 
 namespace {
 
-/// Drivers that make vector files and fields but cannot write a table into one as it is: one writes tiles into a
-/// folder, and one its table into a folder beside its label, which a file of that name does not own; one names the
-/// fields by number without a model of the data, one writes a map of heights or roughness alone, one keeps no shapes,
-/// and one keeps only the points and fields of a GPS track, reading the others back under other names.
-constexpr std::string_view kDriversThatCannotWriteATable[] = {"MVT", "PDS4", "Interlis 1", "WAsP", "FITS", "GPX"};
-/// The same of the driver that names these endings: it reads each number back as text, and leaves out a row without a
-/// shape.
-constexpr StringView kEndingsOfDriversThatCannotWriteATable[] = {u"gxt"};
+/// The endings of the files that a copy writes, besides a geodatabase: a folder's shapefiles and dBASE tables, and the
+/// formats that the GIS tools beside this system read, each of whose round trips are tested. GDAL writes others too,
+/// but each changes values in ways of its own, such as texts cut or nulls written as 0, without a word.
+constexpr std::u16string_view kWrittenEndings[] = {u"csv",  u"dbf",  u"fgb", u"geojson", u"geojsonl", u"geojsons",
+                                                   u"gml",  u"gpkg", u"json", u"kml",    u"ods",      u"shp",
+                                                   u"xlsx"};
 
-/// Endings that a driver reads but makes no file of: a spreadsheet with macros is made only as an .xlsx one.
-constexpr StringView kEndingsOnlyRead[] = {u"xlsm"};
-
-/// The endings that a driver which makes vector files of tables names, or none where it makes none. A driver of
-/// rasters as well may make files of rasters alone, as one that only reads vectors does; one of vectors alone need
-/// not say that it makes layers. One that cannot make the fields of a table, as of a drawing or a PDF, or that of
-/// another program, or of the objects of its own standard, would leave them out.
+/// The endings that a driver which makes vector files names, or none where it makes none.
 StringArray EndingsWritten(GDALDriver& driver) {
   const char* const extensions = driver.GetMetadataItem(GDAL_DMD_EXTENSIONS);
-  if (!extensions || !driver.GetMetadataItem(GDAL_DCAP_VECTOR) || !driver.GetMetadataItem(GDAL_DCAP_CREATE) ||
-      !driver.GetMetadataItem(GDAL_DCAP_CREATE_FIELD))
-    return {};
-  const bool of_rasters = driver.GetMetadataItem(GDAL_DCAP_RASTER) || driver.GetMetadataItem(GDAL_DCAP_MULTIDIM_RASTER);
-  if (of_rasters && !driver.GetMetadataItem(GDAL_DCAP_CREATE_LAYER)) return {};
-  if (std::ranges::find(kDriversThatCannotWriteATable, std::string_view(driver.GetDescription())) !=
-      std::end(kDriversThatCannotWriteATable))
-    return {};
-  StringArray endings = DelimitedList(FromUtf8(extensions), u' ');
-  for (const StringView refused : kEndingsOfDriversThatCannotWriteATable)
-    if (ContainsIgnoringCase(endings, refused)) return {};
-  std::erase_if(endings, [](const String& ending) {
-    return std::ranges::any_of(kEndingsOnlyRead, [&](StringView read) { return EqualsIgnoringCase(ending, read); });
-  });
-  return endings;
+  if (!extensions || !driver.GetMetadataItem(GDAL_DCAP_VECTOR) || !driver.GetMetadataItem(GDAL_DCAP_CREATE)) return {};
+  return DelimitedList(FromUtf8(extensions), u' ');
 }
 
 }  // namespace
 
 GDALDriver* WriterFor(StringView extension) {
+  if (std::ranges::none_of(kWrittenEndings, [&](StringView ending) { return EqualsIgnoringCase(ending, extension); }))
+    return nullptr;
   GDALDriverManager& drivers = *GetGDALDriverManager();
   for (int i = 0; i < drivers.GetDriverCount(); ++i) {
     GDALDriver* const driver = drivers.GetDriver(i);
@@ -204,17 +184,11 @@ GDALDriver* WriterFor(StringView extension) {
 }
 
 StringArray WritableEndings() {
-  std::set<String> endings;
-  GDALDriverManager& drivers = *GetGDALDriverManager();
-  for (int i = 0; i < drivers.GetDriverCount(); ++i) {
-    for (String& ending : EndingsWritten(*drivers.GetDriver(i))) {
-      // A file's ending is what follows its last dot, so one of two parts, such as shp.zip, is never looked up; a
-      // .gdb folder is a geodatabase of our own.
-      if (ending.find(u'.') == String::npos && !EqualsIgnoringCase(ending, u"gdb"))
-        endings.insert(u"." + ToLower(ending));
-    }
+  StringArray endings;
+  for (const StringView ending : kWrittenEndings) {
+    if (WriterFor(ending)) endings.push_back(Concat(u".", ending));
   }
-  return {endings.begin(), endings.end()};
+  return endings;
 }
 
 }  // namespace trellion::gdb

@@ -82,7 +82,7 @@ HRESULT CancelledRead();
 /// The driver that writes vector files with this extension, or null.
 GDALDriver* WriterFor(StringView extension);
 
-/// Each ending of a file that `WriterFor` finds a driver for, such as .geojson, in order.
+/// Each ending of a file that `WriterFor` finds a driver for, such as .geojson, in alphabetical order.
 StringArray WritableEndings();
 
 }  // namespace trellion::gdb

@@ -821,9 +821,8 @@ class Writer {
   const bool is_spreadsheet_ = IsSpreadsheet(path_);
   const bool is_ods_ = HasExtension(path_, u"ods");
   const bool is_delimited_ = IsDelimitedText(path_);
-  // GDAL leaves a row without a shape out of a FlatGeobuf or netCDF file without a word, and refuses it in a GMT one.
-  const bool holds_rows_without_shapes_ =
-      !HasExtension(path_, u"fgb") && !HasExtension(path_, u"nc") && !HasExtension(path_, u"gmt");
+  // GDAL leaves a row without a shape out of a FlatGeobuf file without a word.
+  const bool holds_rows_without_shapes_ = !HasExtension(path_, u"fgb");
   const VectorWriteOptions& options_;
   const std::int64_t free_before_;
   const RealForm* const real_form_ = RealFormOf(path_, options_.append);
@@ -857,9 +856,10 @@ class Writer {
 HRESULT CheckWritableFormat(StringView path) {
   const GdalScope scope;
   if (WriterFor(FileExtension(path))) return S_OK;
-  return Failure(E_INVALIDARG, Format(u"The ending of \"%s\" names no format that can be written. Use one of %s, or "
-                                      u"a path inside a .gdb folder.",
-                                      path, Join(WritableEndings(), u", ")));
+  return Failure(E_INVALIDARG,
+                 Format(u"The ending of \"%s\" names no format that a copy writes. Use one of %s, or a path inside a "
+                        u".gdb folder; for another format, write a .gpkg file and convert it, as with ogr2ogr.",
+                        path, Join(WritableEndings(), u", ")));
 }
 
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
