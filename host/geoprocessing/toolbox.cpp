@@ -16,11 +16,16 @@ std::vector<ComPtr<IGPFunction2>> CreateAllTools() {
 }
 
 HRESULT CreateTool(StringView name, ComPtr<IGPFunction2>* tool) {
-  StringArray names;
-  for (const auto& candidate : CreateAllTools()) {
-    if (EqualsIgnoringCase(candidate->Name(), name)) return Return(tool, candidate);
-    names.push_back(candidate->Name());
+  // Made one by one until the tool is found, since every run looks its tool up and most classes are no tool.
+  for (const Guid& clsid : RegisteredClasses()) {
+    if (auto candidate = Create<IGPFunction2>(clsid); candidate && EqualsIgnoringCase(candidate->Name(), name)) {
+      ClearErrorInfo();
+      return Return(tool, candidate);
+    }
   }
+  ClearErrorInfo();
+  StringArray names;
+  for (const auto& candidate : CreateAllTools()) names.push_back(candidate->Name());
   return Failure(E_INVALIDARG, Concat(u"There is no tool \"", name, u"\".", DidYouMean(name, names)));
 }
 
