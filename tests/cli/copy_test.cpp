@@ -843,6 +843,30 @@ TEST_F(CopyTest, ACsvFileThatACopyWritesReadsBackWithItsTypes) {
   EXPECT_EQ(ColumnText(*Open(u"out.csv"), u"Lanes"), "2,1");
 }
 
+TEST_F(CopyTest, TheFirstLineOfACsvFileNamesItsFieldsThoughItHoldsNumbers) {
+  // GDAL took a first line that holds a number for the first record, so that a copy of a field named 2020 to a CSV file
+  // failed as if the disk were full, and such a file from another program lost its names to fields named field_1 and
+  // on.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"years.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"Name": "Mill", "2020": 5}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(Copy(u"years.geojson", u"years.csv")));
+  const auto told = [&](StringView file, StringView what) {
+    return Concat(u"In \"", PathTo(file), u"\", the first line, which names the fields, holds ", what,
+                  u"; put a line of names above it to read it as a record.");
+  };
+  ASSERT_TRUE(Succeeded(Copy(u"years.csv", u"years.gpkg")));
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(told(u"years.csv",
+                                                          u"a number, 2020, which was read as the name of "
+                                                          u"a field and not as a value")));
+  EXPECT_EQ(ColumnText(*Open(u"years.gpkg"), u"2020"), "5");
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"bare.csv"), "1,2.5\n3,4\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"bare.csv", u"bare.gpkg")));
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(told(u"bare.csv",
+                                                          u"2 numbers, such as 1, which were read as the "
+                                                          u"names of fields and not as values")));
+  EXPECT_EQ(ColumnText(*Open(u"bare.gpkg"), u"1"), "3");
+}
+
 TEST_F(CopyTest, SequencesOfFeaturesAreCheckedAsCollectionsAreAndListsKeptAsJson) {
   // A sequence is read from any of its extensions, and its features are counted as those of a collection.
   const std::string first = R"({"type": "Feature", "properties": {"L": [1, 2], "T": "ok"}, "geometry": null})";

@@ -694,7 +694,7 @@ bool NameSecondField(StringView file, std::string& bytes) {
 
 HRESULT CheckShapeTexts(StringView file, const std::string& read_path, OGRLayer& typed) {
   if (typed.GetLayerDefn()->GetGeomFieldCount() == 0) return S_OK;
-  const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=YES", nullptr};
+  const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=YES", "HEADERS=YES", nullptr};
   const GDALDatasetUniquePtr whole(
       GDALDataset::Open(read_path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
   OGRLayer* const layer = whole ? whole->GetLayer(0) : nullptr;

@@ -96,7 +96,7 @@ bool IsSheetOfNamesAlone(const std::string& read_path, OGRLayer& layer) {
   return alone;
 }
 
-void NoteNumbersAsNames(const OGRFeatureDefn& layout, ReadNotes& notes) {
+void NoteNumbersAsNames(const OGRFeatureDefn& layout, StringView row, ReadNotes& notes) {
   int numbers = 0;
   const char* first = nullptr;
   for (int i = 0; i < layout.GetFieldCount(); ++i) {
@@ -105,15 +105,15 @@ void NoteNumbersAsNames(const OGRFeatureDefn& layout, ReadNotes& notes) {
     if (numbers++ == 0) first = name;
   }
   if (numbers == 0) return;
-  notes.NoteOfFile(numbers == 1
-                       ? Format(u"the first row, which names the fields, holds a number, %s, which was read as "
-                                u"the name of a field and not as a value; put a row of names above it to read "
-                                u"it as a row.",
-                                FromUtf8(first))
-                       : Format(u"the first row, which names the fields, holds %s numbers, such as %s, which "
-                                u"were read as the names of fields and not as values; put a row of names "
-                                u"above it to read it as a row.",
-                                numbers, FromUtf8(first)));
+  const StringView item = row == u"line" ? u"record" : u"row";
+  notes.NoteOfFile(numbers == 1 ? Format(u"the first %s, which names the fields, holds a number, %s, which was read as "
+                                         u"the name of a field and not as a value; put a %s of names above it to read "
+                                         u"it as a %s.",
+                                         row, FromUtf8(first), row, item)
+                                : Format(u"the first %s, which names the fields, holds %s numbers, such as %s, which "
+                                         u"were read as the names of fields and not as values; put a %s of names "
+                                         u"above it to read it as a %s.",
+                                         row, numbers, FromUtf8(first), row, item));
 }
 
 HRESULT ReadOdsColumnTypes(StringView path, StringView sheet, std::size_t columns,

@@ -22,9 +22,10 @@ bool IsSpreadsheet(StringView path);
 /// reads as one row of fields named Field1 and on whatever it is told of that row, where the row names the fields.
 bool IsSheetOfNamesAlone(const std::string& read_path, OGRLayer& layer);
 
-/// Notes a first row of a sheet that holds numbers, which GDAL is told to read as the names of the fields, as the first
-/// row of a spreadsheet names them, where a sheet without names would have its first values there.
-void NoteNumbersAsNames(const OGRFeatureDefn& layout, ReadNotes& notes);
+/// Notes a first row of a sheet, or a first line of a delimited text, that holds numbers, which GDAL is told to read as
+/// the names of the fields, as they name them, where a file without names would have its first values there. `row` is
+/// "row" or "line".
+void NoteNumbersAsNames(const OGRFeatureDefn& layout, StringView row, ReadNotes& notes);
 
 /// The type that the values below the first row of each of the first `columns` columns of the sheet `sheet` of the .ods
 /// at `path` hold, where they are all numbers or all dates, and none where they are texts, of mixed kinds or absent.

@@ -131,8 +131,10 @@ class Source {
       RETURN_IF_FAILED(CheckDelimitedText(file, &leading_zeros, &one_column, &delimited_notes_));
       if (!one_column.empty()) path = PlaceOneColumn(file, std::move(one_column));
     }
+    // The first line names the fields, as in a file that a copy writes, where GDAL takes one that holds a number,
+    // such as Name,2020, for the first record.
     const char* const csv_options[] = {"AUTODETECT_TYPE=YES", "AUTODETECT_SIZE_LIMIT=0", "KEEP_GEOM_COLUMNS=NO",
-                                       nullptr};
+                                       "HEADERS=YES", nullptr};
     // A list is kept as the JSON text of its elements, and a nested one with them.
     const char* const json_options[] = {"ARRAY_AS_STRING=YES", nullptr};
     // A dBASE field of integers too wide for 64-bit ones by its width is read as reals, which would round those beyond
@@ -196,7 +198,7 @@ class Source {
       NameSecondField(file, bytes);
       path = untyped_copy_.Place(FileName(file), std::move(bytes));
     }
-    const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=NO", nullptr};
+    const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=NO", "HEADERS=YES", nullptr};
     as_written_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
     return AsWritten() ? S_OK : GdalFailure(u"open", file);
   }
@@ -621,7 +623,8 @@ class LayerReader final : public FeatureReader {
           u"they are read as text.");
     }
     NoteBrokenFieldNames(*layer_->GetLayerDefn(), notes_);
-    if (IsSpreadsheet(file_)) NoteNumbersAsNames(*layer_->GetLayerDefn(), notes_);
+    if (IsSpreadsheet(file_) || is_delimited_)
+      NoteNumbersAsNames(*layer_->GetLayerDefn(), is_delimited_ ? u"line" : u"row", notes_);
     if (is_delimited_) NoteDelimitedText(source_.DelimitedNotes(), *layer_->GetLayerDefn(), notes_);
     integer_reals_ = IntegerReals(*layer_, file_);
     for (const NumbersAsText& text : source_.TextFields()) {

@@ -34,6 +34,9 @@ constexpr std::size_t kLongestDbaseText = 254;
 // characters. GDAL's own field of 24 with 15 decimals holds most reals, and is kept where it holds them all.
 constexpr int kWidestDbaseNumber = 255;
 constexpr int kDbaseRealWidth = 24, kDbaseRealDecimals = 15;
+// The first line of a delimited text names the fields, as it is read, where GDAL takes one that holds a number for the
+// first record.
+constexpr const char* kHeaders[] = {"HEADERS=YES", nullptr};
 
 /// The places that a real takes in a field of a dBASE table so that it reads back as itself, as a single-precision
 /// number where `single`: before the point, with its sign, and after it.
@@ -308,7 +311,8 @@ class Writer {
     *names_fields = true;
     GDALDriver* const driver = WriterFor(FileExtension(path_));
     if (!driver || !driver->pfnOpen) return true;
-    const GDALDatasetUniquePtr written(GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR));
+    const GDALDatasetUniquePtr written(
+        GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR, nullptr, is_delimited_ ? kHeaders : nullptr));
     OGRLayer* const layer = written && written->GetLayerCount() > 0 ? written->GetLayer(0) : nullptr;
     // A sheet of the names of its fields alone holds no rows.
     const bool names_alone = layer && is_spreadsheet_ && IsSheetOfNamesAlone(ToUtf8(staged), *layer);
@@ -501,7 +505,8 @@ class Writer {
     }
     // GDAL reads the whole of a JSON file as it opens it.
     const std::string opened = IsJsonFile(path_) ? CancellableReadPath(staged) : ToUtf8(staged);
-    dataset_.reset(GDALDataset::Open(opened.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE | GDAL_OF_VERBOSE_ERROR));
+    dataset_.reset(GDALDataset::Open(opened.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE | GDAL_OF_VERBOSE_ERROR, nullptr,
+                                     is_delimited_ ? kHeaders : nullptr));
     if (ReadIsCancelled()) return CancelledRead();
     if (dataset_ && dataset_->GetLayerCount() != 1) {
       return Failure(E_FAIL,
