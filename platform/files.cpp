@@ -281,15 +281,18 @@ StringView NoRoomReason(int error) {
 
 String DiskFullWith(std::int64_t needed, std::int64_t free) {
   constexpr std::int64_t kKilobyte = 1024, kMegabyte = 1024 * kKilobyte;
-  // Tenths of a megabyte, or whole kilobytes, as the larger figure calls for.
-  const bool in_kilobytes = std::max(needed, free) < kMegabyte;
-  const std::int64_t step = in_kilobytes ? kKilobyte : kMegabyte / 10;
-  const auto figure = [&](std::int64_t steps) {
-    return in_kilobytes ? Format(u"%d KB", steps) : Format(u"%.1f MB", static_cast<double>(steps) / 10.0);
-  };
-  const String free_text = figure(std::max<std::int64_t>(free, 0) / step);
+  // Each figure in whole kilobytes below a megabyte, else in tenths of one, so that a little room left reads as what it
+  // is rather than as 0.0 MB. A figure rounded up to a whole megabyte is told as one.
+  const auto kilobytes = [](std::int64_t count) { return Format(u"%d KB", count); };
+  const auto megabytes = [](std::int64_t tenths) { return Format(u"%.1f MB", static_cast<double>(tenths) / 10.0); };
+  free = std::max<std::int64_t>(free, 0);
+  const String free_text = free < kMegabyte ? kilobytes(free / kKilobyte) : megabytes(free * 10 / kMegabyte);
   if (needed < 0) return Format(u"the disk is full, with %s free and more needed, how much is not known", free_text);
-  return Format(u"the disk is full, with %s more needed and %s free", figure((needed + step - 1) / step), free_text);
+  const std::int64_t needed_kilobytes = (needed + kKilobyte - 1) / kKilobyte;
+  const String needed_text = needed_kilobytes * kKilobyte < kMegabyte
+                                 ? kilobytes(needed_kilobytes)
+                                 : megabytes((needed * 10 + kMegabyte - 1) / kMegabyte);
+  return Format(u"the disk is full, with %s more needed and %s free", needed_text, free_text);
 }
 
 std::int64_t FreeBytesOnDisk(StringView path) {

@@ -41,9 +41,10 @@ bool IsReadOnly(StringView path);
 /// What a write that failed with the system's error number `error` found, in a message's words, such as "the disk is
 /// full"; empty where it did not fail for want of room.
 StringView NoRoomReason(int error);
-/// That the disk is full, with how much a write needs, rounded up, and how much is free, rounded down, in KB below a
-/// megabyte, as "the disk is full, with 0.5 MB more needed and 0.4 MB free": the two never read as the same, nor the
-/// one needed as fitting in the other. A `needed` below 0 stands for an amount not known, which the text says.
+/// That the disk is full, with how much a write needs, rounded up, and how much is free, rounded down, each in KB below
+/// a megabyte and in tenths of MB above, as "the disk is full, with 2.7 MB more needed and 300 KB free": the two never
+/// read as the same, nor the one needed as fitting in the other. A `needed` below 0 stands for an amount not known,
+/// which the text says.
 String DiskFullWith(std::int64_t needed, std::int64_t free);
 /// The bytes free to this process on the disk that holds `path`, a file or folder; -1 where that cannot be told.
 std::int64_t FreeBytesOnDisk(StringView path);

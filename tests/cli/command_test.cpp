@@ -840,8 +840,8 @@ TEST_F(Command, ASaveThatFindsNoRoomTellsMoreNeededThanFree) {
   const std::regex figures(R"(the disk is full, with ([0-9.]+) (KB|MB) more needed and ([0-9.]+) (KB|MB) free\.)");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(said, found, figures)) << said;
-  EXPECT_EQ(found[2], found[4]) << said;
-  EXPECT_GT(std::stod(found[1]), std::stod(found[3])) << said;
+  const auto kilobytes = [&](int figure) { return std::stod(found[figure]) * (found[figure + 1] == "MB" ? 1024 : 1); };
+  EXPECT_GT(kilobytes(1), kilobytes(3)) << said;
   EXPECT_THAT(small, testing::MatchesRegex(ToUtf8(Concat(u"error: Cannot write \"", host_.Path(u"small/g.gdb"),
                                                         u"\": the disk is full, with [0-9]+ KB free and more needed, "
                                                         u"how much is not known\\.\n"))));

@@ -70,6 +70,30 @@ TEST(Files, AFailedWriteSaysWhyAndLeavesNothing) {
   EXPECT_EQ(names, StringArray{u"taken"});
 }
 
+// Each figure of a full disk is in KB below a megabyte and in tenths of one above, what is needed rounded up and what
+// is free rounded down, so that a little room does not read as none and the two never read as fitting.
+TEST(Files, AFullDiskTellsEachFigureInItsOwnUnit) {
+  constexpr std::int64_t kKb = 1024, kMb = 1024 * kKb;
+  const struct {
+    std::int64_t needed, free;
+    const char16_t* said;
+  } cases[] = {
+      {-1, 0, u"0 KB free and more needed, how much is not known"},
+      {-1, 300 * kKb + 1023, u"300 KB free and more needed, how much is not known"},
+      {-1, kMb - 1, u"1023 KB free and more needed, how much is not known"},
+      {-1, 2 * kMb - 1, u"1.9 MB free and more needed, how much is not known"},
+      {1, 0, u"1 KB more needed and 0 KB free"},
+      {kKb + 1, kKb, u"2 KB more needed and 1 KB free"},
+      {2 * 1433 * kKb, 300 * kKb, u"2.8 MB more needed and 300 KB free"},
+      {kMb - 1, kMb - 2, u"1.0 MB more needed and 1023 KB free"},
+      {kMb, 100 * kKb, u"1.0 MB more needed and 100 KB free"},
+      {kMb + 1, kMb, u"1.1 MB more needed and 1.0 MB free"},
+      {25 * kMb, 25 * kMb - 1, u"25.0 MB more needed and 24.9 MB free"},
+  };
+  for (const auto& [needed, free, said] : cases)
+    EXPECT_EQ(DiskFullWith(needed, free), Concat(u"the disk is full, with ", said)) << needed << " " << free;
+}
+
 TEST(Files, ASweepTakesOnlyWhatNoLivingMakerCanStillOwn) {
   const ScratchFolder parent;
   const ScratchFolder alive(parent.Path());
