@@ -55,19 +55,35 @@ bool ReadDay(Fields& fields, SystemTime* time) {
          fields.Skip(u"-/") && fields.Number(1, 2, &time->day);
 }
 
-bool ReadTime(Fields& fields, SystemTime* time) {
+/// An offset of "+01", "+0100" or "+01:00", or "Z", where one follows.
+bool ReadOffset(Fields& fields, std::optional<int>* offset) {
+  if (fields.Skip(u"Z")) {
+    *offset = 0;
+    return true;
+  }
+  const bool ahead = fields.Skip(u"+");
+  if (!ahead && !fields.Skip(u"-")) return true;
+  const StringView digits = fields.Digits(4);
+  if (digits.size() < 2) return false;
+  int hours = static_cast<int>(ParseInteger(digits).value_or(0));
+  int minutes = 0;
+  if (digits.size() > 2) {
+    minutes = hours % 100;
+    hours /= 100;
+  }
+  if (fields.Skip(u":") && !fields.Number(2, 2, &minutes)) return false;
+  *offset = (ahead ? 1 : -1) * (hours * 60 + minutes);
+  return true;
+}
+
+bool ReadTime(Fields& fields, SystemTime* time, std::optional<int>* offset) {
   if (!fields.Number(1, 2, &time->hour) || !fields.Skip(u":") || !fields.Number(2, 2, &time->minute)) return false;
   if (fields.Skip(u":") && !fields.Number(2, 2, &time->second)) return false;
   if (fields.Skip(u".")) {
     const String thousandths = Concat(fields.Digits(StringView::npos), u"000").substr(0, 3);
     time->millisecond = static_cast<int>(ParseInteger(thousandths).value_or(0));
   }
-  if (int offset = 0; fields.Skip(u"+-")) {
-    if (!fields.Number(2, 4, &offset) || (fields.Skip(u":") && !fields.Number(2, 2, &offset))) return false;
-  } else {
-    fields.Skip(u"Z");
-  }
-  return true;
+  return ReadOffset(fields, offset);
 }
 
 /// Milliseconds that `zone` is ahead of UTC at an instant, or at a reading of its own clock.
@@ -142,17 +158,23 @@ String ToIsoText(Date date) {
   return time->millisecond == 0 ? text : text + Format(u".%03d", time->millisecond);
 }
 
-std::optional<Date> ParseIsoDate(StringView text) {
-  SystemTime time;
+std::optional<IsoFields> ReadIsoFields(StringView text) {
+  IsoFields read;
   Fields fields(Trim(text));
-  if (ReadDay(fields, &time)) {
-    if (fields.Skip(u"T ") && !ReadTime(fields, &time)) return std::nullopt;
+  read.has_day = ReadDay(fields, &read.time);
+  if (read.has_day) {
+    if (fields.Skip(u"T ") && !ReadTime(fields, &read.time, &read.offset)) return std::nullopt;
   } else {
-    time = {};
+    read.time = {};
     fields = Fields(Trim(text));
-    if (!ReadTime(fields, &time)) return std::nullopt;
+    if (!ReadTime(fields, &read.time, &read.offset)) return std::nullopt;
   }
-  return fields.Done() ? CalendarDate(time) : std::nullopt;
+  return fields.Done() ? std::optional(read) : std::nullopt;
+}
+
+std::optional<Date> ParseIsoDate(StringView text) {
+  const std::optional<IsoFields> read = ReadIsoFields(text);
+  return read ? CalendarDate(read->time) : std::nullopt;
 }
 
 std::optional<Date> UtcToLocal(Date utc, StringView zone) {

@@ -59,6 +59,15 @@ String ToIsoText(Date date);
 /// The year has four digits, from 0001.
 std::optional<Date> ParseIsoDate(StringView text);
 
+/// What a text that `ParseIsoDate` reads writes, before the calendar is asked whether the day or the time exists.
+struct IsoFields {
+  SystemTime time;
+  bool has_day = false;
+  /// Minutes ahead of UTC, where the text ends in an offset or in "Z".
+  std::optional<int> offset;
+};
+std::optional<IsoFields> ReadIsoFields(StringView text);
+
 std::int64_t ToUnixMilliseconds(Date date);
 Date FromUnixMilliseconds(std::int64_t milliseconds);
 

@@ -81,6 +81,25 @@ TEST(Dates, ReadIsoTextOnBothSidesOfTheEpoch) {
   EXPECT_FALSE(LocalToUtc({1}, u"Nowhere/Land"));
 }
 
+// A date keeps the clock value, so a reader that tells of the offset it leaves out needs it as the text gives it.
+TEST(Dates, TellTheOffsetFromUtcThatTheirTextGives) {
+  for (auto [text, offset] : {std::pair<const char16_t*, std::optional<int>>{u"2030-01-07T08:30:00+01:00", 60},
+                              {u"2030-01-07T08:30:00.000-05:30", -330},
+                              {u"2030-01-07T08:30+0130", 90},
+                              {u"2030-01-07 08:30:00+01", 60},
+                              {u"2030-01-07T08:30:00Z", 0},
+                              {u"2030-01-07T08:30:00-00:00", 0},
+                              {u"2030-01-07T08:30:00", std::nullopt}}) {
+    const std::optional<IsoFields> read = ReadIsoFields(text);
+    ASSERT_TRUE(read) << ToUtf8(text);
+    EXPECT_EQ(read->offset, offset) << ToUtf8(text);
+    EXPECT_EQ(ParseIsoDate(text), ParseIsoDate(u"2030-01-07T08:30")) << ToUtf8(text);
+  }
+  EXPECT_EQ(ReadIsoFields(u"2030-01-07T08:30:60Z")->time.second, 60);
+  EXPECT_FALSE(ReadIsoFields(u"08:30")->has_day);
+  EXPECT_FALSE(ReadIsoFields(u"2030-01-07T08:30:00+1"));
+}
+
 TEST(Dates, CountTimeForwardsAcrossTheEpoch) {
   const Date morning = *ParseIsoDate(u"1899-12-29T06:00"), evening = *ParseIsoDate(u"1899-12-29T18:00");
   EXPECT_LT(morning, evening);

@@ -232,19 +232,42 @@ Variant NumberValue(const Statement& statement, int column, FieldType type) {
   }
 }
 
-/// A value as the field takes it.
-HRESULT ReadColumn(const Statement& statement, int column, const FieldDef& def, Variant* value) {
+/// A date as GDAL reads one: none where it cannot be read, as a time alone cannot, and the end of the 59th second for a
+/// time in a 60th. The offset from UTC that it may give is left out.
+std::optional<Date> DateValue(StringView text) {
+  std::optional<IsoFields> read = ReadIsoFields(text);
+  if (!read || !read->has_day) return std::nullopt;
+  if (read->time.second == 60) {
+    read->time.second = 59;
+    read->time.millisecond = 999;
+  }
+  return CalendarDate(read->time);
+}
+
+/// A value as the field takes it. Gives in `left_out` what is said of the heights or measures that a shape has beyond
+/// its field, which are left out.
+HRESULT ReadColumn(const Statement& statement, int column, const FieldDef& def, Variant* value, String* left_out) {
   if (def.type == FieldType::Geometry) {
     RETURN_IF_FAILED(ReadValue(statement, column, def, value));
-    const ComPtr<IGeometry> shape = GeometryOf(*value);
-    return shape ? CheckShapeRead(shape->Coordinates()) : S_OK;
+    const ComPtr<IGeometry> geometry = GeometryOf(*value);
+    if (!geometry) return S_OK;
+    RETURN_IF_FAILED(CheckShapeRead(geometry->Coordinates()));
+    Shape shape = geometry->Coordinates();
+    *left_out = LeaveOutDimensions(shape, def.geometry);
+    if (left_out->empty()) return S_OK;
+    return Return(value, MakeGeometry(std::move(shape), def.geometry.spatial_reference.Get()));
   }
   if (IsNumberType(def.type) && !statement.IsNull(column))
     return Return(value, NumberValue(statement, column, def.type));
   if (def.type != FieldType::Date || statement.IsNull(column)) return ReadValue(statement, column, def, value);
-  // As GDAL does, a date that cannot be read is none.
-  const std::optional<Date> date = ParseIsoDate(statement.Text(column));
+  const std::optional<Date> date = DateValue(statement.Text(column));
   return Return(value, date ? Variant(*date) : Variant::Null());
+}
+
+/// A stored value as a message quotes it: a real as the shortest text that reads back as the same number, where SQLite
+/// would write 1.0e+300.
+String QuotedValue(const Statement& statement, int column) {
+  return statement.IsReal(column) ? ToString(statement.Real(column)) : statement.Text(column);
 }
 
 /// Reads the rows in order of ID. A thread of its own steps SQLite and decodes the values a batch ahead, while the
@@ -367,8 +390,10 @@ class GeoPackageReader final : public FeatureReader {
       HRESULT read = std::in_range<ObjectId>(number) ? S_OK : Failure(E_FAIL, u"Its ID is too large.");
       const std::size_t start = batch.values.size();
       batch.values.resize(start + static_cast<std::size_t>(fields.Count()));
+      String left_out;
       for (std::int32_t field = 1; SUCCEEDED(read) && field < fields.Count(); ++field)
-        read = ReadColumn(rows_, field, fields[field], &batch.values[start + static_cast<std::size_t>(field)]);
+        read = ReadColumn(rows_, field, fields[field], &batch.values[start + static_cast<std::size_t>(field)], &left_out);
+      if (SUCCEEDED(read) && !left_out.empty()) batch.notes.emplace_back(number, std::move(left_out));
       if (SUCCEEDED(read)) NoteChanges(fields, number, std::span(batch.values).subspan(start), batch.notes);
       if (FAILED(read)) {
         batch.values.resize(start);
@@ -382,22 +407,47 @@ class GeoPackageReader final : public FeatureReader {
 
   /// SQLite keeps any bytes as a text, and a value of any kind in any column.
   void NoteChanges(const FieldDefs& fields, std::int64_t id, std::span<const Variant> values,
-                   std::vector<std::pair<std::int64_t, String>>& notes) const {
+                   std::vector<std::pair<std::int64_t, String>>& notes) {
+    const PlainTable& table = source_.Table();
+    const std::int32_t first = table.has_shapes ? 2 : 1;
     for (std::int32_t field = 1; field < fields.Count(); ++field) {
       const Variant& value = values[static_cast<std::size_t>(field)];
       const FieldType type = fields[field].type;
       if (type == FieldType::Date && value.IsNull() && !rows_.IsNull(field)) {
         notes.emplace_back(id, Format(u"the value of \"%s\", \"%s\", is not a date, and was read as none.",
-                                      fields[field].name, rows_.Text(field)));
+                                      fields[field].name, QuotedValue(rows_, field)));
+      } else if (type == FieldType::Date && !value.IsNull()) {
+        NoteChangedTime(fields[field].name, rows_.Text(field), id, notes);
       } else if (IsNumberType(type) && value.IsNull() && !rows_.IsNull(field)) {
-        notes.emplace_back(id, UnfitNumberNote(fields[field].name, rows_.Text(field), type));
+        notes.emplace_back(id, UnfitNumberNote(fields[field].name, QuotedValue(rows_, field), type));
       } else if (type == FieldType::Float && value.ToDouble() == 0 && rows_.IsReal(field) && rows_.Real(field) != 0) {
-        notes.emplace_back(id, NearZeroNote(fields[field].name, rows_.Text(field)));
+        notes.emplace_back(id, NearZeroNote(fields[field].name, QuotedValue(rows_, field)));
+      } else if (type == FieldType::Text && field >= first && table.is_wide[field - first] && rows_.IsInteger(field)) {
+        NoteInexactInteger(fields[field].name, field - first, rows_.Integer(field), id, notes);
       } else if (type == FieldType::Text && value.IsText() && value.Text().find(u'\xFFFD') != String::npos &&
                  !IsUtf8(rows_.Bytes(field))) {
         notes.emplace_back(id, BrokenTextNote(fields[field].name));
       }
     }
+  }
+
+  /// Tells of the offset from UTC of a time that was read, which a date does not keep, and of a 60th second.
+  static void NoteChangedTime(const String& field, StringView text, std::int64_t id,
+                              std::vector<std::pair<std::int64_t, String>>& notes) {
+    const std::optional<IsoFields> read = ReadIsoFields(text);
+    if (!read) return;
+    if (read->offset.value_or(0) != 0) notes.emplace_back(id, OffsetNote(field, *read->offset));
+    if (read->time.second == 60) notes.emplace_back(id, LeapSecondNote(field));
+  }
+
+  /// Tells, once for each column of integers whose field is of texts, of its first integer beyond 2^53, for which it is.
+  void NoteInexactInteger(const String& field, std::int32_t column, std::int64_t value, std::int64_t id,
+                          std::vector<std::pair<std::int64_t, String>>& notes) {
+    if (value >= -kLargestExactInteger && value <= kLargestExactInteger) return;
+    told_inexact_.resize(source_.Table().columns.size());
+    if (told_inexact_[column]) return;
+    told_inexact_[column] = true;
+    notes.emplace_back(id, InexactIntegerNote(field, value));
   }
 
   static Batch End(Batch batch, HRESULT failure, String text) {
@@ -413,6 +463,8 @@ class GeoPackageReader final : public FeatureReader {
   Connection rows_database_;
   /// Stepped by the thread alone, once it has started.
   Statement rows_;
+  /// The columns of integers whose first integer beyond 2^53 has been told of; kept by the thread alone.
+  std::vector<bool> told_inexact_;
   Batch batch_;
   std::size_t next_ = 0;
   /// Objects of the rows taken from `batch_`, to be freed by the thread.
@@ -430,7 +482,7 @@ class GeoPackageReader final : public FeatureReader {
 
 HRESULT ListGeoPackageLayers(StringView file, std::vector<LayerEntry>* layers) {
   PlainGeoPackage source;
-  RETURN_IF_FAILED(source.Open(file, {}));
+  if (const HRESULT opened = source.Open(file, {}); opened != S_OK) return opened;
   layers->push_back({source.Table().name, source.Table().has_shapes});
   return S_OK;
 }

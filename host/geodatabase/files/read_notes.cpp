@@ -1,5 +1,7 @@
 #include "host/geodatabase/files/read_notes.h"
 
+#include <cstdlib>
+
 #include "platform/format.h"
 
 namespace trellion::gdb {
@@ -37,6 +39,37 @@ String UnfitNumberNote(const String& field, const String& value, FieldType type)
                                                      : u"double-precision numbers";
   return Format(u"the value of \"%s\", \"%s\", does not fit the field, which holds %s, and was read as none.", field,
                 value, held);
+}
+
+String OffsetNote(const String& field, int offset) {
+  return Format(u"the time of \"%s\" is given at UTC%s%02d:%02d, and was read as the time of day it gives, without the "
+                u"offset.",
+                field, offset > 0 ? u"+" : u"-", std::abs(offset) / 60, std::abs(offset) % 60);
+}
+
+String LeapSecondNote(const String& field) {
+  return Format(u"the time of \"%s\" falls in a 60th second, and was read as 59.999 seconds.", field);
+}
+
+String InexactIntegerNote(const String& field, std::int64_t value) {
+  return Format(u"the value of \"%s\", %s, lies beyond 2^53, where double-precision numbers do not hold every integer, "
+                u"so the field is read as text.",
+                field, ToString(value));
+}
+
+String LeaveOutDimensions(Shape& shape, const GeometryDef& def) {
+  StringArray lost;
+  if (shape.has_z && !def.has_z) lost.push_back(u"heights (z)");
+  if (shape.has_m && !def.has_m) lost.push_back(u"measures (m)");
+  if (lost.empty()) return {};
+  for (Coordinate& point : shape.points) {
+    if (!def.has_z) point.z = 0;
+    if (!def.has_m) point.m = 0;
+  }
+  shape.has_z &= def.has_z;
+  shape.has_m &= def.has_m;
+  return Format(u"its shape has %s, which the shapes of the table do not have, so they were left out.",
+                Join(lost, u" and "));
 }
 
 String NearZeroNote(const String& field, const String& value) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/api/fields.h"
+#include "host/api/shape.h"
 #include "platform/text.h"
 
 /// The warnings of the values of a file that were changed as they were read or written, by row and field.
@@ -35,6 +36,19 @@ String BrokenTextNote(const String& field);
 
 /// What is said of a value, as the file writes it, that is no number that a field of `type`, one of numbers, holds.
 String UnfitNumberNote(const String& field, const String& value, FieldType type);
+
+/// What is said of a time given at an offset from UTC, in minutes, which a date does not keep.
+String OffsetNote(const String& field, int offset);
+
+/// What is said of a time in a 60th second, read as the end of the 59th.
+String LeapSecondNote(const String& field);
+
+/// What is said of the first integer of a field beyond 2^53, for which the field is read as text.
+String InexactIntegerNote(const String& field, std::int64_t value);
+
+/// Takes out of `shape` the heights (z) and measures (m) that the shapes of the table, as `def` gives them, do not
+/// have, and gives what is said of it; empty where it has none.
+String LeaveOutDimensions(Shape& shape, const GeometryDef& def);
 
 /// What is said of a value, as the file writes it, so near 0 that a field of single-precision numbers holds it as 0.
 String NearZeroNote(const String& field, const String& value);

@@ -1057,19 +1057,15 @@ void NoteBrokenTexts(const OGRFeature& feature, std::int64_t id, ReadNotes& note
 void NoteChangedTimes(const OGRFeature& feature, std::int64_t id, ReadNotes& notes) {
   constexpr int kUtc = 100;  // GDAL's zone flag for UTC, which counts quarter hours from there.
   for (int i = 0; i < feature.GetFieldCount(); ++i) {
-    if (feature.GetFieldDefnRef(i)->GetType() != OFTDateTime || !feature.IsFieldSetAndNotNull(i)) continue;
+    // A GeoPackage's field of dates may hold a time, with its offset, which GDAL keeps.
+    const OGRFieldType type = feature.GetFieldDefnRef(i)->GetType();
+    if ((type != OFTDateTime && type != OFTDate) || !feature.IsFieldSetAndNotNull(i)) continue;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, zone = 0;
     float second = 0;
     feature.GetFieldAsDateTime(i, &year, &month, &day, &hour, &minute, &second, &zone);
     const String name = FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef());
-    if (zone > kUtc + 1 || (zone > 1 && zone < kUtc)) {
-      const int quarters = std::abs(zone - kUtc);
-      notes.Note(id, Format(u"the time of \"%s\" is given at UTC%s%02d:%02d, and was read as the time of day it gives, "
-                            u"without the offset.",
-                            name, zone > kUtc ? u"+" : u"-", quarters / 4, quarters % 4 * 15));
-    }
-    if (second >= 60)
-      notes.Note(id, Format(u"the time of \"%s\" falls in a 60th second, and was read as 59.999 seconds.", name));
+    if (zone > kUtc || (zone > 1 && zone < kUtc)) notes.Note(id, OffsetNote(name, (zone - kUtc) * 15));
+    if (second >= 60) notes.Note(id, LeapSecondNote(name));
   }
 }
 

@@ -524,7 +524,9 @@ Variant ValueOf(OGRFeature& feature, int field, FieldType type) {
   }
 }
 
-HRESULT PutShape(const OGRGeometry* geometry, IRowBuffer& row) {
+/// Puts the shape in `row`, without the heights or measures that its field does not have, and gives in `left_out` what
+/// is said of those.
+HRESULT PutShape(const OGRGeometry* geometry, IRowBuffer& row, String* left_out) {
   if (!geometry || geometry->IsEmpty()) return row.SetGeometry(nullptr);
   const std::unique_ptr<OGRGeometry> linear(geometry->hasCurveGeometry() ? geometry->getLinearGeometry() : nullptr);
   if (linear) geometry = linear.get();
@@ -534,18 +536,19 @@ HRESULT PutShape(const OGRGeometry* geometry, IRowBuffer& row) {
   std::optional<Shape> shape = FromWkb(bytes);
   if (!shape) return Failure(E_FAIL, u"Its shape is not of one supported kind.");
   RETURN_IF_FAILED(CheckShapeRead(*shape));
+  *left_out = LeaveOutDimensions(*shape, row.Fields()[1].geometry);
   return row.SetShape(std::move(*shape));
 }
 
 // The first field of a buffer that holds an attribute, after the object ID and the shape.
 std::int32_t FirstAttribute(const FieldDefs& fields) { return fields.Find(FieldType::Geometry) == kNoField ? 1 : 2; }
 
-HRESULT FillRow(OGRFeature& feature, IRowBuffer& row) {
+HRESULT FillRow(OGRFeature& feature, IRowBuffer& row, String* left_out) {
   const FieldDefs& fields = row.Fields();
   const std::int32_t first = FirstAttribute(fields);
   if (feature.GetFieldCount() != fields.Count() - first)
     return Failure(E_FAIL, u"The file has changed since it was opened.");
-  if (first == 2) RETURN_IF_FAILED(PutShape(feature.GetGeometryRef(), row));
+  if (first == 2) RETURN_IF_FAILED(PutShape(feature.GetGeometryRef(), row, left_out));
   for (std::int32_t i = first; i < fields.Count(); ++i) {
     RETURN_IF_FAILED(row.SetValue(i, ValueOf(feature, i - first, fields[i].type)));
   }
@@ -609,6 +612,7 @@ class LayerReader final : public FeatureReader {
     RETURN_IF_FAILED(source_.OpenLayer(file_, layer_name, &layer_));
     is_dbase_ = IsFolderTable(file_);
     has_ids_ = is_dbase_ || HasExtension(file_, u"gpkg");
+    keeps_exact_integers_ = HasExtension(file_, u"gpkg");
     is_json_ = IsJsonFile(file_);
     is_delimited_ = IsDelimitedText(file_);
     is_text_ = is_json_ || is_delimited_ || is_dbase_;
@@ -644,8 +648,10 @@ class LayerReader final : public FeatureReader {
     if (!feature) return S_FALSE;
     const std::int64_t object_id = has_ids_ ? feature->GetFID() : ++count_;
     const std::int64_t number = RowNumber(file_, object_id);
-    HRESULT result =
-        std::in_range<ObjectId>(object_id) ? FillRow(*feature, row) : Failure(E_FAIL, u"Its ID is too large.");
+    String left_out;
+    HRESULT result = std::in_range<ObjectId>(object_id) ? FillRow(*feature, row, &left_out)
+                                                        : Failure(E_FAIL, u"Its ID is too large.");
+    if (SUCCEEDED(result) && !left_out.empty()) notes_.Note(number, left_out);
     if (SUCCEEDED(result) && is_delimited_) result = ReadAsWritten(*feature);
     if (SUCCEEDED(result) && untyped_) result = KeepAsWritten(*feature, row);
     if (SUCCEEDED(result) && is_delimited_) result = KeepLineBreaks(row);
@@ -660,7 +666,7 @@ class LayerReader final : public FeatureReader {
       NoteMalformedDbaseDates(*feature, number, FirstAttribute(row.Fields()), dbase_, row, notes_);
       KeepDbaseLeadingBlanks(*feature, number, FirstAttribute(row.Fields()), dbase_, row);
     }
-    if (SUCCEEDED(result)) {
+    if (SUCCEEDED(result) && !keeps_exact_integers_) {
       // A field whose integer beyond the 64-bit range is told of needs no word on those beyond 2^53.
       for (const int told : KeepClampedIntegers(
                *feature, number, FirstAttribute(row.Fields()), is_json_ ? &written_ : nullptr,
@@ -790,9 +796,7 @@ class LayerReader final : public FeatureReader {
       const std::int64_t value = feature.GetFieldAsInteger64(i);
       if (value >= -kLargestExactInteger && value <= kLargestExactInteger) continue;
       told_inexact_.insert(i);
-      notes_.Note(id, Format(u"the value of \"%s\", %s, lies beyond 2^53, where double-precision numbers do not hold "
-                             u"every integer, so the field is read as text.",
-                             FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()), ToString(value)));
+      notes_.Note(id, InexactIntegerNote(FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()), value));
     }
   }
 
@@ -829,6 +833,8 @@ class LayerReader final : public FeatureReader {
   OGRLayer* layer_ = nullptr;
   // Where a format has no IDs of its own, those that GDAL makes up may start anywhere.
   bool has_ids_ = false;
+  // SQLite keeps each 64-bit integer as it is, so one at an end of the range is no integer that GDAL clamped.
+  bool keeps_exact_integers_ = false;
   bool is_json_ = false;
   bool is_delimited_ = false;
   bool is_dbase_ = false;

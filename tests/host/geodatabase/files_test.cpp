@@ -511,13 +511,13 @@ TEST_F(FilesTest, ANumberThatItsFieldCannotHoldIsReadAsNoneWithAWarning) {
   const StringView file = u"numbers.gpkg";
   EXPECT_THAT(gdb::TakeReadWarnings(),
               testing::ElementsAre(unfit(file, u"1", u"small", u"40000", u"16-bit integers"),
-                                   unfit(file, u"1", u"size", u"1.0e+300", u"single-precision numbers"),
+                                   unfit(file, u"1", u"size", u"1e+300", u"single-precision numbers"),
                                    unfit(file, u"1", u"count", u"12abc", u"32-bit integers"),
                                    unfit(file, u"2", u"mid", u"3000000000", u"32-bit integers"),
                                    unfit(file, u"2", u"size", u"x", u"single-precision numbers"),
                                    unfit(file, u"3", u"small", u"1.5", u"16-bit integers"),
                                    Concat(u"Feature 3 of \"", PathTo(file),
-                                          u"\": the value of \"size\", \"1.0e-50\", is too near 0 for the field, which "
+                                          u"\": the value of \"size\", \"1e-50\", is too near 0 for the field, which "
                                           u"holds single-precision numbers, and was read as 0.")));
   // A text or a real that is a number the field holds is read as that number.
   for (const auto& [field, values] :
@@ -703,6 +703,11 @@ TEST_F(FilesTest, AGeoPackageOfOneTableReadsWithoutGdalAsGdalReadsIt) {
     FieldDefs fields;
     EXPECT_EQ(gdb::ReadGeoPackageFields(PathTo(name), {}, &fields), S_FALSE) << ToUtf8(name);
   }
+  // A file of two tables lists both, as GDAL reads them, where the list once held only the last.
+  std::vector<gdb::LayerEntry> layers;
+  EXPECT_EQ(gdb::ListGeoPackageLayers(PathTo(u"two.gpkg"), &layers), S_FALSE);
+  ASSERT_TRUE(Succeeded(gdb::ListLayers(PathTo(u"two.gpkg"), &layers)));
+  EXPECT_EQ(layers.size(), 2);
   FieldDefs fields;
   EXPECT_EQ(gdb::ReadGeoPackageFields(PathTo(u"in.geojson"), {}, &fields), S_FALSE);
   EXPECT_EQ(gdb::ReadGeoPackageFields(plain, u"other", &fields), S_FALSE);
@@ -756,6 +761,101 @@ TEST_F(FilesTest, AGeoPackageReadsInOrderAndStopsAtADamagedRowOrWhenTheCallerSto
   const HRESULT damaged = read(0);
   EXPECT_THAT(ToUtf8(DescribeFailure(damaged)), testing::StartsWith("Cannot read feature 2500 of"));
   EXPECT_EQ(ids.size(), 2499);
+}
+
+// A GeoPackage that another program wrote may hold values that change as they are read. Read without GDAL, each change
+// is told as GDAL's reading tells it, feature for feature, and the values read are the same.
+TEST_F(FilesTest, AGeoPackageTellsOfWhatChangesAsItIsReadAsGdalsReadingDoes) {
+  struct Case {
+    const char* column;
+    const char* stored;
+    std::u16string_view note;  ///< Empty where nothing is told.
+  };
+  const Case cases[] = {
+      {"at", "'2030-01-07T08:30:00.000+01:00'",
+       u"the time of \"at\" is given at UTC+01:00, and was read as the time of day it gives, without the offset."},
+      {"at", "'2030-01-07T08:30:00-05:30'",
+       u"the time of \"at\" is given at UTC-05:30, and was read as the time of day it gives, without the offset."},
+      {"at", "'2030-01-07T08:30:00+00:15'",
+       u"the time of \"at\" is given at UTC+00:15, and was read as the time of day it gives, without the offset."},
+      {"at", "'2030-01-07T08:30:00Z'", {}},
+      {"at", "'2030-01-07T08:30:60Z'", u"the time of \"at\" falls in a 60th second, and was read as 59.999 seconds."},
+      {"day", "'2030-01-07T08:30:00+01:00'",
+       u"the time of \"day\" is given at UTC+01:00, and was read as the time of day it gives, without the offset."},
+      {"big", "9007199254740993",
+       u"the value of \"big\", 9007199254740993, lies beyond 2^53, where double-precision numbers do not hold every "
+       u"integer, so the field is read as text."},
+      {"big", "9007199254740995", {}},
+      {"wide", "-9223372036854775808",
+       u"the value of \"wide\", -9223372036854775808, lies beyond 2^53, where double-precision numbers do not hold every "
+       u"integer, so the field is read as text."},
+      {"share", "1e300", u"the value of \"share\", \"1e+300\", does not fit the field, which holds single-precision "
+                         u"numbers, and was read as none."},
+  };
+  std::string features;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    features += std::string(i ? "," : "") +
+                R"({"type": "Feature", "properties": {"at": "2030-01-07T08:30:00"},
+                     "geometry": {"type": "LineString", "coordinates": [[9, 50, 1], [9.1, 50.1, 2]]}})";
+  }
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.geojson"), R"({"type": "FeatureCollection", "features": [)" + features + "]}")));
+  ComPtr<ITable> lines;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"in.geojson"), &lines)));
+  std::int32_t written = 0;
+  const String plain = PathTo(u"plain.gpkg");
+  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*lines, plain, {}, &written)));
+  lines.Reset();
+  const auto change = [&](const std::string& sql) {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(plain, false)));
+    ASSERT_TRUE(Succeeded(database.Script(sql)));
+  };
+  change("ALTER TABLE plain ADD day DATE; ALTER TABLE plain ADD big INTEGER; ALTER TABLE plain ADD wide INTEGER;"
+         "ALTER TABLE plain ADD share FLOAT");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    change(ToUtf8(Format(u"UPDATE plain SET %s = %s WHERE ObjectID = %d", FromUtf8(cases[i].column),
+                         FromUtf8(cases[i].stored), i + 1)));
+  }
+
+  const gdb::FileLibrary& gdal = *LoadFileLibraryTable<gdb::FileLibrary>(gdb::kFileLibraryExport);
+  // What each reading tells of each feature, without GDAL's own words.
+  const auto read = [&](bool by_gdal, std::vector<std::string>* rows) {
+    FieldDefs fields;
+    EXPECT_TRUE(Succeeded(by_gdal ? gdal.read_layer_fields(plain, {}, &fields)
+                                  : gdb::ReadGeoPackageFields(plain, {}, &fields)));
+    StringArray changed;
+    *rows = RowsAsText(fields, [&](const FieldDefs& defs, const auto& take) {
+      return by_gdal ? gdal.read_layer_rows(plain, {}, defs, take, &changed)
+                     : gdb::ReadGeoPackageRows(plain, {}, defs, take, &changed);
+    });
+    std::erase_if(changed, [](const String& note) { return note.starts_with(u"GDAL"); });
+    return changed;
+  };
+  const auto expected = [&](std::u16string_view shapes) {
+    StringArray notes;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      if (!cases[i].note.empty()) notes.push_back(Format(u"Feature %d of \"%s\": %s", i + 1, plain, cases[i].note));
+      if (!shapes.empty()) notes.push_back(Format(u"Feature %d of \"%s\": %s", i + 1, plain, shapes));
+    }
+    return notes;
+  };
+  std::vector<std::string> own_rows, gdal_rows;
+  for (const bool by_gdal : {false, true})
+    EXPECT_THAT(read(by_gdal, by_gdal ? &gdal_rows : &own_rows), testing::UnorderedElementsAreArray(expected({})))
+        << (by_gdal ? "read by GDAL" : "read without GDAL");
+  EXPECT_EQ(own_rows, gdal_rows);
+  EXPECT_THAT(own_rows[4], testing::HasSubstr("|2030-01-07T08:30:59.999|"));
+
+  // Heights of shapes in a table whose shapes have none are left out, with a word.
+  change("UPDATE gpkg_geometry_columns SET z = 0");
+  for (const bool by_gdal : {false, true}) {
+    EXPECT_THAT(read(by_gdal, by_gdal ? &gdal_rows : &own_rows),
+                testing::UnorderedElementsAreArray(expected(
+                    u"its shape has heights (z), which the shapes of the table do not have, so they were left out.")))
+        << (by_gdal ? "read by GDAL" : "read without GDAL");
+  }
+  EXPECT_EQ(own_rows, gdal_rows);
+  EXPECT_THAT(own_rows[0], testing::HasSubstr("2 points from 9 50 0"));
 }
 
 // SQLite keeps whatever another program put in a file, as SQLite keeps it, which need not be UTF-8 text or a date.
