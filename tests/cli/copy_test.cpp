@@ -468,6 +468,24 @@ TEST_F(CopyTest, WhatASpreadsheetOrDbaseTableCannotTellIsTold) {
   }
 }
 
+TEST_F(CopyTest, ACarriageReturnWrittenInXmlIsTold) {
+  // XML reads a CR, or a CR LF, as an LF, which GDAL writes as it is.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"breaks.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"T": "a\r\nb", "U": "c\nd"}, "geometry": {"type": "Point", "coordinates": [1, 2]}}]})")));
+  for (const auto& [file, holder] : {std::pair{u"breaks.ods", u"a spreadsheet"},
+                                     {u"breaks.xlsx", u"a spreadsheet"},
+                                     {u"breaks.kml", u"KML"},
+                                     {u"breaks.gml", u"GML"}}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(Copy(u"breaks.geojson", file)));
+    EXPECT_THAT(report_.warnings, testing::Contains(Concat(u"Feature 1 of \"", PathTo(file),
+                                                           u"\": the text of \"T\" holds a CR, as in a CR LF, which ",
+                                                           holder, u" cannot hold, as XML reads it as an LF.")));
+    EXPECT_EQ(ColumnText(*Open(file), u"T"), "a\nb");
+    EXPECT_EQ(ColumnText(*Open(file), u"U"), "c\nd");
+  }
+}
+
 TEST_F(CopyTest, ASheetOfTheNamesOfItsFieldsAloneHoldsNoRows) {
   // GDAL reads such a sheet as one row of fields named Field1 and on, whatever it is told of the first row.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"names.ods"), ZipOfOne("content.xml", R"(<?xml version="1.0"?>

@@ -187,6 +187,18 @@ constexpr RealForm kRealForms[] = {
     {u"csv", "%.15g", u"a CSV file that is appended to"},
 };
 
+/// The formats of XML that GDAL writes, whose readers take a CR, as in a CR LF, for an LF, as XML has them read.
+constexpr std::pair<StringView, StringView> kXmlFormats[] = {
+    {u"kml", u"KML"}, {u"gml", u"GML"}, {u"xlsx", u"a spreadsheet"}, {u"ods", u"a spreadsheet"}};
+
+/// The name of the format of XML that the file is written in, or empty.
+StringView XmlFormatOf(StringView path) {
+  for (const auto& [ending, format] : kXmlFormats) {
+    if (HasExtension(path, ending)) return format;
+  }
+  return {};
+}
+
 const RealForm* RealFormOf(StringView path, bool append) {
   for (const RealForm& form : kRealForms) {
     if (HasExtension(path, form.ending) && (append || form.ending != u"csv")) return &form;
@@ -706,6 +718,11 @@ class Writer {
       // GDAL takes a text only up to its first NUL.
       if (text.find('\0') != std::string::npos)
         notes_.Note(row, Format(u"the text of \"%s\" holds a NUL character, and was cut at it.", field.name));
+      if (!xml_format_.empty() && text.find('\r') != std::string::npos) {
+        notes_.Note(row, Format(u"the text of \"%s\" holds a CR, as in a CR LF, which %s cannot hold, as XML reads it "
+                                u"as an LF.",
+                                field.name, xml_format_));
+      }
       if (text.empty() && (is_dbase_ || is_spreadsheet_)) {
         notes_.Note(row, Format(u"the text of \"%s\" is empty, which %s cannot tell from none, and reads as none.",
                                 field.name, is_dbase_ ? u"a dBASE table" : u"a spreadsheet"));
@@ -825,6 +842,7 @@ class Writer {
   const bool is_geopackage_ = HasExtension(path_, u"gpkg");
   const bool is_spreadsheet_ = IsSpreadsheet(path_);
   const bool is_ods_ = HasExtension(path_, u"ods");
+  const StringView xml_format_ = XmlFormatOf(path_);
   const bool is_delimited_ = IsDelimitedText(path_);
   // GDAL leaves a row without a shape out of a FlatGeobuf file without a word.
   const bool holds_rows_without_shapes_ = !HasExtension(path_, u"fgb");
