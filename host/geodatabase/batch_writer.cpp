@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -18,6 +19,11 @@ constexpr std::size_t kBatchesQueued = 4;
 constexpr std::size_t kBytesBetweenReports = 8 << 20;
 /// Fewer rows made elsewhere are written on the caller's thread, unless the thread is already writing.
 constexpr std::size_t kRowsWorthAThread = kRowsPerBatch / 4;
+/// Fewer rows are read whole from the batch, as a statement of their own would cost more to prepare than it saves.
+constexpr std::size_t kRowsWorthLookingAlike = 64;
+/// The most statements for batches with columns alike that a table keeps; a batch that would need another reads
+/// every column from its rows.
+constexpr std::size_t kMostAlikeStatements = 8;
 
 /// As many rows' memory as the batches in hand and those being made beside them take, on every core; larger ones are
 /// rare enough to be given back.
@@ -61,12 +67,34 @@ void ValueRows::Recycle(ValueRows rows) {
   if (spare.rows.size() < kMostSpareRows) spare.rows.push_back(std::move(rows));
 }
 
-HRESULT InsertStatements::PrepareForBatches() {
-  if (batch) return S_OK;
+HRESULT InsertStatements::PrepareFor(const ValueRows& rows, ForBatches** chosen) {
+  *chosen = nullptr;
+  // The first reads every column, so that a batch always has one to fall back on.
+  if (batches.empty()) RETURN_IF_FAILED(AddForBatches(std::vector<bool>(static_cast<std::size_t>(columns), false)));
+  std::vector<bool> alike = rows.Rows() >= kRowsWorthLookingAlike ? rows.AlikeColumns() : batches.front()->alike;
+  alike[static_cast<std::size_t>(id_column)] = false;
+  const auto found = std::ranges::find(batches, alike, &ForBatches::alike);
+  if (found != batches.end()) {
+    *chosen = found->get();
+  } else if (batches.size() < kMostAlikeStatements) {
+    RETURN_IF_FAILED(AddForBatches(std::move(alike)));
+    *chosen = batches.back().get();
+  } else {
+    *chosen = batches.front().get();
+  }
+  return S_OK;
+}
+
+HRESULT InsertStatements::AddForBatches(std::vector<bool> alike) {
   RETURN_IF_FAILED(connection->UseRowSource(columns));
+  auto made = std::make_unique<ForBatches>();
+  made->alike = std::move(alike);
   // A row that fails leaves those before it in the same statement, which SQLite would otherwise keep a copy of each
   // page for, to take them back. It need not: the failure spoils the transaction, which must be undone as a whole.
-  return connection->Prepare(&batch, "INSERT OR FAIL" + into + RowSourceSql(columns));
+  RETURN_IF_FAILED(
+      connection->Prepare(&made->statement, "INSERT OR FAIL" + into + RowSourceSql(columns, made->alike)));
+  batches.push_back(std::move(made));
+  return S_OK;
 }
 
 void ValueRows::AddRow() { values_.resize(values_.size() + static_cast<std::size_t>(columns_)); }
@@ -82,13 +110,17 @@ void ValueRows::AddRowLike(const ValueRows& model) {
   }
 }
 
-bool ValueRows::CountsOn(std::size_t row, int column) const {
-  const auto at = [&](std::size_t which) -> const Value& {
-    return values_[which * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column)];
-  };
-  const Value& value = at(row);
-  const Value& before = at(row - 1);
-  return value.Type() == Kind::Integer && before.Type() == Kind::Integer && value.integer == before.integer + 1;
+std::vector<bool> ValueRows::AlikeColumns() const {
+  std::vector<bool> alike(static_cast<std::size_t>(columns_), false);
+  if (Rows() == 0) return alike;
+  for (int column = 0; column < columns_; ++column) {
+    // Most columns differ from the first row to the second, so that only those alike are read through.
+    const Value& first = At(0, column);
+    std::size_t row = 1;
+    while (row < Rows() && Same(At(row, column), first)) ++row;
+    alike[static_cast<std::size_t>(column)] = row == Rows();
+  }
+  return alike;
 }
 
 void ValueRows::Bind(int parameter, std::nullptr_t) { At(parameter) = {}; }
@@ -125,32 +157,27 @@ void ValueRows::PutBytes(int parameter, Kind kind, std::string_view bytes) {
 }
 
 void ValueRows::BindTo(Statement& statement, std::size_t row, int offset) const {
-  const Value* const values = values_.data() + row * static_cast<std::size_t>(columns_);
-  for (int column = 0; column < columns_; ++column) {
-    const Value& value = values[column];
-    const int parameter = offset + column + 1;
-    switch (value.Type()) {
-      case Kind::Null:
-        statement.Bind(parameter, nullptr);
-        break;
-      case Kind::Integer:
-        statement.Bind(parameter, value.integer);
-        break;
-      case Kind::Real:
-        statement.Bind(parameter, value.real);
-        break;
-      case Kind::Text:
-        statement.BindKept(parameter, {bytes_.data() + value.start, value.Size()}, false);
-        break;
-      case Kind::Blob:
-        statement.BindKept(parameter, {bytes_.data() + value.start, value.Size()}, true);
-        break;
-    }
+  for (int column = 0; column < columns_; ++column) BindValueTo(statement, offset + column + 1, row, column);
+}
+
+void ValueRows::BindValueTo(Statement& statement, int parameter, std::size_t row, int column) const {
+  const Value& value = At(row, column);
+  switch (value.Type()) {
+    case Kind::Null:
+      return statement.Bind(parameter, nullptr);
+    case Kind::Integer:
+      return statement.Bind(parameter, value.integer);
+    case Kind::Real:
+      return statement.Bind(parameter, value.real);
+    case Kind::Text:
+      return statement.BindKept(parameter, {bytes_.data() + value.start, value.Size()}, false);
+    case Kind::Blob:
+      return statement.BindKept(parameter, {bytes_.data() + value.start, value.Size()}, true);
   }
 }
 
 void ValueRows::ResultTo(sqlite3_context* context, std::size_t row, int column) const {
-  const Value& value = values_[row * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column)];
+  const Value& value = At(row, column);
   switch (value.Type()) {
     case Kind::Null:
       return sqlite3_result_null(context);
@@ -249,14 +276,25 @@ void BatchWriter::WriteHere() {
 void BatchWriter::Write(Batch& batch) {
   InsertStatements& statements = *batch.target;
   const RowSource source{&batch.rows, statements.id_column};
-  const HRESULT result = statements.batch.StepAsWriter([&](Statement& insert) { insert.Bind(1, source); });
-  statements.batch.Bind(1, nullptr);  // The rows go when the batch does.
+  const std::vector<bool>& alike = batch.insert->alike;
+  Statement& insert = batch.insert->statement;
+  const HRESULT result = insert.StepAsWriter([&](Statement& statement) {
+    statement.Bind(1, source);
+    for (int column = 0; column < statements.columns; ++column) {
+      if (alike[static_cast<std::size_t>(column)]) batch.rows.BindValueTo(statement, AlikeParameter(column), 0, column);
+    }
+  });
+  // The rows go when the batch does.
+  insert.Bind(1, nullptr);
+  for (int column = 0; column < statements.columns; ++column) {
+    if (alike[static_cast<std::size_t>(column)]) insert.Bind(AlikeParameter(column), nullptr);
+  }
   if (FAILED(result)) Fail(result, TakeErrorInfo(result));
 }
 
 bool BatchWriter::Prepare(Batch& batch) {
   if (FAILED(failure_.load())) return false;
-  const HRESULT result = batch.target->PrepareForBatches();
+  const HRESULT result = batch.target->PrepareFor(batch.rows, &batch.insert);
   if (FAILED(result)) Fail(result, TakeErrorInfo(result));
   return SUCCEEDED(result);
 }

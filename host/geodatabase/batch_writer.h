@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -54,11 +55,19 @@ class ValueRows {
   void BindAt(std::size_t row, int parameter, std::int64_t value);
 
   /// Whether the integer in `column` (from 0) of `row` is one more than that of the row before.
-  bool CountsOn(std::size_t row, int column) const;
+  bool CountsOn(std::size_t row, int column) const {
+    const Value& value = At(row, column);
+    const Value& before = At(row - 1, column);
+    return value.Type() == Kind::Integer && before.Type() == Kind::Integer && value.integer == before.integer + 1;
+  }
+  /// For each column, whether every row holds the same value there, of the same kind and to the bit.
+  std::vector<bool> AlikeColumns() const;
 
   /// Binds the values of `row` to the parameters of `statement` that follow `offset`. The statement must be stepped
   /// before these rows are changed or dropped.
   void BindTo(Statement& statement, std::size_t row, int offset) const;
+  /// Binds the value in `column` (from 0) of `row` to `parameter`, with the same proviso.
+  void BindValueTo(Statement& statement, int parameter, std::size_t row, int column) const;
   /// Gives SQLite the value in `column` (from 0) of `row`, as the result of a function or a column of a virtual
   /// table. Texts and blobs are not copied, so the rows must outlive the statement's step.
   void ResultTo(sqlite3_context* context, std::size_t row, int column) const;
@@ -87,6 +96,18 @@ class ValueRows {
   static_assert(sizeof(Value) == 16);
 
   Value& At(int parameter) { return values_[values_.size() - static_cast<std::size_t>(columns_ - parameter + 1)]; }
+  const Value& At(std::size_t row, int column) const {
+    return values_[row * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column)];
+  }
+  bool Same(const Value& one, const Value& other) const {
+    if (one.kind_and_size != other.kind_and_size) return false;
+    if (one.Type() == Kind::Text || one.Type() == Kind::Blob) {
+      return std::string_view(bytes_).substr(one.start, one.Size()) ==
+             std::string_view(bytes_).substr(other.start, other.Size());
+    }
+    // A number to the bit, as a real equal to another may still be another number, as -0 is beside 0; a null holds 0.
+    return std::memcmp(&one, &other, sizeof(Value)) == 0;
+  }
   void PutBytes(int parameter, Kind kind, std::string_view bytes);
 
   int columns_ = 0;
@@ -94,18 +115,30 @@ class ValueRows {
   std::string bytes_;
 };
 
-/// The statements that add rows to one table: one row, with parameters for its values, and a batch of rows, read
-/// straight from where they are kept (`RowSource`). That of batches is prepared when a batch first needs it.
+/// The statements that add rows to one table: one row, with parameters for its values, and batches of rows, read
+/// straight from where they are kept (`RowSource`). Those of batches are prepared when a batch first needs them.
 struct InsertStatements {
-  /// Prepares that of batches, on the caller's thread: preparing waits for the writer.
-  HRESULT PrepareForBatches();
+  /// A statement for batches in which the columns marked in `alike` hold one value in every row, which it takes from
+  /// a parameter rather than from each row: SQLite's call for each value that it reads from a row costs more than the
+  /// copy of a parameter, and a column of a street source, a facility or a null is the same all through a batch.
+  struct ForBatches {
+    std::vector<bool> alike;
+    Statement statement;
+  };
+
+  /// Chooses the statement for `rows`, and prepares it where none is yet, on the caller's thread, as preparing waits
+  /// for the writer. It lasts as long as these statements.
+  HRESULT PrepareFor(const ValueRows& rows, ForBatches** chosen);
+  HRESULT AddForBatches(std::vector<bool> alike);
 
   Statement one;
-  Statement batch;
+  /// The first takes every column from the rows. There are few others, as the columns that are alike in a table's
+  /// batches are mostly the same ones.
+  std::vector<std::unique_ptr<ForBatches>> batches;
   int columns = 0;
   /// The column, from 0, of the object ID. The rows of a batch have rising IDs, each above all that the table had.
   int id_column = 0;
-  /// What `batch` is prepared from: " INTO ... (...) ".
+  /// What those of batches are prepared from: " INTO ... (...) ".
   Connection* connection = nullptr;
   std::string into;
 };
@@ -144,6 +177,8 @@ class BatchWriter {
   struct Batch {
     std::shared_ptr<InsertStatements> target;
     ValueRows rows;
+    /// One of the target's, once the batch is prepared.
+    InsertStatements::ForBatches* insert = nullptr;
   };
 
   void HandOver();

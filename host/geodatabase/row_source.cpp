@@ -124,9 +124,13 @@ HRESULT RegisterRowSource(sqlite3* database, int columns) {
   return code == SQLITE_OK ? S_OK : Failure(E_OUTOFMEMORY, u"There is not enough memory to write the rows.");
 }
 
-std::string RowSourceSql(int columns) {
+std::string RowSourceSql(int columns, const std::vector<bool>& alike) {
   std::string sql = "SELECT ";
-  for (int column = 0; column < columns; ++column) sql += (column > 0 ? ", c" : "c") + std::to_string(column);
+  for (int column = 0; column < columns; ++column) {
+    if (column > 0) sql += ", ";
+    const bool given = alike[static_cast<std::size_t>(column)];
+    sql += (given ? "?" : "c") + std::to_string(given ? AlikeParameter(column) : column);
+  }
   return sql + " FROM " + NameFor(columns) + "(?1)";
 }
 

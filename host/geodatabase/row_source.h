@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -26,8 +27,10 @@ struct RowSource {
 HRESULT RegisterRowSource(sqlite3* database, int columns);
 /// What a `RowSource` is bound as, so that SQLite hands it to this function alone.
 const char* RowSourcePointerType();
-/// "SELECT c0, ... FROM trellion_rows_N(?1)" for rows of `columns` columns, whose parameter takes a `RowSource` with
-/// `Statement::Bind`.
-std::string RowSourceSql(int columns);
+/// "SELECT c0, ?3, ... FROM trellion_rows_N(?1)" for rows of `columns` columns, whose first parameter takes a
+/// `RowSource` with `Statement::Bind`. A column marked in `alike` is taken from the parameter `AlikeParameter` gives.
+std::string RowSourceSql(int columns, const std::vector<bool>& alike);
+/// The parameter that holds the value of `column` (from 0) in every row.
+constexpr int AlikeParameter(int column) { return column + 2; }
 
 }  // namespace trellion::gdb

@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -405,6 +407,86 @@ TEST_F(TableTest, RowsFilledOnAnotherThreadAreStoredAsFromARowBufferOrNotAtAll) 
   EXPECT_THAT(ToUtf8(DescribeFailure(cursor->InsertBatch(std::move(rows)))), HasSubstr("changed while rows were made"));
   ASSERT_TRUE(Succeeded(cursor->Flush()));
   EXPECT_EQ(ColumnText(*by_batch, u"ObjectID"), "1,2,3");
+}
+
+// A column that holds one value in every row of a batch is stored from that value once: each row keeps its own, to the
+// bit, whichever columns are alike, and beyond the ways of being alike that a table keeps a statement for.
+TEST_F(TableTest, EveryRowOfABatchKeepsItsOwnValuesWhereOthersAreAlike) {
+  const FieldDefs fields = {ShapeField({GeometryType::Polyline, Epsg(32632)}),
+                            {u"Name", FieldType::Text},
+                            {u"Kind", FieldType::Long},
+                            {u"Minutes", FieldType::Double}};
+  enum { kShape = 1, kName, kKind, kMinutes };
+  ComPtr<ITable> table;
+  ASSERT_TRUE(Succeeded(workspace_->CreateTable(u"Lines", fields, &table)));
+  constexpr int kRows = 100;
+  const auto every = [](auto value) { return [=](int) { return std::optional(value); }; };
+  const auto but = [](int row, auto value, auto other) {
+    return [=](int at) { return std::optional(at == row ? other : value); };
+  };
+  const auto each = [](int at) { return std::optional(at); };
+  const auto none = [](int) { return std::optional<int>(); };
+  const struct {
+    const char* what;
+    std::function<std::optional<String>(int)> name;
+    std::function<std::optional<int>(int)> kind;
+    std::function<std::optional<double>(int)> minutes;
+    std::function<std::optional<int>(int)> shape;  ///< The x of a line from y 0 to 1.
+  } cases[] = {
+      {"all alike", every(String(u"same")), every(7), every(2.5), every(1)},
+      {"the last differs", but(kRows - 1, String(u"same"), String(u"last")), but(kRows - 1, 7, 8),
+       but(kRows - 1, 2.5, 2.75), but(kRows - 1, 1, 2)},
+      {"the first differs", but(0, String(u"same"), String(u"first")), but(0, 7, 8), but(0, 2.5, 2.75), but(0, 1, 2)},
+      {"one a bit larger", every(String(u"same")), every(0), but(50, 0.1, std::nextafter(0.1, 1.0)), every(0)},
+      {"null but one", but(99, std::optional<String>(), std::optional<String>(u"x")), none, every(1.0), none},
+      {"none alike", [](int at) { return std::optional(ToString(at)); }, each,
+       [](int at) { return std::optional(at / 4.0); }, each},
+      {"only the name", every(String(u"same")), each, [](int at) { return std::optional(at * 1.0); }, each},
+      {"only the kind", [](int at) { return std::optional(ToString(at)); }, every(3),
+       [](int at) { return std::optional(at * 1.0); }, each},
+      {"only the minutes", [](int at) { return std::optional(ToString(at)); }, each, every(0.1), each},
+      {"only the shape", [](int at) { return std::optional(ToString(at)); }, each,
+       [](int at) { return std::optional(at * 1.0); }, every(5)},
+      {"the name and the minutes", every(String(u"same")), each, every(0.1), each},
+  };
+  const auto show = [](std::optional<double> minutes) {
+    if (!minutes) return std::string("null");
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", *minutes);
+    return std::string(text);
+  };
+  ComPtr<IInsertCursor> cursor;
+  ASSERT_TRUE(Succeeded(table->OpenInsertCursor(&cursor)));
+  ObjectId first = 1;
+  for (const auto& [what, name, kind, minutes, shape] : cases) {
+    std::unique_ptr<RowBatch> rows = cursor->MakeBatch();
+    for (int at = 0; at < kRows; ++at) {
+      rows->AddRow();
+      if (name(at)) rows->SetText(kName, *name(at));
+      if (kind(at)) rows->SetInteger(kKind, *kind(at));
+      if (minutes(at)) rows->SetNumber(kMinutes, *minutes(at));
+      if (shape(at)) rows->SetShape(kShape, LineShape({{*shape(at) * 1.0, 0}, {*shape(at) * 1.0, 1}}));
+    }
+    ASSERT_TRUE(Succeeded(cursor->InsertBatch(std::move(rows))));
+    ASSERT_TRUE(Succeeded(cursor->Flush()));
+    int at = 0;
+    ASSERT_TRUE(Succeeded(ForEachRow(*table, {.where = u"ObjectID >= " + ToString(first)}, [&](IRow& row) {
+      const std::string expected = ToUtf8(name(at).value_or(u"null")) + " " +
+                                   (kind(at) ? std::to_string(*kind(at)) : "null") + " " + show(minutes(at));
+      const std::string stored = ToUtf8(row.IsNull(kName) ? u"null" : row.Text(kName)) + " " +
+                                 (row.IsNull(kKind) ? "null" : ToUtf8(row.Text(kKind))) + " " +
+                                 show(row.Number(kMinutes));
+      EXPECT_EQ(stored, expected) << what << ", row " << at;
+      const ComPtr<IGeometry> line = row.Geometry();
+      EXPECT_EQ(line ? std::optional(line->Coordinates()) : std::nullopt,
+                shape(at) ? std::optional(LineShape({{*shape(at) * 1.0, 0}, {*shape(at) * 1.0, 1}})) : std::nullopt)
+          << what << ", row " << at;
+      ++at;
+      return S_OK;
+    })));
+    EXPECT_EQ(at, kRows) << what;
+    first += kRows;
+  }
 }
 
 TEST_F(TableTest, AShapeWhoseLengthIsBeyondTheRangeOfDoublesIsRefusedRatherThanKeptAsInfinite) {
