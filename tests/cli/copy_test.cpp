@@ -1268,6 +1268,53 @@ TEST_F(CopyTest, AShapeInWellKnownTextThatCannotBeReadIsRefusedNamingItsLineAndF
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Shapes"), u"Name"), "a,b,c");
 }
 
+// A field of shapes holds one kind of them, so a collection of shapes would leave the table without any.
+TEST_F(CopyTest, ACollectionOfShapesIsRefusedNamingItsFeatureWhereTheTableWouldLoseItsShapes) {
+  const auto feature = [](std::string_view geometry) {
+    return R"({"type": "Feature", "properties": {"k": 1}, "geometry": )" + std::string(geometry) + "}";
+  };
+  const std::string line_and_point = R"({"type": "GeometryCollection", "geometries": [
+      {"type": "LineString", "coordinates": [[0, 0], [1, 1]]}, {"type": "Point", "coordinates": [2, 2]}]})";
+  const std::string point = R"({"type": "Point", "coordinates": [2, 2]})";
+  const std::string one_point = R"({"type": "GeometryCollection", "geometries": [)" + point + "]}";
+  const struct {
+    const char* name;
+    std::string features;
+    const char* told;
+  } cases[] = {
+      {"gc2.geojson", feature(line_and_point), "feature 1 is a GEOMETRYCOLLECTION (LINESTRING, POINT)"},
+      {"gc1.geojson", feature(one_point), "feature 1 is a GEOMETRYCOLLECTION (POINT)"},
+      {"after.geojson", feature(point) + "," + feature(one_point), "feature 2 is a GEOMETRYCOLLECTION (POINT)"},
+  };
+  for (const auto& [name, features, told] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Succeeded(
+        WriteFile(PathTo(FromUtf8(name)), R"({"type": "FeatureCollection", "features": [)" + features + "]}")));
+    ComPtr<ITable> table;
+    const HRESULT opened = OpenDataset(PathTo(FromUtf8(name)), &table);
+    EXPECT_EQ(opened, E_FAIL);
+    EXPECT_EQ(ToUtf8(DescribeFailure(opened)),
+              "Cannot read \"" + ToUtf8(PathTo(FromUtf8(name))) + "\": the shape of " + told +
+                  ", and a field of shapes holds points, lines or areas alone, so the table would be read without "
+                  "its shapes. Write each part as a feature of its own, with the parts of each kind in a file of "
+                  "their own.");
+    for (const StringView target : {u"city.gdb/C", u"c.gpkg", u"c.csv", u"c.shp"}) {
+      EXPECT_EQ(Copy(FromUtf8(name), target), E_FAIL) << ToUtf8(target);
+      EXPECT_FALSE(PathExists(PathTo(target))) << ToUtf8(target);
+    }
+  }
+  // An empty collection is no shape, as an empty point is.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"empty.geojson"), R"({"type": "FeatureCollection", "features": [)" +
+                                                                feature(point) + "," +
+                                                                feature(R"({"type": "GeometryCollection",
+                                                                            "geometries": []})") +
+                                                                "]}")));
+  ASSERT_TRUE(Succeeded(Copy(u"empty.geojson", u"city.gdb/E")));
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/E"), u"k"), "1,1");
+  const FieldDefs kept = Open(u"city.gdb/E")->Fields();
+  EXPECT_EQ(kept[kept.Find(FieldType::Geometry)].geometry.type, GeometryType::Point);
+}
+
 TEST_F(CopyTest, ALineOrRingWithTooFewPointsIsRefusedWhereverItIsRead) {
   const struct {
     std::string first, second;

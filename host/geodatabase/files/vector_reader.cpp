@@ -381,6 +381,35 @@ std::vector<int> IntegerReals(OGRLayer& layer, StringView file) {
   return IsFolderTable(file) ? FieldsWhere(layer, IsDbaseIntegerReal) : std::vector<int>();
 }
 
+}  // namespace
+
+// The number by which a message names a row of a file that the object ID `id` reads: a shapefile's or a dBASE table's
+// record by its place, counted from 1 as the user counts them, where its object IDs count from 0 as GDAL's do; any
+// other's feature by its ID.
+std::int64_t RowNumber(StringView file, std::int64_t id) { return IsFolderTable(file) ? id + 1 : id; }
+
+String RowName(StringView file, std::int64_t id) {
+  return Format(u"%s %s", IsFolderTable(file) ? u"record" : u"feature", RowNumber(file, id));
+}
+
+namespace {
+
+/// A shape of a kind that no field of shapes holds, such as a collection of points, lines and areas, refused where the
+/// table would otherwise be read without its shapes.
+HRESULT UnheldShapeFailure(StringView file, StringView feature, const OGRGeometry& shape) {
+  StringArray members;
+  if (OGR_GT_IsSubClassOf(shape.getGeometryType(), wkbGeometryCollection)) {
+    for (const OGRGeometry* const member : *shape.toGeometryCollection())
+      members.push_back(FromUtf8(member->getGeometryName()));
+  }
+  const String kind = members.empty() ? FromUtf8(shape.getGeometryName())
+                                      : Format(u"%s (%s)", FromUtf8(shape.getGeometryName()), Join(members, u", "));
+  return Failure(E_FAIL, Format(u"Cannot read \"%s\": the shape of %s is a %s, and a field of shapes holds "
+                                u"points, lines or areas alone, so the table would be read without its shapes. Write "
+                                u"each part as a feature of its own, with the parts of each kind in a file of their own.",
+                                file, feature, kind));
+}
+
 /// Reads the features when the layer alone does not tell the kind of its shapes, or how large its integers are.
 HRESULT Survey(OGRLayer& layer, StringView file, FieldDefs& attributes, GeometryDef& geometry) {
   const std::vector<int> wide_integers =
@@ -390,8 +419,15 @@ HRESULT Survey(OGRLayer& layer, StringView file, FieldDefs& attributes, Geometry
   if (!mixed_shapes && wide_integers.empty() && integer_reals.empty()) return S_OK;
   RETURN_IF_FAILED(CheckFolderTableRows(file));
 
+  // Numbered as a reading numbers them: by their IDs where the file keeps them, otherwise counted from 1.
+  const bool has_ids = IsFolderTable(file) || HasExtension(file, u"gpkg");
+  std::int64_t count = 0;
   return ForEachFeature(layer, file, [&](OGRFeature& feature) {
-    if (mixed_shapes && feature.GetGeometryRef()) Widen(geometry, feature.GetGeometryRef()->getGeometryType());
+    ++count;
+    const OGRGeometry* const shape = feature.GetGeometryRef();
+    if (mixed_shapes && shape && !shape->IsEmpty() && TypeOf(shape->getGeometryType()) == GeometryType::None)
+      return UnheldShapeFailure(file, RowName(file, has_ids ? feature.GetFID() : count), *shape);
+    if (mixed_shapes && shape) Widen(geometry, shape->getGeometryType());
     for (const int i : wide_integers) {
       attributes.Edit(i).type = std::max(attributes[i].type, TypeToHold(feature.GetFieldAsInteger64(i)));
     }
@@ -589,14 +625,6 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
   return S_OK;
 }
 
-// The number by which a message names a row of a file that the object ID `id` reads: a shapefile's or a dBASE table's
-// record by its place, counted from 1 as the user counts them, where its object IDs count from 0 as GDAL's do; any
-// other's feature by its ID.
-std::int64_t RowNumber(StringView file, std::int64_t id) { return IsFolderTable(file) ? id + 1 : id; }
-
-String RowName(StringView file, std::int64_t id) {
-  return Format(u"%s %s", IsFolderTable(file) ? u"record" : u"feature", RowNumber(file, id));
-}
 
 class LayerReader final : public FeatureReader {
  public:
