@@ -427,9 +427,9 @@ TEST_F(CopyTest, ACopyOfNoRowsTellsWhereItsFieldsCouldNotBeNamed) {
 TEST_F(CopyTest, WhatASpreadsheetOrDbaseTableCannotTellIsTold) {
   // An empty text is none in either, a sheet tells a field's type by its values alone, and an .ods reads no empty row
   // after the last that holds a value, though it reads its first row, which tells the types, whatever it holds.
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"gaps.csv"), "I,R,T\n1,,a\n,,\n,,\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"gaps.csv"), "I,R,T\n1,,a\n,,\"\"\n,,\"\"\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"gaps.csvt"), "Integer,Real,String\n")));
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"blank.csv"), "I,R,T\n,,\n,,\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"blank.csv"), "I,R,T\n,,\"\"\n,,\"\"\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"blank.csvt"), "Integer,Real,String\n")));
   const struct {
     StringView source, target;
@@ -828,6 +828,29 @@ TEST_F(CopyTest, AFieldNameThatIsNotUtf8IsToldAsItIsRead) {
                                             u"which were read as the replacement character U+FFFD.")));
     EXPECT_EQ(ColumnText(*Open(u"out.geojson"), u"Caf\uFFFD"), "2");
   }
+}
+
+// A CSV file writes none as an empty value and an empty text in quotes, so that each reads back as it was.
+TEST_F(CopyTest, ACsvFileKeepsNoneAndAnEmptyTextApart) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"ne.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"k": 1, "s": null, "e": ""}, "geometry": null},
+    {"type": "Feature", "properties": {"k": 2, "s": "a", "e": " "}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(Copy(u"ne.geojson", u"ne.csv")));
+  EXPECT_THAT(report_.warnings, testing::IsEmpty());
+  std::string written;
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"ne.csv"), &written)));
+  EXPECT_EQ(written, "k,s,e\n1,,\"\"\n2,a, \n");
+  ASSERT_TRUE(Succeeded(Copy(u"ne.geojson", u"ne.csv", {.append = true})));
+  ASSERT_TRUE(Succeeded(Copy(u"ne.csv", u"city.gdb/Ne")));
+  for (const StringView table : {u"ne.csv", u"city.gdb/Ne"}) {
+    SCOPED_TRACE(ToUtf8(table));
+    EXPECT_EQ(ColumnText(*Open(table), u"s"), "null,a,null,a");
+    EXPECT_EQ(ColumnText(*Open(table), u"e"), ", ,, ");
+  }
+  // So is a file that another program wrote; a number has no empty text.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"other.csv"), "k,s,n\n1,,\"\"\n2,\"\",\n3,\"x\",3\n")));
+  EXPECT_EQ(ColumnText(*Open(u"other.csv"), u"s"), "null,,x");
+  EXPECT_EQ(ColumnText(*Open(u"other.csv"), u"n"), "null,null,3");
 }
 
 TEST_F(CopyTest, ACsvFileThatACopyWritesReadsBackWithItsTypes) {

@@ -116,6 +116,9 @@ DelimitedScan ScanDelimitedText(std::string_view bytes, char separator) {
       auto [written, read] = WrittenAndRead(bytes.substr(value_start, end - value_start));
       scan.told.line_breaks.push_back({records + 1, value_line, field, std::move(written), std::move(read)});
     }
+    // An empty value is none, and one in quotes an empty text.
+    if (!in_header && bytes.substr(value_start, end - value_start) == "\"\"")
+      scan.told.empty_texts.push_back({records + 1, field});
     if (joins_lines && !quoted && !scan.joined_line) scan.joined_line = value_line, scan.joined_end = line;
     other_break = false, stray_opened = false, joins_lines = false;
   };

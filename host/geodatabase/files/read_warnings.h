@@ -60,6 +60,12 @@ struct WrittenLineBreaks {
   std::string read;     ///< The value as GDAL reads it.
 };
 
+/// A value of a delimited text written as an empty text in quotes, "", which GDAL reads as an empty value, as none.
+struct QuotedEmptyText {
+  std::int64_t record = 0;  ///< Counted from 1 after the header, as GDAL counts the features.
+  std::size_t column = 0;
+};
+
 /// What is told of a delimited text as a whole once it is read, found as it is checked.
 struct DelimitedTextNotes {
   StringArray header;                  ///< The names of its fields, as the header writes them.
@@ -68,6 +74,7 @@ struct DelimitedTextNotes {
   std::int64_t stray_quote_line = 0;   ///< The first line with a quote within a value, where one is.
   std::int64_t stray_quote_lines = 0;  ///< How many lines have one.
   std::vector<WrittenLineBreaks> line_breaks;  ///< In the order of their records.
+  std::vector<QuotedEmptyText> empty_texts;    ///< In the order of their records.
 };
 
 /// Fails when a delimited text holds a value that GDAL would lose: a NUL character, at which it ends the line, losing

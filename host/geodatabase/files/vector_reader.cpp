@@ -133,8 +133,9 @@ class Source {
     }
     // The first line names the fields, as in a file that a copy writes, where GDAL takes one that holds a number,
     // such as Name,2020, for the first record.
+    // An empty value is none, as it is of a number; an empty text is written in quotes, as a copy writes it.
     const char* const csv_options[] = {"AUTODETECT_TYPE=YES", "AUTODETECT_SIZE_LIMIT=0", "KEEP_GEOM_COLUMNS=NO",
-                                       "HEADERS=YES", nullptr};
+                                       "HEADERS=YES", "EMPTY_STRING_AS_NULL=YES", nullptr};
     // A list is kept as the JSON text of its elements, and a nested one with them.
     const char* const json_options[] = {"ARRAY_AS_STRING=YES", nullptr};
     // A dBASE field of integers too wide for 64-bit ones by its width is read as reals, which would round those beyond
@@ -683,6 +684,7 @@ class LayerReader final : public FeatureReader {
     if (SUCCEEDED(result) && is_delimited_) result = ReadAsWritten(*feature);
     if (SUCCEEDED(result) && untyped_) result = KeepAsWritten(*feature, row);
     if (SUCCEEDED(result) && is_delimited_) result = KeepLineBreaks(row);
+    if (SUCCEEDED(result) && is_delimited_) result = KeepEmptyTexts(row);
     if (SUCCEEDED(result) && untyped_ && !types_file_.empty())
       NoteValuesOfOtherTypes(*feature, *untyped_, types_file_, number, notes_);
     if (SUCCEEDED(result) && !integer_reals_.empty())
@@ -769,6 +771,21 @@ class LayerReader final : public FeatureReader {
       notes_.Note(count_, Format(u"the value of \"%s\" holds a line break written otherwise than as an LF, such as a "
                                  u"CR LF, which was read as an LF.",
                                  FromUtf8(layer_->GetLayerDefn()->GetFieldDefn(field)->GetNameRef())));
+    }
+    return S_OK;
+  }
+
+  /// Puts an empty text into `row` for each value of the record last read that is written as "", which GDAL reads as
+  /// none, as it reads an empty value, in a field of texts.
+  HRESULT KeepEmptyTexts(IRowBuffer& row) {
+    const std::vector<QuotedEmptyText>& values = source_.DelimitedNotes().empty_texts;
+    const std::int32_t first = FirstAttribute(row.Fields());
+    for (; next_empty_text_ < values.size() && values[next_empty_text_].record <= count_; ++next_empty_text_) {
+      const QuotedEmptyText& value = values[next_empty_text_];
+      const int field = FieldOfColumn(value.column);
+      if (value.record < count_ || field < 0 || first + field >= row.Fields().Count()) continue;
+      if (row.Fields()[first + field].type == FieldType::Text && row.IsNull(first + field))
+        RETURN_IF_FAILED(row.SetValue(first + field, String()));
     }
     return S_OK;
   }
@@ -878,6 +895,7 @@ class LayerReader final : public FeatureReader {
   std::int64_t count_ = 0;
   // The first of the delimited text's values with line breaks that is not yet put into a row.
   std::size_t next_line_breaks_ = 0;
+  std::size_t next_empty_text_ = 0;
 };
 
 HRESULT OpenFeatureReader(StringView file, StringView layer, StringArray* changed,

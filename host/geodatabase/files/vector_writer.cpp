@@ -37,6 +37,9 @@ constexpr int kDbaseRealWidth = 24, kDbaseRealDecimals = 15;
 // The first line of a delimited text names the fields, as it is read, where GDAL takes one that holds a number for the
 // first record.
 constexpr const char* kHeaders[] = {"HEADERS=YES", nullptr};
+/// What a new or appended row of a delimited text holds in place of an empty text until the file is written: a byte
+/// that no UTF-8 text holds.
+constexpr const char* kEmptyTextMark = "\xff";
 
 /// The places that a real takes in a field of a dBASE table so that it reads back as itself, as a single-precision
 /// number where `single`: before the point, with its sign, and after it.
@@ -297,6 +300,7 @@ class Writer {
     if (GdalHasFailed()) return Fail();
     RETURN_IF_FAILED(TypeTextColumns(staged));
     if (is_delimited_ && options_.append) RETURN_IF_FAILED(UnquoteAppended(staged));
+    if (empty_texts_marked_) RETURN_IF_FAILED(QuoteEmptyTexts(staged));
     // An .ods reads no row after the last that holds a value.
     const auto unread = is_ods_ ? std::ssize(empty_at_end_) : 0;
     if (bool names_fields = true; IsWhole(staged, expected - unread, &names_fields)) {
@@ -737,7 +741,12 @@ class Writer {
                                       u"that fill out the field, and reads without them.",
                                       field.name));
       }
-      feature.SetField(target, text.c_str());
+      // A delimited text writes none as an empty value, and an empty text in quotes, which GDAL leaves out: it is
+      // written as a byte that no UTF-8 text holds, and put in quotes once the file is written. A text is empty as
+      // GDAL takes it, up to its first NUL.
+      const bool marks_empty_text = is_delimited_ && text.c_str()[0] == '\0';
+      empty_texts_marked_ |= marks_empty_text;
+      feature.SetField(target, marks_empty_text ? kEmptyTextMark : text.c_str());
     }
     return S_OK;
   }
@@ -792,6 +801,22 @@ class Writer {
     }
     if (unquoted.size() == bytes.size()) return S_OK;
     const HRESULT written = WriteFile(staged, unquoted);
+    return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
+  }
+
+  /// Writes each empty text of the rows written to a delimited text as "", in place of the byte that marks it.
+  HRESULT QuoteEmptyTexts(StringView staged) const {
+    std::string bytes;
+    RETURN_IF_FAILED(ReadFile(staged, &bytes));
+    std::string quoted = bytes.substr(0, appended_from_);
+    for (std::size_t at = appended_from_; at < bytes.size(); ++at) {
+      if (bytes[at] == *kEmptyTextMark) {
+        quoted += "\"\"";
+      } else {
+        quoted += bytes[at];
+      }
+    }
+    const HRESULT written = WriteFile(staged, quoted);
     return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
   }
 
@@ -859,6 +884,7 @@ class Writer {
   std::vector<bool> holds_values_ = std::vector<bool>(fields_.Count());  ///< Whether a row written has one there.
   std::vector<std::int64_t> empty_at_end_;  ///< The rows written after the last that holds a value.
   std::size_t appended_from_ = 0;           ///< Where the rows appended to a file begin.
+  bool empty_texts_marked_ = false;         ///< Whether an empty text was written to a delimited text.
   /// The columns of a new CSV file whose values are handed to GDAL as texts, and the types that they hold.
   std::vector<std::pair<int, const char*>> text_columns_;
   int shape_text_ = kNoField;  ///< The field of a new CSV file that holds the shapes' well-known text.
