@@ -349,9 +349,9 @@ TEST_F(CopyTest, TheFirstRowOfASpreadsheetNamesItsFields) {
         </table:table></office:spreadsheet></office:body>
       </office:document-content>)"))));
     ASSERT_TRUE(Succeeded(Copy(u"numbers.ods", u"numbers.geojson", {.overwrite = true})));
-    EXPECT_THAT(report_.warnings,
-                testing::ElementsAre(Concat(u"In \"", PathTo(u"numbers.ods"),
-                                            u"\", the first row, which names the fields, ", told, u"; put a row of names above it to read it as a row.")));
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"In \"", PathTo(u"numbers.ods"),
+                                                              u"\", the first row, which names the fields, ", told,
+                                                              u"; put a row of names above it to read it as a row.")));
   }
 }
 
@@ -375,12 +375,18 @@ TEST_F(CopyTest, AnEmptyCellOfASpreadsheetIsNoneAndKeepsTheTypeOfItsColumn) {
   for (const StringView sheet : {u"gaps.ods", u"gaps.xlsx"}) {
     SCOPED_TRACE(ToUtf8(sheet));
     ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Gaps", sheet)));
-    const ComPtr<ITable> read = Open(sheet);
-    for (const auto& [field, type, values] : columns) {
-      SCOPED_TRACE(ToUtf8(field));
-      ASSERT_NE(read->FindField(field), kNoField);
-      EXPECT_EQ(read->Fields()[read->FindField(field)].type, type);
-      EXPECT_EQ(ColumnText(*read, field), values);
+    // GDAL appended to such a column of an .ods as texts.
+    for (const int copies : {1, 2}) {
+      const ComPtr<ITable> read = Open(sheet);
+      for (const auto& [field, type, values] : columns) {
+        SCOPED_TRACE(ToUtf8(field));
+        ASSERT_NE(read->FindField(field), kNoField);
+        EXPECT_EQ(read->Fields()[read->FindField(field)].type, type);
+        EXPECT_EQ(ColumnText(*read, field), copies == 1 ? values : values + "," + values);
+      }
+      if (copies == 1) {
+        ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Gaps", sheet, {.append = true})));
+      }
     }
   }
   // Another program's sheet may hold a number among the texts below an empty cell, which keeps the column text.

@@ -534,6 +534,7 @@ class Writer {
     if (is_spreadsheet_ && IsSheetOfNamesAlone(ToUtf8(staged), *layer_)) RETURN_IF_FAILED(NameFieldsByFirstRow());
     // A value that does not fit a field of the file is refused, as it would be by a table, and not stored as 0.
     RETURN_IF_FAILED(ReadLayerFields(path_, {}, &target_fields_));
+    if (is_ods_) RETURN_IF_FAILED(RetypeSheetColumns());
     MatchFields();
     // A file of one kind of shape keeps to it, or it could not be read again.
     const std::int32_t shape = target_fields_.Find(FieldType::Geometry);
@@ -548,6 +549,35 @@ class Writer {
     layout_ = {OGR_GT_IsSubClassOf(type, wkbGeometryCollection) != 0, OGR_GT_HasZ(type) != 0, OGR_GT_HasM(type) != 0};
     NoteDimensionsLeftOut();
     return FromOgrReference(layer_->GetSpatialRef(), &reference_);
+  }
+
+  /// GDAL reads a column of an .ods whose cell in the second row is empty as text, which the file is read as numbers or
+  /// dates where its other cells hold them, and would append the values as texts: the column is given its type.
+  HRESULT RetypeSheetColumns() {
+    OGRFeatureDefn& layout = *layer_->GetLayerDefn();
+    const std::int32_t first = target_fields_.Count() - layout.GetFieldCount();
+    for (int i = 0; i < layout.GetFieldCount(); ++i) {
+      const FieldType read = target_fields_[first + i].type;
+      if (layout.GetFieldDefn(i)->GetType() != OFTString || read == FieldType::Text) continue;
+      const std::string name = layout.GetFieldDefn(i)->GetNameRef();
+      // GDAL converts the values of a field only to texts, so a typed field takes them and the field's place.
+      OGRFieldDefn typed("", read == FieldType::Date ? OFTDateTime : read == FieldType::Long ? OFTInteger : OFTReal);
+      if (layer_->CreateField(&typed) != OGRERR_NONE) return Fail();
+      const int last = layout.GetFieldCount() - 1;
+      layer_->ResetReading();
+      for (OGRFeatureUniquePtr feature(layer_->GetNextFeature()); feature; feature.reset(layer_->GetNextFeature())) {
+        if (!feature->IsFieldSetAndNotNull(i)) continue;
+        feature->SetField(last, feature->GetFieldAsString(i));
+        if (layer_->SetFeature(feature.get()) != OGRERR_NONE) return Fail();
+      }
+      if (layer_->DeleteField(i) != OGRERR_NONE) return Fail();
+      std::vector<int> order;
+      for (int k = 0; k < layout.GetFieldCount(); ++k) order.push_back(k < i ? k : k == i ? last - 1 : k - 1);
+      OGRFieldDefn named(name.c_str(), typed.GetType());
+      if (layer_->ReorderFields(order.data()) != OGRERR_NONE || layer_->AlterFieldDefn(i, &named, ALTER_NAME_FLAG))
+        return Fail();
+    }
+    return S_OK;
   }
 
   /// GDAL reads a sheet of its first row alone as that row, of fields named Field1 and on, where the row names them.
