@@ -178,6 +178,30 @@ TEST_F(CopyTest, EachEndingThatIsOfferedWritesATable) {
   }
 }
 
+// Where GDAL would write a file that it cannot read whole again, a copy tells what it cannot write, or writes it in a
+// form that reads again and tells of that, rather than ask whether the disk is full.
+TEST_F(CopyTest, WhatAFormatCannotHoldIsToldAndNotTakenForAFullDisk) {
+  // A FlatGeobuf file leaves out every row of a table without shapes.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"plain.csv"), "k\n1\n")));
+  const HRESULT copied = Copy(u"plain.csv", u"plain.fgb");
+  EXPECT_THAT(ToUtf8(DescribeFailure(copied)),
+              testing::StartsWith("Cannot write row 1 of \"plain\" to \"" + ToUtf8(PathTo(u"plain.fgb")) +
+                                  "\": it has no shape"));
+  EXPECT_FALSE(PathExists(PathTo(u"plain.fgb")));
+
+  // GML names its layer and fields as XML elements, and its reader takes no emoji or "×" in one.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"odd.geojson"), R"({"type": "Feature", "properties":
+      {"\ud83d\ude00": 1, "a\u00d7b": 2, "1st": 3}, "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
+  for (const StringView target : {u"odd.gml", u"x\u00d7\U0001F600.gml"}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"odd.geojson", target)));
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Some fields are renamed to suit \"", FileName(target),
+                                                              u"\": \U0001F600 as _, a\u00d7b as a_b.")));
+    for (const auto& [field, value] : {std::pair(u"_", "1"), std::pair(u"a_b", "2"), std::pair(u"1st", "3")})
+      EXPECT_EQ(ColumnText(*Open(target), field), value) << ToUtf8(field);
+  }
+}
+
 TEST_F(CopyTest, ASourceThatVanishesFailsTheCopyAndLeavesNoTarget) {
   const ComPtr<ITable> source = Open(u"in.geojson");
   ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"in.geojson"))));

@@ -1,5 +1,6 @@
 #include "host/geodatabase/files/vector_writer.h"
 
+#include <libxml/tree.h>
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
@@ -255,6 +256,23 @@ void DefineField(const FieldDef& field, const std::optional<RealPlaces>& places,
   }
 }
 
+/// The name with each character that no name of an XML element holds, such as "×" or an emoji, as "_": GDAL writes the
+/// names of a GML file's layer and fields as names of elements, and replaces only some such characters itself, so that
+/// the file it wrote would not read again.
+String NameForGml(StringView name) {
+  String kept;
+  for (std::size_t i = 0; i < name.size();) {
+    const bool pair = name[i] >= 0xD800 && name[i] <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+                      name[i + 1] <= 0xDFFF;
+    const StringView character = name.substr(i, pair ? 2 : 1);
+    // Asked after a letter, so that a character that may not begin a name, such as a digit, is kept.
+    const std::string probe = "a" + ToUtf8(character);
+    kept += xmlValidateNCName(reinterpret_cast<const xmlChar*>(probe.c_str()), 0) == 0 ? String(character) : u"_";
+    i += character.size();
+  }
+  return kept;
+}
+
 /// The field of that name, in the same letter case where there is one: GDAL finds the first in any case.
 int FieldIndex(OGRFeatureDefn& layout, StringView name) {
   const std::string wanted = ToUtf8(name);
@@ -303,14 +321,16 @@ class Writer {
     if (empty_texts_marked_) RETURN_IF_FAILED(QuoteEmptyTexts(staged));
     // An .ods reads no row after the last that holds a value.
     const auto unread = is_ods_ ? std::ssize(empty_at_end_) : 0;
-    if (bool names_fields = true; IsWhole(staged, expected - unread, &names_fields)) {
+    bool names_fields = true;
+    const String torn = WhatIsNotWhole(staged, expected - unread, &names_fields);
+    if (torn.empty()) {
       if (!names_fields && expected == 0) NoteFieldsLeftOut();
       NoteEmptyRowsAtEnd();
       if (expected > 0) NoteFieldsWithoutValues();
       return S_OK;
     }
-    return DiskIsFull(path_) ? DiskFullFailure(path_, free_before_)
-                             : Failure(E_FAIL, Format(u"\"%s\" could not be written whole. Is the disk full?", path_));
+    if (DiskIsFull(path_)) return DiskFullFailure(path_, free_before_);
+    return Failure(E_FAIL, Format(u"Cannot write \"%s\": %s", path_, torn));
   }
 
   /// Fields of the source that an appended file has no place for.
@@ -320,24 +340,38 @@ class Writer {
  private:
   HRESULT Fail() const { return GdalFailure(u"write", path_, free_before_); }
 
-  /// Some drivers take no notice of a failed write, as on a full disk, and close a file that is cut short. Some formats
-  /// name the fields only with the rows that hold them, as a spreadsheet does in a row above its first, so that a new
-  /// file without rows may name none, and an .ods then holds no table that GDAL finds.
-  bool IsWhole(StringView staged, GIntBig expected, bool* names_fields) const {
+  /// Some drivers take no notice of a failed write, as on a full disk, and close a file that is cut short, and some
+  /// write a file that GDAL cannot read again, or leave rows out of it without a word. Some formats name the fields
+  /// only with the rows that hold them, as a spreadsheet does in a row above its first, so that a new file without rows
+  /// may name none, and an .ods then holds no table that GDAL finds. Says what GDAL found of the written file where it
+  /// is not whole, else nothing.
+  String WhatIsNotWhole(StringView staged, GIntBig expected, bool* names_fields) const {
     *names_fields = true;
     GDALDriver* const driver = WriterFor(FileExtension(path_));
-    if (!driver || !driver->pfnOpen) return true;
+    if (!driver || !driver->pfnOpen) return {};
+    CPLErrorReset();
     const GDALDatasetUniquePtr written(
         GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR, nullptr, is_delimited_ ? kHeaders : nullptr));
+    const String said(Trim(FromUtf8(CPLGetLastErrorMsg())));
     OGRLayer* const layer = written && written->GetLayerCount() > 0 ? written->GetLayer(0) : nullptr;
     // A sheet of the names of its fields alone holds no rows.
     const bool names_alone = layer && is_spreadsheet_ && IsSheetOfNamesAlone(ToUtf8(staged), *layer);
     *names_fields =
         fields_made_ == 0 || (layer && (names_alone || layer->GetLayerDefn()->GetFieldCount() >= fields_made_));
-    const bool is_whole =
-        written && (layer ? (names_alone ? 0 : layer->GetFeatureCount(TRUE)) == expected : expected == 0);
+    const GIntBig read = layer ? (names_alone ? 0 : layer->GetFeatureCount(TRUE)) : 0;
     CPLErrorReset();
-    return is_whole;
+    if (!written) {
+      return said.empty() ? String(u"GDAL wrote a file that it cannot read again.")
+                          : Format(u"GDAL wrote a file that it cannot read again: %s", EndSentence(said));
+    }
+    if (read == expected || (!layer && expected == 0)) return {};
+    const auto rows = [](GIntBig count) { return count == 1 ? String(u"1 row") : Format(u"%s rows", std::int64_t{count}); };
+    return Format(u"GDAL wrote %s to it, but reads %s of them again.", rows(expected), ToString(std::int64_t{read}));
+  }
+
+  static String EndSentence(String text) {
+    if (!text.ends_with(u'.')) text += u'.';
+    return text;
   }
 
   /// Rows that hold no value after the last that holds one, which an .ods cannot tell from the end of its rows.
@@ -384,7 +418,8 @@ class Writer {
     // A CSV file's shapes are handed to GDAL as their well-known text, in a column before the fields that its types
     // file gives as such.
     const bool shapes_as_text = is_delimited_ && type != wkbNone;
-    layer_ = dataset_->CreateLayer(ToUtf8(WithoutExtension(FileName(path_))).c_str(),
+    const StringView stem = WithoutExtension(FileName(path_));
+    layer_ = dataset_->CreateLayer(ToUtf8(is_gml_ ? NameForGml(stem) : String(stem)).c_str(),
                                    reference_ && !shapes_as_text ? &reference : nullptr,
                                    shapes_as_text ? wkbNone : type, LayerOptions().List());
     if (!layer_) return Fail();
@@ -482,7 +517,8 @@ class Writer {
   HRESULT CreateFields() {
     for (std::int32_t i = 0; i < fields_.Count(); ++i) {
       if (!fields_[i].editable || fields_[i].type == FieldType::Geometry) continue;
-      OGRFieldDefn field(ToUtf8(fields_[i].name).c_str(), OFTString);
+      const String name = is_gml_ ? NameForGml(fields_[i].name) : fields_[i].name;
+      OGRFieldDefn field(ToUtf8(name).c_str(), OFTString);
       DefineField(fields_[i], real_places_[i], field);
       // A CSV file's reals are handed to GDAL as their text, and its types file then gives them as reals.
       const bool as_text = is_delimited_ && field.GetType() == OFTReal;
@@ -646,7 +682,7 @@ class Writer {
       RETURN_IF_FAILED(FitForAppend(*target_shape_, row, value));
       geometry = GeometryOf(value);
     }
-    if (!geometry && layer_->GetGeomType() != wkbNone && !holds_rows_without_shapes_) {
+    if (!geometry && !holds_rows_without_shapes_) {
       return Failure(E_FAIL, Format(u"Cannot write row %d of \"%s\" to \"%s\": it has no shape, and a .%s file "
                                     u"leaves out a row without one. Give it a shape, or copy to a format that keeps "
                                     u"such rows, such as a .gpkg file.",
@@ -899,6 +935,7 @@ class Writer {
   const bool is_ods_ = HasExtension(path_, u"ods");
   const StringView xml_format_ = XmlFormatOf(path_);
   const bool is_delimited_ = IsDelimitedText(path_);
+  const bool is_gml_ = HasExtension(path_, u"gml") || HasExtension(path_, u"xml");
   // GDAL leaves a row without a shape out of a FlatGeobuf file without a word.
   const bool holds_rows_without_shapes_ = !HasExtension(path_, u"fgb");
   const VectorWriteOptions& options_;
