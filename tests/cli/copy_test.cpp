@@ -543,6 +543,27 @@ TEST_F(CopyTest, ASheetOfTheNamesOfItsFieldsAloneHoldsNoRows) {
   EXPECT_EQ(ColumnText(*Open(u"names.ods"), u"Kind"), "bakery");
 }
 
+TEST_F(CopyTest, ATimeThatASpreadsheetReadsBackAsAnotherIsTold) {
+  // GDAL reads the time of an .xlsx within a millisecond of a whole second as that second.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"times.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"When": "2021-06-30T23:59:59.999"}, "geometry": null},
+    {"type": "Feature", "properties": {"When": "2021-06-30T12:00:00.250"}, "geometry": null},
+    {"type": "Feature", "properties": {"When": "2021-06-30T12:00:00.001"}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(Copy(u"times.geojson", u"times.xlsx")));
+  const auto told = [&](StringView row, StringView written, StringView read) {
+    return Concat(u"Feature ", row, u" of \"", PathTo(u"times.xlsx"), u"\": the value of \"When\", ", written,
+                  u", reads back as ", read, u", as GDAL reads the time in a spreadsheet.");
+  };
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(told(u"1", u"2021-06-30T23:59:59.999", u"2021-07-01T00:00:00"),
+                                                     told(u"3", u"2021-06-30T12:00:00.001", u"2021-06-30T12:00:00")));
+  EXPECT_EQ(ColumnText(*Open(u"times.xlsx"), u"When"),
+            "2021-07-01T00:00:00,2021-06-30T12:00:00.250,2021-06-30T12:00:00");
+  ASSERT_TRUE(Succeeded(Copy(u"times.geojson", u"times.ods")));
+  EXPECT_THAT(report_.warnings, testing::IsEmpty());
+  EXPECT_EQ(ColumnText(*Open(u"times.ods"), u"When"),
+            "2021-06-30T23:59:59.999,2021-06-30T12:00:00.250,2021-06-30T12:00:00.001");
+}
+
 TEST_F(CopyTest, DatesOfEveryYearComeBackUnchanged) {
   // 0001-01-01 often stands for "no date"; years of one or two digits were once read as a day, a month and a year.
   const std::string days[] = {"0001-01-01", "0007-07-04", "0012-12-31", "0013-01-01", "0099-12-31", "9999-12-31"};

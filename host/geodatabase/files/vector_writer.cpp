@@ -23,6 +23,7 @@
 #include "host/geodatabase/names.h"
 #include "host/geometry/ogr_reference.h"
 #include "host/geometry/wkb.h"
+#include "platform/date.h"
 #include "platform/files.h"
 #include "platform/format.h"
 
@@ -326,6 +327,7 @@ class Writer {
     if (torn.empty()) {
       if (!names_fields && expected == 0) NoteFieldsLeftOut();
       NoteEmptyRowsAtEnd();
+      NoteChangedTimes(staged);
       if (expected > 0) NoteFieldsWithoutValues();
       return S_OK;
     }
@@ -707,8 +709,40 @@ class Writer {
         feature.SetField(shape_text_, WktOf(*written).c_str());
       }
     }
+    ++rows_written_;
     const GdalWarnings::Listening listening(gdal_warnings_);
     return layer_->CreateFeature(&feature) == OGRERR_NONE ? S_OK : Fail();
+  }
+
+  /// Notes each time with a part of a second written to a spreadsheet that GDAL reads back as another, as it may read
+  /// a time within a millisecond of a whole second as that second, such as 23:59:59.999 as the next day.
+  void NoteChangedTimes(StringView staged) {
+    if (split_seconds_.empty()) return;
+    const GDALDatasetUniquePtr written(GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR));
+    OGRLayer* const layer = written && written->GetLayerCount() > 0 ? written->GetLayer(0) : nullptr;
+    if (!layer) return;
+    std::int64_t at = 0;
+    auto next = split_seconds_.begin();
+    for (OGRFeatureUniquePtr feature(layer->GetNextFeature()); feature && next != split_seconds_.end();
+         feature.reset(layer->GetNextFeature()), ++at) {
+      for (; next != split_seconds_.end() && next->feature == at; ++next) {
+        SystemTime time;
+        float seconds = 0;
+        if (!feature->GetFieldAsDateTime(next->field, &time.year, &time.month, &time.day, &time.hour, &time.minute,
+                                         &seconds, nullptr))
+          continue;
+        const int milliseconds = static_cast<int>(std::lround(seconds * 1000));
+        time.second = milliseconds / 1000;
+        time.millisecond = milliseconds % 1000;
+        const std::optional<Date> read = CalendarDate(time);
+        const String read_text = read ? ToIsoText(*read) : String(u"none");
+        if (read_text == next->written) continue;
+        notes_.Note(next->row, Format(u"the value of \"%s\", %s, reads back as %s, as GDAL reads the time in a "
+                                      u"spreadsheet.",
+                                      next->name, next->written, read_text));
+      }
+    }
+    CPLErrorReset();
   }
 
   /// A real that GDAL writes as the text of another number in a format of text.
@@ -788,6 +822,8 @@ class Writer {
       // GDAL takes a text only up to its first NUL.
       if (text.find('\0') != std::string::npos)
         notes_.Note(row, Format(u"the text of \"%s\" holds a NUL character, and was cut at it.", field.name));
+      if (is_spreadsheet_ && value.Type() == VT_DATE && text.find('.') != std::string::npos)
+        split_seconds_.push_back({records_ + rows_written_, target, row, field.name, FromUtf8(text)});
       if (!xml_format_.empty() && text.find('\r') != std::string::npos) {
         notes_.Note(row, Format(u"the text of \"%s\" holds a CR, as in a CR LF, which %s cannot hold, as XML reads it "
                                 u"as an LF.",
@@ -951,6 +987,16 @@ class Writer {
   std::vector<bool> holds_values_ = std::vector<bool>(fields_.Count());  ///< Whether a row written has one there.
   std::vector<std::int64_t> empty_at_end_;  ///< The rows written after the last that holds a value.
   std::size_t appended_from_ = 0;           ///< Where the rows appended to a file begin.
+  std::int64_t rows_written_ = 0;
+  /// A time with a part of a second written to a spreadsheet, by its feature's place in the file, counted from 0.
+  struct SplitSecond {
+    std::int64_t feature = 0;
+    int field = 0;
+    std::int64_t row = 0;  ///< As it is told of.
+    String name;
+    String written;
+  };
+  std::vector<SplitSecond> split_seconds_;
   bool empty_texts_marked_ = false;         ///< Whether an empty text was written to a delimited text.
   /// The columns of a new CSV file whose values are handed to GDAL as texts, and the types that they hold.
   std::vector<std::pair<int, const char*>> text_columns_;
