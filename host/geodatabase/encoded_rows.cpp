@@ -83,8 +83,9 @@ void EncodedRows::SetInteger(std::int32_t field, std::int64_t value) {
 void EncodedRows::SetNumber(std::int32_t field, double value) {
   const RowLayout::Column* column = Target(field);
   if (!column) return;
-  if (std::isnan(value) && (column->type == FieldType::Double || column->type == FieldType::Float))
-    NoteNotANumber(column->name, {.table = layout_->table});
+  const bool of_reals = column->type == FieldType::Double || column->type == FieldType::Float;
+  if (std::isnan(value) && of_reals) NoteNotANumber(column->name, {.table = layout_->table});
+  if (value == 0 && std::signbit(value) && of_reals) NoteMinusZero(column->name, {.table = layout_->table});
   if (column->type == FieldType::Double) return rows_.Bind(ParameterOf(field), value);
   if (column->type != FieldType::Float) return Mismatch(*column);
   // As a row buffer keeps it.

@@ -86,10 +86,11 @@ std::optional<std::size_t> ThinPart(const Shape& shape) {
   return std::nullopt;
 }
 
-/// The values that were not numbers of one field.
+/// The values that were not numbers of one field, or that were -0, which SQLite stores as 0 in a column of reals.
 struct NotANumbers {
   String table;
   String field;
+  bool minus_zero = false;
   String first_row;
   std::int64_t count = 0;
   std::optional<ObjectId> first_id;
@@ -111,18 +112,26 @@ NotANumberNotes& TheNotANumberNotes() {
 
 }  // namespace
 
-void NoteNotANumber(StringView field, const RowName& row) {
+namespace {
+
+void NoteStoredOtherwise(StringView field, const RowName& row, bool minus_zero) {
   NotANumberNotes& notes = TheNotANumberNotes();
   const std::lock_guard hold(notes.lock);
   const auto known = std::ranges::find_if(notes.fields, [&](const NotANumbers& noted) {
-    return noted.table == row.table && EqualsIgnoringCase(noted.field, field);
+    return noted.table == row.table && EqualsIgnoringCase(noted.field, field) && noted.minus_zero == minus_zero;
   });
   if (known != notes.fields.end()) {
     ++known->count;
     return;
   }
-  notes.fields.push_back({String(row.table), String(field), row.Text(), 1, row.id});
+  notes.fields.push_back({String(row.table), String(field), minus_zero, row.Text(), 1, row.id});
 }
+
+}  // namespace
+
+void NoteNotANumber(StringView field, const RowName& row) { NoteStoredOtherwise(field, row, false); }
+
+void NoteMinusZero(StringView field, const RowName& row) { NoteStoredOtherwise(field, row, true); }
 
 void TellNotANumbersOfFile(StringView table, StringView path) {
   NotANumberNotes& notes = TheNotANumberNotes();
@@ -136,7 +145,10 @@ void TellNotANumbersOfFile(StringView table, StringView path) {
 
 void NoteIfNotANumber(const FieldDef& field, const Variant& value, const RowName& row) {
   if (field.type != FieldType::Double && field.type != FieldType::Float) return;
-  if (value.HasValue() && std::isnan(value.ToDouble().value_or(0))) NoteNotANumber(field.name, row);
+  if (!value.HasValue()) return;
+  const double real = value.ToDouble().value_or(0);
+  if (std::isnan(real)) NoteNotANumber(field.name, row);
+  if (real == 0 && std::signbit(real)) NoteMinusZero(field.name, row);
 }
 
 StringArray TakeNotANumberWarnings() {
@@ -147,7 +159,12 @@ StringArray TakeNotANumberWarnings() {
     const String record = noted.first_id ? Format(u"Record %d of \"%s\"", *noted.first_id + 1, noted.file)
                                          : Format(u"A record of \"%s\"", noted.file);
     String warning =
-        noted.file.empty()
+        noted.minus_zero
+            ? (noted.file.empty()
+                   ? Format(u"%s: the value of \"%s\" is -0, which a geodatabase cannot keep, so it was stored as 0.",
+                            noted.first_row, noted.field)
+                   : Format(u"%s: the value of \"%s\" is -0, and was written as 0.", record, noted.field))
+        : noted.file.empty()
             ? Format(
                   u"%s: the value of \"%s\" is not a number, which a geodatabase cannot keep, so it was stored as "
                   u"null.",

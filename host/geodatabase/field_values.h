@@ -25,11 +25,13 @@ struct RowName {
   String Text() const;
 };
 
-/// Notes a value for a field of numbers that is not a number, which SQLite stores as null, so that the command can warn
-/// of it: once a field, naming the first row, and counting the others.
+/// Notes a value for a field of numbers that is not a number, which SQLite stores as null, or is -0, which it stores as
+/// 0, so that the command can warn of it: once a field, naming the first row, and counting the others.
 void NoteIfNotANumber(const FieldDef& field, const Variant& value, const RowName& row);
 /// The same, for a value of a field of numbers that is known to be none.
 void NoteNotANumber(StringView field, const RowName& row);
+/// The same, for a value of a field of numbers that is -0, which SQLite stores as 0.
+void NoteMinusZero(StringView field, const RowName& row);
 /// One warning for each field that was given values that are not numbers since they were last taken.
 StringArray TakeNotANumberWarnings();
 /// Has the warnings of `table`, which mirrors the file at `path`, a shapefile or a dBASE table that was written from

@@ -738,6 +738,39 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   }
 }
 
+// SQLite stores a real without a fraction as an integer, which has no sign, so -0 is kept only by a file of text.
+TEST_F(CopyTest, MinusZeroIsKeptOrToldOfAsStoredAsZero) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"zeros.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"R": 1.5}, "geometry": null},
+    {"type": "Feature", "properties": {"R": -0.0}, "geometry": null},
+    {"type": "Feature", "properties": {"R": 0.0}, "geometry": null},
+    {"type": "Feature", "properties": {"R": -0.0}, "geometry": null}]})")));
+  const struct {
+    StringView target;
+    String told;
+  } cases[] = {
+      {u"city.gdb/Zeros", u"Row 2 of \"Zeros\": the value of \"R\" is -0, which a geodatabase cannot keep, so it was "
+                          u"stored as 0. So was one more of the field."},
+      {u"zeros.gpkg", Concat(u"Feature 2 of \"", PathTo(u"zeros.gpkg"),
+                             u"\": the value of \"R\" is -0, which a GeoPackage stores as 0.")},
+      {u"zeros.dbf", Concat(u"Record 2 of \"", PathTo(u"zeros.dbf"),
+                            u"\": the value of \"R\" is -0, and was written as 0. So was one more of the field.")},
+      {u"zeros.csv", {}},
+      {u"zeros_out.geojson", {}},
+  };
+  for (const auto& [target, told] : cases) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"zeros.geojson", target)));
+    if (told.empty()) {
+      EXPECT_THAT(report_.warnings, testing::IsEmpty());
+      EXPECT_EQ(ColumnText(*Open(target), u"R"), "1.5,-0,0,-0");
+    } else {
+      EXPECT_THAT(report_.warnings, testing::Contains(told));
+      EXPECT_EQ(ColumnText(*Open(target), u"R"), "1.5,0,0,0");
+    }
+  }
+}
+
 TEST_F(CopyTest, NumbersThatADbaseTableCannotHoldAreLeftOutAndToldOfInItsWords) {
   // Infinity would be written as "inf", which other readers of a dBASE table do not take as a number; NaN is kept as
   // null on the way. Each is told of by the record, counted from 1, in the words of the file written.
@@ -1497,6 +1530,17 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
     ASSERT_TRUE(Succeeded(Copy(u"cases.geojson", target)));
     EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Some fields are renamed to suit ", told)));
     EXPECT_EQ(ColumnText(*Open(target), u"name_1"), "b");
+  }
+
+  // A property without a name is read under one of its own, which is told.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"unnamed.geojson"), R"({"type": "Feature", "properties": {"": 1, "a": 2},
+      "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
+  for (const StringView target : {u"city.gdb/Unnamed", u"unnamed.csv", u"unnamed.shp"}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"unnamed.geojson", target)));
+    EXPECT_THAT(report_.warnings, testing::Contains(Concat(u"In \"", PathTo(u"unnamed.geojson"),
+                                                           u"\", field 1 has no name, and was named Field.")));
+    EXPECT_EQ(ColumnText(*Open(target), u"Field"), "1");
   }
 
   // Nor does a dBASE date take a time of day, which is kept as text.

@@ -367,6 +367,15 @@ FieldDefs AttributeFields(OGRFeatureDefn& layout) {
   return fields;
 }
 
+/// Notes each field that the file leaves unnamed, as a GeoJSON property may be, which is read under a name of its own.
+void NoteUnnamedFields(OGRFeatureDefn& layout, ReadNotes& notes) {
+  const FieldDefs fields = AttributeFields(layout);
+  for (int i = 0; i < layout.GetFieldCount(); ++i) {
+    if (*layout.GetFieldDefn(i)->GetNameRef() == '\0')
+      notes.NoteOfFile(Format(u"field %s has no name, and was named %s.", i + 1, fields[i].name));
+  }
+}
+
 template <class Test>
 std::vector<int> FieldsWhere(OGRLayer& layer, Test test) {
   std::vector<int> fields;
@@ -656,6 +665,7 @@ class LayerReader final : public FeatureReader {
           u"they are read as text.");
     }
     NoteBrokenFieldNames(*layer_->GetLayerDefn(), notes_);
+    NoteUnnamedFields(*layer_->GetLayerDefn(), notes_);
     if (IsSpreadsheet(file_) || is_delimited_)
       NoteNumbersAsNames(*layer_->GetLayerDefn(), is_delimited_ ? u"line" : u"row", notes_);
     if (is_delimited_) NoteDelimitedText(source_.DelimitedNotes(), *layer_->GetLayerDefn(), notes_);

@@ -800,6 +800,9 @@ class Writer {
                  (!is_json_ && !is_delimited_ && !is_dbase_ && !is_spreadsheet_ &&
                   !(is_geopackage_ && std::isnan(real)))) {
         feature.SetField(target, real);
+        // SQLite stores a real without a fraction as an integer, which has no -0.
+        if (is_geopackage_ && real == 0 && std::signbit(real))
+          notes_.Note(row, Format(u"the value of \"%s\" is -0, which a GeoPackage stores as 0.", field.name));
         // GDAL gives a single-precision number the figures that it takes as such.
         if (field.type == FieldType::Double) NoteRealChanged(real, field, *feature.GetFieldDefnRef(target), row);
       } else {
