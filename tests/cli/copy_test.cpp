@@ -498,21 +498,30 @@ TEST_F(CopyTest, WhatASpreadsheetOrDbaseTableCannotTellIsTold) {
   }
 }
 
-TEST_F(CopyTest, ACarriageReturnWrittenInXmlIsTold) {
-  // XML reads a CR, or a CR LF, as an LF, which GDAL writes as it is.
+TEST_F(CopyTest, WhatXmlCannotHoldIsToldAsATextIsWritten) {
+  // XML reads a CR, or a CR LF, as an LF, and holds no control character but those of line breaks and tabs, nor
+  // U+FFFE or U+FFFF, all of which GDAL writes as they are: its readers left those out, read another text or none.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"breaks.geojson"), R"({"type": "FeatureCollection", "features": [
-    {"type": "Feature", "properties": {"T": "a\r\nb", "U": "c\nd"}, "geometry": {"type": "Point", "coordinates": [1, 2]}}]})")));
+    {"type": "Feature", "properties": {"T": "a\r\nb", "U": "c\nd\te", "V": "f\u0001g", "W": "h\ufffei\u001fj"},
+     "geometry": {"type": "Point", "coordinates": [1, 2]}}]})")));
   for (const auto& [file, holder] : {std::pair{u"breaks.ods", u"a spreadsheet"},
                                      {u"breaks.xlsx", u"a spreadsheet"},
                                      {u"breaks.kml", u"KML"},
                                      {u"breaks.gml", u"GML"}}) {
     SCOPED_TRACE(ToUtf8(file));
     ASSERT_TRUE(Succeeded(Copy(u"breaks.geojson", file)));
-    EXPECT_THAT(report_.warnings, testing::Contains(Concat(u"Feature 1 of \"", PathTo(file),
-                                                           u"\": the text of \"T\" holds a CR, as in a CR LF, which ",
-                                                           holder, u" cannot hold, as XML reads it as an LF.")));
+    const String row = Concat(u"Feature 1 of \"", PathTo(file), u"\": the text of ");
+    EXPECT_THAT(report_.warnings,
+                testing::IsSupersetOf({Concat(row, u"\"T\" holds a CR, as in a CR LF, which ", holder,
+                                              u" cannot hold, as XML reads it as an LF."),
+                                       Concat(row, u"\"V\" holds a character that ", holder,
+                                              u" cannot hold, U+0001, which was left out."),
+                                       Concat(row, u"\"W\" holds 2 characters that ", holder,
+                                              u" cannot hold, such as U+FFFE, which were left out.")}));
     EXPECT_EQ(ColumnText(*Open(file), u"T"), "a\nb");
-    EXPECT_EQ(ColumnText(*Open(file), u"U"), "c\nd");
+    EXPECT_EQ(ColumnText(*Open(file), u"U"), "c\nd\te");
+    EXPECT_EQ(ColumnText(*Open(file), u"V"), "fg");
+    EXPECT_EQ(ColumnText(*Open(file), u"W"), "hij");
   }
 }
 

@@ -204,6 +204,33 @@ StringView XmlFormatOf(StringView path) {
   return {};
 }
 
+/// The text without the characters that XML cannot hold, such as U+0001 or U+FFFE, which GDAL writes as they are, so
+/// that its readers leave them out, read another text or none; gives how many there were and the first. A NUL stays,
+/// where GDAL cuts every text.
+std::string WithoutNonXmlCharacters(const std::string& text, int* count, char32_t* first) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = std::min<std::size_t>(lead < 0x80   ? 1
+                                                     : lead < 0xE0 ? 2
+                                                     : lead < 0xF0 ? 3
+                                                                   : 4,
+                                                     text.size() - at);
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    const bool held = code == 0 || code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                      (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
+    if (held) {
+      kept.append(text, at, length);
+    } else if ((*count)++ == 0) {
+      *first = code;
+    }
+    at += length;
+  }
+  return kept;
+}
+
 const RealForm* RealFormOf(StringView path, bool append) {
   for (const RealForm& form : kRealForms) {
     if (HasExtension(path, form.ending) && (append || form.ending != u"csv")) return &form;
@@ -821,7 +848,23 @@ class Writer {
     } else if (const std::optional<std::string> bytes = BlobBytes(value)) {
       feature.SetField(target, static_cast<int>(bytes->size()), static_cast<const void*>(bytes->data()));
     } else {
-      const std::string text = ToUtf8(value.ToText());
+      std::string text = ToUtf8(value.ToText());
+      if (!xml_format_.empty()) {
+        int count = 0;
+        char32_t first = 0;
+        text = WithoutNonXmlCharacters(text, &count, &first);
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(first));
+        if (count == 1) {
+          notes_.Note(row, Format(u"the text of \"%s\" holds a character that %s cannot hold, %s, which was left "
+                                  u"out.",
+                                  field.name, xml_format_, FromUtf8(code)));
+        } else if (count > 1) {
+          notes_.Note(row, Format(u"the text of \"%s\" holds %s characters that %s cannot hold, such as %s, which "
+                                  u"were left out.",
+                                  field.name, count, xml_format_, FromUtf8(code)));
+        }
+      }
       // GDAL takes a text only up to its first NUL.
       if (text.find('\0') != std::string::npos)
         notes_.Note(row, Format(u"the text of \"%s\" holds a NUL character, and was cut at it.", field.name));
