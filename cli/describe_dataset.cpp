@@ -61,15 +61,19 @@ HRESULT DescribeTable(ITable& table, Json& description) {
   return S_OK;
 }
 
-/// Lists what feature datasets hold too, under the paths by which it is opened.
-HRESULT ListContents(const IDatasetContainer& container, const String& prefix, Json& list) {
+/// Lists what feature datasets hold too, under the paths by which it is opened from the container at `path`. A table
+/// of a file may hold a slash in its name, as "roads/2020", which its path keeps.
+HRESULT ListContents(const IDatasetContainer& container, StringView path, const String& prefix, Json& list) {
   for (const DatasetEntry& entry : container.Contents()) {
-    const String name = prefix + String(FileName(entry.catalog_path));
+    const StringView own = StringView(entry.catalog_path).starts_with(Concat(path, u"/"))
+                               ? StringView(entry.catalog_path).substr(path.size() + 1)
+                               : FileName(entry.catalog_path);
+    const String name = prefix + String(own);
     list.push_back({{"name", ToUtf8(name)}, {"type", ToUtf8(DatasetTypeName(entry.type))}});
     if (entry.type != DatasetType::FeatureDataset) continue;
     ComPtr<IFeatureDataset> dataset;
     RETURN_IF_FAILED(container.Workspace()->OpenFeatureDataset(entry.name, &dataset));
-    RETURN_IF_FAILED(ListContents(*dataset, name + u"/", list));
+    RETURN_IF_FAILED(ListContents(*dataset, dataset->CatalogPath(), name + u"/", list));
   }
   return S_OK;
 }
@@ -111,7 +115,7 @@ HRESULT DescribeDataset(IDataset& dataset, Json* description) {
   if (const auto network = As<INetworkDataset>(&dataset)) return DescribeNetwork(*network, *description);
   const auto container = As<IDatasetContainer>(&dataset);
   if (!container) return S_OK;
-  RETURN_IF_FAILED(ListContents(*container, {}, (*description)["contents"] = Json::array()));
+  RETURN_IF_FAILED(ListContents(*container, dataset.CatalogPath(), {}, (*description)["contents"] = Json::array()));
   if (const auto workspace = As<IWorkspace>(&dataset)) WarnOfTablesNotUtf8(*workspace, *description);
   return S_OK;
 }

@@ -6,6 +6,7 @@
 
 #include "host/api/catalog.h"
 #include "host/geodatabase/dataset_base.h"
+#include "host/geodatabase/files/geopackage_reader.h"
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geodatabase/open_stores.h"
 #include "host/geodatabase/schema.h"
@@ -66,6 +67,18 @@ HRESULT LocateInDatabase(const DatabasePath& parts, StringView path, Place& plac
   }
 }
 
+/// A table that a GeoPackage lists is there, though it holds data of a kind that is not read as rows, such as tiles.
+HRESULT UnreadContent(StringView file, StringView name, HRESULT not_found) {
+  for (const auto& [table, kind] : GeoPackageContents(file)) {
+    if (!EqualsIgnoringCase(table, name) || kind == u"features" || kind == u"attributes") continue;
+    TakeErrorInfo(not_found);
+    return Failure(E_FAIL, Format(u"The table \"%s\" of \"%s\" holds data of the kind \"%s\", which is not read as a "
+                                  u"table or a feature class.",
+                                  table, file, kind));
+  }
+  return not_found;
+}
+
 HRESULT LocateAmongFiles(const String& path, Place& place) {
   if (IsFolder(path)) return ShareFolder(path, &place.store);
   if (PathExists(path) && !IsFolderTable(path)) {
@@ -74,10 +87,19 @@ HRESULT LocateAmongFiles(const String& path, Place& place) {
     RETURN_IF_FAILED(place.store->Contents({}, &layers));
     return layers.size() == 1 ? FindItem(place, {}, layers[0].name, path) : S_OK;
   }
-  const StringView parent = ParentPath(path);
-  if (!PathExists(parent)) return NotFound(path);
-  RETURN_IF_FAILED(IsFolder(parent) ? ShareFolder(parent, &place.store) : ShareVectorFile(parent, &place.store));
-  return FindItem(place, {}, FileName(path), path);
+  // A table of a file may hold a slash in its name, as "roads/2020", so the file is the nearest step that is there.
+  StringView file = ParentPath(path);
+  while (!FileName(file).empty() && !PathExists(file)) file = ParentPath(file);
+  if (FileName(file).empty()) return NotFound(path);
+  if (IsFolder(file)) {
+    if (file.size() != ParentPath(path).size()) return NotFound(path);
+    RETURN_IF_FAILED(ShareFolder(file, &place.store));
+    return FindItem(place, {}, FileName(path), path);
+  }
+  const StringView name = StringView(path).substr(file.size() + 1);
+  RETURN_IF_FAILED(ShareVectorFile(file, &place.store));
+  const HRESULT found = FindItem(place, {}, name, path);
+  return found == data_error::kNotFound ? UnreadContent(file, name, found) : found;
 }
 
 HRESULT Locate(StringView path, Place& place) {

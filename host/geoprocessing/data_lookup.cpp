@@ -70,12 +70,27 @@ HRESULT OpenGeodatabaseOnTheWay(StringView path) {
   return S_OK;
 }
 
+/// Why the table of a file that `path` names cannot be opened, as a GeoPackage's table of tiles cannot, or the file
+/// itself: that tells more than that nothing is at the path. S_OK where no file is on the way, or it lacks the table.
+HRESULT OpenTableOfFileOnTheWay(StringView path) {
+  const StringView file = ParentPath(path);
+  if (file.empty() || !PathExists(file) || IsFolder(file)) return S_OK;
+  ComPtr<IDataset> dataset;
+  const HRESULT opened = OpenDataset(path, &dataset);
+  if (opened != data_error::kNotFound) return opened;
+  TakeErrorInfo(opened);
+  return S_OK;
+}
+
 HRESULT OpenAtPath(StringView path, ComPtr<IUnknown>* object) {
   // What a killed run was making on the way there goes first, as it would from the workspace: such a run wrote nothing.
   if (!PathIsURL(path) && !IsInMemory(path)) SweepUnfinishedWorkspaces(path);
   const std::optional<String> located = Locate(path);
   ComPtr<IDataset> dataset;
-  if (!located && !PathIsURL(path)) RETURN_IF_FAILED(OpenGeodatabaseOnTheWay(path));
+  if (!located && !PathIsURL(path)) {
+    RETURN_IF_FAILED(OpenGeodatabaseOnTheWay(path));
+    RETURN_IF_FAILED(OpenTableOfFileOnTheWay(path));
+  }
   // A file that is there but is no dataset is opened all the same, for the reason that it cannot be read.
   if (!located && (PathIsURL(path) || !PathExists(path))) return NotFoundNamingWorkspace(path);
   RETURN_IF_FAILED(OpenDataset(located.value_or(String(path)), &dataset));

@@ -1459,5 +1459,121 @@ TEST(Saving, AWriteThatFindsNoRoomLeavesNoGrownLog) {
   EXPECT_EQ(RowsInTheFileAlone(host, folder, "Points"), 3);
 }
 
+
+// Each table of a file of many, whatever its name, is read by the path FILE/TABLE in any case, and a description of the
+// file lists them all: a GeoPackage, as any other file of several tables, goes to GDAL, which reads them all, where it
+// was taken for one of a single table, its last. A GeoPackage's table of tiles is there, though it is not read.
+TEST_F(Command, EveryTableOfAFileOfManyIsReadByItsPath) {
+  host_.Write(u"lines.geojson", R"({"type": "FeatureCollection", "features": [
+      {"type": "Feature", "properties": {"Name": "A"},
+       "geometry": {"type": "LineString", "coordinates": [[9, 50], [9, 51]]}},
+      {"type": "Feature", "properties": {"Name": "B"},
+       "geometry": {"type": "LineString", "coordinates": [[9, 51], [9, 52]]}}]})");
+  ASSERT_EQ(Run({u"copy", host_.Path(u"lines.geojson"), host_.Path(u"many.gpkg")}).status, 0);
+  const auto change = [&](StringView file, const std::string& sql) {
+    gdb::Connection database;
+    ASSERT_EQ(database.Open(host_.Path(file), true), S_OK);
+    ASSERT_EQ(database.Script(sql), S_OK) << database.LastMessage();
+  };
+  // Feature classes of names with blanks, quotes, other letters and slashes, a table of attributes, a view and tiles.
+  const auto quoted = [](std::string name, char quote) {
+    for (std::size_t at = 0; (at = name.find(quote, at)) != std::string::npos; at += 2) name.insert(at, 1, quote);
+    return quote + name + quote;
+  };
+  const std::vector<std::string> classes = {"my stops", "o\"dd-na.me", "Dépôts", "roads/2020", "back\\slash"};
+  std::string tables, drops = "DROP VIEW near; DROP TABLE many; DROP TABLE notes;";
+  for (const std::string& name : classes) {
+    const std::string table = quoted(name, '"');
+    const std::string text = quoted(name, '\'');
+    tables += "CREATE TABLE " + table + " (fid INTEGER PRIMARY KEY, geom LINESTRING, Name TEXT);" +
+              "INSERT INTO " + table + " (geom, Name) SELECT geom, Name FROM many;" +
+              "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) SELECT " + text +
+              ", 'features', " + text + ", srs_id FROM gpkg_contents WHERE table_name = 'many';" +
+              "INSERT INTO gpkg_geometry_columns SELECT " + text +
+              ", 'geom', 'LINESTRING', srs_id, 0, 0 FROM gpkg_contents WHERE table_name = 'many';";
+    drops += "DROP TABLE " + table + ";";
+  }
+  change(u"many.gpkg",
+         tables +
+             "DELETE FROM \"Dépôts\" WHERE fid = 2;"
+             "CREATE TABLE notes (fid INTEGER PRIMARY KEY, Note TEXT); INSERT INTO notes (Note) VALUES ('a'), ('b');"
+             "INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('notes', 'attributes', 'notes');"
+             "CREATE VIEW near AS SELECT ObjectID, geom, Name FROM many WHERE Name = 'A';"
+             "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) "
+             "SELECT 'near', 'features', 'near', srs_id FROM gpkg_contents WHERE table_name = 'many';"
+             "INSERT INTO gpkg_geometry_columns SELECT 'near', 'geom', 'LINESTRING', srs_id, 0, 0 "
+             "FROM gpkg_contents WHERE table_name = 'many';"
+             "CREATE TABLE tiles (id INTEGER PRIMARY KEY AUTOINCREMENT, zoom_level INTEGER NOT NULL, tile_column "
+             "INTEGER NOT NULL, tile_row INTEGER NOT NULL, tile_data BLOB NOT NULL, UNIQUE (zoom_level, tile_column, "
+             "tile_row));"
+             "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) "
+             "SELECT 'tiles', 'tiles', 'tiles', srs_id FROM gpkg_contents WHERE table_name = 'many';");
+  change(u"many.sqlite",
+         "CREATE TABLE a (id INTEGER PRIMARY KEY, Name TEXT); INSERT INTO a (Name) VALUES ('x');"
+         "CREATE TABLE b (id INTEGER PRIMARY KEY, Name TEXT); INSERT INTO b (Name) VALUES ('y'), ('z');");
+  host_.Write(u"many.gml", R"(<?xml version="1.0" encoding="utf-8"?>
+<ogr:FeatureCollection xmlns:ogr="http://ogr.maptools.org/" xmlns:gml="http://www.opengis.net/gml">
+  <gml:featureMember><ogr:a><ogr:Name>x</ogr:Name></ogr:a></gml:featureMember>
+  <gml:featureMember><ogr:b><ogr:Name>y</ogr:Name></ogr:b></gml:featureMember>
+  <gml:featureMember><ogr:b><ogr:Name>z</ogr:Name></ogr:b></gml:featureMember>
+</ogr:FeatureCollection>)");
+  const std::string placemark = "<Placemark><name>p</name><Point><coordinates>9,50</coordinates></Point></Placemark>";
+  host_.Write(u"many.kml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kml xmlns=\"http://www.opengis.net/kml/2.2\">"
+                           "<Document><Folder><name>a</name>" + placemark + "</Folder><Folder><name>b</name>" +
+                               placemark + placemark + "</Folder></Document></kml>");
+  for (const StringView shapefile : {u"shapes/a.shp", u"shapes/b.shp"})
+    ASSERT_EQ(Run({u"copy", host_.Path(u"lines.geojson"), host_.Path(shapefile)}).status, 0);
+
+  struct Table {
+    const char* name;
+    const char16_t* also;  ///< The path's name in another case, or with its other slash.
+    int rows;
+  };
+  const std::pair<StringView, std::vector<Table>> files[] = {
+      {u"many.gpkg",
+       {{"many", u"MANY", 2}, {"my stops", u"My Stops", 2}, {"o\"dd-na.me", u"O\"DD-NA.ME", 2},
+        {"Dépôts", u"DÉPÔTS", 1}, {"roads/2020", u"ROADS\\2020", 2}, {"back\\slash", u"Back/Slash", 2},
+        {"notes", u"NOTES", 2}, {"near", u"Near", 1}}},
+      {u"many.sqlite", {{"a", u"A", 1}, {"b", u"B", 2}}},
+      {u"many.gml", {{"a", u"A", 1}, {"b", u"B", 2}}},
+      {u"many.kml", {{"a", u"A", 1}, {"b", u"B", 2}}},
+      {u"shapes", {{"a.shp", u"A.SHP", 2}, {"b.shp", u"B", 2}}},
+  };
+  for (const auto& [file, expected] : files) {
+    SCOPED_TRACE(ToUtf8(file));
+    // Described as an object, on failure too; what is not there stands as none.
+    const auto described = [&](StringView path, const char* member) {
+      const json description = Run({u"describe", String(path), u"--json"}).Json();
+      return description.is_object() ? description.value(member, json()) : json();
+    };
+    std::vector<std::string> listed;
+    for (const json& entry : described(host_.Path(file), "contents")) listed.push_back(entry["name"]);
+    std::vector<std::string> names;
+    for (const Table& table : expected) names.push_back(table.name);
+    EXPECT_THAT(listed, testing::UnorderedElementsAreArray(names));
+    for (const Table& table : expected) {
+      for (const String& name : {FromUtf8(table.name), String(table.also)})
+        EXPECT_EQ(described(JoinPath(host_.Path(file), name), "rows"), table.rows) << ToUtf8(name);
+    }
+  }
+  const CommandResult copied = Run({u"copy", host_.Path(u"many.gpkg/my stops"), host_.Path(u"stops.csv")});
+  EXPECT_EQ(copied.status, 0) << copied.err;
+  EXPECT_THAT(copied.out, HasSubstr("rows=2"));
+
+  // A table that holds tiles is told of as such, and a GeoPackage of tiles alone holds nothing to read.
+  const CommandResult tiles = Run({u"describe", host_.Path(u"many.gpkg/Tiles")});
+  EXPECT_EQ(tiles.status, 1);
+  EXPECT_EQ(tiles.err, ToUtf8(Concat(u"error: The table \"tiles\" of \"", host_.Path(u"many.gpkg"),
+                                     u"\" holds data of the kind \"tiles\", which is not read as a table or a feature "
+                                     u"class.\n")));
+  std::string bytes;
+  ASSERT_EQ(ReadFile(host_.Path(u"many.gpkg"), &bytes), S_OK);
+  host_.Write(u"tiles.gpkg", bytes);
+  change(u"tiles.gpkg",
+         drops + "DELETE FROM gpkg_contents WHERE data_type <> 'tiles'; DELETE FROM gpkg_geometry_columns;");
+  const CommandResult alone = Run({u"describe", host_.Path(u"tiles.gpkg"), u"--json"});
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(alone.Json().is_object() ? alone.Json().value("contents", json()) : json(), json::array());
+}
 }  // namespace
 }  // namespace trellion

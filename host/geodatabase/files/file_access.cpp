@@ -13,7 +13,13 @@ const FileLibrary* Library() { return LoadFileLibraryTable<FileLibrary>(kFileLib
 HRESULT ListLayers(StringView file, std::vector<LayerEntry>* layers) {
   if (const HRESULT own = ListGeoPackageLayers(file, layers); own != S_FALSE) return own;
   const FileLibrary* const library = Library();
-  return library ? library->list_layers(file, layers) : CO_E_DLLNOTFOUND;
+  if (!library) return CO_E_DLLNOTFOUND;
+  const HRESULT listed = library->list_layers(file, layers);
+  // GDAL refuses a GeoPackage that lists no table of features or attributes, such as one of tiles alone, as a file of
+  // no format that it knows, where it is a workspace with nothing in it to read.
+  if (SUCCEEDED(listed)) return listed;
+  const String reason = TakeErrorInfo(listed);
+  return IsGeoPackageWithoutLayers(file) ? S_OK : Failure(listed, reason);
 }
 
 HRESULT ReadLayerFields(StringView file, StringView layer, FieldDefs* fields) {

@@ -274,6 +274,14 @@ class VectorFileStore final : public MirrorStore {
     }
   }
 
+  // A path takes "\\" for "/", so a layer whose name holds either is found by a path that holds the other.
+  HRESULT Find(StringView name, bool is_feature_dataset, Item* item) override {
+    const auto steps = [](StringView text) { return ReplaceAll(text, u"\\", u"/"); };
+    const auto layer = std::ranges::find_if(
+        layers_, [&](const Original& each) { return EqualsIgnoringCase(steps(each.name), steps(name)); });
+    return MirrorStore::Find(layer == layers_.end() ? name : StringView(layer->name), is_feature_dataset, item);
+  }
+
   String PathOf(const Item& item) override { return layers_.size() == 1 ? Path() : JoinPath(Path(), item.name); }
   bool IsWritable(const Definition&) const override { return false; }
 

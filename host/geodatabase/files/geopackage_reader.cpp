@@ -520,4 +520,28 @@ HRESULT ReadGeoPackageRows(StringView file, StringView layer, const FieldDefs& f
   }
 }
 
+std::vector<std::pair<String, String>> GeoPackageContents(StringView file) {
+  std::vector<std::pair<String, String>> contents;
+  Connection database;
+  if (!HasExtension(file, u"gpkg") || FAILED(database.Open(file, false, true)) ||
+      FAILED(database.ForEach([&](const Statement& row) { contents.emplace_back(row.Text(0), row.Text(1)); },
+                              "SELECT table_name, data_type FROM gpkg_contents"))) {
+    ClearErrorInfo();
+    return {};
+  }
+  return contents;
+}
+
+bool IsGeoPackageWithoutLayers(StringView file) {
+  Connection database;
+  Statement found;
+  const bool is_geopackage =
+      HasExtension(file, u"gpkg") && SUCCEEDED(database.Open(file, false, true)) &&
+      database.First(&found, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'gpkg_contents'") == S_OK;
+  ClearErrorInfo();
+  return is_geopackage && std::ranges::none_of(GeoPackageContents(file), [](const auto& entry) {
+           return entry.second == u"features" || entry.second == u"attributes";
+         });
+}
+
 }  // namespace trellion::gdb

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/geodatabase/files/vector_reader.h"
@@ -17,5 +18,13 @@ HRESULT OpenGeoPackageReader(StringView file, StringView layer, StringArray* cha
                              std::unique_ptr<FeatureReader>* reader);
 HRESULT ReadGeoPackageRows(StringView file, StringView layer, const FieldDefs& fields,
                            const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take, StringArray* changed);
+
+/// The kinds of data that a GeoPackage's contents list, by table, such as "features", "attributes" or "tiles"; none for
+/// a file that is no GeoPackage.
+std::vector<std::pair<String, String>> GeoPackageContents(StringView file);
+
+/// Whether the file is a GeoPackage that GDAL reads no layer of, since its contents list no table of features or of
+/// attributes, as one of tiles alone: a workspace with nothing in it to read.
+bool IsGeoPackageWithoutLayers(StringView file);
 
 }  // namespace trellion::gdb

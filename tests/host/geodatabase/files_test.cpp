@@ -702,6 +702,9 @@ TEST_F(FilesTest, AGeoPackageOfOneTableReadsWithoutGdalAsGdalReadsIt) {
     ASSERT_TRUE(Succeeded(database.Script(change)));
     FieldDefs fields;
     EXPECT_EQ(gdb::ReadGeoPackageFields(PathTo(name), {}, &fields), S_FALSE) << ToUtf8(name);
+    std::vector<gdb::LayerEntry> layers;
+    EXPECT_EQ(gdb::ListGeoPackageLayers(PathTo(name), &layers), S_FALSE) << ToUtf8(name);
+    EXPECT_TRUE(layers.empty()) << ToUtf8(name);
   }
   // A file of two tables lists both, as GDAL reads them, where the list once held only the last.
   std::vector<gdb::LayerEntry> layers;
@@ -710,6 +713,9 @@ TEST_F(FilesTest, AGeoPackageOfOneTableReadsWithoutGdalAsGdalReadsIt) {
   EXPECT_EQ(layers.size(), 2);
   FieldDefs fields;
   EXPECT_EQ(gdb::ReadGeoPackageFields(PathTo(u"in.geojson"), {}, &fields), S_FALSE);
+  layers.clear();
+  EXPECT_EQ(gdb::ListGeoPackageLayers(PathTo(u"in.geojson"), &layers), S_FALSE);
+  EXPECT_TRUE(layers.empty());
   EXPECT_EQ(gdb::ReadGeoPackageFields(plain, u"other", &fields), S_FALSE);
 }
 
