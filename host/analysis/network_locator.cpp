@@ -8,6 +8,7 @@
 #include "host/analysis/graph_places.h"
 #include "host/analysis/range_finder.h"
 #include "host/api/linear_units.h"
+#include "platform/format.h"
 
 namespace trellion {
 namespace {
@@ -112,7 +113,12 @@ HRESULT NetworkLocator::AddTarget(INetworkDataset& network, const LocatorAgent& 
   if (Trim(agent.query).empty() && !agent.subtype) return S_OK;
   ComPtr<IFeatureClass> features;
   RETURN_IF_FAILED(network.OpenSource(source->name, &features));
-  RETURN_IF_FAILED(SelectFeatures(*features, *source, agent, &target.only.emplace()));
+  const HRESULT selected = SelectFeatures(*features, *source, agent, &target.only.emplace());
+  if (selected == E_INVALIDARG && !Trim(agent.query).empty()) {
+    return Failure(kBadSearchQuery,
+                   Format(u"The search query of \"%s\" cannot be used. %s", source->name, DescribeFailure(selected)));
+  }
+  RETURN_IF_FAILED(selected);
   std::ranges::sort(*target.only);
   return S_OK;
 }

@@ -138,6 +138,9 @@ namespace clsid {
 inline constexpr Guid kNetworkLocator = "4319ADE1-8C57-4B02-A6E3-D94F17B05C28"_guid;
 }
 
+/// The failure of a bind where a search query is no where clause over its source, which names the source.
+inline constexpr HRESULT kBadSearchQuery = ResultCode(0x80045101);
+
 /// A new locator, bound.
 HRESULT OpenLocator(INetworkDataset& network, const LocatorSettings& settings, const SolverSettings* restrictions,
                     ComPtr<INetworkLocator>* locator);

@@ -29,6 +29,31 @@ std::size_t TokenLength(StringView rest) {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
+/// Functions of the database that reach beyond the table: one loads a library into the program, and one hands out
+/// or takes the address of a part of the database's own code.
+constexpr StringView kRefusedFunctions[] = {u"load_extension", u"fts3_tokenizer"};
+
+/// The first function among those refused that the clause calls, by its name as written or quoted; empty where none.
+StringView RefusedCall(StringView rest) {
+  StringView name;
+  while (!rest.empty()) {
+    const std::size_t length = TokenLength(rest);
+    if (length == 0) return {};
+    const StringView token = rest.substr(0, length);
+    rest.remove_prefix(length);
+    if (IsBlank(token[0])) continue;
+    if (token == u"(" && !name.empty()) {
+      for (const StringView refused : kRefusedFunctions) {
+        if (EqualsIgnoringCase(name, refused)) return refused;
+      }
+    }
+    // A name in double quotes or brackets names a function as a bare one does; one in single quotes is a text.
+    const bool quoted_name = token.size() >= 2 && (token[0] == u'"' || token[0] == u'[');
+    name = quoted_name ? token.substr(1, token.size() - 2) : IsWordCharacter(token[0]) ? token : StringView();
+  }
+  return {};
+}
+
 bool IsOneExpression(StringView rest) {
   if (rest.find(u'\0') != StringView::npos) return false;
   int depth = 0;
@@ -52,6 +77,9 @@ bool IsOneExpression(StringView rest) {
 
 HRESULT ConditionSql(StringView where, std::string* sql) {
   if (!IsOneExpression(where)) return InvalidWhereClause(where, u"It must be one expression over the table's fields.");
+  if (const StringView refused = RefusedCall(where); !refused.empty()) {
+    return InvalidWhereClause(where, Format(u"It calls \"%s\", a function that a where clause may not call.", refused));
+  }
   *sql = Trim(where).empty() ? "1" : "(" + ToUtf8(where) + ")";
   return S_OK;
 }

@@ -9,8 +9,8 @@
 namespace trellion::gdb {
 
 /// Puts a where clause from outside into parentheses that it cannot leave; a blank one is always true. Refuses
-/// unbalanced quotes and parentheses, comments, parameters, sub-queries (a table named after IN among them) and
-/// further statements.
+/// unbalanced quotes and parentheses, comments, parameters, sub-queries (a table named after IN among them), further
+/// statements, and calls of the database's functions that reach beyond the table, such as load_extension.
 HRESULT ConditionSql(StringView where, std::string* sql);
 
 /// The failure for a clause that is not one valid expression.

@@ -115,15 +115,20 @@ HRESULT FillSearchQueryValue(ToolContext& context, IDENetworkDataset& network, I
 }
 
 HRESULT ApplySearchCriteriaToLocator(ToolContext& context, const IGPValueTable& criteria, const IGPValueTable* queries,
-                                     IDENetworkDataset& network, std::vector<LocatorAgent>& agents,
-                                     GPMessage* problem) {
+                                     IDENetworkDataset& network, std::vector<LocatorAgent>& agents, GPMessage* problem,
+                                     bool* in_queries) {
+  *in_queries = false;
   RETURN_IF_FAILED(Return(problem, GPMessage()));
   std::vector<NamedAgent> known;
   const HRESULT listed = ListLocatableSources(context, network, agents, &known);
   if (FAILED(listed)) return Refuse(listed, problem, message::kBadSearchCriteria);
   agents.clear();
   if (criteria.Rows().empty()) return Refuse(E_FAIL, problem, message::kNoSearchCriteria);
-  if (queries) RETURN_IF_FAILED(CheckQuerySources(*queries, known, problem));
+  if (queries) {
+    const HRESULT checked = CheckQuerySources(*queries, known, problem);
+    *in_queries = FAILED(checked);
+    RETURN_IF_FAILED(checked);
+  }
 
   for (const IGPValueTable::Row& row : criteria.Rows()) {
     const String name = row[0]->GetAsText();
@@ -146,6 +151,12 @@ HRESULT OpenInputRowCursor(ITable& table, const QueryFilter& filter, Recycling r
   if (!cursor || !count) return E_POINTER;
   RETURN_IF_FAILED(table.RowCount(filter, count));
   return table.Search(filter, recycling, cursor);
+}
+
+HRESULT ReportLocatorFailure(GPTQFunctionBase& tool, HRESULT result, std::int32_t queries, IGPMessages& messages) {
+  if (result != kBadSearchQuery) return tool.ReportError(result, messages);
+  messages.Replace(queries, {.severity = Severity::Error, .text = TakeErrorInfo(result)});
+  return result;
 }
 
 double GetDefaultSearchTolerance(ToleranceKind kind, LinearUnits units) {

@@ -31,9 +31,15 @@ HRESULT FillSearchQueryValue(ToolContext& context, IDENetworkDataset& network, I
                              const std::vector<LocatorAgent>& agents);
 
 /// Leaves the agents that the criteria name, in their order. An agent without a row in `queries`, which may be null,
-/// keeps its query, and a query for an unknown source is refused. After a failure, `problem` is what to tell the user.
+/// keeps its query, and a query for an unknown source is refused. After a failure, `problem` is what to tell the user,
+/// and `in_queries` whether it is of the queries rather than the criteria.
 HRESULT ApplySearchCriteriaToLocator(ToolContext& context, const IGPValueTable& criteria, const IGPValueTable* queries,
-                                     IDENetworkDataset& network, std::vector<LocatorAgent>& agents, GPMessage* problem);
+                                     IDENetworkDataset& network, std::vector<LocatorAgent>& agents, GPMessage* problem,
+                                     bool* in_queries);
+
+/// Tells why a locator could not be bound: under the parameter `queries` where a search query is no where clause over
+/// its source, else as any failure. Gives `result`.
+HRESULT ReportLocatorFailure(GPTQFunctionBase& tool, HRESULT result, std::int32_t queries, IGPMessages& messages);
 
 /// Opens the rows that are to be located, and counts them.
 HRESULT OpenInputRowCursor(ITable& table, const QueryFilter& filter, Recycling recycling, ComPtr<ICursor>* cursor,

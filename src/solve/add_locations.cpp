@@ -232,9 +232,11 @@ HRESULT GPTQAddLocations::CreateLocatorFromAgents(const GPParameters& parameters
   const auto queries = As<IGPValueTable>(parameters[kQueries].value);
   const std::vector<LocatorAgent> all = agents;
   GPMessage problem;
-  const HRESULT applied = ApplySearchCriteriaToLocator(Context(), *criteria, queries.Get(), network, agents, &problem);
+  bool in_queries = false;
+  const HRESULT applied =
+      ApplySearchCriteriaToLocator(Context(), *criteria, queries.Get(), network, agents, &problem, &in_queries);
   if (FAILED(applied)) {
-    messages.Replace(kCriteria, problem);
+    messages.Replace(in_queries ? kQueries : kCriteria, problem);
     return applied;
   }
 

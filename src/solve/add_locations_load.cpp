@@ -116,7 +116,8 @@ class GPTQAddLocations::Load {
     search.exclude_restricted = parameters_[kExcludeRestricted].Flag(true);
     if (input_->FindField(u"Bearing") != kNoField && input_->FindField(u"BearingTol") != kNoField)
       options_.default_bearing_tolerance = kDefaultBearingTolerance;
-    return Reported(OpenLocator(network, search, &context.Solver()->Settings(), &options_.locator));
+    return ReportLocatorFailure(tool_, OpenLocator(network, search, &context.Solver()->Settings(), &options_.locator),
+                                GPTQAddLocations::kQueries, messages_);
   }
 
   void PrepareOptions() {

@@ -299,11 +299,12 @@ HRESULT GPTQCalculateLocationFields::ReadSearchSettings(const GPParameters& para
   };
 
   GPMessage problem;
+  bool in_queries = false;
   const HRESULT applied = ApplySearchCriteriaToLocator(Context(), *As<IGPValueTable>(parameters[kCriteria].value),
                                                        As<IGPValueTable>(parameters[kQueries].value).Get(),
-                                                       *network.Element(), settings->agents, &problem);
+                                                       *network.Element(), settings->agents, &problem, &in_queries);
   if (SUCCEEDED(applied)) return S_OK;
-  messages.Replace(kCriteria, problem);
+  messages.Replace(in_queries ? kQueries : kCriteria, problem);
   return Fail(applied, messages, message::kCannotMakeLocator);
 }
 
@@ -315,7 +316,7 @@ HRESULT GPTQCalculateLocationFields::MakeLocator(const GPParameters& parameters,
   if (settings.exclude_restricted && !analysis)
     RETURN_IF_FAILED(ReportError(MakeScratchRoute(parameters, network, messages, &analysis), messages));
   const SolverSettings* restrictions = analysis ? &analysis->Solver()->Settings() : nullptr;
-  return ReportError(OpenLocator(network, settings, restrictions, locator), messages);
+  return ReportLocatorFailure(*this, OpenLocator(network, settings, restrictions, locator), kQueries, messages);
 }
 
 }  // namespace trellion

@@ -139,6 +139,7 @@ TEST_F(TableTest, FiltersSelectSortAndCannotLeaveTheirClause) {
       {{.object_ids = some, .order_by = {{u"Name"}}}, "A,b,B"},
       {{.order_by = {{u"Name", false, true}}}, "it's;,b,B,A"},
       {{u"Name = 'A'", {}, {u"ObjectID"}}, "null"},
+      {{u"Name <> 'load_extension('"}, "b,A,it's;,B"},
   };
   for (const auto& [filter, names] : cases) {
     std::int32_t count = -1;
@@ -165,6 +166,10 @@ TEST_F(TableTest, FiltersSelectSortAndCannotLeaveTheirClause) {
       {u"Name NOT IN pragma_module_list", "is not valid"},
       {u"Name IN (VALUES ('b'))", "is not valid"},
       {u"Name =", "one expression"},
+      {u"load_extension('x') IS NULL", "It calls \"load_extension\", a function that a where clause may not call."},
+      {u"Name = LOAD_EXTENSION ('x')", "It calls \"load_extension\""},
+      {u"\"load_extension\"('x') IS NULL", "It calls \"load_extension\""},
+      {u"[fts3_tokenizer]('x') IS NULL", "It calls \"fts3_tokenizer\""},
   };
   for (const auto& [where, reason] : refused) {
     const std::string told = ColumnText(*table, u"Name", {String(where)});

@@ -89,6 +89,26 @@ TEST(AddLocations, SearchesAsItIsTold) {
   }
 }
 
+// A fault of a search query is told under search_query, naming the clause or the source and what is wrong with it.
+TEST(AddLocations, TellsAFaultOfASearchQueryUnderItsParameter) {
+  RouteTown town;
+  town.MakeRoute();
+  const String stops = town.Points({"A", "C"});
+  for (const auto& [query, told] : std::vector<std::pair<StringView, StringView>>{
+           {u"Streets load_extension('x')", u"It calls \"load_extension\", a function that a where clause may not call."},
+           {u"Streets \"Nowhere = 1\"", u"\"Streets\" has no field \"Nowhere\"."},
+           {u"Lanes 'Meters > 2'", u"There is no source \"Lanes\"."},
+       }) {
+    const ToolRun run = town.Add(stops, {Concat(u"search_query=", query)});
+    const auto under_queries = std::ranges::find_if(run.messages, [](const ToolMessage& message) {
+      return message.IsError() && message.parameter_name == u"search_query";
+    });
+    ASSERT_NE(under_queries, run.messages.end()) << run;
+    EXPECT_THAT(ToUtf8(Concat(under_queries->text, Join(under_queries->inserts, u""))), testing::HasSubstr(ToUtf8(told)));
+    EXPECT_THAT(run, testing::Not(Says(Severity::Error, u"not authorized"))) << run;
+  }
+}
+
 TEST(AddLocations, CanStillUseASourceThatAnEarlierLoadLeftOut) {
   RouteTown town;
   town.MakeRoute();

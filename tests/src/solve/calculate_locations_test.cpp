@@ -123,6 +123,12 @@ TEST(CalculateLocations, RefusesBadInput) {
            {read_only, u"match_type=#", message::kReadOnlyInput},
        })
     EXPECT_THAT(Calculate(town, input, {argument}), FailsWith(code));
+  // A fault of a search query is told under its parameter.
+  const ToolRun run = Calculate(town, points, {u"search_query=Streets load_extension('x')"});
+  EXPECT_TRUE(std::ranges::any_of(run.messages, [](const ToolMessage& message) {
+    return message.IsError() && message.parameter_name == u"search_query" &&
+           message.text.find(u"It calls \"load_extension\"") != String::npos;
+  })) << run;
 }
 
 TEST(CalculateLocations, WritesAllRowsOrNone) {
