@@ -452,6 +452,7 @@ class Writer {
                                    reference_ && !shapes_as_text ? &reference : nullptr,
                                    shapes_as_text ? wkbNone : type, LayerOptions().List());
     if (!layer_) return Fail();
+    NoteDimensionsLeftOut();
     if (shapes_as_text) {
       OGRFieldDefn field("WKT", OFTString);
       if (layer_->CreateField(&field) != OGRERR_NONE) return Fail();
@@ -538,8 +539,10 @@ class Writer {
     constexpr OGRwkbGeometryType kTypes[] = {wkbUnknown, wkbPoint, wkbMultiPoint, wkbLineString, wkbPolygon};
     const OGRwkbGeometryType member = kTypes[static_cast<std::size_t>(def.type)];
     layout_.has_z = def.has_z;
-    layout_.has_m = def.has_m;
-    *type = OGR_GT_SetModifier(layout_.always_multi ? OGR_GT_GetCollection(member) : member, def.has_z, def.has_m);
+    // GeoJSON, KML and GML write no measures, whatever the layer is said to hold.
+    layout_.has_m = def.has_m && !is_json_ && !is_kml_ && !is_gml_;
+    *type = OGR_GT_SetModifier(layout_.always_multi ? OGR_GT_GetCollection(member) : member, layout_.has_z,
+                               layout_.has_m);
     return S_OK;
   }
 
@@ -555,6 +558,11 @@ class Writer {
         field.SetSubType(OFSTNone);
         field.SetType(OFTString);
       }
+      // GDAL leaves a field of dates out of the schema of a KML file, and so reads it back as none; as text it stays.
+      if (is_kml_ && field.GetType() == OFTDateTime) {
+        field.SetType(OFTString);
+        dates_as_text_.push_back(fields_[i].name);
+      }
       if (layer_->CreateField(&field) != OGRERR_NONE) return Fail();
       targets_[i] = layer_->GetLayerDefn()->GetFieldCount() - 1;
       if (as_text)
@@ -562,6 +570,10 @@ class Writer {
       NoteName(i);
     }
     fields_made_ = layer_->GetLayerDefn()->GetFieldCount();
+    if (!dates_as_text_.empty() && options_.changed) {
+      options_.changed->push_back(Format(u"\"%s\" keeps no field of dates, so %s %s written as text.", path_,
+                                         Join(dates_as_text_, u", "), dates_as_text_.size() == 1 ? u"is" : u"are"));
+    }
     return S_OK;
   }
 
@@ -875,9 +887,14 @@ class Writer {
                                 u"as an LF.",
                                 field.name, xml_format_));
       }
-      if (text.empty() && (is_dbase_ || is_spreadsheet_)) {
+      if (text.empty() && (is_dbase_ || !xml_format_.empty())) {
         notes_.Note(row, Format(u"the text of \"%s\" is empty, which %s cannot tell from none, and reads as none.",
-                                field.name, is_dbase_ ? u"a dBASE table" : u"a spreadsheet"));
+                                field.name, is_dbase_ ? u"a dBASE table" : xml_format_));
+      }
+      // GDAL reads a KML text without the blanks around it, and a GML one without those before it.
+      if ((is_kml_ || is_gml_) && !text.empty() && (text.front() == ' ' || (is_kml_ && text.back() == ' '))) {
+        notes_.Note(row, Format(u"the text of \"%s\" %s blanks, which %s leaves out as it is read.", field.name,
+                                is_kml_ ? u"begins or ends with" : u"begins with", xml_format_));
       }
       // A dBASE table fills out a text with blanks, which are read as none of it.
       if (is_dbase_ && text.ends_with(' ') && text.find('\0') == std::string::npos) {
@@ -1018,6 +1035,7 @@ class Writer {
   const StringView xml_format_ = XmlFormatOf(path_);
   const bool is_delimited_ = IsDelimitedText(path_);
   const bool is_gml_ = HasExtension(path_, u"gml") || HasExtension(path_, u"xml");
+  const bool is_kml_ = HasExtension(path_, u"kml");
   // GDAL leaves a row without a shape out of a FlatGeobuf file without a word.
   const bool holds_rows_without_shapes_ = !HasExtension(path_, u"fgb");
   const VectorWriteOptions& options_;
@@ -1033,6 +1051,7 @@ class Writer {
   std::vector<bool> holds_values_ = std::vector<bool>(fields_.Count());  ///< Whether a row written has one there.
   std::vector<std::int64_t> empty_at_end_;  ///< The rows written after the last that holds a value.
   std::size_t appended_from_ = 0;           ///< Where the rows appended to a file begin.
+  StringArray dates_as_text_;               ///< The fields of dates of a new KML file, which are written as text.
   std::int64_t rows_written_ = 0;
   /// A time with a part of a second written to a spreadsheet, by its feature's place in the file, counted from 0.
   struct SplitSecond {
