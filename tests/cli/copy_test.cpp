@@ -308,8 +308,8 @@ TEST_F(CopyTest, ACopyTellsOfTheShapesThatTheTargetHasNoPlaceFor) {
       StringArray told;
       if (target == u"unshaped.geojson") {
         told.push_back(Concat(u"Feature 1 of \"", PathTo(target),
-                              u"\": a coordinate of the shape, 0.0006878672601727996, was written as 0.000687867260173, "
-                              u"as GDAL writes it in GeoJSON."));
+                              u"\": a coordinate of the shape, 0.0006878672601727996, reads back as 0.000687867260173, "
+                              u"as GDAL writes and reads a .geojson file."));
       }
       EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
       const auto shapes = As<IFeatureClass>(Open(target));

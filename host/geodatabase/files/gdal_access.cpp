@@ -84,6 +84,14 @@ void ReadFirstRowsAsNames() {
   CPLSetConfigOption("OGR_ODS_HEADERS", "FORCE");
 }
 
+/// GDAL writes the coordinates of well-known text, and of GML and the formats of text like it, in 15 significant
+/// figures, and cuts a run of zeros or nines at their end as a rounding, unless it is told otherwise before it first
+/// writes one; 17 figures read back as the same number, where they are not read in fewer.
+void WriteCoordinatesInFullFigures() {
+  CPLSetConfigOption("OGR_WKT_PRECISION", "17");
+  CPLSetConfigOption("OGR_WKT_ROUND", "NO");
+}
+
 }  // namespace
 
 std::string CancellableReadPath(StringView path) {
@@ -101,6 +109,7 @@ GdalScope::GdalScope() {
   std::call_once(registered, [] {
     GDALAllRegister();
     ReadFirstRowsAsNames();
+    WriteCoordinatesInFullFigures();
   });
   CPLErrorReset();
 }

@@ -174,6 +174,27 @@ std::optional<double> JsonRealChanged(double real, int decimals = -1) {
   return read == real || (std::isnan(read) && std::isnan(real)) ? std::nullopt : std::optional(read);
 }
 
+/// Appends the coordinates of each point of the shape, in order: x and y, and z where `z`.
+void AppendCoordinates(const OGRGeometry& shape, bool z, std::vector<double>& coordinates) {
+  const auto append_point = [&](double x, double y, double height) {
+    coordinates.push_back(x);
+    coordinates.push_back(y);
+    if (z) coordinates.push_back(height);
+  };
+  if (const auto* point = dynamic_cast<const OGRPoint*>(&shape)) {
+    append_point(point->getX(), point->getY(), point->getZ());
+  } else if (const auto* line = dynamic_cast<const OGRSimpleCurve*>(&shape)) {
+    for (int i = 0; i < line->getNumPoints(); ++i) append_point(line->getX(i), line->getY(i), line->getZ(i));
+  } else if (const auto* polygon = dynamic_cast<const OGRCurvePolygon*>(&shape)) {
+    for (const OGRCurve* ring : *polygon) AppendCoordinates(*ring, z, coordinates);
+  } else if (const auto* members = dynamic_cast<const OGRGeometryCollection*>(&shape)) {
+    for (const OGRGeometry* member : *members) AppendCoordinates(*member, z, coordinates);
+  }
+}
+
+/// Endings of formats that keep each coordinate as the double that it is, so that none reads back as another number.
+constexpr StringView kEndingsOfExactCoordinates[] = {u"shp", u"gpkg", u"fgb"};
+
 /// How GDAL writes the reals of a format of text in fewer figures than they may take, with printf's form of them.
 struct RealForm {
   StringView ending;
@@ -330,6 +351,7 @@ class Writer {
 
     // A new layer holds none, and some drivers cannot count the rows of one that they have only begun.
     records_ = options_.append ? layer_->GetFeatureCount() : 0;
+    const GIntBig before = records_;
     const GIntBig expected = records_ + *rows;
     const bool in_transaction = dataset_->StartTransaction() == OGRERR_NONE;
     RETURN_IF_FAILED(ForEachRow(table_, options_.filter, [&](IRow& row) {
@@ -356,7 +378,7 @@ class Writer {
       NoteEmptyRowsAtEnd();
       NoteChangedTimes(staged);
       if (expected > 0) NoteFieldsWithoutValues();
-      return S_OK;
+      return NoteChangedCoordinates(staged, before);
     }
     if (DiskIsFull(path_)) return DiskFullFailure(path_, free_before_);
     return Failure(E_FAIL, Format(u"Cannot write \"%s\": %s", path_, torn));
@@ -717,12 +739,7 @@ class Writer {
         empty_at_end_.push_back(number);
     }
     ComPtr<IGeometry> geometry;
-    RETURN_IF_FAILED(ProjectGeometry(row.Geometry().Get(), reference_.Get(), &geometry));
-    if (geometry && target_shape_) {
-      Variant value = GeometryValue(geometry.Get());
-      RETURN_IF_FAILED(FitForAppend(*target_shape_, row, value));
-      geometry = GeometryOf(value);
-    }
+    RETURN_IF_FAILED(ShapeToWrite(row, &geometry));
     if (!geometry && !holds_rows_without_shapes_) {
       return Failure(E_FAIL, Format(u"Cannot write row %d of \"%s\" to \"%s\": it has no shape, and a .%s file "
                                     u"leaves out a row without one. Give it a shape, or copy to a format that keeps "
@@ -740,7 +757,6 @@ class Writer {
       OGRGeometry* shape = nullptr;
       AppendWkb(geometry->Coordinates(), layout_, bytes);
       if (OGRGeometryFactory::createFromWkb(bytes.data(), nullptr, &shape, bytes.size()) != OGRERR_NONE) return Fail();
-      if (is_json_) NoteJsonCoordinates(geometry->Coordinates(), row.Id());
       if (shape_text_ == kNoField) {
         feature.SetGeometryDirectly(shape);
       } else {
@@ -800,19 +816,70 @@ class Writer {
                             ToString(real), ToString(*read), is_json_ ? u"GeoJSON" : real_form_->format));
   }
 
-  /// The first coordinate of a shape that a GeoJSON file does not write as itself. GDAL writes those of a file that it
-  /// appends to to 15 decimals, as it is not told otherwise.
-  void NoteJsonCoordinates(const Shape& shape, ObjectId row) {
-    const int decimals = options_.append ? 15 : -1;
-    for (const Coordinate& point : shape.points) {
-      for (const double coordinate : {point.x, point.y, shape.has_z ? point.z : 0.0}) {
-        if (const std::optional<double> read = JsonRealChanged(coordinate, decimals)) {
-          notes_.Note(row, Format(u"a coordinate of the shape, %s, was written as %s, as GDAL writes it in GeoJSON.",
-                                  ToString(coordinate), ToString(*read)));
-          return;
-        }
-      }
+  /// The row's shape as the file is given it: in the reference of the file, and of the kind that one appended to holds.
+  HRESULT ShapeToWrite(IRow& row, ComPtr<IGeometry>* geometry) const {
+    RETURN_IF_FAILED(ProjectGeometry(row.Geometry().Get(), reference_.Get(), geometry));
+    if (!*geometry || !target_shape_) return S_OK;
+    Variant value = GeometryValue(geometry->Get());
+    RETURN_IF_FAILED(FitForAppend(*target_shape_, row, value));
+    *geometry = GeometryOf(value);
+    return S_OK;
+  }
+
+  /// The first shape whose coordinates the written file reads back as other numbers, told once with how many shapes do
+  /// so. GDAL writes the coordinates of KML in 15 significant figures, of GML with 17 but reads them back in fewer, and
+  /// those that it appends to a GeoJSON file to 15 decimals, where it cannot be told otherwise. The file's rows before
+  /// `before` were there already.
+  HRESULT NoteChangedCoordinates(StringView staged, GIntBig before) {
+    const std::int32_t given = fields_.Find(FieldType::Geometry);
+    if (given == kNoField || !options_.changed) return S_OK;
+    for (const StringView exact : kEndingsOfExactCoordinates)
+      if (HasExtension(path_, exact)) return S_OK;
+    const GDALDatasetUniquePtr written(GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR));
+    OGRLayer* const layer = written && written->GetLayerCount() > 0 ? written->GetLayer(0) : nullptr;
+    if (!layer || layer->GetLayerDefn()->GetGeomFieldCount() == 0) {
+      CPLErrorReset();
+      return S_OK;
     }
+    for (GIntBig i = 0; i < before; ++i) OGRFeatureUniquePtr(layer->GetNextFeature());
+
+    std::int64_t changed = 0;
+    String first;
+    const bool z = fields_[given].geometry.has_z && layout_.has_z;
+    const QueryFilter shapes{options_.filter.where, options_.filter.object_ids, {fields_[given].name}};
+    std::vector<double> wanted, read;
+    RETURN_IF_FAILED(ForEachRow(table_, shapes, [&](IRow& row) {
+      const OGRFeatureUniquePtr feature(layer->GetNextFeature());
+      ComPtr<IGeometry> geometry;
+      RETURN_IF_FAILED(ShapeToWrite(row, &geometry));
+      const OGRGeometry* const shape = feature ? feature->GetGeometryRef() : nullptr;
+      if (!geometry || !shape) return S_OK;
+      std::string bytes;
+      OGRGeometry* made = nullptr;
+      AppendWkb(geometry->Coordinates(), layout_, bytes);
+      if (OGRGeometryFactory::createFromWkb(bytes.data(), nullptr, &made, bytes.size()) != OGRERR_NONE) return S_OK;
+      const OGRGeometryUniquePtr handed(made);
+      wanted.clear();
+      read.clear();
+      AppendCoordinates(*handed, z, wanted);
+      AppendCoordinates(*shape, z, read);
+      // A format may close a ring or drop a repeated point, which is no change of a coordinate.
+      if (wanted.size() != read.size()) return S_OK;
+      const auto [from, to] = std::ranges::mismatch(wanted, read);
+      if (from == wanted.end()) return S_OK;
+      if (++changed == 1)
+        first = Format(u"Feature %d of \"%s\": a coordinate of the shape, %s, reads back as %s", row.Id(), path_,
+                       ToString(*from), ToString(*to));
+      return S_OK;
+    }));
+    CPLErrorReset();
+    if (changed == 0) return S_OK;
+    const String ending = ToLower(FileExtension(path_));
+    options_.changed->push_back(changed == 1 ? Format(u"%s, as GDAL writes and reads a .%s file.", first, ending)
+                                             : Format(u"%s, as GDAL writes and reads a .%s file; so do coordinates of "
+                                                      u"%s shapes in all.",
+                                                      first, ending, changed));
+    return S_OK;
   }
 
   HRESULT FitForAppend(const FieldDef& field, const IRow& row, Variant& value) const {

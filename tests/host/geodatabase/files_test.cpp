@@ -365,8 +365,13 @@ TEST_F(FilesTest, ARealOrACoordinateWrittenToAGeoJsonFileReadsBackAsItOrIsToldOf
       return Concat(u"Feature ", feature, u" of \"", PathTo(file), u"\": ", what,
                     u", was written as 0.1, as GDAL writes it in GeoJSON.");
     };
-    EXPECT_THAT(changed, testing::ElementsAre(told(u"3", u"a coordinate of the shape, 0.10000000000000002"),
-                                              told(u"5", u"the value of \"R\", 0.10000000000000002")));
+    // A coordinate is told once, after the values, by the first shape that reads back otherwise.
+    const StringView ending = FileExtension(file);
+    EXPECT_THAT(changed, testing::ElementsAre(told(u"5", u"the value of \"R\", 0.10000000000000002"),
+                                              Concat(u"Feature 3 of \"", PathTo(file),
+                                                     u"\": a coordinate of the shape, 0.10000000000000002, reads back "
+                                                     u"as 0.1, as GDAL writes and reads a .",
+                                                     ending, u" file.")));
     EXPECT_EQ(FileColumn(file, u"R"), "0.12345678901234566,1e-300,1.2345678901234568e+17,-0,0.1");
     ComPtr<ITable> shapes;
     ASSERT_TRUE(Succeeded(OpenDataset(PathTo(file), &shapes)));
@@ -385,15 +390,48 @@ TEST_F(FilesTest, ARealOrACoordinateWrittenToAGeoJsonFileReadsBackAsItOrIsToldOf
     changed.clear();
     ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, PathTo(file), {.append = true, .changed = &changed}, &written)));
     rows.Reset();
-    const auto coordinate = [&](StringView feature, StringView given, StringView read) {
-      return Concat(u"Feature ", feature, u" of \"", PathTo(file), u"\": a coordinate of the shape, ", given,
-                    u", was written as ", read, u", as GDAL writes it in GeoJSON.");
-    };
-    EXPECT_THAT(changed, testing::ElementsAre(coordinate(u"1", u"-0.12345678901234566", u"-0.123456789012346"),
-                                              coordinate(u"2", u"1e-300", u"0"),
-                                              coordinate(u"3", u"0.10000000000000002", u"0.1"),
-                                              told(u"5", u"the value of \"R\", 0.10000000000000002"),
-                                              coordinate(u"5", u"0.3333333333333333", u"0.333333333333333")));
+    EXPECT_THAT(changed, testing::ElementsAre(told(u"5", u"the value of \"R\", 0.10000000000000002"),
+                                              Concat(u"Feature 1 of \"", PathTo(file),
+                                                     u"\": a coordinate of the shape, -0.12345678901234566, reads "
+                                                     u"back as -0.123456789012346, as GDAL writes and reads a .",
+                                                     ending, u" file; so do coordinates of 4 shapes in all.")));
+  }
+  EXPECT_THAT(gdb::TakeReadWarnings(), testing::IsEmpty());
+}
+
+TEST_F(FilesTest, ACoordinateThatAFileReadsBackAsAnotherNumberIsToldOnceByTheFirstShape) {
+  // GDAL gives KML 15 significant figures, and GML and a CSV file that it appends to 17 where it is asked, but 17
+  // decimals to a number below 1, which GML reads back in fewer figures. The formats that keep doubles keep them all,
+  // as does a new CSV file, whose shapes are written as the shortest text that reads back as them.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csv"),
+                                  "WKT,K\n\"POINT (12.345678901234567 1)\",1\n\"POINT (1e-300 2)\",2\n"
+                                  "\"POINT (2.5 0.3333333333333333)\",3\n\"POINT (2.5 2.5)\",4\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.csv"), "WKT,K\n\"POINT (1 1)\",0\n")));
+  const struct {
+    StringView file;
+    StringView first, given, read, others;
+  } cases[] = {
+      {u"p.kml", u"1", u"12.345678901234567", u"12.3456789012346", u"; so do coordinates of 2 shapes in all"},
+      {u"p.gml", u"2", u"1e-300", u"0", u"; so do coordinates of 2 shapes in all"},
+      {u"more.csv", u"2", u"1e-300", u"0", u""},
+      {u"p.csv"}, {u"p.geojson"}, {u"p.shp"}, {u"p.gpkg"}, {u"p.fgb"},
+  };
+  for (const auto& [file, first, given, read, others] : cases) {
+    SCOPED_TRACE(ToUtf8(file));
+    ComPtr<ITable> rows;
+    ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"in.csv"), &rows)));
+    StringArray changed;
+    std::int32_t written = 0;
+    const bool append = file == u"more.csv";
+    ASSERT_TRUE(
+        Succeeded(gdb::WriteVectorFile(*rows, PathTo(file), {.append = append, .changed = &changed}, &written)));
+    StringArray told;
+    if (!first.empty()) {
+      told.push_back(Concat(u"Feature ", first, u" of \"", PathTo(file), u"\": a coordinate of the shape, ", given,
+                            u", reads back as ", read, u", as GDAL writes and reads a .", FileExtension(file),
+                            u" file", others, u"."));
+    }
+    EXPECT_THAT(changed, testing::ElementsAreArray(told));
   }
   EXPECT_THAT(gdb::TakeReadWarnings(), testing::IsEmpty());
 }
