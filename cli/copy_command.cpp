@@ -78,6 +78,8 @@ class CopyRun {
     // Looked at under the lock, since another writer may make or remove it until then.
     const bool exists = PathExists(path);
     if (exists) RETURN_IF_FAILED(MayWriteOver(path));
+    // A copy that failed part way would leave neither, as the file is read while its replacement is written.
+    if (exists && options_.overwrite && IsReadFrom(path)) return CannotReplace(path);
     report_.target = path;
     StringArray left_out;
     gdb::FieldRenames renamed;
@@ -99,6 +101,20 @@ class CopyRun {
 
   ComPtr<ISpatialReference> NewReference() const {
     return options_.reference ? options_.reference : source_.SpatialReference();
+  }
+
+  /// Whether the source is read from the file `path`, by any name, as through a link: the file itself, or a table in it.
+  bool IsReadFrom(StringView path) const {
+    const String source = source_.CatalogPath();
+    std::error_code error;
+    for (const StringView file : {StringView(source), ParentPath(source)}) {
+      if (!file.empty() && std::filesystem::equivalent(ToUtf8(file), ToUtf8(path), error)) return true;
+    }
+    return false;
+  }
+
+  static HRESULT CannotReplace(StringView path) {
+    return Failure(E_INVALIDARG, Format(u"The copy cannot replace \"%s\". Choose another name.", path));
   }
 
   HRESULT MayWriteOver(StringView path) const {
@@ -124,10 +140,8 @@ class CopyRun {
       RETURN_IF_FAILED(CheckAppendedShapes(*target));
       return CopyRows(*target, MatchByName(source_fields_, *target, path));
     }
-    if (target && (target->CatalogPath() == source_.CatalogPath() || (!keeps_shapes_ && As<IFeatureClass>(target)))) {
-      return Failure(E_INVALIDARG,
-                     Format(u"The copy cannot replace \"%s\". Choose another name.", target->CatalogPath()));
-    }
+    if (target && (target->CatalogPath() == source_.CatalogPath() || (!keeps_shapes_ && As<IFeatureClass>(target))))
+      return CannotReplace(target->CatalogPath());
 
     FieldDefs named = FieldsAsNamedIn(*container.Workspace(), path);
     if (container.Workspace()->Kind() == WorkspaceType::FileSystem) RETURN_IF_FAILED(KeepTimesOfDay(named, path));

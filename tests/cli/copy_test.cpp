@@ -126,6 +126,41 @@ TEST_F(CopyTest, AnExistingTargetNeedsAppendOrOverwrite) {
   EXPECT_EQ(Copy(u"city.gdb/Streets", u"city.gdb/STREETS", {.overwrite = true}), E_INVALIDARG);
 }
 
+// A file is read as its replacement is written, so a copy that failed part way through would leave neither.
+TEST_F(CopyTest, AFileIsNotReplacedByACopyOfItself) {
+  ASSERT_TRUE(Succeeded(CreateFolders(PathTo(u"folder"))));
+  for (const auto& [made, source, target] : std::vector<std::tuple<StringView, StringView, StringView>>{
+           {u"t.geojson", u"t.geojson", u"t.geojson"},
+           {u"t.csv", u"t.csv", u"t.csv"},
+           {u"t.kml", u"t.kml", u"t.kml"},
+           {u"t.gpkg", u"t.gpkg", u"t.gpkg"},
+           {u"t.gpkg", u"t.gpkg/t", u"t.gpkg"},
+           {u"t.geojson", u"t.geojson", u"link.geojson"},
+           {u"t.geojson", u"t.geojson", u"folder/../t.geojson"},
+           {u"folder/t.shp", u"folder/t.shp", u"folder/t.shp"},
+           {u"city.gdb/T", u"city.gdb/T", u"city.gdb/T"},
+       }) {
+    SCOPED_TRACE(ToUtf8(Concat(source, u" to ", target)));
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", made, {.overwrite = true})));
+    if (target == u"link.geojson" && !PathExists(PathTo(target)))
+      std::filesystem::create_symlink(ToUtf8(PathTo(made)), ToUtf8(PathTo(target)));
+    const auto held = [&] {
+      std::string bytes;
+      if (made.starts_with(u"city.gdb")) return bytes;
+      EXPECT_TRUE(Succeeded(ReadFile(PathTo(made), &bytes)));
+      return bytes;
+    };
+    const std::string before = held();
+    const HRESULT copied = Copy(source, target, {.overwrite = true});
+    EXPECT_EQ(copied, E_INVALIDARG);
+    EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::EndsWith("\". Choose another name."));
+    EXPECT_EQ(held(), before);
+  }
+  // Another file of the same name elsewhere is replaced.
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"folder/t.geojson")));
+  EXPECT_TRUE(Succeeded(Copy(u"t.geojson", u"folder/t.geojson", {.overwrite = true})));
+}
+
 // A copy writes the formats whose round trips are tested, and refuses the others that GDAL could write, which change
 // values in ways of their own, such as a .tab table that cuts texts and writes none as 0, without a word.
 TEST_F(CopyTest, AnEndingOfAFormatThatIsNotWrittenIsToldTheEndingsThatAre) {
