@@ -5,6 +5,7 @@
 #include <libxml/xmlreader.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,28 @@ std::size_t Repeats(xmlTextReader& reader, const char* name) {
   return count;
 }
 
+/// Whether the file holds an element of blanks, a tab or a line break of a text anywhere.
+bool HoldsSpacingElements(VSILFILE& file) {
+  constexpr std::string_view kElement = "<text:";
+  constexpr std::string_view kSpacings[] = {"s ", "s/", "s>", "tab", "line-break"};
+  std::string buffer(1 << 20, '\0');
+  std::size_t kept = 0;  // Of the end of the last read, where an element may begin.
+  for (;;) {
+    if (ReadIsCancelled()) return false;
+    const std::size_t got = VSIFReadL(buffer.data() + kept, 1, buffer.size() - kept, &file);
+    const std::string_view text(buffer.data(), kept + got);
+    for (std::size_t at = text.find(kElement); at != std::string_view::npos; at = text.find(kElement, at + 1)) {
+      const std::string_view rest = text.substr(at + kElement.size());
+      for (const std::string_view spacing : kSpacings) {
+        if (rest.starts_with(spacing)) return true;
+      }
+    }
+    if (got == 0) return false;
+    kept = std::min<std::size_t>(text.size(), 16);
+    std::copy(text.end() - kept, text.end(), buffer.begin());
+  }
+}
+
 }  // namespace
 
 bool IsSpreadsheet(StringView path) {
@@ -116,12 +139,18 @@ void NoteNumbersAsNames(const OGRFeatureDefn& layout, StringView row, ReadNotes&
                                          row, numbers, FromUtf8(first), row, item));
 }
 
-HRESULT ReadOdsColumnTypes(StringView path, StringView sheet, std::size_t columns,
-                           std::vector<std::optional<FieldType>>* types) {
-  types->assign(columns, std::nullopt);
+HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, bool with_types, OdsSheet* read) {
+  *read = {};
+  read->types.assign(columns, std::nullopt);
   const std::string content = "/vsizip/" + ToUtf8(AbsolutePath(path)) + "/content.xml";
   VSILFILE* const file = VSIFOpenL(content.c_str(), "rb");
   if (!file) return Failure(E_FAIL, Format(u"Cannot read \"%s\": it holds no sheets.", path));
+  // Looking for the elements of blanks, tabs and line breaks takes a small part of the time of reading the XML.
+  if (!with_types && !HoldsSpacingElements(*file)) {
+    VSIFCloseL(file);
+    return ReadIsCancelled() ? CancelledRead() : S_OK;
+  }
+  VSIFSeekL(file, 0, SEEK_SET);
   // The reader closes the file, also where it cannot be made. External entities and the network stay unused.
   const std::unique_ptr<xmlTextReader, void (*)(xmlTextReader*)> reader(
       xmlReaderForIO(
@@ -137,32 +166,78 @@ HRESULT ReadOdsColumnTypes(StringView path, StringView sheet, std::size_t column
   const std::string wanted = ToUtf8(sheet);
   std::vector<Kinds> kinds(columns);
   bool in_sheet = false;
-  std::int64_t row = 0;
+  std::int64_t row = 0, next_row = 1, rows = 1;
   std::size_t column = 0;
-  int read = 0;
-  while ((read = xmlTextReaderRead(reader.get())) == 1) {
+  // The text cell being read, where one is.
+  struct {
+    bool open = false, in_paragraph = false, spaced = false;
+    int paragraphs = 0;
+    std::size_t column = 0, columns = 0;
+    OdsCellText text;
+  } cell;
+  int status = 0;
+  while ((status = xmlTextReaderRead(reader.get())) == 1) {
     const int node = xmlTextReaderNodeType(reader.get());
     const std::string_view name = reinterpret_cast<const char*>(xmlTextReaderConstName(reader.get()));
+    const bool empty = xmlTextReaderIsEmptyElement(reader.get()) == 1;
     if (node == XML_READER_TYPE_END_ELEMENT && name == "table:table" && in_sheet) break;
+    if (!in_sheet && !(node == XML_READER_TYPE_ELEMENT && name == "table:table")) continue;
+    if (cell.in_paragraph && (node == XML_READER_TYPE_TEXT || node == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
+                              node == XML_READER_TYPE_WHITESPACE)) {
+      const char* const value = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader.get()));
+      cell.text.read += value;
+      cell.text.written += value;
+      continue;
+    }
+    if (node == XML_READER_TYPE_END_ELEMENT) {
+      if (name == "text:p") cell.in_paragraph = false;
+      if (name != "table:table-cell" || !cell.open) continue;
+      cell.open = false;
+      // A repeated row or cell is told of as the first of them, and only a few of the rows, as none holds much.
+      for (std::int64_t r = row; cell.spaced && row > 1 && r < row + std::min<std::int64_t>(rows, 1000); ++r) {
+        for (std::size_t k = cell.column; k < columns && k < cell.column + cell.columns; ++k) {
+          cell.text.row = r;
+          cell.text.column = k;
+          read->texts.push_back(cell.text);
+        }
+      }
+      continue;
+    }
     if (node != XML_READER_TYPE_ELEMENT) continue;
     if (name == "table:table") {
       in_sheet = Attribute(*reader, "table:name") == wanted;
-    } else if (in_sheet && name == "table:table-row") {
-      ++row;
+    } else if (name == "table:table-row") {
+      row = next_row;
+      rows = static_cast<std::int64_t>(Repeats(*reader, "table:number-rows-repeated"));
+      next_row += rows;
       column = 0;
-    } else if (in_sheet && (name == "table:table-cell" || name == "table:covered-table-cell")) {
+    } else if (name == "table:table-cell" || name == "table:covered-table-cell") {
       const std::size_t repeats = Repeats(*reader, "table:number-columns-repeated");
       const std::string type = Attribute(*reader, "office:value-type");
       if (row > 1 && !type.empty()) {
         const std::string value = Attribute(*reader, "office:value");
         for (std::size_t k = column; k < columns && k < column + repeats; ++k) Take(kinds[k], type, value);
       }
+      if (!empty && type == "string" && name == "table:table-cell")
+        cell = {.open = true, .column = column, .columns = repeats};
       column += repeats;
+    } else if (cell.open && name == "text:p") {
+      // GDAL joins the paragraphs of a cell by line breaks.
+      if (cell.paragraphs++ > 0) {
+        cell.text.read += '\n';
+        cell.text.written += '\n';
+      }
+      cell.in_paragraph = !empty;
+    } else if (cell.in_paragraph && (name == "text:s" || name == "text:tab" || name == "text:line-break")) {
+      cell.spaced = true;
+      cell.text.written += name == "text:tab"          ? std::string(1, '\t')
+                           : name == "text:line-break" ? std::string(1, '\n')
+                                                       : std::string(Repeats(*reader, "text:c"), ' ');
     }
   }
   if (ReadIsCancelled()) return CancelledRead();
-  if (read < 0) return Failure(E_FAIL, Format(u"Cannot read \"%s\": its sheets are not well-formed XML.", path));
-  for (std::size_t k = 0; k < columns; ++k) (*types)[k] = TypeHeld(kinds[k]);
+  if (status < 0) return Failure(E_FAIL, Format(u"Cannot read \"%s\": its sheets are not well-formed XML.", path));
+  for (std::size_t k = 0; k < columns; ++k) read->types[k] = TypeHeld(kinds[k]);
   return S_OK;
 }
 

@@ -27,11 +27,26 @@ bool IsSheetOfNamesAlone(const std::string& read_path, OGRLayer& layer);
 /// "row" or "line".
 void NoteNumbersAsNames(const OGRFeatureDefn& layout, StringView row, ReadNotes& notes);
 
-/// The type that the values below the first row of each of the first `columns` columns of the sheet `sheet` of the .ods
-/// at `path` hold, where they are all numbers or all dates, and none where they are texts, of mixed kinds or absent.
-/// GDAL tells a column's type by its cell in the second row, and reads a column whose cell there is empty as text,
-/// with its numbers and dates in the words of the file.
-HRESULT ReadOdsColumnTypes(StringView path, StringView sheet, std::size_t columns,
-                           std::vector<std::optional<FieldType>>* types);
+/// A text of a cell of an .ods that GDAL reads otherwise than the sheet gives it: it leaves out the blanks, tabs and
+/// line breaks that a sheet writes as elements of their own, as it writes a run of blanks.
+struct OdsCellText {
+  std::int64_t row = 0;  ///< Counted from 1 with the first row, as GDAL counts the features.
+  std::size_t column = 0;
+  std::string read;     ///< As GDAL reads it.
+  std::string written;  ///< As the sheet gives it.
+};
+
+/// What GDAL does not read of a sheet of an .ods as it is.
+struct OdsSheet {
+  /// The type that the values below the first row of each column hold, where they are all numbers or all dates, and
+  /// none where they are texts, of mixed kinds or absent. GDAL tells a column's type by its cell in the second row, and
+  /// reads a column whose cell there is empty as text, with its numbers and dates in the words of the file.
+  std::vector<std::optional<FieldType>> types;
+  std::vector<OdsCellText> texts;  ///< In the order of their rows, then of their columns.
+};
+
+/// Reads the first `columns` columns of the sheet `sheet` of the .ods at `path`: their types only where `with_types`,
+/// and otherwise nothing where no text of the file is written with such elements.
+HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, bool with_types, OdsSheet* read);
 
 }  // namespace trellion::gdb

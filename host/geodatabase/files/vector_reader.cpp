@@ -182,6 +182,8 @@ class Source {
   /// The types of the fields of an .ods that GDAL reads as text only because their cell in the second row is empty,
   /// by place, where their other cells hold numbers or dates alone; none for the others, and empty for other files.
   const std::vector<std::optional<FieldType>>& SheetTypes() const { return sheet_types_; }
+  /// The texts of cells of an .ods that GDAL reads otherwise than the sheet gives them.
+  const std::vector<OdsCellText>& SheetTexts() const { return sheet_texts_; }
 
   GDALDataset& Dataset() { return *dataset_; }
   /// Where GDAL reads the file: the file itself, or a copy that it reads in its place.
@@ -236,15 +238,17 @@ class Source {
     layer.ResetReading();
     const OGRFeatureUniquePtr first(layer.GetNextFeature());
     layer.ResetReading();
+    if (!first) return S_OK;
     std::vector<int> empty_texts;
-    for (int i = 0; first && i < layout.GetFieldCount(); ++i) {
+    for (int i = 0; i < layout.GetFieldCount(); ++i) {
       if (layout.GetFieldDefn(i)->GetType() == OFTString && !first->IsFieldSetAndNotNull(i)) empty_texts.push_back(i);
     }
-    if (empty_texts.empty()) return S_OK;
-    std::vector<std::optional<FieldType>> types;
-    RETURN_IF_FAILED(ReadOdsColumnTypes(file, FromUtf8(layer.GetName()), layout.GetFieldCount(), &types));
-    sheet_types_.resize(layout.GetFieldCount());
-    for (const int i : empty_texts) sheet_types_[i] = types[i];
+    OdsSheet sheet;
+    RETURN_IF_FAILED(
+        ReadOdsSheet(file, FromUtf8(layer.GetName()), layout.GetFieldCount(), !empty_texts.empty(), &sheet));
+    sheet_types_.resize(sheet.types.size());
+    for (const int i : empty_texts) sheet_types_[i] = sheet.types[i];
+    sheet_texts_ = std::move(sheet.texts);
     return S_OK;
   }
 
@@ -302,6 +306,7 @@ class Source {
   GDALDatasetUniquePtr as_written_;
   std::vector<NumbersAsText> text_fields_;
   std::vector<std::optional<FieldType>> sheet_types_;
+  std::vector<OdsCellText> sheet_texts_;
   std::unique_ptr<OGRLayer> names_alone_;
   bool has_types_file_ = false;
 };
@@ -691,6 +696,7 @@ class LayerReader final : public FeatureReader {
     HRESULT result = std::in_range<ObjectId>(object_id) ? FillRow(*feature, row, &left_out)
                                                         : Failure(E_FAIL, u"Its ID is too large.");
     if (SUCCEEDED(result) && !left_out.empty()) notes_.Note(number, left_out);
+    if (SUCCEEDED(result) && !source_.SheetTexts().empty()) result = KeepSheetTexts(*feature, row);
     if (SUCCEEDED(result) && is_delimited_) result = ReadAsWritten(*feature);
     if (SUCCEEDED(result) && untyped_) result = KeepAsWritten(*feature, row);
     if (SUCCEEDED(result) && is_delimited_) result = KeepLineBreaks(row);
@@ -747,6 +753,22 @@ class LayerReader final : public FeatureReader {
     untyped_.reset(source_.AsWritten()->GetNextFeature());
     if (GdalHasFailed()) return GdalFailure(u"read", file_);
     return untyped_ ? S_OK : Failure(E_FAIL, u"The file has changed since it was opened.");
+  }
+
+  /// Puts the texts of the feature's cells that GDAL read otherwise than the sheet gives them as the sheet gives them.
+  HRESULT KeepSheetTexts(const OGRFeature& feature, IRowBuffer& row) {
+    const std::vector<OdsCellText>& texts = source_.SheetTexts();
+    const std::int32_t first = FirstAttribute(row.Fields());
+    for (; next_sheet_text_ < texts.size() && texts[next_sheet_text_].row < feature.GetFID(); ++next_sheet_text_) {
+    }
+    for (; next_sheet_text_ < texts.size() && texts[next_sheet_text_].row == feature.GetFID(); ++next_sheet_text_) {
+      const OdsCellText& text = texts[next_sheet_text_];
+      const int field = static_cast<int>(text.column);
+      if (field >= feature.GetFieldCount() || row.Fields()[first + field].type != FieldType::Text) continue;
+      if (!feature.IsFieldSetAndNotNull(field) || text.read != feature.GetFieldAsString(field)) continue;
+      RETURN_IF_FAILED(row.SetValue(first + field, FromUtf8(text.written)));
+    }
+    return S_OK;
   }
 
   /// Puts the values of the text fields as the file writes them, from the reading of it without types. What GDAL made
@@ -906,6 +928,7 @@ class LayerReader final : public FeatureReader {
   // The first of the delimited text's values with line breaks that is not yet put into a row.
   std::size_t next_line_breaks_ = 0;
   std::size_t next_empty_text_ = 0;
+  std::size_t next_sheet_text_ = 0;  ///< The first of the texts of an .ods's cells that is not yet put into a row.
 };
 
 HRESULT OpenFeatureReader(StringView file, StringView layer, StringArray* changed,
