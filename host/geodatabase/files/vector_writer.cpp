@@ -150,20 +150,17 @@ std::string WktOf(const OGRGeometry& shape) {
 }
 
 /// The number that a real written to a GeoJSON file reads back as, where that is another: GDAL writes it in 17
-/// significant figures, or to as many `decimals` where there are some, but in 15 where those of 17 hold a run of zeros
-/// or nines, as 0.1 for 0.10000000000000002.
-std::optional<double> JsonRealChanged(double real, int decimals = -1) {
+/// significant figures, but in 15 where those of 17 hold a run of zeros or nines, as 0.1 for 0.10000000000000002.
+std::optional<double> JsonRealChanged(double real) {
   char digits[64];
   const char* const end = std::to_chars(digits, digits + sizeof digits, real, std::chars_format::general, 17).ptr;
   const std::string_view text(digits, static_cast<std::size_t>(end - digits));
   const std::string_view figures = text.substr(0, text.find('e'));
-  if (figures.find("0000") == std::string_view::npos && figures.find("9999") == std::string_view::npos &&
-      (decimals < 0 || PlacesOf(real, false).decimals <= decimals))
+  if (figures.find("0000") == std::string_view::npos && figures.find("9999") == std::string_view::npos)
     return std::nullopt;
   // GDAL gives a coordinate the text that it gives a real, and tells that of a shape.
   OGRPoint point(real, 0);
-  const std::string precision = "COORDINATE_PRECISION=" + std::to_string(decimals);
-  const char* const options[] = {decimals < 0 ? "SIGNIFICANT_FIGURES=17" : precision.c_str(), nullptr};
+  const char* const options[] = {"SIGNIFICANT_FIGURES=17", nullptr};
   char* const written = OGR_G_ExportToJsonEx(OGRGeometry::ToHandle(&point), const_cast<char**>(options));
   double read = real;
   if (const std::string_view json = written ? written : ""; json.find('[') != std::string_view::npos) {
@@ -849,6 +846,7 @@ class Writer {
     const QueryFilter shapes{options_.filter.where, options_.filter.object_ids, {fields_[given].name}};
     std::vector<double> wanted, read;
     RETURN_IF_FAILED(ForEachRow(table_, shapes, [&](IRow& row) {
+      if (IsCancelled(options_.cancel)) return Failure(E_ABORT, u"Cancelled.");
       const OGRFeatureUniquePtr feature(layer->GetNextFeature());
       ComPtr<IGeometry> geometry;
       RETURN_IF_FAILED(ShapeToWrite(row, &geometry));
