@@ -190,6 +190,8 @@ enum Code : std::int32_t {
   kMistypedTurnField = 30330,
   kTurnFieldOfFurtherEdge = 30331,
   kBreakWithComma = 30340,
+  kListItemEmpty = 30341,
+  kBreakRepeated = 30342,
   kReadOnlyInput = 300011,
 };
 

@@ -21,11 +21,12 @@ bool OpensQuotation(StringView text, std::size_t at) {
 
 }  // namespace
 
-StringArray SplitItems(StringView text, char16_t separator) {
+StringArray SplitItems(StringView text, char16_t separator, bool keep_empty) {
   StringArray items;
   for (std::size_t start = 0, at = 0; at <= text.size(); ++at) {
     if (at == text.size() || text[at] == separator) {
-      if (const StringView item = Trim(text.substr(start, at - start)); !item.empty()) items.emplace_back(item);
+      if (const StringView item = Trim(text.substr(start, at - start)); keep_empty || !item.empty())
+        items.emplace_back(item);
       start = at + 1;
     } else if (OpensQuotation(text, at)) {
       at = ClosingQuote(text, at);

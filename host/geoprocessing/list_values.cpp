@@ -83,7 +83,11 @@ class MultiValue final : public ComObject<Collection, IGPMultiValue> {
   GPMessage SetAsText(StringView text) override {
     const auto type = types_.empty() ? Create<IGPDataType>(clsid::kGPStringType) : types_.front();
     values_.clear();
-    for (const String& item : SplitItems(text, u';')) {
+    // An item left empty between two semicolons is more likely a slip than a value meant to be none, which is #.
+    const StringArray items = SplitItems(text, u';', true);
+    if (items.size() > 1 && std::ranges::any_of(items, &String::empty))
+      return GPMessage::Error(message::kListItemEmpty, {String(text)});
+    for (const String& item : items) {
       GPMessage problem;
       const auto value = type->CreateValue(UnquoteItem(item), &problem);
       if (problem.IsError()) return problem;
