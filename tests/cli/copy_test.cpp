@@ -448,19 +448,23 @@ TEST_F(CopyTest, AnEmptyCellOfASpreadsheetIsNoneAndKeepsTheTypeOfItsColumn) {
       }
     }
   }
-  // Another program's sheet may hold a number among the texts below an empty cell, which keeps the column text.
+  // Another program's sheet may hold a number among the texts below an empty cell, which keeps the column text, and
+  // times, which GDAL read there as the file writes them, such as PT13H45M30S.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"mixed.ods"), ZipOfOne("content.xml", R"(<?xml version="1.0"?>
     <office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
         xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
         xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">
       <office:body><office:spreadsheet><table:table table:name="Stops">
         <table:table-row><table:table-cell office:value-type="string"><text:p>Code</text:p></table:table-cell>
-          <table:table-cell office:value-type="string"><text:p>Count</text:p></table:table-cell></table:table-row>
-        <table:table-row><table:table-cell table:number-columns-repeated="2"/></table:table-row>
+          <table:table-cell office:value-type="string"><text:p>Count</text:p></table:table-cell>
+          <table:table-cell office:value-type="string"><text:p>When</text:p></table:table-cell></table:table-row>
+        <table:table-row><table:table-cell table:number-columns-repeated="3"/></table:table-row>
         <table:table-row><table:table-cell office:value-type="string"><text:p>7</text:p></table:table-cell>
-          <table:table-cell office:value-type="float" office:value="7"/></table:table-row>
+          <table:table-cell office:value-type="float" office:value="7"/>
+          <table:table-cell office:value-type="time" office:time-value="PT13H45M30S"/></table:table-row>
         <table:table-row><table:table-cell office:value-type="float" office:value="8"/>
-          <table:table-cell office:value-type="float" office:value="8"/></table:table-row>
+          <table:table-cell office:value-type="float" office:value="8"/>
+          <table:table-cell office:value-type="time" office:time-value="PT01H02M03.5S"/></table:table-row>
       </table:table></office:spreadsheet></office:body>
     </office:document-content>)"))));
   const ComPtr<ITable> mixed = Open(u"mixed.ods");
@@ -468,6 +472,7 @@ TEST_F(CopyTest, AnEmptyCellOfASpreadsheetIsNoneAndKeepsTheTypeOfItsColumn) {
   EXPECT_EQ(ColumnText(*mixed, u"Code"), "null,7,8");
   EXPECT_EQ(mixed->Fields()[mixed->FindField(u"Count")].type, FieldType::Long);
   EXPECT_EQ(ColumnText(*mixed, u"Count"), "null,7,8");
+  EXPECT_EQ(ColumnText(*mixed, u"When"), "null,13:45:30,01:02:03.500");
 }
 
 TEST_F(CopyTest, ACopyOfNoRowsTellsWhereItsFieldsCouldNotBeNamed) {

@@ -28,7 +28,8 @@ struct Kinds {
   bool wide_integers = false;  ///< Beyond 32 bits but within 2^53, which a double holds.
   bool reals = false;
   bool dates = false;
-  bool others = false;  ///< Texts, times, truth values, integers beyond 2^53.
+  bool times = false;
+  bool others = false;  ///< Texts, truth values, integers beyond 2^53.
 };
 
 void Take(Kinds& kinds, std::string_view type, std::string_view value) {
@@ -45,6 +46,8 @@ void Take(Kinds& kinds, std::string_view type, std::string_view value) {
       kinds.others = true;
   } else if (type == "date") {
     kinds.dates = true;
+  } else if (type == "time") {
+    kinds.times = true;
   } else {
     kinds.others = true;
   }
@@ -52,7 +55,7 @@ void Take(Kinds& kinds, std::string_view type, std::string_view value) {
 
 std::optional<FieldType> TypeHeld(const Kinds& kinds) {
   const bool numbers = kinds.integers || kinds.wide_integers || kinds.reals;
-  if (kinds.others || (numbers && kinds.dates)) return std::nullopt;
+  if (kinds.others || kinds.times || (numbers && kinds.dates)) return std::nullopt;
   if (kinds.dates) return FieldType::Date;
   if (kinds.reals || kinds.wide_integers) return FieldType::Double;
   if (kinds.integers) return FieldType::Long;
@@ -142,6 +145,7 @@ void NoteNumbersAsNames(const OGRFeatureDefn& layout, StringView row, ReadNotes&
 HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, bool with_types, OdsSheet* read) {
   *read = {};
   read->types.assign(columns, std::nullopt);
+  read->times.assign(columns, false);
   const std::string content = "/vsizip/" + ToUtf8(AbsolutePath(path)) + "/content.xml";
   VSILFILE* const file = VSIFOpenL(content.c_str(), "rb");
   if (!file) return Failure(E_FAIL, Format(u"Cannot read \"%s\": it holds no sheets.", path));
@@ -237,7 +241,11 @@ HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, boo
   }
   if (ReadIsCancelled()) return CancelledRead();
   if (status < 0) return Failure(E_FAIL, Format(u"Cannot read \"%s\": its sheets are not well-formed XML.", path));
-  for (std::size_t k = 0; k < columns; ++k) read->types[k] = TypeHeld(kinds[k]);
+  for (std::size_t k = 0; k < columns; ++k) {
+    read->types[k] = TypeHeld(kinds[k]);
+    read->times[k] = kinds[k].times && !kinds[k].others && !kinds[k].dates && !kinds[k].reals && !kinds[k].integers &&
+                     !kinds[k].wide_integers;
+  }
   return S_OK;
 }
 

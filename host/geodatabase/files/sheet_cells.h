@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,11 +43,14 @@ struct OdsSheet {
   /// none where they are texts, of mixed kinds or absent. GDAL tells a column's type by its cell in the second row, and
   /// reads a column whose cell there is empty as text, with its numbers and dates in the words of the file.
   std::vector<std::optional<FieldType>> types;
+  /// Whether the values below the first row of each column are all times of day, which GDAL reads as texts such as
+  /// 13:45:30, but as the file writes them, such as PT13H45M30S, in a column whose cell in the second row is empty.
+  std::vector<bool> times;
   std::vector<OdsCellText> texts;  ///< In the order of their rows, then of their columns.
 };
 
-/// Reads the first `columns` columns of the sheet `sheet` of the .ods at `path`: their types only where `with_types`,
-/// and otherwise nothing where no text of the file is written with such elements.
+/// Reads the first `columns` columns of the sheet `sheet` of the .ods at `path`. Their kinds are read only where
+/// `with_types`, and the texts written with such elements in any case, but only where the file holds such an element.
 HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, bool with_types, OdsSheet* read);
 
 }  // namespace trellion::gdb

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <list>
 #include <memory>
@@ -184,6 +185,8 @@ class Source {
   const std::vector<std::optional<FieldType>>& SheetTypes() const { return sheet_types_; }
   /// The texts of cells of an .ods that GDAL reads otherwise than the sheet gives them.
   const std::vector<OdsCellText>& SheetTexts() const { return sheet_texts_; }
+  /// The fields of an .ods of times of day that GDAL reads as the file writes them, such as PT13H45M30S.
+  const std::vector<int>& SheetTimes() const { return sheet_times_; }
 
   GDALDataset& Dataset() { return *dataset_; }
   /// Where GDAL reads the file: the file itself, or a copy that it reads in its place.
@@ -247,7 +250,10 @@ class Source {
     RETURN_IF_FAILED(
         ReadOdsSheet(file, FromUtf8(layer.GetName()), layout.GetFieldCount(), !empty_texts.empty(), &sheet));
     sheet_types_.resize(sheet.types.size());
-    for (const int i : empty_texts) sheet_types_[i] = sheet.types[i];
+    for (const int i : empty_texts) {
+      sheet_types_[i] = sheet.types[i];
+      if (sheet.times[i]) sheet_times_.push_back(i);
+    }
     sheet_texts_ = std::move(sheet.texts);
     return S_OK;
   }
@@ -307,6 +313,7 @@ class Source {
   std::vector<NumbersAsText> text_fields_;
   std::vector<std::optional<FieldType>> sheet_types_;
   std::vector<OdsCellText> sheet_texts_;
+  std::vector<int> sheet_times_;
   std::unique_ptr<OGRLayer> names_alone_;
   bool has_types_file_ = false;
 };
@@ -697,6 +704,7 @@ class LayerReader final : public FeatureReader {
                                                         : Failure(E_FAIL, u"Its ID is too large.");
     if (SUCCEEDED(result) && !left_out.empty()) notes_.Note(number, left_out);
     if (SUCCEEDED(result) && !source_.SheetTexts().empty()) result = KeepSheetTexts(*feature, row);
+    if (SUCCEEDED(result) && !source_.SheetTimes().empty()) result = ReadSheetTimes(*feature, row);
     if (SUCCEEDED(result) && is_delimited_) result = ReadAsWritten(*feature);
     if (SUCCEEDED(result) && untyped_) result = KeepAsWritten(*feature, row);
     if (SUCCEEDED(result) && is_delimited_) result = KeepLineBreaks(row);
@@ -767,6 +775,29 @@ class LayerReader final : public FeatureReader {
       if (field >= feature.GetFieldCount() || row.Fields()[first + field].type != FieldType::Text) continue;
       if (!feature.IsFieldSetAndNotNull(field) || text.read != feature.GetFieldAsString(field)) continue;
       RETURN_IF_FAILED(row.SetValue(first + field, FromUtf8(text.written)));
+    }
+    return S_OK;
+  }
+
+  /// Puts each time of day of the feature that GDAL read as the file writes it, such as PT13H45M30S, as GDAL reads
+  /// those of a column that it reads as times, such as 13:45:30.
+  HRESULT ReadSheetTimes(const OGRFeature& feature, IRowBuffer& row) {
+    const std::int32_t first = FirstAttribute(row.Fields());
+    for (const int field : source_.SheetTimes()) {
+      if (!feature.IsFieldSetAndNotNull(field)) continue;
+      int hour = 0, minute = 0;
+      float second = 0;
+      char end = 0;
+      if (std::sscanf(feature.GetFieldAsString(field), "PT%dH%dM%f%c", &hour, &minute, &second, &end) != 4 ||
+          end != 'S' || hour < 0 || hour > 23)
+        continue;
+      // In GDAL's words of a time, with milliseconds where there are any.
+      char time[32];
+      if (second == std::floor(second))
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", hour, minute, static_cast<int>(second));
+      else
+        std::snprintf(time, sizeof time, "%02d:%02d:%06.3f", hour, minute, second);
+      RETURN_IF_FAILED(row.SetValue(first + field, FromUtf8(time)));
     }
     return S_OK;
   }
