@@ -191,7 +191,6 @@ enum Code : std::int32_t {
   kTurnFieldOfFurtherEdge = 30331,
   kBreakWithComma = 30340,
   kListItemEmpty = 30341,
-  kBreakRepeated = 30342,
   kReadOnlyInput = 300011,
 };
 

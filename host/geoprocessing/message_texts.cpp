@@ -201,7 +201,6 @@ constexpr Entry kTexts[] = {
     {kTurnFieldOfFurtherEdge, u"The field %1 of %2 is of type %3, but its name is kept for a further edge of turns, so the new class could never take more edges. Rename or delete it."},
     {kBreakWithComma, u"The break value \"%1\" is read as %2, with its comma as the decimal point. Separate the values by blanks."},
     {kListItemEmpty, u"The list \"%1\" has an empty item between its semicolons. Remove the semicolon too many, or give the item."},
-    {kBreakRepeated, u"The break value %1 is given more than once. Give each break once."},
     {kReadOnlyInput, u"Fields cannot be added to %1, which is only read. Copy it into a geodatabase or a shapefile first."},
 };
 

@@ -172,15 +172,8 @@ void GPTQMakeServiceAreaAnalysisLayer::UpdateOwnParameters(GPParameters& paramet
 }
 
 void GPTQMakeServiceAreaAnalysisLayer::CheckOwnParameters(const GPParameters& parameters, IGPMessages& messages) {
-  const std::vector<double> cutoffs = NumbersOf(parameters[kCutoffs]);
-  if (std::ranges::any_of(cutoffs, [](double cutoff) { return cutoff <= 0; }))
+  if (std::ranges::any_of(NumbersOf(parameters[kCutoffs]), [](double cutoff) { return cutoff <= 0; }))
     messages.SetBadParameter(kCutoffs, message::kBreakNotPositive);
-  // Each break bounds its own areas, so a repeated one would make areas of nothing.
-  for (auto cutoff = cutoffs.begin(); cutoff != cutoffs.end(); ++cutoff) {
-    if (std::find(cutoffs.begin(), cutoff, *cutoff) == cutoff) continue;
-    messages.SetBadParameter(kCutoffs, message::kBreakRepeated, {ToString(*cutoff)});
-    break;
-  }
   if (parameters[kTrimDistance].LinearUnit().value_or(Distance{}).value <= 0)
     messages.SetBadParameter(kTrimDistance, message::kNotGreaterThanZero);
 }

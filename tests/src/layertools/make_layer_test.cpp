@@ -328,8 +328,6 @@ TEST_F(MakeLayer, RefusesBadValuesAndMakesNothing) {
       {u"ServiceAreaAnalysis", {u"cutoffs=5;0"}, 30049},
       {u"ServiceAreaAnalysis", {u"cutoffs=5;;10"}, 30341},
       {u"ServiceAreaAnalysis", {u"cutoffs=5;10;"}, 30341},
-      {u"ServiceAreaAnalysis", {u"cutoffs=5;5"}, 30342},
-      {u"ServiceAreaAnalysis", {u"cutoffs=10;5;10.0"}, 30342},
       {u"ServiceAreaAnalysis", {u"polygon_trim_distance=0 Meters"}, 30057},
       {u"ServiceAreaAnalysis", {u"geometry_at_overlaps=DISSOLVE", u"output_type=LINES"}, 800},
       {u"ServiceArea", {u"default_break_values=5 x"}, 30043},
