@@ -127,24 +127,26 @@ class CopyRoundTripTest : public GeodatabaseTest {
 TEST_F(CopyRoundTripTest, EachFormatGivesBackItsValuesOrTellsOfEachChangeByRowAndField) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"values.geojson"), kValues)));
   // A long text, and a row without a shape, which a dBASE table and a FlatGeobuf file refuse as a whole.
+  const std::string long_text(600, 'x');
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"rare.geojson"), R"({"type": "FeatureCollection", "features": [
-    {"type": "Feature", "properties": {"K": 1, "T": ")" + std::string(600, 'x') + R"("},
+    {"type": "Feature", "properties": {"K": 1, "T": ")" + long_text + R"("},
      "geometry": {"type": "Point", "coordinates": [1, 2]}},
     {"type": "Feature", "properties": {"K": 2, "T": "x"}, "geometry": null}]})")));
   // Shapes with measures, as only a few formats read them.
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"zm.csv"), "K,WKT\n1,POINT ZM (1 2 3 4)\n"
-                                                     "2,POINT ZM (500000.12345678901 0.1234567890123456 -0.5 1e300)\n"
-                                                     "3,POINT ZM (-1 -2 1e-300 -0)\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"zm.csv"),
+                                  "K,WKT\n1,POINT ZM (1 2 3 4)\n"
+                                  "2,POINT ZM (500000.12345678901 0.1234567890123456 -0.5 1e300)\n"
+                                  "3,POINT ZM (-1 -2 1e-300 -0)\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"m.csv"), "K,WKT\n1,POINT M (1 2 4)\n2,POINT M (-1 -2 1e-300)\n")));
 
   // What these formats still change without a word, which is yet to be told: KML and GML write coordinates in 15
-  // figures, KML gives a shape without heights a height of 0 and reads a longitude beyond 180 degrees as another, and an
-  // .xlsx writes -0 as 0 and 2^53 in 15 figures.
-  const std::pair<StringView, StringView> not_yet_told[] = {
-      {u"kml", u"Shape"}, {u"gml", u"Shape"}, {u"xlsx", u"R"}};
-  const StringView targets[] = {u"values.gpkg", u"values.shp",  u"table.dbf", u"values.geojson", u"values.json",
-                                u"values.geojsonl", u"values.geojsons", u"values.csv", u"values.fgb", u"values.xlsx",
-                                u"values.ods", u"values.kml", u"values.gml", u"city.gdb/Values"};
+  // figures, KML gives a shape without heights a height of 0 and reads a longitude beyond 180 degrees as another, and
+  // an .xlsx writes -0 as 0 and 2^53 in 15 figures.
+  const std::pair<StringView, StringView> not_yet_told[] = {{u"kml", u"Shape"}, {u"gml", u"Shape"}, {u"xlsx", u"R"}};
+  const StringView targets[] = {u"values.gpkg", u"values.shp",      u"table.dbf",       u"values.geojson",
+                                u"values.json", u"values.geojsonl", u"values.geojsons", u"values.csv",
+                                u"values.fgb",  u"values.xlsx",     u"values.ods",      u"values.kml",
+                                u"values.gml",  u"city.gdb/Values"};
   for (const StringView source : {u"values.geojson", u"rare.geojson", u"zm.csv", u"m.csv"}) {
     ComPtr<ITable> table;
     ASSERT_TRUE(Succeeded(OpenDataset(PathTo(source), &table)));
@@ -165,8 +167,8 @@ TEST_F(CopyRoundTripTest, EachFormatGivesBackItsValuesOrTellsOfEachChangeByRowAn
         ASSERT_TRUE(Succeeded(ReadFile(PathTo(file), &before)));
       }
       const HRESULT copied = Copy(source, file, &warnings);
-      if (source == u"rare.geojson" && (HasExtension(target, u"shp") || HasExtension(target, u"dbf") ||
-                                        HasExtension(target, u"fgb"))) {
+      if (source == u"rare.geojson" &&
+          (HasExtension(target, u"shp") || HasExtension(target, u"dbf") || HasExtension(target, u"fgb"))) {
         // It is refused as a whole, and the file that the copy would replace stays as it was.
         EXPECT_TRUE(FAILED(copied));
         std::string after;

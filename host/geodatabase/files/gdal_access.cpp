@@ -166,11 +166,11 @@ HRESULT GdalFailure(StringView action, StringView path, std::int64_t free_before
 namespace {
 
 /// The endings of the files that a copy writes, besides a geodatabase: a folder's shapefiles and dBASE tables, and the
-/// formats that the GIS tools beside this system read, each of whose round trips are tested. GDAL writes others too,
+/// formats that the GIS tools beside this system read, whose round trips are each tested. GDAL writes others too,
 /// but each changes values in ways of its own, such as texts cut or nulls written as 0, without a word.
-constexpr std::u16string_view kWrittenEndings[] = {u"csv",  u"dbf",  u"fgb", u"geojson", u"geojsonl", u"geojsons",
-                                                   u"gml",  u"gpkg", u"json", u"kml",    u"ods",      u"shp",
-                                                   u"xlsx"};
+constexpr std::u16string_view kWrittenEndings[] = {u"csv",      u"dbf", u"fgb",  u"geojson", u"geojsonl",
+                                                   u"geojsons", u"gml", u"gpkg", u"json",    u"kml",
+                                                   u"ods",      u"shp", u"xlsx"};
 
 /// The endings that a driver which makes vector files names, or none where it makes none.
 StringArray EndingsWritten(GDALDriver& driver) {
