@@ -34,7 +34,11 @@ constexpr const char* kValues = R"({"type": "FeatureCollection", "features": [
   {"type": "Feature", "properties": {"K": 7, "N": 3, "I": "1e400", "R": NaN, "T": "lf\nend\n",
    "D": "1970-01-01T12:00:00.500"}, "geometry": {"type": "Point", "coordinates": [9, 10, 11]}},
   {"type": "Feature", "properties": {"K": 8, "N": 4, "I": "x", "R": 5e-324, "T": "Große Gasse ✓",
-   "D": "2030-01-07T08:30:00"}, "geometry": {"type": "Point", "coordinates": [11, 12, 13]}}]})";
+   "D": "2030-01-07T08:30:00"}, "geometry": {"type": "Point", "coordinates": [11, 12, 13]}},
+  {"type": "Feature", "properties": {"K": 9, "N": 5, "I": "1", "R": 1, "T": "\ttab\t", "D": "2030-01-07T08:30:00.001"},
+   "geometry": {"type": "Point", "coordinates": [13, 14, 15]}},
+  {"type": "Feature", "properties": {"K": 10, "N": 6, "I": "2", "R": 2, "T": "\nlf first",
+   "D": "2030-01-07T08:30:00.999"}, "geometry": {"type": "Point", "coordinates": [15, 16, 17]}}]})";
 
 bool AreSame(const Variant& a, const Variant& b) {
   if (a.HasValue() != b.HasValue()) return false;

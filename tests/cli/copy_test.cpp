@@ -360,6 +360,54 @@ TEST_F(CopyTest, ACopyTellsOfTheShapesThatTheTargetHasNoPlaceFor) {
   EXPECT_THAT(report_.warnings, testing::ElementsAre(u"\"new.ods\" has no field for Shape, which was left out."));
 }
 
+// As an append tells what the file has no place for, so does a new copy, and no ordinate is made up for one left out.
+TEST_F(CopyTest, HeightsAndMeasuresThatAFileCannotKeepAreToldOfANewCopyAsOfAnAppend) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"zm.csv"), "WKT,k\n\"POINT ZM (1 2 3 4)\",1\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"m.csv"), "WKT,k\n\"POINT M (1 2 4)\",1\n")));
+  const auto left_out = [&](StringView source, StringView what, StringView target) {
+    return Concat(u"The shapes of \"", source, u"\" have ", what, u", which \"", PathTo(target),
+                  u"\" does not keep, so they were left out.");
+  };
+  // GDAL writes a point of KML without a height with one of 0.
+  const String made_up_height = Concat(
+      u"The shapes of \"m\" have no heights (z), and GDAL writes each of their points "
+      u"to \"",
+      PathTo(u"m.kml"), u"\" with a height of 0, which they read back with.");
+  const struct {
+    StringView source, target;
+    StringArray told;
+    bool appends;      // GDAL appends to no GML file
+    std::string read;  // the ordinates beyond x and y of each point, as they read back
+  } cases[] = {
+      {u"zm.csv", u"zm.geojson", {left_out(u"zm", u"measures (m)", u"zm.geojson")}, true, "z3,z3"},
+      {u"zm.csv", u"zm.gml", {left_out(u"zm", u"measures (m)", u"zm.gml")}, false, "z3"},
+      {u"zm.csv", u"zm.gpkg", {}, true, "z3m4,z3m4"},
+      {u"m.csv", u"m.kml", {left_out(u"m", u"measures (m)", u"m.kml"), made_up_height}, true, "z0,z0"},
+      {u"m.csv", u"m.geojson", {left_out(u"m", u"measures (m)", u"m.geojson")}, true, ","},
+      {u"m.csv", u"m.geojsonl", {left_out(u"m", u"measures (m)", u"m.geojsonl")}, true, ","},
+      {u"zm.csv", u"zm.fgb", {}, true, "z3m4,z3m4"},
+      {u"m.csv", u"m.shp", {}, true, "m4,m4"},
+  };
+  for (const auto& [source, target, told, appends, read] : cases) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(source, target)));
+    EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
+    if (appends) {
+      ASSERT_TRUE(Succeeded(Copy(source, target, {.append = true})));
+      EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
+    }
+    StringArray ordinates;
+    ASSERT_TRUE(Succeeded(ForEachRow(*Open(target), {}, [&](IRow& row) {
+      const Shape& shape = row.Geometry()->Coordinates();
+      const Coordinate& point = shape.points.at(0);
+      ordinates.push_back(Concat(shape.has_z ? Concat(u"z", ToString(point.z)) : String(),
+                                 shape.has_m ? Concat(u"m", ToString(point.m)) : String()));
+      return S_OK;
+    })));
+    EXPECT_EQ(ToUtf8(Join(ordinates, u",")), read);
+  }
+}
+
 TEST_F(CopyTest, TheFirstRowOfASpreadsheetNamesItsFields) {
   // GDAL takes a first row of texts above rows of texts alone for one more row.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"texts.geojson"), R"({"type": "FeatureCollection", "features": [
@@ -613,25 +661,20 @@ TEST_F(CopyTest, ASheetOfTheNamesOfItsFieldsAloneHoldsNoRows) {
   EXPECT_EQ(ColumnText(*Open(u"names.ods"), u"Kind"), "bakery");
 }
 
-TEST_F(CopyTest, ATimeThatASpreadsheetReadsBackAsAnotherIsTold) {
-  // GDAL reads the time of an .xlsx within a millisecond of a whole second as that second.
+TEST_F(CopyTest, ATimeOfASpreadsheetReadsBackAsItWasWritten) {
+  // GDAL reads the time of an .xlsx within a millisecond of a whole second as that second, so such a time is written
+  // further from it.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"times.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"When": "2021-06-30T23:59:59.999"}, "geometry": null},
     {"type": "Feature", "properties": {"When": "2021-06-30T12:00:00.250"}, "geometry": null},
     {"type": "Feature", "properties": {"When": "2021-06-30T12:00:00.001"}, "geometry": null}]})")));
-  ASSERT_TRUE(Succeeded(Copy(u"times.geojson", u"times.xlsx")));
-  const auto told = [&](StringView row, StringView written, StringView read) {
-    return Concat(u"Feature ", row, u" of \"", PathTo(u"times.xlsx"), u"\": the value of \"When\", ", written,
-                  u", reads back as ", read, u", as GDAL reads the time in a spreadsheet.");
-  };
-  EXPECT_THAT(report_.warnings, testing::ElementsAre(told(u"1", u"2021-06-30T23:59:59.999", u"2021-07-01T00:00:00"),
-                                                     told(u"3", u"2021-06-30T12:00:00.001", u"2021-06-30T12:00:00")));
-  EXPECT_EQ(ColumnText(*Open(u"times.xlsx"), u"When"),
-            "2021-07-01T00:00:00,2021-06-30T12:00:00.250,2021-06-30T12:00:00");
-  ASSERT_TRUE(Succeeded(Copy(u"times.geojson", u"times.ods")));
-  EXPECT_THAT(report_.warnings, testing::IsEmpty());
-  EXPECT_EQ(ColumnText(*Open(u"times.ods"), u"When"),
-            "2021-06-30T23:59:59.999,2021-06-30T12:00:00.250,2021-06-30T12:00:00.001");
+  for (const StringView sheet : {u"times.xlsx", u"times.ods"}) {
+    SCOPED_TRACE(ToUtf8(sheet));
+    ASSERT_TRUE(Succeeded(Copy(u"times.geojson", sheet)));
+    EXPECT_THAT(report_.warnings, testing::IsEmpty());
+    EXPECT_EQ(ColumnText(*Open(sheet), u"When"),
+              "2021-06-30T23:59:59.999,2021-06-30T12:00:00.250,2021-06-30T12:00:00.001");
+  }
 }
 
 TEST_F(CopyTest, DatesOfEveryYearComeBackUnchanged) {
@@ -728,8 +771,26 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
                                    at(u"2",
                                       u"is given at UTC-09:30, and was read as the time of day it gives, without "
                                       u"the offset."),
-                                   at(u"2", u"falls in a 60th second, and was read as 59.999 seconds.")));
+                                   at(u"2", u"falls in a 60th second, and was read as 59.999 seconds."),
+                                   Concat(u"Feature 2 of \"", PathTo(u"times.geojson"),
+                                          u"\": the time of \"Z\" is given to a fraction of a millisecond, and was "
+                                          u"read to the millisecond, as 08:30:59.999.")));
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Times"), u"At"), "2030-01-07T08:30:00,2030-01-07T08:30:59.999");
+  // Likewise in a delimited text, though not a time given to the millisecond.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"times.csv"),
+                                  "At\n2030-01-07T08:30:00.1234\n2030-01-07T08:30:59.999\n"
+                                  "2030-01-07T08:30:00.12\n2030-01-07T08:30:00.00049\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"times.csvt"), "DateTime\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"times.csv", u"city.gdb/Times", {.overwrite = true})));
+  const auto fraction = [&](StringView id, StringView read) {
+    return Concat(u"Feature ", id, u" of \"", PathTo(u"times.csv"),
+                  u"\": the time of \"At\" is given to a fraction of a millisecond, and was read to the "
+                  u"millisecond, as ",
+                  read, u".");
+  };
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(fraction(u"1", u"08:30:00.123"), fraction(u"4", u"08:30:00.000")));
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Times"), u"At"),
+            "2030-01-07T08:30:00.123,2030-01-07T08:30:59.999,2030-01-07T08:30:00.120,2030-01-07T08:30:00");
 
   // A delimited text is told the same, and so is a text of any file that is not UTF-8.
   const String broken =

@@ -1057,7 +1057,7 @@ void NoteBrokenTexts(const OGRFeature& feature, std::int64_t id, ReadNotes& note
   }
 }
 
-void NoteChangedTimes(const OGRFeature& feature, std::int64_t id, ReadNotes& notes) {
+void NoteChangedTimes(const OGRFeature& feature, std::int64_t id, bool digits_written, ReadNotes& notes) {
   constexpr int kUtc = 100;  // GDAL's zone flag for UTC, which counts quarter hours from there.
   for (int i = 0; i < feature.GetFieldCount(); ++i) {
     // A GeoPackage's field of dates may hold a time, with its offset, which GDAL keeps.
@@ -1068,7 +1068,21 @@ void NoteChangedTimes(const OGRFeature& feature, std::int64_t id, ReadNotes& not
     feature.GetFieldAsDateTime(i, &year, &month, &day, &hour, &minute, &second, &zone);
     const String name = FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef());
     if (zone > kUtc || (zone > 1 && zone < kUtc)) notes.Note(id, OffsetNote(name, (zone - kUtc) * 15));
-    if (second >= 60) notes.Note(id, LeapSecondNote(name));
+    if (second >= 60) {
+      notes.Note(id, LeapSecondNote(name));
+      continue;
+    }
+    if (!digits_written) continue;
+    // GDAL holds the seconds in single precision, whose error within a minute is a few microseconds: a time further
+    // than this from a millisecond is given to a fraction of one.
+    constexpr double kFurthestFromMillisecond = 10e-6;
+    const double milliseconds = static_cast<double>(second) * 1000;
+    if (std::abs(milliseconds - std::round(milliseconds)) * 1e-3 > kFurthestFromMillisecond) {
+      const long kept = std::min(std::lround(milliseconds), 59'999L);
+      notes.Note(id, Format(u"the time of \"%s\" is given to a fraction of a millisecond, and was read to the "
+                            u"millisecond, as %02d:%02d:%02d.%03d.",
+                            name, hour, minute, kept / 1000, kept % 1000));
+    }
   }
 }
 

@@ -247,9 +247,10 @@ void NoteBrokenFieldNames(const OGRFeatureDefn& layout, ReadNotes& notes);
 /// Notes each text of a feature that is not UTF-8, whose bytes that are not are read as replacement characters.
 void NoteBrokenTexts(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
 
-/// Notes each time of a feature that GDAL read with an offset from UTC, which a date does not keep, and each in a 60th
-/// second, which it reads as the end of the 59th.
-void NoteChangedTimes(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
+/// Notes each time of a feature that GDAL read with an offset from UTC, which a date does not keep, each in a 60th
+/// second, which it reads as the end of the 59th, and where the file writes the digits of its seconds, each given to a
+/// fraction of a millisecond, which is read to the nearest one.
+void NoteChangedTimes(const OGRFeature& feature, std::int64_t id, bool digits_written, ReadNotes& notes);
 
 /// Notes each text of a JSON file that holds a NUL character, which GDAL cuts at. Reads the file only when it holds
 /// one.

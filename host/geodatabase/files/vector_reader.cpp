@@ -731,7 +731,9 @@ class LayerReader final : public FeatureReader {
     if (SUCCEEDED(result) && is_text_ && !is_dbase_) NoteInfiniteReals(*feature, number, is_json_ ? &written_ : nullptr, notes_);
     if (SUCCEEDED(result)) NoteInexactIntegers(*feature, number, row);
     if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
-    if (SUCCEEDED(result)) NoteChangedTimes(*feature, number, notes_);
+    // An .xlsx holds a time as a fraction of a day, which GDAL reads to some microseconds, and tens of them in late
+    // years, where other files write its digits.
+    if (SUCCEEDED(result)) NoteChangedTimes(*feature, number, !HasExtension(file_, u"xlsx"), notes_);
     if (SUCCEEDED(result)) NoteImpossibleDates(*feature, number);
     if (SUCCEEDED(result)) NoteUnfitNumbers(*feature, number, row.Fields());
     if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(object_id));

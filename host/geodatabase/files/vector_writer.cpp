@@ -710,6 +710,13 @@ class Writer {
     if (given == kNoField || layer_->GetGeomType() == wkbNone || !options_.changed) return;
     String left_out = DimensionsLeftOut(table_name_, fields_[given].geometry, path_, layout_.has_z, layout_.has_m);
     if (!left_out.empty()) options_.changed->push_back(std::move(left_out));
+    // GDAL writes the points of KML in three dimensions.
+    if (is_kml_ && !fields_[given].geometry.has_z) {
+      options_.changed->push_back(
+          Format(u"The shapes of \"%s\" have no heights (z), and GDAL writes each of their "
+                 u"points to \"%s\" with a height of 0, which they read back with.",
+                 table_name_, path_));
+    }
   }
 
   HRESULT WriteRow(IRow& row) {
@@ -722,6 +729,7 @@ class Writer {
       Variant value = row.Value(i);
       if (target_defs_[i]) RETURN_IF_FAILED(FitForAppend(*target_defs_[i], row, value));
       RETURN_IF_FAILED(PutValue(value, fields_[i], feature, targets_[i], number));
+      if (is_xlsx_) KeepMillisecondsInSheet(feature, targets_[i]);
       if (feature.IsFieldSetAndNotNull(targets_[i])) holds_values_[i] = true;
     }
     if (is_ods_) {
@@ -795,6 +803,20 @@ class Writer {
       }
     }
     CPLErrorReset();
+  }
+
+  /// GDAL reads a time of an .xlsx within a millisecond of a whole second as that second, so that 59.999 seconds would
+  /// be the next minute: such a time is written a tenth of a millisecond further from it, more than an .xlsx may miss
+  /// a time of the year 9999 by, and it still reads back as the millisecond that it is.
+  static void KeepMillisecondsInSheet(OGRFeature& feature, int target) {
+    if (feature.GetFieldDefnRef(target)->GetType() != OFTDateTime || !feature.IsFieldSetAndNotNull(target)) return;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, zone = 0;
+    float second = 0;
+    feature.GetFieldAsDateTime(target, &year, &month, &day, &hour, &minute, &second, &zone);
+    const long millisecond = std::lround(second * 1000) % 1000;
+    if (millisecond != 1 && millisecond != 999) return;
+    constexpr float kNudge = 100e-6F;
+    feature.SetField(target, year, month, day, hour, minute, second + (millisecond == 1 ? kNudge : -kNudge), zone);
   }
 
   /// A real that GDAL writes as the text of another number in a format of text.
@@ -956,10 +978,14 @@ class Writer {
         notes_.Note(row, Format(u"the text of \"%s\" is empty, which %s cannot tell from none, and reads as none.",
                                 field.name, is_dbase_ ? u"a dBASE table" : xml_format_));
       }
-      // GDAL reads a KML text without the blanks around it, and a GML one without those before it.
-      if ((is_kml_ || is_gml_) && !text.empty() && (text.front() == ' ' || (is_kml_ && text.back() == ' '))) {
-        notes_.Note(row, Format(u"the text of \"%s\" %s blanks, which %s leaves out as it is read.", field.name,
-                                is_kml_ ? u"begins or ends with" : u"begins with", xml_format_));
+      // GDAL reads a KML text without the blanks and line breaks before it and the blanks after it, and a GML one
+      // without the blanks, tabs and line breaks before it.
+      if ((is_kml_ && (text.find_first_of(" \r\n") == 0 || text.ends_with(' '))) ||
+          (is_gml_ && text.find_first_of(" \t\r\n") == 0)) {
+        notes_.Note(row, Format(u"the text of \"%s\" %s, which %s leaves out as it is read.", field.name,
+                                is_kml_ ? u"begins with blanks or line breaks, or ends with blanks"
+                                        : u"begins with blanks, tabs or line breaks",
+                                xml_format_));
       }
       // A dBASE table fills out a text with blanks, which are read as none of it.
       if (is_dbase_ && text.ends_with(' ') && text.find('\0') == std::string::npos) {
@@ -1097,6 +1123,7 @@ class Writer {
   const bool is_geopackage_ = HasExtension(path_, u"gpkg");
   const bool is_spreadsheet_ = IsSpreadsheet(path_);
   const bool is_ods_ = HasExtension(path_, u"ods");
+  const bool is_xlsx_ = HasExtension(path_, u"xlsx");
   const StringView xml_format_ = XmlFormatOf(path_);
   const bool is_delimited_ = IsDelimitedText(path_);
   const bool is_gml_ = HasExtension(path_, u"gml") || HasExtension(path_, u"xml");

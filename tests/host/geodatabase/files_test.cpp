@@ -426,6 +426,11 @@ TEST_F(FilesTest, ACoordinateThatAFileReadsBackAsAnotherNumberIsToldOnceByTheFir
     ASSERT_TRUE(
         Succeeded(gdb::WriteVectorFile(*rows, PathTo(file), {.append = append, .changed = &changed}, &written)));
     StringArray told;
+    // GDAL writes the points of KML in three dimensions.
+    if (file == u"p.kml") {
+      told.push_back(Concat(u"The shapes of \"in\" have no heights (z), and GDAL writes each of their points to \"",
+                            PathTo(file), u"\" with a height of 0, which they read back with."));
+    }
     if (!first.empty()) {
       told.push_back(Concat(u"Feature ", first, u" of \"", PathTo(file), u"\": a coordinate of the shape, ", given,
                             u", reads back as ", read, u", as GDAL writes and reads a .", FileExtension(file),
