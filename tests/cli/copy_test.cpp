@@ -543,24 +543,30 @@ TEST_F(CopyTest, ACopyOfNoRowsTellsWhereItsFieldsCouldNotBeNamed) {
 }
 
 TEST_F(CopyTest, TheBlanksTabsAndLineBreaksOfATextOfAnOdsAreKept) {
-  // Another program writes a run of blanks, a tab or a line break of a text as an element, which GDAL left out.
+  // Another program writes a run of blanks, a tab or a line break of a text as an element, which GDAL left out, as it
+  // left out the part of a second of a time.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"spaced.ods"), ZipOfOne("content.xml", R"(<?xml version="1.0"?>
     <office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
         xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
         xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">
       <office:body><office:spreadsheet><table:table table:name="Stops">
         <table:table-row><table:table-cell office:value-type="string"><text:p>Name</text:p></table:table-cell>
-          <table:table-cell office:value-type="string"><text:p>Count</text:p></table:table-cell></table:table-row>
+          <table:table-cell office:value-type="string"><text:p>Count</text:p></table:table-cell>
+          <table:table-cell office:value-type="string"><text:p>When</text:p></table:table-cell></table:table-row>
         <table:table-row table:number-rows-repeated="2">
           <table:table-cell office:value-type="string"><text:p>same</text:p></table:table-cell>
-          <table:table-cell office:value-type="float" office:value="1"/></table:table-row>
+          <table:table-cell office:value-type="float" office:value="1"/>
+          <table:table-cell office:value-type="time" office:time-value="PT08H00M00S"/></table:table-row>
         <table:table-row><table:table-cell office:value-type="string"><text:p>a<text:s text:c="2"/>b<text:tab/>c<text:line-break/>d</text:p>
-          </table:table-cell><table:table-cell office:value-type="float" office:value="2"/></table:table-row>
+          </table:table-cell><table:table-cell office:value-type="float" office:value="2"/>
+          <table:table-cell office:value-type="time" office:time-value="PT01H02M03.5S"/></table:table-row>
         <table:table-row><table:table-cell office:value-type="string"><text:p>e <text:s/>f</text:p><text:p>g</text:p>
-          </table:table-cell><table:table-cell office:value-type="float" office:value="3"/></table:table-row>
+          </table:table-cell><table:table-cell office:value-type="float" office:value="3"/>
+          <table:table-cell office:value-type="time" office:time-value="PT23H59M59.999S"/></table:table-row>
       </table:table></office:spreadsheet></office:body>
     </office:document-content>)"))));
   EXPECT_EQ(ColumnText(*Open(u"spaced.ods"), u"Name"), "same,same,a  b\tc\nd,e  f\ng");
+  EXPECT_EQ(ColumnText(*Open(u"spaced.ods"), u"When"), "08:00:00,08:00:00,01:02:03.500,23:59:59.999");
 }
 
 TEST_F(CopyTest, WhatASpreadsheetOrDbaseTableCannotTellIsTold) {

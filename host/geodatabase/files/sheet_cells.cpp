@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +64,22 @@ std::optional<FieldType> TypeHeld(const Kinds& kinds) {
   return std::nullopt;
 }
 
+/// Takes a time of day with a part of a second, such as PT01H02M03.5S, which GDAL reads without the part in a column of
+/// times, as 01:02:03, as the text of its cell that GDAL reads and the one with the part, 01:02:03.500.
+void TakeSplitSecond(const std::string& value, std::int64_t row, std::size_t column, std::size_t columns,
+                     OdsSheet& sheet) {
+  int hour = 0, minute = 0;
+  float second = 0;
+  char end = 0;
+  if (column >= columns || std::sscanf(value.c_str(), "PT%dH%dM%f%c", &hour, &minute, &second, &end) != 4 ||
+      end != 'S' || second == std::floor(second))
+    return;
+  char read[32], written[32];
+  std::snprintf(read, sizeof read, "%02d:%02d:%02d", hour, minute, static_cast<int>(second));
+  std::snprintf(written, sizeof written, "%02d:%02d:%06.3f", hour, minute, second);
+  sheet.texts.push_back({row, column, read, written});
+}
+
 /// An attribute of the reader's element, as GDAL reads it by its name with the prefix; empty where it has none.
 std::string Attribute(xmlTextReader& reader, const char* name) {
   xmlChar* const value = xmlTextReaderGetAttribute(&reader, reinterpret_cast<const xmlChar*>(name));
@@ -77,8 +95,9 @@ std::size_t Repeats(xmlTextReader& reader, const char* name) {
   return count;
 }
 
-/// Whether the file holds an element of blanks, a tab or a line break of a text anywhere.
-bool HoldsSpacingElements(VSILFILE& file) {
+/// Whether the file holds anywhere an element of blanks, a tab or a line break of a text, or a time with a part of a
+/// second.
+bool HoldsMisreadTexts(VSILFILE& file) {
   constexpr std::string_view kElement = "<text:";
   constexpr std::string_view kSpacings[] = {"s ", "s/", "s>", "tab", "line-break"};
   std::string buffer(1 << 20, '\0');
@@ -93,8 +112,13 @@ bool HoldsSpacingElements(VSILFILE& file) {
         if (rest.starts_with(spacing)) return true;
       }
     }
+    constexpr std::string_view kTime = "office:time-value=\"";
+    for (std::size_t at = text.find(kTime); at != std::string_view::npos; at = text.find(kTime, at + 1)) {
+      const std::string_view value = text.substr(at + kTime.size(), 32);
+      if (value.substr(0, value.find('"')).find('.') != std::string_view::npos) return true;
+    }
     if (got == 0) return false;
-    kept = std::min<std::size_t>(text.size(), 16);
+    kept = std::min<std::size_t>(text.size(), 64);
     std::copy(text.end() - kept, text.end(), buffer.begin());
   }
 }
@@ -150,7 +174,7 @@ HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, boo
   VSILFILE* const file = VSIFOpenL(content.c_str(), "rb");
   if (!file) return Failure(E_FAIL, Format(u"Cannot read \"%s\": it holds no sheets.", path));
   // Looking for the elements of blanks, tabs and line breaks takes a small part of the time of reading the XML.
-  if (!with_types && !HoldsSpacingElements(*file)) {
+  if (!with_types && !HoldsMisreadTexts(*file)) {
     VSIFCloseL(file);
     return ReadIsCancelled() ? CancelledRead() : S_OK;
   }
@@ -222,6 +246,8 @@ HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, boo
         const std::string value = Attribute(*reader, "office:value");
         for (std::size_t k = column; k < columns && k < column + repeats; ++k) Take(kinds[k], type, value);
       }
+      if (row > 1 && type == "time")
+        TakeSplitSecond(Attribute(*reader, "office:time-value"), row, column, columns, *read);
       if (!empty && type == "string" && name == "table:table-cell")
         cell = {.open = true, .column = column, .columns = repeats};
       column += repeats;
