@@ -210,26 +210,15 @@ Variant IntegerValue(double number) {
   return fits ? Variant(static_cast<Integer>(number)) : Variant::Null();
 }
 
-/// A number as a field of numbers of `type` holds it, or none where the stored value is no number or the field cannot
-/// hold it. SQLite keeps a value of any kind in any column, and would read a text as much of it as makes a number, 0
-/// where none does, and cut a number to fit a smaller field.
+/// The stored value of a column: an integer, a real, or else its text.
+Variant StoredValue(const Statement& statement, int column) {
+  if (statement.IsInteger(column)) return statement.Integer(column);
+  if (statement.IsReal(column)) return statement.Real(column);
+  return statement.Text(column);
+}
+
 Variant NumberValue(const Statement& statement, int column, FieldType type) {
-  const std::optional<double> number = statement.IsInteger(column) ? static_cast<double>(statement.Integer(column))
-                                       : statement.IsReal(column)  ? std::optional(statement.Real(column))
-                                                                  : ParseDouble(statement.Text(column));
-  if (!number) return Variant::Null();
-  switch (type) {
-    case FieldType::Short:
-      return IntegerValue<std::int16_t>(*number);
-    case FieldType::Long:
-      return IntegerValue<std::int32_t>(*number);
-    case FieldType::Float:
-      // An infinity is kept as one.
-      if (std::isfinite(*number) && std::abs(*number) > std::numeric_limits<float>::max()) return Variant::Null();
-      return static_cast<float>(*number);
-    default:
-      return *number;
-  }
+  return StoredNumberAs(StoredValue(statement, column), type);
 }
 
 /// A date as GDAL reads one: none where it cannot be read, as a time alone cannot, and the end of the 59th second for a
@@ -479,6 +468,23 @@ class GeoPackageReader final : public FeatureReader {
 };
 
 }  // namespace
+
+Variant StoredNumberAs(const Variant& stored, FieldType type) {
+  const std::optional<double> number = stored.IsText() ? ParseDouble(stored.Text()) : stored.ToDouble();
+  if (!number) return Variant::Null();
+  switch (type) {
+    case FieldType::Short:
+      return IntegerValue<std::int16_t>(*number);
+    case FieldType::Long:
+      return IntegerValue<std::int32_t>(*number);
+    case FieldType::Float:
+      // An infinity is kept as one.
+      if (std::isfinite(*number) && std::abs(*number) > std::numeric_limits<float>::max()) return Variant::Null();
+      return static_cast<float>(*number);
+    default:
+      return *number;
+  }
+}
 
 HRESULT ListGeoPackageLayers(StringView file, std::vector<LayerEntry>* layers) {
   PlainGeoPackage source;

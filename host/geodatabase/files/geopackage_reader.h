@@ -13,6 +13,11 @@
 namespace trellion::gdb {
 
 HRESULT ListGeoPackageLayers(StringView file, std::vector<LayerEntry>* layers);
+
+/// A number that SQLite keeps in a GeoPackage's column, as an integer, a real or a text, as a field of numbers of
+/// `type` holds it: none where it is no number or the field cannot hold it, where SQLite would read a text as much of
+/// it as makes a number, 0 where none does, and cut a number to fit a smaller field.
+Variant StoredNumberAs(const Variant& stored, FieldType type);
 HRESULT ReadGeoPackageFields(StringView file, StringView layer, FieldDefs* fields);
 HRESULT OpenGeoPackageReader(StringView file, StringView layer, StringArray* changed,
                              std::unique_ptr<FeatureReader>* reader);

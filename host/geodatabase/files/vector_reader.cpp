@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <list>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,10 +20,12 @@
 #include "host/api/shape.h"
 #include "host/geodatabase/field_values.h"
 #include "host/geodatabase/files/gdal_access.h"
+#include "host/geodatabase/files/geopackage_reader.h"
 #include "host/geodatabase/files/read_warnings.h"
 #include "host/geodatabase/files/sheet_cells.h"
 #include "host/geodatabase/names.h"
 #include "host/geodatabase/rows.h"
+#include "host/geodatabase/sqlite.h"
 #include "host/geometry/ogr_reference.h"
 #include "host/geometry/wkb.h"
 #include "platform/files.h"
@@ -33,6 +36,13 @@ namespace {
 
 constexpr std::int64_t kLargestExactInteger = std::int64_t{1} << 53;
 constexpr const char* kTurnTableAlias = "/vsimem/trellion/turns.dbf";
+
+/// A name for SQL as GDAL gives it, byte for byte, which need not be UTF-8.
+std::string QuotedName(std::string_view name) {
+  std::string quoted = "\"";
+  for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
 
 /// Calls `visit(OGRFeature&)` on each feature, up to the first failure of either.
 template <class Visit>
@@ -663,6 +673,7 @@ class LayerReader final : public FeatureReader {
     is_dbase_ = IsFolderTable(file_);
     has_ids_ = is_dbase_ || HasExtension(file_, u"gpkg");
     keeps_exact_integers_ = HasExtension(file_, u"gpkg");
+    if (keeps_exact_integers_) RETURN_IF_FAILED(FindValuesReadOtherwise());
     is_json_ = IsJsonFile(file_);
     is_delimited_ = IsDelimitedText(file_);
     is_text_ = is_json_ || is_delimited_ || is_dbase_;
@@ -735,10 +746,82 @@ class LayerReader final : public FeatureReader {
     // years, where other files write its digits.
     if (SUCCEEDED(result)) NoteChangedTimes(*feature, number, !HasExtension(file_, u"xlsx"), notes_);
     if (SUCCEEDED(result)) NoteImpossibleDates(*feature, number);
+    if (SUCCEEDED(result) && !stored_values_.empty()) KeepStoredValues(*feature, number, row);
     if (SUCCEEDED(result)) NoteUnfitNumbers(*feature, number, row.Fields());
     if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(object_id));
     return Failure(result,
                    Format(u"Cannot read %s of \"%s\". %s", RowName(file_, object_id), file_, DescribeFailure(result)));
+  }
+
+  /// SQLite keeps a value of any kind in any column of a GeoPackage, and GDAL reads a real or a text in a column of
+  /// integers as the integer that it cuts it to, or 0, an integer beyond 32 bits in a column of 32-bit ones cut to
+  /// fit, a text in a column of reals as 0, and a text with a NUL character as far as that, without a word. Keeps the
+  /// values of those columns as they are stored, for each feature where one may be such.
+  HRESULT FindValuesReadOtherwise() {
+    const OGRFeatureDefn& layout = *layer_->GetLayerDefn();
+    std::string columns, conditions;
+    for (int i = 0; i < layout.GetFieldCount(); ++i) {
+      const OGRFieldDefn& field = *layout.GetFieldDefn(i);
+      const std::string column = QuotedName(field.GetNameRef());
+      std::string condition;
+      if (field.GetType() == OFTInteger || field.GetType() == OFTInteger64)
+        condition = "typeof(" + column + ") IN ('real', 'text', 'blob')";
+      if (field.GetType() == OFTInteger && field.GetSubType() == OFSTNone)
+        condition += " OR " + column + " NOT BETWEEN -2147483648 AND 2147483647";
+      if (field.GetType() == OFTReal) condition = "typeof(" + column + ") IN ('text', 'blob')";
+      if (field.GetType() == OFTString)
+        condition = "typeof(" + column + ") IN ('text', 'blob') AND instr(CAST(" + column + " AS BLOB), x'00') > 0";
+      if (condition.empty()) continue;
+      stored_fields_.push_back(i);
+      columns += ", " + column;
+      conditions += (conditions.empty() ? "(" : " OR (") + condition + ")";
+    }
+    const char* const id_column = layer_->GetFIDColumn();
+    if (conditions.empty() || !id_column || !*id_column) return S_OK;
+    // Where SQLite cannot answer, as for a table that GDAL reads in a way of its own, the values are as GDAL reads them.
+    Connection database;
+    HRESULT found = database.Open(file_, false, true);
+    if (SUCCEEDED(found)) {
+      found = database.ForEach(
+          [&](const Statement& row) {
+            std::vector<StoredValue>& values = stored_values_[row.Integer(0)];
+            for (int k = 1; k <= std::ssize(stored_fields_); ++k) {
+              values.push_back({row.IsNull(k)      ? Variant::Null()
+                                : row.IsInteger(k) ? Variant(row.Integer(k))
+                                : row.IsReal(k)    ? Variant(row.Real(k))
+                                                   : Variant(row.Text(k)),
+                                row.Text(k)});
+            }
+          },
+          "SELECT " + QuotedName(id_column) + columns + " FROM " + QuotedName(layer_->GetName()) +
+              " WHERE " + conditions);
+    }
+    if (found == E_ABORT) return found;
+    if (FAILED(found)) {
+      ClearErrorInfo();
+      stored_values_.clear();
+    }
+    return S_OK;
+  }
+
+  /// Puts into `row` the values of the feature that GDAL may have read otherwise than they are stored, as the reading
+  /// of a GeoPackage without GDAL reads them, and notes each that is no number its field holds, which is read as none.
+  void KeepStoredValues(const OGRFeature& feature, std::int64_t id, IRowBuffer& row) {
+    const auto found = stored_values_.find(id);
+    if (found == stored_values_.end()) return;
+    const std::int32_t first = FirstAttribute(row.Fields());
+    for (std::size_t k = 0; k < stored_fields_.size(); ++k) {
+      const auto& [stored, text] = found->second[k];
+      if (stored.IsNull()) continue;
+      const int field = stored_fields_[k];
+      const FieldType type = row.Fields()[first + field].type;
+      // As SQLite gives a number as text, as in 1.0e+300, and as a message quotes it, as in 1e+300.
+      const String written = stored.Type() == VT_R8 ? ToString(*stored.ToDouble()) : text;
+      const Variant value = type == FieldType::Text ? Variant(text) : StoredNumberAs(stored, type);
+      row.SetValue(first + field, value);
+      if (value.IsNull())
+        notes_.Note(id, UnfitNumberNote(FromUtf8(feature.GetFieldDefnRef(field)->GetNameRef()), written, type));
+    }
   }
 
   /// The next feature of the layer, of which GDAL tells the changes that it made.
@@ -945,6 +1028,14 @@ class LayerReader final : public FeatureReader {
   bool has_ids_ = false;
   // SQLite keeps each 64-bit integer as it is, so one at an end of the range is no integer that GDAL clamped.
   bool keeps_exact_integers_ = false;
+  // The fields of a GeoPackage that GDAL may read otherwise than they are stored, and their stored values, by feature,
+  // where one may be such.
+  struct StoredValue {
+    Variant value;
+    String text;
+  };
+  std::vector<int> stored_fields_;
+  std::map<std::int64_t, std::vector<StoredValue>> stored_values_;
   bool is_json_ = false;
   bool is_delimited_ = false;
   bool is_dbase_ = false;

@@ -840,6 +840,15 @@ TEST_F(FilesTest, AGeoPackageTellsOfWhatChangesAsItIsReadAsGdalsReadingDoes) {
        u"integer, so the field is read as text."},
       {"share", "1e300", u"the value of \"share\", \"1e+300\", does not fit the field, which holds single-precision "
                          u"numbers, and was read as none."},
+      // What GDAL would read as another number or text, as 1 for 1.5, without a word.
+      {"mid", "2147483648", u"the value of \"mid\", \"2147483648\", does not fit the field, which holds 32-bit "
+                            u"integers, and was read as none."},
+      {"mid", "1.5", u"the value of \"mid\", \"1.5\", does not fit the field, which holds 32-bit integers, and was "
+                     u"read as none."},
+      {"mid", "'7'", {}},
+      {"real", "'abc'", u"the value of \"real\", \"abc\", does not fit the field, which holds double-precision "
+                        u"numbers, and was read as none."},
+      {"label", "CAST(x'610062' AS TEXT)", {}},
   };
   std::string features;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -860,7 +869,8 @@ TEST_F(FilesTest, AGeoPackageTellsOfWhatChangesAsItIsReadAsGdalsReadingDoes) {
     ASSERT_TRUE(Succeeded(database.Script(sql)));
   };
   change("ALTER TABLE plain ADD day DATE; ALTER TABLE plain ADD big INTEGER; ALTER TABLE plain ADD wide INTEGER;"
-         "ALTER TABLE plain ADD share FLOAT");
+         "ALTER TABLE plain ADD share FLOAT; ALTER TABLE plain ADD mid MEDIUMINT; ALTER TABLE plain ADD real DOUBLE;"
+         "ALTER TABLE plain ADD label TEXT");
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     change(ToUtf8(Format(u"UPDATE plain SET %s = %s WHERE ObjectID = %d", FromUtf8(cases[i].column),
                          FromUtf8(cases[i].stored), i + 1)));
@@ -883,7 +893,8 @@ TEST_F(FilesTest, AGeoPackageTellsOfWhatChangesAsItIsReadAsGdalsReadingDoes) {
   const auto expected = [&](std::u16string_view shapes) {
     StringArray notes;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-      if (!cases[i].note.empty()) notes.push_back(Format(u"Feature %d of \"%s\": %s", i + 1, plain, cases[i].note));
+      if (shapes.empty() && !cases[i].note.empty())
+        notes.push_back(Format(u"Feature %d of \"%s\": %s", i + 1, plain, cases[i].note));
       if (!shapes.empty()) notes.push_back(Format(u"Feature %d of \"%s\": %s", i + 1, plain, shapes));
     }
     return notes;
@@ -894,9 +905,12 @@ TEST_F(FilesTest, AGeoPackageTellsOfWhatChangesAsItIsReadAsGdalsReadingDoes) {
         << (by_gdal ? "read by GDAL" : "read without GDAL");
   EXPECT_EQ(own_rows, gdal_rows);
   EXPECT_THAT(own_rows[4], testing::HasSubstr("|2030-01-07T08:30:59.999|"));
+  EXPECT_THAT(own_rows[12], testing::HasSubstr("|7|"));
+  EXPECT_THAT(own_rows[14], testing::EndsWith(std::string("|a\0b", 4)));
 
   // Heights of shapes in a table whose shapes have none are left out, with a word.
-  change("UPDATE gpkg_geometry_columns SET z = 0");
+  change("UPDATE plain SET at = '2030-01-07T08:30:00', day = NULL, big = NULL, wide = NULL, share = NULL, mid = NULL, "
+         "real = NULL, label = NULL; UPDATE gpkg_geometry_columns SET z = 0");
   for (const bool by_gdal : {false, true}) {
     EXPECT_THAT(read(by_gdal, by_gdal ? &gdal_rows : &own_rows),
                 testing::UnorderedElementsAreArray(expected(
