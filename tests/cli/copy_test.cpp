@@ -34,32 +34,47 @@ std::uint32_t Crc32(std::string_view bytes) {
   return ~crc;
 }
 
-/// A zip that holds one file, stored as it is: the least of a spreadsheet that another program has written.
-std::string ZipOfOne(std::string_view name, std::string_view bytes) {
+/// A zip of the files, in order, stored as they are: the least of a spreadsheet that another program has written.
+std::string ZipOf(std::initializer_list<std::pair<std::string_view, std::string_view>> files) {
   using Fields = std::initializer_list<std::pair<std::uint32_t, int>>;  // each value and its size in bytes
-  std::string zip;
-  const auto put = [&zip](Fields fields) {
+  std::string zip, directory;
+  const auto put = [](std::string& to, Fields fields) {
     for (const auto& [value, size] : fields) {
-      for (int i = 0; i < size; ++i) zip += static_cast<char>(value >> (8 * i) & 0xFF);
+      for (int i = 0; i < size; ++i) to += static_cast<char>(value >> (8 * i) & 0xFF);
     }
   };
-  const auto size = static_cast<std::uint32_t>(bytes.size());
-  // Version 2.0, no flags, stored, 1 January 1980, the checksum, the sizes stored and whole, the name's, no extra.
-  const Fields entry = {{20, 2},   {0, 2},    {0, 2},   {0, 2}, {0x21, 2}, {Crc32(bytes), 4},
-                        {size, 4}, {size, 4}, {static_cast<std::uint32_t>(name.size()), 2}, {0, 2}};
-  put({{0x04034b50, 4}});
-  put(entry);
-  zip.append(name).append(bytes);
+  for (const auto& [name, bytes] : files) {
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    const auto at = static_cast<std::uint32_t>(zip.size());
+    // Version 2.0, no flags, stored, 1 January 1980, the checksum, the sizes stored and whole, the name's, no extra.
+    const Fields entry = {{20, 2},   {0, 2},    {0, 2},
+                          {0, 2},    {0x21, 2}, {Crc32(bytes), 4},
+                          {size, 4}, {size, 4}, {static_cast<std::uint32_t>(name.size()), 2},
+                          {0, 2}};
+    put(zip, {{0x04034b50, 4}});
+    put(zip, entry);
+    zip.append(name).append(bytes);
+    put(directory, {{0x02014b50, 4}, {20, 2}});
+    put(directory, entry);
+    // No comment, on the first disk, no attributes, and the entry where it begins.
+    put(directory, {{0, 2}, {0, 2}, {0, 2}, {0, 4}, {at, 4}});
+    directory.append(name);
+  }
   const auto directory_at = static_cast<std::uint32_t>(zip.size());
-  put({{0x02014b50, 4}, {20, 2}});
-  put(entry);
-  // No comment, on the first disk, no attributes, and the entry at the start.
-  put({{0, 2}, {0, 2}, {0, 2}, {0, 4}, {0, 4}});
-  zip.append(name);
-  const auto directory_size = static_cast<std::uint32_t>(zip.size() - directory_at);
-  put({{0x06054b50, 4}, {0, 2}, {0, 2}, {1, 2}, {1, 2}, {directory_size, 4}, {directory_at, 4}, {0, 2}});
+  const auto count = static_cast<std::uint32_t>(files.size());
+  zip += directory;
+  put(zip, {{0x06054b50, 4},
+            {0, 2},
+            {0, 2},
+            {count, 2},
+            {count, 2},
+            {static_cast<std::uint32_t>(directory.size()), 4},
+            {directory_at, 4},
+            {0, 2}});
   return zip;
 }
+
+std::string ZipOfOne(std::string_view name, std::string_view bytes) { return ZipOf({{name, bytes}}); }
 
 class CopyTest : public GeodatabaseTest {
  protected:
@@ -567,6 +582,35 @@ TEST_F(CopyTest, TheBlanksTabsAndLineBreaksOfATextOfAnOdsAreKept) {
     </office:document-content>)"))));
   EXPECT_EQ(ColumnText(*Open(u"spaced.ods"), u"Name"), "same,same,a  b\tc\nd,e  f\ng");
   EXPECT_EQ(ColumnText(*Open(u"spaced.ods"), u"When"), "08:00:00,08:00:00,01:02:03.500,23:59:59.999");
+}
+
+TEST_F(CopyTest, ATextOfAnXlsxIsReadWithoutItsGuideToReading) {
+  // A file written in Japanese gives a text with a guide to reading it, which a sheet does not show and GDAL read as
+  // part of the text.
+  ASSERT_TRUE(Succeeded(WriteFile(
+      PathTo(u"guided.xlsx"),
+      ZipOf(
+          {{"[Content_Types].xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+      <Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">
+        <Override PartName="/xl/workbook.xml"
+          ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>
+        <Override PartName="/xl/worksheets/sheet1.xml"
+          ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>
+        <Override PartName="/xl/sharedStrings.xml"
+          ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>)"},
+           {"xl/workbook.xml", R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+        xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+      <sheets><sheet name="Stops" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+           {"xl/_rels/workbook.xml.rels",
+            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+      <Relationship Id="rId1" Target="worksheets/sheet1.xml"
+        Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"/></Relationships>)"},
+           {"xl/sharedStrings.xml", R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+      <si><t>Name</t></si><si><t>東京</t><rPh sb="0" eb="2"><t>トウキョウ</t></rPh></si><si><t>Mill</t></si></sst>)"},
+           {"xl/worksheets/sheet1.xml", R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+      <sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row><row r="2"><c r="A2" t="s"><v>2</v></c></row>
+        <row r="3"><c r="A3" t="s"><v>1</v></c></row></sheetData></worksheet>)"}}))));
+  EXPECT_EQ(ColumnText(*Open(u"guided.xlsx"), u"Name"), "Mill,東京");
 }
 
 TEST_F(CopyTest, WhatASpreadsheetOrDbaseTableCannotTellIsTold) {

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "host/geodatabase/files/gdal_access.h"
@@ -123,7 +125,136 @@ bool HoldsMisreadTexts(VSILFILE& file) {
   }
 }
 
+using XmlReader = std::unique_ptr<xmlTextReader, void (*)(xmlTextReader*)>;
+
+/// A reader of the XML of the file at `path`, which may be in a zip; none where the file is not there. External
+/// entities and the network stay unused.
+XmlReader ReadXml(const std::string& path) {
+  VSILFILE* const file = VSIFOpenL(path.c_str(), "rb");
+  if (!file) return {nullptr, xmlFreeTextReader};
+  // The reader closes the file, also where it cannot be made.
+  return {
+      xmlReaderForIO(
+          [](void* from, char* buffer, int size) -> int {
+            if (ReadIsCancelled()) return -1;
+            return static_cast<int>(VSIFReadL(buffer, 1, static_cast<std::size_t>(size), static_cast<VSILFILE*>(from)));
+          },
+          [](void* from) -> int { return VSIFCloseL(static_cast<VSILFILE*>(from)); }, file, nullptr, nullptr,
+          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+      xmlFreeTextReader};
+}
+
+/// Whether the file at `path` holds `what` anywhere, which takes a small part of the time of reading it as XML.
+bool FileHolds(const std::string& path, std::string_view what) {
+  VSILFILE* const file = VSIFOpenL(path.c_str(), "rb");
+  if (!file) return false;
+  std::string buffer(1 << 20, '\0');
+  std::size_t kept = 0;
+  bool holds = false;
+  for (std::size_t got = 1; !holds && got > 0 && !ReadIsCancelled();) {
+    got = VSIFReadL(buffer.data() + kept, 1, buffer.size() - kept, file);
+    const std::string_view text(buffer.data(), kept + got);
+    holds = text.find(what) != std::string_view::npos;
+    kept = std::min(text.size(), what.size());
+    std::copy(text.end() - kept, text.end(), buffer.begin());
+  }
+  VSIFCloseL(file);
+  return holds;
+}
+
+std::string_view NameOf(xmlTextReader& reader) {
+  return reinterpret_cast<const char*>(xmlTextReaderConstLocalName(&reader));
+}
+
 }  // namespace
+
+HRESULT ReadXlsxTexts(StringView path, StringView sheet, std::vector<OdsCellText>* texts) {
+  texts->clear();
+  const std::string zip = "/vsizip/" + ToUtf8(AbsolutePath(path)) + "/";
+  // The shared texts that GDAL reads with a guide to reading, by their place.
+  std::map<std::size_t, std::pair<std::string, std::string>> guided;
+  if (!FileHolds(zip + "xl/sharedStrings.xml", "rPh")) return ReadIsCancelled() ? CancelledRead() : S_OK;
+  {
+    const XmlReader reader = ReadXml(zip + "xl/sharedStrings.xml");
+    std::size_t at = 0;
+    int guide_depth = 0;
+    bool in_text = false, guided_text = false;
+    std::string read, shown;
+    for (int status = reader ? xmlTextReaderRead(reader.get()) : 0; status == 1;
+         status = xmlTextReaderRead(reader.get())) {
+      const int node = xmlTextReaderNodeType(reader.get());
+      const std::string_view name = NameOf(*reader);
+      const bool empty = xmlTextReaderIsEmptyElement(reader.get()) == 1;
+      if (node == XML_READER_TYPE_ELEMENT && name == "si") {
+        read.clear();
+        shown.clear();
+        guided_text = false;
+      } else if (node == XML_READER_TYPE_END_ELEMENT && name == "si") {
+        if (guided_text && read != shown) guided[at] = {read, shown};
+        ++at;
+      } else if (node == XML_READER_TYPE_ELEMENT && name == "rPh" && !empty) {
+        ++guide_depth;
+        guided_text = true;
+      } else if (node == XML_READER_TYPE_END_ELEMENT && name == "rPh") {
+        --guide_depth;
+      } else if (name == "t") {
+        in_text = node == XML_READER_TYPE_ELEMENT && !empty;
+      } else if (in_text && (node == XML_READER_TYPE_TEXT || node == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
+                             node == XML_READER_TYPE_WHITESPACE)) {
+        const char* const value = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader.get()));
+        read += value;
+        if (guide_depth == 0) shown += value;
+      }
+    }
+  }
+  if (ReadIsCancelled()) return CancelledRead();
+  if (guided.empty()) return S_OK;
+
+  // The sheet's file, by the relation that the workbook names it by.
+  std::string relation, target;
+  for (const auto& [file, element, key, wanted] : {std::tuple<const char*, std::string_view, const char*, std::string*>{
+                                                       "xl/workbook.xml", "sheet", "name", &relation},
+                                                   {"xl/_rels/workbook.xml.rels", "Relationship", "Id", &target}}) {
+    const XmlReader reader = ReadXml(zip + file);
+    const std::string looked_for = wanted == &relation ? ToUtf8(sheet) : relation;
+    for (int status = reader ? xmlTextReaderRead(reader.get()) : 0; status == 1 && wanted->empty();
+         status = xmlTextReaderRead(reader.get())) {
+      if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT || NameOf(*reader) != element) continue;
+      if (Attribute(*reader, key) != looked_for) continue;
+      *wanted = wanted == &relation ? Attribute(*reader, "r:id") : Attribute(*reader, "Target");
+    }
+    if (wanted->empty()) return S_OK;
+  }
+  const XmlReader reader = ReadXml(zip + (target.starts_with('/') ? target.substr(1) : "xl/" + target));
+  std::int64_t row = 0;
+  std::size_t column = 0;
+  bool shared = false, in_value = false;
+  for (int status = reader ? xmlTextReaderRead(reader.get()) : 0; status == 1;
+       status = xmlTextReaderRead(reader.get())) {
+    const int node = xmlTextReaderNodeType(reader.get());
+    const std::string_view name = NameOf(*reader);
+    if (node == XML_READER_TYPE_ELEMENT && name == "c") {
+      // A cell is named by its column's letters and its row, as B5.
+      const std::string place = Attribute(*reader, "r");
+      std::size_t letters = 0;
+      column = 0;
+      for (; letters < place.size() && place[letters] >= 'A' && place[letters] <= 'Z'; ++letters)
+        column = column * 26 + static_cast<std::size_t>(place[letters] - 'A' + 1);
+      --column;
+      std::from_chars(place.data() + letters, place.data() + place.size(), row);
+      shared = Attribute(*reader, "t") == "s" && letters > 0;
+    } else if (name == "v") {
+      in_value = shared && node == XML_READER_TYPE_ELEMENT && xmlTextReaderIsEmptyElement(reader.get()) != 1;
+    } else if (in_value && node == XML_READER_TYPE_TEXT) {
+      const std::string_view value = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader.get()));
+      std::size_t at = 0;
+      std::from_chars(value.data(), value.data() + value.size(), at);
+      if (const auto found = guided.find(at); found != guided.end() && row > 1)
+        texts->push_back({row, column, found->second.first, found->second.second});
+    }
+  }
+  return ReadIsCancelled() ? CancelledRead() : S_OK;
+}
 
 bool IsSpreadsheet(StringView path) {
   return HasExtension(path, u"ods") || HasExtension(path, u"xlsx") || HasExtension(path, u"xlsm");

@@ -49,6 +49,10 @@ struct OdsSheet {
   std::vector<OdsCellText> texts;  ///< In the order of their rows, then of their columns.
 };
 
+/// The texts of the cells of the sheet `sheet` of the .xlsx at `path` that GDAL reads with their guides to reading, as
+/// a file written in Japanese gives them, though a sheet shows them without, in the order of their rows and columns.
+HRESULT ReadXlsxTexts(StringView path, StringView sheet, std::vector<OdsCellText>* texts);
+
 /// Reads the first `columns` columns of the sheet `sheet` of the .ods at `path`. Their kinds are read only where
 /// `with_types`, and the texts written with such elements in any case, but only where the file holds such an element.
 HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, bool with_types, OdsSheet* read);

@@ -184,6 +184,7 @@ class Source {
     *layer = name.empty() ? dataset_->GetLayer(0) : dataset_->GetLayerByName(ToUtf8(name).c_str());
     if (!*layer) return GdalFailure(u"find a table in", file);
     if (IsSpreadsheet(file) && IsSheetOfNamesAlone(read_path_, **layer)) *layer = ReadNamesAlone(**layer);
+    if (HasExtension(file, u"xlsx")) return ReadXlsxTexts(file, FromUtf8((*layer)->GetName()), &sheet_texts_);
     return HasExtension(file, u"ods") ? FindSheetTypes(file, **layer) : S_OK;
   }
 
@@ -193,7 +194,7 @@ class Source {
   /// The types of the fields of an .ods that GDAL reads as text only because their cell in the second row is empty,
   /// by place, where their other cells hold numbers or dates alone; none for the others, and empty for other files.
   const std::vector<std::optional<FieldType>>& SheetTypes() const { return sheet_types_; }
-  /// The texts of cells of an .ods that GDAL reads otherwise than the sheet gives them.
+  /// The texts of cells of a spreadsheet that GDAL reads otherwise than the sheet gives them.
   const std::vector<OdsCellText>& SheetTexts() const { return sheet_texts_; }
   /// The fields of an .ods of times of day that GDAL reads as the file writes them, such as PT13H45M30S.
   const std::vector<int>& SheetTimes() const { return sheet_times_; }
