@@ -952,6 +952,30 @@ TEST_F(CopyTest, MinusZeroIsKeptOrToldOfAsStoredAsZero) {
   }
 }
 
+// A field of shapes holds no empty shape, so one read from a file is none, which is told once for the field.
+TEST_F(CopyTest, AnEmptyShapeOfAFileIsReadAsNoneWithAWarning) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"empty.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"a": 1}, "geometry": {"type": "LineString", "coordinates": [[9, 50], [9, 51]]}},
+    {"type": "Feature", "properties": {"a": 2}, "geometry": {"type": "LineString", "coordinates": []}},
+    {"type": "Feature", "properties": {"a": 3}, "geometry": null},
+    {"type": "Feature", "properties": {"a": 4}, "geometry": {"type": "LineString", "coordinates": []}}]})")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"empty.csv"), "WKT,a\n\"POINT (9 50)\",1\n\"POINT EMPTY\",2\n")));
+  const struct {
+    StringView source;
+    StringView target;
+    StringView told;
+  } cases[] = {
+      {u"empty.geojson", u"city.gdb/Lines",
+       u"\": the shape of \"Shape\" is empty, and was read as none. So was one more of the field."},
+      {u"empty.csv", u"city.gdb/Points", u"\": the shape of \"Shape\" is empty, and was read as none."},
+  };
+  for (const auto& [source, target, told] : cases) {
+    SCOPED_TRACE(ToUtf8(source));
+    ASSERT_TRUE(Succeeded(Copy(source, target)));
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Feature 2 of \"", PathTo(source), told)));
+  }
+}
+
 TEST_F(CopyTest, NumbersThatADbaseTableCannotHoldAreLeftOutAndToldOfInItsWords) {
   // Infinity would be written as "inf", which other readers of a dBASE table do not take as a number; NaN is kept as
   // null on the way. Each is told of by the record, counted from 1, in the words of the file written.

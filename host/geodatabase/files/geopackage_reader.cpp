@@ -302,6 +302,7 @@ class GeoPackageReader final : public FeatureReader {
     if (next_ == batch_.ids.size() && !batch_.is_last) {
       TakeBatch();
       for (const auto& [id, what] : batch_.notes) notes_.Note(id, what);
+      for (const std::int64_t empty : batch_.empty_shapes) notes_.NoteEmptyShape(empty, fields[1].name);
     }
     if (next_ == batch_.ids.size()) return FAILED(batch_.failure) ? Failure(batch_.failure, batch_.text) : S_FALSE;
 
@@ -334,6 +335,8 @@ class GeoPackageReader final : public FeatureReader {
     String text;
     /// What was changed of the values, by row.
     std::vector<std::pair<std::int64_t, String>> notes;
+    /// The rows whose shape is stored as empty, which is read as none.
+    std::vector<std::int64_t> empty_shapes;
   };
 
   // Enough to keep both threads busy, and little next to what a caller keeps of the rows.
@@ -384,6 +387,8 @@ class GeoPackageReader final : public FeatureReader {
         read = ReadColumn(rows_, field, fields[field], &batch.values[start + static_cast<std::size_t>(field)], &left_out);
       if (SUCCEEDED(read) && !left_out.empty()) batch.notes.emplace_back(number, std::move(left_out));
       if (SUCCEEDED(read)) NoteChanges(fields, number, std::span(batch.values).subspan(start), batch.notes);
+      if (SUCCEEDED(read) && source_.Table().has_shapes && batch.values[start + 1].IsNull() && !rows_.IsNull(1))
+        batch.empty_shapes.push_back(number);
       if (FAILED(read)) {
         batch.values.resize(start);
         return End(std::move(batch), read,

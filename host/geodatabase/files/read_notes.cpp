@@ -12,6 +12,13 @@ constexpr std::size_t kMostNotesPerFile = 20;
 }  // namespace
 
 ReadNotes::~ReadNotes() {
+  if (empty_shapes_ > 0 && notes_) {
+    String note = Format(u"%s %s of \"%s\": the shape of \"%s\" is empty, and was %s as none.", row_,
+                         first_empty_shape_, file_, empty_shapes_field_, done_);
+    if (empty_shapes_ == 2) note += u" So was one more of the field.";
+    if (empty_shapes_ > 2) note += Format(u" So were %d more of the field.", empty_shapes_ - 1);
+    notes_->push_back(std::move(note));
+  }
   if (count_ > kMostNotesPerFile && notes_)
     notes_->push_back(
         Format(u"%s more values of \"%s\" were changed as they were %s.", count_ - kMostNotesPerFile, file_, done_));
@@ -19,6 +26,12 @@ ReadNotes::~ReadNotes() {
 
 void ReadNotes::Note(std::int64_t id, const String& what) {
   if (++count_ <= kMostNotesPerFile && notes_) notes_->push_back(Format(u"%s %s of \"%s\": %s", row_, id, file_, what));
+}
+
+void ReadNotes::NoteEmptyShape(std::int64_t id, const String& field) {
+  if (empty_shapes_++ > 0) return;
+  first_empty_shape_ = id;
+  empty_shapes_field_ = field;
 }
 
 void ReadNotes::NoteOfFile(const String& what) {

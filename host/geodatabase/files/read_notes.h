@@ -22,6 +22,9 @@ class ReadNotes {
   void Note(std::int64_t id, const String& what);
   /// Of the file as a whole, such as of its fields, which is told whatever the count of the notes of its values.
   void NoteOfFile(const String& what);
+  /// Of a shape of `field` that is empty, such as POINT EMPTY, which a field of shapes holds as none: told once, at the
+  /// end, naming the first such feature and counting the others.
+  void NoteEmptyShape(std::int64_t id, const String& field);
 
  private:
   const String file_;
@@ -29,6 +32,9 @@ class ReadNotes {
   const String done_;
   const String row_;
   std::size_t count_ = 0;
+  String empty_shapes_field_;
+  std::int64_t first_empty_shape_ = 0;
+  std::int64_t empty_shapes_ = 0;
 };
 
 /// What is said of a text that is not UTF-8.

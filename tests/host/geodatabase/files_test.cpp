@@ -919,6 +919,19 @@ TEST_F(FilesTest, AGeoPackageTellsOfWhatChangesAsItIsReadAsGdalsReadingDoes) {
   }
   EXPECT_EQ(own_rows, gdal_rows);
   EXPECT_THAT(own_rows[0], testing::HasSubstr("2 points from 9 50 0"));
+
+  // An empty shape, LINESTRING EMPTY as another program stores it, is read as none, told once for the field.
+  change(
+      "UPDATE gpkg_geometry_columns SET z = 1; UPDATE plain SET geom = x'47500011' || substr(geom, 5, 4) || "
+      "x'010200000000000000' WHERE ObjectID IN (3, 5, 9)");
+  for (const bool by_gdal : {false, true}) {
+    EXPECT_THAT(read(by_gdal, by_gdal ? &gdal_rows : &own_rows),
+                testing::ElementsAre(Format(u"Feature 3 of \"%s\": the shape of \"Shape\" is empty, and was read as "
+                                            u"none. So were 2 more of the field.",
+                                            plain)))
+        << (by_gdal ? "read by GDAL" : "read without GDAL");
+  }
+  EXPECT_EQ(own_rows, gdal_rows);
 }
 
 // SQLite keeps whatever another program put in a file, as SQLite keeps it, which need not be UTF-8 text or a date.
