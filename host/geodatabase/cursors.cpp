@@ -23,7 +23,7 @@ HRESULT PrepareSearch(const TableHandle& table, const std::string& before, Strin
   RETURN_IF_FAILED(ConditionSql(where, &condition));
   Connection& database = table.GetStore().Database();
   const HRESULT result = database.Prepare(statement, before + " WHERE " + condition + after);
-  if (SUCCEEDED(result) && !where.empty()) statement->StopWhenCancelled();
+  if (SUCCEEDED(result) && !where.empty()) statement->RunsWhereClause(where);
   if (result != E_FAIL || where.empty()) return result;
   // The database's words name its own file, which the user never gave.
   ClearErrorInfo();

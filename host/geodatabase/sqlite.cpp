@@ -220,6 +220,18 @@ HRESULT LastFailure(sqlite3* database, const Connection* connection) {
                  Format(u"Cannot read or write %s: %s.", place, FromUtf8(sqlite3_errmsg(database))));
 }
 
+/// Whether a step failed for what the statement computes, as a function does that is given what it cannot take or
+/// that makes a value beyond the most bytes of one, rather than for the database or its file.
+bool IsFailureOfAnExpression(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_ERROR || primary == SQLITE_TOOBIG || primary == SQLITE_MISMATCH || primary == SQLITE_RANGE;
+}
+
+HRESULT WhereClauseFailure(StringView where, sqlite3* database) {
+  return Failure(E_INVALIDARG, Format(u"The where clause \"%s\" failed as the rows were read: %s.", where,
+                                      FromUtf8(sqlite3_errmsg(database))));
+}
+
 int CompareTexts(void*, int a_bytes, const void* a, int b_bytes, const void* b) {
   return CompareIgnoringCase({static_cast<const char16_t*>(a), static_cast<std::size_t>(a_bytes) / 2},
                              {static_cast<const char16_t*>(b), static_cast<std::size_t>(b_bytes) / 2});
@@ -377,7 +389,8 @@ HRESULT Statement::Step() {
   if (code == SQLITE_ROW) return S_OK;
   const HRESULT result = code == SQLITE_DONE        ? S_FALSE
                          : code == SQLITE_INTERRUPT ? Failure(E_ABORT, u"The query was cancelled.")
-                                                    : LastFailure(database, connection_);
+                         : !where_.empty() && IsFailureOfAnExpression(code) ? WhereClauseFailure(where_, database)
+                                                                            : LastFailure(database, connection_);
   Reset();
   // A failure may have taken back the transaction, and with it a change to the schema.
   if (FAILED(result) && connection_) connection_->cache_->Forget();

@@ -50,8 +50,13 @@ class Statement {
   /// Waits first until the connection's batch writer has stored the rows given to it.
   HRESULT Step();
   /// For a query of the user's, which may take as long as its where clause makes it: steps fail with E_ABORT once the
-  /// command is cancelled. Other statements go on, so that a cancelled command can still read and undo its work.
-  void StopWhenCancelled() { stops_when_cancelled_ = true; }
+  /// command is cancelled. Other statements go on, so that a cancelled command can still read and undo its work. A
+  /// function that the clause calls may fail as the rows are read, as zeroblob does beyond the most bytes of a value:
+  /// that is told as the clause's failure, E_INVALIDARG, in SQLite's words, and not as the workspace's.
+  void RunsWhereClause(StringView where) {
+    stops_when_cancelled_ = true;
+    where_ = where;
+  }
   /// Binds with `bind(*this)` and steps one of the batch writer's own statements, on its thread, holding the
   /// connection meanwhile.
   template <class Bind>
@@ -103,6 +108,7 @@ class Statement {
   std::unique_ptr<sqlite3_stmt, Finalize> statement_;
   int bind_failure_ = 0;
   bool stops_when_cancelled_ = false;
+  String where_;
   Connection* connection_ = nullptr;
 };
 

@@ -95,9 +95,14 @@ TEST(AddLocations, TellsAFaultOfASearchQueryUnderItsParameter) {
   town.MakeRoute();
   const String stops = town.Points({"A", "C"});
   for (const auto& [query, told] : std::vector<std::pair<StringView, StringView>>{
-           {u"Streets load_extension('x')", u"It calls \"load_extension\", a function that a where clause may not call."},
+           {u"Streets load_extension('x')",
+            u"It calls \"load_extension\", a function that a where clause may not call."},
            {u"Streets \"Nowhere = 1\"", u"\"Streets\" has no field \"Nowhere\"."},
            {u"Lanes 'Meters > 2'", u"There is no source \"Lanes\"."},
+           // Failures of a function as the rows are read, in SQLite's words, are the clause's and not the workspace's.
+           {u"Streets \"zeroblob(1e12) IS NULL\"",
+            u"The where clause \"zeroblob(1e12) IS NULL\" failed as the rows were read: string or blob too big."},
+           {u"Streets \"abs(-9223372036854775807 - 1) > 0\"", u"failed as the rows were read: integer overflow."},
        }) {
     const ToolRun run = town.Add(stops, {Concat(u"search_query=", query)});
     const auto under_queries = std::ranges::find_if(run.messages, [](const ToolMessage& message) {
@@ -106,6 +111,7 @@ TEST(AddLocations, TellsAFaultOfASearchQueryUnderItsParameter) {
     ASSERT_NE(under_queries, run.messages.end()) << run;
     EXPECT_THAT(ToUtf8(Concat(under_queries->text, Join(under_queries->inserts, u""))), testing::HasSubstr(ToUtf8(told)));
     EXPECT_THAT(run, testing::Not(Says(Severity::Error, u"not authorized"))) << run;
+    EXPECT_THAT(run, testing::Not(Says(Severity::Error, u"Cannot read or write"))) << run;
   }
 }
 
