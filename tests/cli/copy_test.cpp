@@ -976,6 +976,27 @@ TEST_F(CopyTest, AnEmptyShapeOfAFileIsReadAsNoneWithAWarning) {
   }
 }
 
+// A filtered read of a file puts its rows into a table of SQLite, which keeps neither NaN nor -0, so a read of every
+// row that follows takes them from the file.
+TEST_F(CopyTest, AFileReadWithAWhereClauseIsReadWholeAfterwardsAsItIsWritten) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"values.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"R": 1.5}, "geometry": null},
+    {"type": "Feature", "properties": {"R": -0.0}, "geometry": null},
+    {"type": "Feature", "properties": {"R": NaN}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(Copy(u"values.geojson", u"out.csv")));
+  const StringArray told = report_.warnings;
+  const std::string before = ColumnText(*Open(u"out.csv"), u"R");
+  EXPECT_EQ(before, "1.5,-0,null");
+  ComPtr<ITable> table;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"values.geojson"), &table)));
+  std::vector<ObjectId> ids;
+  ASSERT_TRUE(Succeeded(table->Select({.where = u"R > 1"}, &ids)));
+  EXPECT_EQ(ids.size(), 1);
+  ASSERT_TRUE(Succeeded(Copy(u"values.geojson", u"out.csv", {.overwrite = true})));
+  EXPECT_THAT(report_.warnings, testing::IsSupersetOf(told));
+  EXPECT_EQ(ColumnText(*Open(u"out.csv"), u"R"), before);
+}
+
 TEST_F(CopyTest, NumbersThatADbaseTableCannotHoldAreLeftOutAndToldOfInItsWords) {
   // Infinity would be written as "inf", which other readers of a dBASE table do not take as a number; NaN is kept as
   // null on the way. Each is told of by the record, counted from 1, in the words of the file written.

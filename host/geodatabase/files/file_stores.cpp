@@ -285,9 +285,10 @@ class VectorFileStore final : public MirrorStore {
   String PathOf(const Item& item) override { return layers_.size() == 1 ? Path() : JoinPath(Path(), item.name); }
   bool IsWritable(const Definition&) const override { return false; }
 
-  // Nothing writes to the file's tables, so their rows need no mirror to be read.
+  // Nothing writes to the file's tables, so their rows need no mirror to be read. Once a filtered read has mirrored
+  // them, every row is still read from the file, as the mirror keeps neither NaN nor -0 where the file may.
   HRESULT OpenPendingRows(const StoredTable& table, std::unique_ptr<FeatureReader>* reader) override {
-    if (!table.Def().rows_pending) return S_FALSE;
+    if (!table.Def().rows_pending) RETURN_IF_FAILED(RequireUnchanged(table.Def().file));
     const auto [file, layer] = Locate(table.Def().file);
     auto kept = std::make_unique<WarningReader>();
     RETURN_IF_FAILED(OpenFeatureReader(file, layer, &kept->changed, &kept->file));
