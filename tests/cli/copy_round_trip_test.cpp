@@ -143,9 +143,9 @@ TEST_F(CopyRoundTripTest, EachFormatGivesBackItsValuesOrTellsOfEachChangeByRowAn
                                   "3,POINT ZM (-1 -2 1e-300 -0)\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"m.csv"), "K,WKT\n1,POINT M (1 2 4)\n2,POINT M (-1 -2 1e-300)\n")));
 
-  // What these formats still change without a word, which is yet to be told: KML and GML write coordinates in 15
-  // figures, KML gives a shape without heights a height of 0 and reads a longitude beyond 180 degrees as another, and
-  // an .xlsx writes -0 as 0 and 2^53 in 15 figures.
+  // What these formats change without a word by row, which is yet to be told: KML and GML write coordinates in fewer
+  // figures, and KML a longitude beyond 180 degrees as another, of which only the first shape is named, and an .xlsx
+  // writes -0 as 0 and 2^53 in 15 figures.
   const std::pair<StringView, StringView> not_yet_told[] = {{u"kml", u"Shape"}, {u"gml", u"Shape"}, {u"xlsx", u"R"}};
   const StringView targets[] = {u"values.gpkg", u"values.shp",      u"table.dbf",       u"values.geojson",
                                 u"values.json", u"values.geojsonl", u"values.geojsons", u"values.csv",

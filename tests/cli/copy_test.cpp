@@ -383,43 +383,51 @@ TEST_F(CopyTest, HeightsAndMeasuresThatAFileCannotKeepAreToldOfANewCopyAsOfAnApp
     return Concat(u"The shapes of \"", source, u"\" have ", what, u", which \"", PathTo(target),
                   u"\" does not keep, so they were left out.");
   };
-  // GDAL writes a point of KML without a height with one of 0.
+  // GDAL appends to KML through a driver that writes each point without a height with one of 0.
   const String made_up_height = Concat(
       u"The shapes of \"m\" have no heights (z), and GDAL writes each of their points "
       u"to \"",
       PathTo(u"m.kml"), u"\" with a height of 0, which they read back with.");
+  // The ordinates beyond x and y of each point of the file, as they read back.
+  const auto ordinates = [&](StringView file) {
+    StringArray read;
+    EXPECT_TRUE(Succeeded(ForEachRow(*Open(file), {}, [&](IRow& row) {
+      const Shape& shape = row.Geometry()->Coordinates();
+      const Coordinate& point = shape.points.at(0);
+      read.push_back(Concat(shape.has_z ? Concat(u"z", ToString(point.z)) : String(),
+                            shape.has_m ? Concat(u"m", ToString(point.m)) : String()));
+      return S_OK;
+    })));
+    return ToUtf8(Join(read, u","));
+  };
   const struct {
     StringView source, target;
     StringArray told;
-    bool appends;      // GDAL appends to no GML file
-    std::string read;  // the ordinates beyond x and y of each point, as they read back
+    std::string read;      // after the new copy
+    std::string appended;  // after an append to it, of which nothing more is told unless `also_appended`; GDAL
+                           // appends to no GML file
+    StringArray also_appended = {};
   } cases[] = {
-      {u"zm.csv", u"zm.geojson", {left_out(u"zm", u"measures (m)", u"zm.geojson")}, true, "z3,z3"},
-      {u"zm.csv", u"zm.gml", {left_out(u"zm", u"measures (m)", u"zm.gml")}, false, "z3"},
-      {u"zm.csv", u"zm.gpkg", {}, true, "z3m4,z3m4"},
-      {u"m.csv", u"m.kml", {left_out(u"m", u"measures (m)", u"m.kml"), made_up_height}, true, "z0,z0"},
-      {u"m.csv", u"m.geojson", {left_out(u"m", u"measures (m)", u"m.geojson")}, true, ","},
-      {u"m.csv", u"m.geojsonl", {left_out(u"m", u"measures (m)", u"m.geojsonl")}, true, ","},
-      {u"zm.csv", u"zm.fgb", {}, true, "z3m4,z3m4"},
-      {u"m.csv", u"m.shp", {}, true, "m4,m4"},
+      {u"zm.csv", u"zm.geojson", {left_out(u"zm", u"measures (m)", u"zm.geojson")}, "z3", "z3,z3"},
+      {u"zm.csv", u"zm.gml", {left_out(u"zm", u"measures (m)", u"zm.gml")}, "z3", ""},
+      {u"zm.csv", u"zm.gpkg", {}, "z3m4", "z3m4,z3m4"},
+      {u"m.csv", u"m.kml", {left_out(u"m", u"measures (m)", u"m.kml")}, "", "z0,z0", {made_up_height}},
+      {u"m.csv", u"m.geojson", {left_out(u"m", u"measures (m)", u"m.geojson")}, "", ","},
+      {u"m.csv", u"m.geojsonl", {left_out(u"m", u"measures (m)", u"m.geojsonl")}, "", ","},
+      {u"zm.csv", u"zm.fgb", {}, "z3m4", "z3m4,z3m4"},
+      {u"m.csv", u"m.shp", {}, "m4", "m4,m4"},
   };
-  for (const auto& [source, target, told, appends, read] : cases) {
+  for (const auto& [source, target, told, read, appended, also_appended] : cases) {
     SCOPED_TRACE(ToUtf8(target));
     ASSERT_TRUE(Succeeded(Copy(source, target)));
     EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
-    if (appends) {
-      ASSERT_TRUE(Succeeded(Copy(source, target, {.append = true})));
-      EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
-    }
-    StringArray ordinates;
-    ASSERT_TRUE(Succeeded(ForEachRow(*Open(target), {}, [&](IRow& row) {
-      const Shape& shape = row.Geometry()->Coordinates();
-      const Coordinate& point = shape.points.at(0);
-      ordinates.push_back(Concat(shape.has_z ? Concat(u"z", ToString(point.z)) : String(),
-                                 shape.has_m ? Concat(u"m", ToString(point.m)) : String()));
-      return S_OK;
-    })));
-    EXPECT_EQ(ToUtf8(Join(ordinates, u",")), read);
+    EXPECT_EQ(ordinates(target), read);
+    if (appended.empty()) continue;
+    ASSERT_TRUE(Succeeded(Copy(source, target, {.append = true})));
+    StringArray told_appended = told;
+    told_appended.insert(told_appended.end(), also_appended.begin(), also_appended.end());
+    EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told_appended));
+    EXPECT_EQ(ordinates(target), appended);
   }
 }
 

@@ -184,12 +184,17 @@ StringArray EndingsWritten(GDALDriver& driver) {
 GDALDriver* WriterFor(StringView extension) {
   if (std::ranges::none_of(kWrittenEndings, [&](StringView ending) { return EqualsIgnoringCase(ending, extension); }))
     return nullptr;
+  // Where several drivers write the ending, as two do .kml, the one named for it is taken: the other writes the same
+  // file through a library of its own, in a time that grows with the square of its rows.
   GDALDriverManager& drivers = *GetGDALDriverManager();
+  GDALDriver* first = nullptr;
   for (int i = 0; i < drivers.GetDriverCount(); ++i) {
     GDALDriver* const driver = drivers.GetDriver(i);
-    if (ContainsIgnoringCase(EndingsWritten(*driver), extension)) return driver;
+    if (!ContainsIgnoringCase(EndingsWritten(*driver), extension)) continue;
+    if (EqualsIgnoringCase(FromUtf8(driver->GetDescription()), extension)) return driver;
+    if (!first) first = driver;
   }
-  return nullptr;
+  return first;
 }
 
 StringArray WritableEndings() {

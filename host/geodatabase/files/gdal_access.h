@@ -79,7 +79,7 @@ bool ReadIsCancelled();
 /// "Cancelled.", the failure of a read that was cancelled.
 HRESULT CancelledRead();
 
-/// The driver that writes vector files with this extension, or null.
+/// The driver that writes vector files with this extension, or null; of several, the one named for it.
 GDALDriver* WriterFor(StringView extension);
 
 /// Each ending of a file that `WriterFor` finds a driver for, such as .geojson, in alphabetical order.

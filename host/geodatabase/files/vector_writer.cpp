@@ -577,7 +577,8 @@ class Writer {
         field.SetSubType(OFSTNone);
         field.SetType(OFTString);
       }
-      // GDAL leaves a field of dates out of the schema of a KML file, and so reads it back as none; as text it stays.
+      // KML has no type of dates, and GDAL writes a date to it as a text of its own, such as 2020/01/02, which it reads
+      // back as text; a date is written as its text in ISO 8601 instead.
       if (is_kml_ && field.GetType() == OFTDateTime) {
         field.SetType(OFTString);
         dates_as_text_.push_back(fields_[i].name);
@@ -710,8 +711,9 @@ class Writer {
     if (given == kNoField || layer_->GetGeomType() == wkbNone || !options_.changed) return;
     String left_out = DimensionsLeftOut(table_name_, fields_[given].geometry, path_, layout_.has_z, layout_.has_m);
     if (!left_out.empty()) options_.changed->push_back(std::move(left_out));
-    // GDAL writes the points of KML in three dimensions.
-    if (is_kml_ && !fields_[given].geometry.has_z) {
+    // GDAL writes a new KML file's points as they are, but appends to one through a driver that writes each point of
+    // the file in three dimensions.
+    if (is_kml_ && options_.append && !fields_[given].geometry.has_z) {
       options_.changed->push_back(
           Format(u"The shapes of \"%s\" have no heights (z), and GDAL writes each of their "
                  u"points to \"%s\" with a height of 0, which they read back with.",
@@ -846,9 +848,10 @@ class Writer {
   }
 
   /// The first shape whose coordinates the written file reads back as other numbers, told once with how many shapes do
-  /// so. GDAL writes the coordinates of KML in 15 significant figures, of GML with 17 but reads them back in fewer, and
-  /// those that it appends to a GeoJSON file to 15 decimals, where it cannot be told otherwise. The file's rows before
-  /// `before` were there already.
+  /// so. GDAL writes the coordinates of KML without an exponent, so that 1e-300 is 0, and a longitude beyond 180
+  /// degrees as another, those of GML with 17 figures but reads them back in fewer, and those that it appends to a
+  /// GeoJSON file to 15 decimals, where it cannot be told otherwise. The file's rows before `before` were there
+  /// already.
   HRESULT NoteChangedCoordinates(StringView staged, GIntBig before) {
     const std::int32_t given = fields_.Find(FieldType::Geometry);
     if (given == kNoField || !options_.changed) return S_OK;
@@ -974,7 +977,8 @@ class Writer {
                                 u"as an LF.",
                                 field.name, xml_format_));
       }
-      if (text.empty() && (is_dbase_ || !xml_format_.empty())) {
+      // GDAL tells an empty text of a new KML file from none, but not one that it appends.
+      if (text.empty() && (is_dbase_ || (!xml_format_.empty() && (!is_kml_ || options_.append)))) {
         notes_.Note(row, Format(u"the text of \"%s\" is empty, which %s cannot tell from none, and reads as none.",
                                 field.name, is_dbase_ ? u"a dBASE table" : xml_format_));
       }

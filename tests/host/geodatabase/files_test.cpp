@@ -400,9 +400,9 @@ TEST_F(FilesTest, ARealOrACoordinateWrittenToAGeoJsonFileReadsBackAsItOrIsToldOf
 }
 
 TEST_F(FilesTest, ACoordinateThatAFileReadsBackAsAnotherNumberIsToldOnceByTheFirstShape) {
-  // GDAL gives KML 15 significant figures, and GML and a CSV file that it appends to 17 where it is asked, but 17
-  // decimals to a number below 1, which GML reads back in fewer figures. The formats that keep doubles keep them all,
-  // as does a new CSV file, whose shapes are written as the shortest text that reads back as them.
+  // GDAL gives KML, GML and a CSV file that it appends to 17 figures where it is asked, but KML no exponent and the
+  // others 17 decimals to a number below 1, and GML reads them back in fewer figures. The formats that keep doubles
+  // keep them all, as does a new CSV file, whose shapes are written as the shortest text that reads back as them.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csv"),
                                   "WKT,K\n\"POINT (12.345678901234567 1)\",1\n\"POINT (1e-300 2)\",2\n"
                                   "\"POINT (2.5 0.3333333333333333)\",3\n\"POINT (2.5 2.5)\",4\n")));
@@ -411,7 +411,7 @@ TEST_F(FilesTest, ACoordinateThatAFileReadsBackAsAnotherNumberIsToldOnceByTheFir
     StringView file;
     StringView first, given, read, others;
   } cases[] = {
-      {u"p.kml", u"1", u"12.345678901234567", u"12.3456789012346", u"; so do coordinates of 2 shapes in all"},
+      {u"p.kml", u"2", u"1e-300", u"0", u""},
       {u"p.gml", u"2", u"1e-300", u"0", u"; so do coordinates of 2 shapes in all"},
       {u"more.csv", u"2", u"1e-300", u"0", u""},
       {u"p.csv"}, {u"p.geojson"}, {u"p.shp"}, {u"p.gpkg"}, {u"p.fgb"},
@@ -426,11 +426,6 @@ TEST_F(FilesTest, ACoordinateThatAFileReadsBackAsAnotherNumberIsToldOnceByTheFir
     ASSERT_TRUE(
         Succeeded(gdb::WriteVectorFile(*rows, PathTo(file), {.append = append, .changed = &changed}, &written)));
     StringArray told;
-    // GDAL writes the points of KML in three dimensions.
-    if (file == u"p.kml") {
-      told.push_back(Concat(u"The shapes of \"in\" have no heights (z), and GDAL writes each of their points to \"",
-                            PathTo(file), u"\" with a height of 0, which they read back with."));
-    }
     if (!first.empty()) {
       told.push_back(Concat(u"Feature ", first, u" of \"", PathTo(file), u"\": a coordinate of the shape, ", given,
                             u", reads back as ", read, u", as GDAL writes and reads a .", FileExtension(file),
