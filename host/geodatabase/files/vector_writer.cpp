@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -847,6 +848,18 @@ class Writer {
     return S_OK;
   }
 
+  /// GDAL projects the shapes of KML to longitude and latitude on WGS 84 itself, as this does where they are in
+  /// another system, so that they are compared as it wrote them; null where they are not projected.
+  std::unique_ptr<OGRCoordinateTransformation> TransformToDegrees() const {
+    OGRSpatialReference given;
+    if (!is_kml_ || !reference_ || FAILED(ToOgrReference(*reference_, &given))) return nullptr;
+    OGRSpatialReference degrees;
+    degrees.SetWellKnownGeogCS("WGS84");
+    degrees.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    if (degrees.IsSame(&given)) return nullptr;
+    return std::unique_ptr<OGRCoordinateTransformation>(OGRCreateCoordinateTransformation(&given, &degrees));
+  }
+
   /// The first shape whose coordinates the written file reads back as other numbers, told once with how many shapes do
   /// so. GDAL writes the coordinates of KML without an exponent, so that 1e-300 is 0, and a longitude beyond 180
   /// degrees as another, those of GML with 17 figures but reads them back in fewer, and those that it appends to a
@@ -868,6 +881,7 @@ class Writer {
     std::int64_t changed = 0;
     String first;
     const bool z = fields_[given].geometry.has_z && layout_.has_z;
+    const std::unique_ptr<OGRCoordinateTransformation> to_degrees = TransformToDegrees();
     const QueryFilter shapes{options_.filter.where, options_.filter.object_ids, {fields_[given].name}};
     std::vector<double> wanted, read;
     RETURN_IF_FAILED(ForEachRow(table_, shapes, [&](IRow& row) {
@@ -882,6 +896,7 @@ class Writer {
       AppendWkb(geometry->Coordinates(), layout_, bytes);
       if (OGRGeometryFactory::createFromWkb(bytes.data(), nullptr, &made, bytes.size()) != OGRERR_NONE) return S_OK;
       const OGRGeometryUniquePtr handed(made);
+      if (to_degrees && handed->transform(to_degrees.get()) != OGRERR_NONE) return S_OK;
       wanted.clear();
       read.clear();
       AppendCoordinates(*handed, z, wanted);

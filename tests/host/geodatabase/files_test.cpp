@@ -436,6 +436,23 @@ TEST_F(FilesTest, ACoordinateThatAFileReadsBackAsAnotherNumberIsToldOnceByTheFir
   EXPECT_THAT(gdb::TakeReadWarnings(), testing::IsEmpty());
 }
 
+TEST_F(FilesTest, AShapeThatGdalProjectsToKmlIsComparedAsItWasProjected) {
+  // The point projects to longitude and latitude that read back as the doubles that they are, but the second to
+  // figures that KML does not write.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"metres.geojson"), R"({"type": "FeatureCollection",
+    "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::3857"}}, "features": [
+    {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [1000000, 2000000]}},
+    {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [1000, 2000]}}]})")));
+  ComPtr<ITable> rows;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"metres.geojson"), &rows)));
+  StringArray changed;
+  std::int32_t written = 0;
+  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, PathTo(u"degrees.kml"), {.changed = &changed}, &written)));
+  EXPECT_THAT(changed, testing::ElementsAre(Concat(u"Feature 2 of \"", PathTo(u"degrees.kml"),
+                                                   u"\": a coordinate of the shape, 0.008983152841195215, reads back "
+                                                   u"as 0.00898315284119522, as GDAL writes and reads a .kml file.")));
+}
+
 TEST_F(FilesTest, ARealThatGdalWritesToAFileOfTextAsAnotherNumberIsToldOf) {
   // GDAL gives a real 15 significant figures in KML, GML and a CSV file that it appends to, 16 in an .xlsx
   // spreadsheet, and 16 decimals in an .ods one, with no way to ask for more; each that reads back as another number
