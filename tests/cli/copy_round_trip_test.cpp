@@ -17,7 +17,7 @@ namespace {
 
 /// The values that formats are known to change: integers near 2^53 and 2^63, which are read as text, reals at the ends
 /// of their range and of 17 figures, none and the empty text, line breaks and blanks, a long text, dates of the first
-/// and last years, and shapes with z. K counts the features from 1.
+/// and last years, and shapes with z. K counts the features from 1, in the order of the rows.
 constexpr const char* kValues = R"({"type": "FeatureCollection", "features": [
   {"type": "Feature", "properties": {"K": 1, "N": 2147483647, "I": "9007199254740993", "R": -0.0, "T": null,
    "D": null}, "geometry": {"type": "Point", "coordinates": [500000.12345678901, 0.1234567890123456, 3]}},
@@ -183,6 +183,7 @@ TEST_F(CopyRoundTripTest, EachFormatGivesBackItsValuesOrTellsOfEachChangeByRowAn
       if (!Succeeded(copied)) continue;
       const std::vector<Row> back = Read(file, fields, &warnings);
       EXPECT_EQ(back.size(), sent.size());
+      EXPECT_TRUE(std::ranges::is_sorted(back, {}, &Row::key)) << "the rows come back in another order";
       bool silent = false;
       for (const Row& row : back) {
         const auto given = std::ranges::find(sent, row.key, &Row::key);

@@ -535,6 +535,10 @@ class Writer {
       options.SetNameValue("CREATE_CSVT", "YES");
       options.SetNameValue("STRING_QUOTING", "IF_NEEDED");
     }
+    // GDAL sorts the rows of a FlatGeobuf file by place for its index of them, which would give them other object IDs
+    // as the file is read; they are written in their order instead, and a reader goes through them all to find one by
+    // place.
+    if (HasExtension(path_, u"fgb")) options.SetNameValue("SPATIAL_INDEX", "NO");
     keeps_ids_ = HasExtension(path_, u"gpkg");
     if (keeps_ids_) {
       options.SetNameValue("FID", ToUtf8(table_.ObjectIdFieldName()).c_str());
