@@ -145,7 +145,7 @@ TEST_F(CopyRoundTripTest, EachFormatGivesBackItsValuesOrTellsOfEachChangeByRowAn
 
   // What these formats change without a word by row, which is yet to be told: KML and GML write coordinates in fewer
   // figures, and KML a longitude beyond 180 degrees as another, of which only the first shape is named, and an .xlsx
-  // writes -0 as 0 and 2^53 in 15 figures.
+  // writes -0 as 0.
   const std::pair<StringView, StringView> not_yet_told[] = {{u"kml", u"Shape"}, {u"gml", u"Shape"}, {u"xlsx", u"R"}};
   const StringView targets[] = {u"values.gpkg", u"values.shp",      u"table.dbf",       u"values.geojson",
                                 u"values.json", u"values.geojsonl", u"values.geojsons", u"values.csv",

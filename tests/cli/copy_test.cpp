@@ -1549,6 +1549,37 @@ TEST_F(CopyTest, RealsThatATextFormatCannotHoldAreToldAsTheyAreLeftOut) {
   EXPECT_THAT(report_.warnings, testing::IsEmpty());
 }
 
+// An .xlsx holds a real in 16 figures, so that those within half a unit of the last of them of the largest read back as
+// infinite, and GDAL would read the whole field as text; an .ods holds the largest in full, and both hold the smallest.
+TEST_F(CopyTest, RealsThatASpreadsheetReadsBackAsInfiniteAreLeftOutSoThatTheFieldStaysOneOfReals) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"edge.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"F": 0.3333333333333333}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 1.7976931348623157e308}, "geometry": null},
+    {"type": "Feature", "properties": {"F": -1.7976931348623155e308}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 1.797693134862315e308}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 5e-324}, "geometry": null}]})")));
+  const auto read_back = [&](StringView file, const char* values) {
+    const ComPtr<ITable> written = Open(file);
+    EXPECT_EQ(written->Fields()[written->FindField(u"F")].type, FieldType::Double) << ToUtf8(file);
+    EXPECT_EQ(ColumnText(*written, u"F"), values) << ToUtf8(file);
+  };
+  ASSERT_TRUE(Succeeded(Copy(u"edge.geojson", u"edge.xlsx")));
+  const auto out = [&](StringView id, StringView given, StringView held) {
+    return Concat(u"Feature ", id, u" of \"", PathTo(u"edge.xlsx"), u"\": the value of \"F\", ", given,
+                  u", is written in a spreadsheet as ", held,
+                  u", which is beyond the largest real, so that GDAL would read the field as text, and was left out.");
+  };
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(out(u"2", u"1.7976931348623157e+308", u"1.797693134862316e+308"),
+                                                     out(u"3", u"-1.7976931348623155e+308", u"-1.797693134862316e+308")));
+  read_back(u"edge.xlsx", "0.3333333333333333,null,null,1.797693134862315e+308,5e-324");
+
+  ASSERT_TRUE(Succeeded(Copy(u"edge.geojson", u"edge.ods")));
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Feature 5 of \"", PathTo(u"edge.ods"),
+                                                            u"\": the value of \"F\", 5e-324, was written as 0, as "
+                                                            u"GDAL writes it in a spreadsheet.")));
+  read_back(u"edge.ods", "0.3333333333333333,1.7976931348623157e+308,-1.7976931348623155e+308,1.797693134862315e+308,0");
+}
+
 TEST_F(CopyTest, ACoordinateThatIsNotFiniteIsRefusedWhereverItIsRead) {
   // GDAL reads a number beyond the range of doubles as infinite, in any place of a coordinate.
   for (const std::string point : {"[9, 49, 1e400]", "[1e400, 49]", "[9, -1e999]"}) {

@@ -826,6 +826,16 @@ class Writer {
     feature.SetField(target, year, month, day, hour, minute, second + (millisecond == 1 ? kNudge : -kNudge), zone);
   }
 
+  /// The text that a spreadsheet would hold for a finite real that it reads back as infinite, as an .xlsx holds
+  /// 1.7976931348623157e308 in 16 figures, as 1.797693134862316e+308; GDAL then reads each value of the field as text.
+  std::optional<std::string> BeyondLargestReal(double real) const {
+    if (!is_spreadsheet_ || !real_form_ || !std::isfinite(real)) return std::nullopt;
+    char digits[400];
+    std::snprintf(digits, sizeof digits, real_form_->form, real);
+    if (std::isfinite(std::strtod(digits, nullptr))) return std::nullopt;
+    return digits;
+  }
+
   /// A real that GDAL writes as the text of another number in a format of text.
   void NoteRealChanged(double real, const FieldDef& field, const OGRFieldDefn& place, std::int64_t row) {
     std::optional<double> read;
@@ -944,6 +954,11 @@ class Writer {
         std::string text;
         AppendShortest(real, field.type == FieldType::Float, text);
         feature.SetField(target, text.c_str());
+      } else if (const std::optional<std::string> beyond = BeyondLargestReal(real)) {
+        notes_.Note(row, Format(u"the value of \"%s\", %s, is written in %s as %s, which is beyond the largest real, "
+                                u"so that GDAL would read the field as text, and was left out.",
+                                field.name, ToString(real), real_form_->format, FromUtf8(*beyond)));
+        feature.SetFieldNull(target);
       } else if (std::isfinite(real) ||
                  (!is_json_ && !is_delimited_ && !is_dbase_ && !is_spreadsheet_ &&
                   !(is_geopackage_ && std::isnan(real)))) {
