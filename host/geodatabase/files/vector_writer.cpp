@@ -43,6 +43,10 @@ constexpr const char* kHeaders[] = {"HEADERS=YES", nullptr};
 /// What a new or appended row of a delimited text holds in place of an empty text until the file is written: a byte
 /// that no UTF-8 text holds.
 constexpr const char* kEmptyTextMark = "\xff";
+/// What a text of a JSON file that begins as an array or an object holds before it until the file is written, since
+/// GDAL would write it as the array or the object that it reads as: a byte that no UTF-8 text holds, so that GDAL writes
+/// a string, and which is then taken out.
+constexpr char kJsonTextMark = '\xfe';
 
 /// The places that a real takes in a field of a dBASE table so that it reads back as itself, as a single-precision
 /// number where `single`: before the point, with its sign, and after it.
@@ -367,6 +371,7 @@ class Writer {
     RETURN_IF_FAILED(TypeTextColumns(staged));
     if (is_delimited_ && options_.append) RETURN_IF_FAILED(UnquoteAppended(staged));
     if (empty_texts_marked_) RETURN_IF_FAILED(QuoteEmptyTexts(staged));
+    if (json_texts_marked_) RETURN_IF_FAILED(UnmarkJsonTexts(staged));
     // An .ods reads no row after the last that holds a value.
     const auto unread = is_ods_ ? std::ssize(empty_at_end_) : 0;
     bool names_fields = true;
@@ -1040,6 +1045,10 @@ class Writer {
       // GDAL takes it, up to its first NUL.
       const bool marks_empty_text = is_delimited_ && text.c_str()[0] == '\0';
       empty_texts_marked_ |= marks_empty_text;
+      if (is_json_ && (text.starts_with('[') || text.starts_with('{'))) {
+        text.insert(text.begin(), kJsonTextMark);
+        json_texts_marked_ = true;
+      }
       feature.SetField(target, marks_empty_text ? kEmptyTextMark : text.c_str());
     }
     return S_OK;
@@ -1111,6 +1120,21 @@ class Writer {
       }
     }
     const HRESULT written = WriteFile(staged, quoted);
+    return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
+  }
+
+  /// Takes the mark out of each text of a JSON file that begins as an array or an object, where it begins a string.
+  HRESULT UnmarkJsonTexts(StringView staged) const {
+    std::string bytes;
+    RETURN_IF_FAILED(ReadFile(staged, &bytes));
+    std::string unmarked;
+    unmarked.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      const bool is_mark = bytes[at] == kJsonTextMark && at > 0 && bytes[at - 1] == '"' && at + 1 < bytes.size() &&
+                           (bytes[at + 1] == '[' || bytes[at + 1] == '{');
+      if (!is_mark) unmarked += bytes[at];
+    }
+    const HRESULT written = WriteFile(staged, unmarked);
     return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
   }
 
@@ -1193,6 +1217,7 @@ class Writer {
   };
   std::vector<SplitSecond> split_seconds_;
   bool empty_texts_marked_ = false;         ///< Whether an empty text was written to a delimited text.
+  bool json_texts_marked_ = false;          ///< Whether a text was marked to be written to a JSON file as a string.
   /// The columns of a new CSV file whose values are handed to GDAL as texts, and the types that they hold.
   std::vector<std::pair<int, const char*>> text_columns_;
   int shape_text_ = kNoField;  ///< The field of a new CSV file that holds the shapes' well-known text.
