@@ -265,7 +265,16 @@ class CopyRun {
     // The target converts what it stores as its buffer would, so a row whose fields all have their places there goes
     // in as it was read, without a copy of each value.
     const bool as_read = FillsInPlace(pairs, target.Fields());
+    const FieldDefs target_fields = target.Fields();
+    // A row would round a real given to a field of integers, where a copy takes a value as it is or refuses it.
+    std::vector<FieldPair> to_integers;
+    for (const FieldPair& pair : pairs) {
+      const FieldType type = target_fields[pair.second].type;
+      if (type == FieldType::Short || type == FieldType::Long) to_integers.push_back(pair);
+    }
     const auto copy = [&](const IRow& row) {
+      for (const auto& [from, to] : to_integers)
+        RETURN_IF_FAILED(gdb::CheckWholeNumber(target_fields[to], row.Value(from)));
       if (as_read) return cursor->Insert(row);
       for (const auto& [from, to] : pairs) RETURN_IF_FAILED(buffer->SetValue(to, row.Value(from)));
       return cursor->Insert(*buffer);

@@ -250,6 +250,16 @@ TEST_F(CopyTest, WhatAFormatCannotHoldIsToldAndNotTakenForAFullDisk) {
     for (const auto& [field, value] : {std::pair(u"_", "1"), std::pair(u"a_b", "2"), std::pair(u"1st", "3")})
       EXPECT_EQ(ColumnText(*Open(target), field), value) << ToUtf8(field);
   }
+  // GDAL cannot open a GML file to add to it, so an append is refused before anything is written.
+  std::string before;
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"odd.gml"), &before)));
+  const HRESULT appended = Copy(u"odd.geojson", u"odd.gml", {.append = true});
+  EXPECT_EQ(appended, E_INVALIDARG);
+  EXPECT_THAT(ToUtf8(DescribeFailure(appended)), testing::StartsWith("A GML file cannot be appended to, and \"" +
+                                                                     ToUtf8(PathTo(u"odd.gml")) + "\" is one."));
+  std::string after;
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"odd.gml"), &after)));
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(CopyTest, ASourceThatVanishesFailsTheCopyAndLeavesNoTarget) {
@@ -293,13 +303,20 @@ TEST_F(CopyTest, AFailedCopyToANewPlaceRemovesTheFoldersAndTheGeodatabaseItMade)
 TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
   const auto more = [](const std::string& lanes) {
     return R"({"type": "FeatureCollection", "features": [{"type": "Feature",
-      "properties": {"name": "Mill", "LANES": ")" +
+      "properties": {"name": "Mill", "LANES": )" +
            lanes +
-           R"(", "Width": 7, "Kerb": 1}, "geometry": {"type": "LineString", "coordinates": [[500000, 0], [500010, 0]]}}],
+           R"(, "Width": 7, "Kerb": 1}, "geometry": {"type": "LineString", "coordinates": [[500000, 0], [500010, 0]]}}],
       "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::32632"}}})";
   };
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.geojson"), more("3"))));
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wrong.geojson"), more("many"))));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.geojson"), more(R"("3")"))));
+  // A real is not rounded to fit a field of integers, whether it is given as a number or as a text.
+  const struct {
+    StringView file;
+    std::string lanes, refused;
+  } wrong[] = {{u"wrong.geojson", R"("many")", R"("many" does not fit the field "Lanes")"},
+               {u"half.geojson", "1.5", R"("1.5" does not fit the field "Lanes" (Long), which holds whole numbers)"},
+               {u"even.geojson", R"("2.5")", R"("2.5" does not fit the field "Lanes" (Long), which holds whole)"}};
+  for (const auto& [file, lanes, refused] : wrong) ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), more(lanes))));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"point.geojson"), R"({"type": "Feature", "properties": {"Lanes": 4},
     "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"high.geojson"), R"({"type": "Feature", "properties": {"Lanes": 5},
@@ -314,10 +331,12 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
     EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"\"", FileName(target),
                                                               u"\" has no field for Width, Kerb, which were left out.")));
 
-    const HRESULT refused = Copy(u"wrong.geojson", target, {.append = true});
-    EXPECT_EQ(refused, DISP_E_TYPEMISMATCH);
-    EXPECT_THAT(ToUtf8(DescribeFailure(refused)), testing::HasSubstr("\"many\" does not fit the field \"Lanes\""));
-    EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,3");
+    for (const auto& [file, lanes, refused] : wrong) {
+      const HRESULT result = Copy(file, target, {.append = true});
+      EXPECT_EQ(result, DISP_E_TYPEMISMATCH) << lanes;
+      EXPECT_THAT(ToUtf8(DescribeFailure(result)), testing::HasSubstr(refused));
+      EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,3");
+    }
     // Nor does a class or a file of lines take a point, which would leave a file unreadable.
     const HRESULT point = Copy(u"point.geojson", target, {.append = true});
     EXPECT_EQ(point, DISP_E_TYPEMISMATCH);
@@ -335,11 +354,11 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
 
 TEST_F(CopyTest, ACopyTellsOfTheShapesThatTheTargetHasNoPlaceFor) {
   for (const StringView plain : {u"plain.csv", u"by_hand.csv"})
-    ASSERT_TRUE(Succeeded(WriteFile(PathTo(plain), "Name,Lanes,Minutes\nMill,3,1\n")));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(plain), "Name,Lanes,Minutes\nMill,3,1.5\n")));
   // A file that can hold shapes takes them, though it holds none yet.
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"unshaped.csv"), "Name,Lanes,Minutes,WKT\nMill,3,1,\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"unshaped.csv"), "Name,Lanes,Minutes,WKT\nMill,3,1.5,\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"unshaped.geojson"), R"({"type": "Feature", "geometry": null,
-    "properties": {"Name": "Mill", "Lanes": 3, "Minutes": 1}})")));
+    "properties": {"Name": "Mill", "Lanes": 3, "Minutes": 1.5}})")));
   const struct {
     StringView target;
     bool has_place;

@@ -940,7 +940,8 @@ class Writer {
   }
 
   HRESULT FitForAppend(const FieldDef& field, const IRow& row, Variant& value) const {
-    const HRESULT fits = Coerce(field, value);
+    HRESULT fits = CheckWholeNumber(field, value);
+    if (SUCCEEDED(fits)) fits = Coerce(field, value);
     if (SUCCEEDED(fits)) return fits;
     return Failure(fits, Format(u"Cannot append row %d of \"%s\". %s", row.Id(), table_name_, DescribeFailure(fits)));
   }
@@ -1246,6 +1247,12 @@ HRESULT CheckWritableFormat(StringView path) {
 
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
                         StringArray* left_out, FieldRenames* renamed) {
+  // GDAL opens a GML file for reading alone, so an append would fail only once the rows were written.
+  if (options.append && (HasExtension(path, u"gml") || HasExtension(path, u"xml"))) {
+    return Failure(E_INVALIDARG, Format(u"A GML file cannot be appended to, and \"%s\" is one. Copy to a new file, or "
+                                        u"append to a .gpkg file and copy that to GML with --overwrite.",
+                                        path));
+  }
   const String absolute = AbsolutePath(path);
   const std::int64_t free_before = FreeBytesOnDisk(ParentPath(absolute));
   ScratchFolder staging(ParentPath(absolute));
