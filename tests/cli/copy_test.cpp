@@ -239,6 +239,17 @@ TEST_F(CopyTest, WhatAFormatCannotHoldIsToldAndNotTakenForAFullDisk) {
                                   "\": it has no shape"));
   EXPECT_FALSE(PathExists(PathTo(u"plain.fgb")));
 
+  // A GeoJSON sequence of no rows is an empty file, which GDAL reads as none.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"none.csv"), "k\n")));
+  for (const StringView target : {u"none.geojsonl", u"none.geojsons"}) {
+    EXPECT_EQ(ToUtf8(DescribeFailure(Copy(u"none.csv", target))),
+              "Cannot write \"" + ToUtf8(PathTo(target)) +
+                  "\": \"none\" has no rows, and a GeoJSON sequence of none is an empty file, which GDAL cannot "
+                  "read. Copy it to a .geojson or a .gpkg file.");
+    EXPECT_FALSE(PathExists(PathTo(target)));
+  }
+  ASSERT_TRUE(Succeeded(Copy(u"none.csv", u"none.geojson")));
+
   // GML names its layer and fields as XML elements, and its reader takes no emoji or "×" in one.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"odd.geojson"), R"({"type": "Feature", "properties":
       {"\ud83d\ude00": 1, "a\u00d7b": 2, "1st": 3}, "geometry": {"type": "Point", "coordinates": [9, 0]}})")));

@@ -349,6 +349,12 @@ class Writer {
   HRESULT Write(StringView staged, std::int32_t* rows) {
     RETURN_IF_FAILED(options_.append ? OpenCopy(staged) : Create(staged));
     RETURN_IF_FAILED(table_.RowCount(options_.filter, rows));
+    // A sequence of no features is an empty file, which GDAL takes for no GeoJSON at all.
+    if (*rows == 0 && !options_.append && (HasExtension(path_, u"geojsonl") || HasExtension(path_, u"geojsons"))) {
+      return Failure(E_FAIL, Format(u"Cannot write \"%s\": \"%s\" has no rows, and a GeoJSON sequence of none is an "
+                                    u"empty file, which GDAL cannot read. Copy it to a .geojson or a .gpkg file.",
+                                    path_, table_name_));
+    }
     ProgressScope progress(options_.cancel, Concat(u"Writing ", FileName(path_)), *rows);
 
     // A new layer holds none, and some drivers cannot count the rows of one that they have only begun.
