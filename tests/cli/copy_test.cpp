@@ -622,6 +622,35 @@ TEST_F(CopyTest, TheBlanksTabsAndLineBreaksOfATextOfAnOdsAreKept) {
   EXPECT_EQ(ColumnText(*Open(u"spaced.ods"), u"When"), "08:00:00,08:00:00,01:02:03.500,23:59:59.999");
 }
 
+// GDAL writes a text of an .ods that begins with "of:=" as a formula, and reads one so, so that a spreadsheet would work
+// out "of:=2*3" as 6; a text is written and read as a text in either kind of sheet, as one appended is.
+TEST_F(CopyTest, ATextThatBeginsAsAFormulaIsWrittenToASpreadsheetAsText) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"formulas.csv"),
+                                  "K,T\n1,of:=2*3\n2,\"of:=\"\"x\"\"&\"\"<y>\"\"\"\n3,of:=[.A1]\n4,=1+1\n5,of:=\n")));
+  const std::string texts = R"(of:=2*3,of:="x"&"<y>",of:=[.A1],=1+1,of:=)";
+  for (const StringView file : {u"formulas.ods", u"formulas.xlsx"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(Copy(u"formulas.csv", file)));
+    EXPECT_THAT(report_.warnings, testing::IsEmpty());
+    EXPECT_EQ(ColumnText(*Open(file), u"T"), texts);
+    ASSERT_TRUE(Succeeded(Copy(u"formulas.csv", file, {.append = true})));
+    EXPECT_EQ(ColumnText(*Open(file), u"T"), texts + "," + texts);
+  }
+  // A formula of a sheet from elsewhere is read as GDAL works it out.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"worked.ods"), ZipOfOne("content.xml", R"(<?xml version="1.0"?>
+    <office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+        xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+        xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">
+      <office:body><office:spreadsheet><table:table table:name="Worked">
+        <table:table-row><table:table-cell office:value-type="string"><text:p>T</text:p></table:table-cell></table:table-row>
+        <table:table-row><table:table-cell table:formula="of:=2*3"/></table:table-row>
+        <table:table-row><table:table-cell office:value-type="string"><text:p>of:=2*3</text:p></table:table-cell>
+          </table:table-row>
+      </table:table></office:spreadsheet></office:body>
+    </office:document-content>)"))));
+  EXPECT_EQ(ColumnText(*Open(u"worked.ods"), u"T"), "6,of:=2*3");
+}
+
 TEST_F(CopyTest, ATextOfAnXlsxIsReadWithoutItsGuideToReading) {
   // A file written in Japanese gives a text with a guide to reading it, which a sheet does not show and GDAL read as
   // part of the text.

@@ -114,6 +114,7 @@ bool HoldsMisreadTexts(VSILFILE& file) {
         if (rest.starts_with(spacing)) return true;
       }
     }
+    if (text.find("<text:p>of:=") != std::string_view::npos) return true;
     constexpr std::string_view kTime = "office:time-value=\"";
     for (std::size_t at = text.find(kTime); at != std::string_view::npos; at = text.find(kTime, at + 1)) {
       const std::string_view value = text.substr(at + kTime.size(), 32);
@@ -329,7 +330,7 @@ HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, boo
   std::size_t column = 0;
   // The text cell being read, where one is.
   struct {
-    bool open = false, in_paragraph = false, spaced = false;
+    bool open = false, of_formula = false, in_paragraph = false, spaced = false;
     int paragraphs = 0;
     std::size_t column = 0, columns = 0;
     OdsCellText text;
@@ -352,8 +353,10 @@ HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, boo
       if (name == "text:p") cell.in_paragraph = false;
       if (name != "table:table-cell" || !cell.open) continue;
       cell.open = false;
+      // A cell of a formula is read as GDAL works it out, and one of a text that begins as a formula as its text.
+      cell.text.formula = !cell.of_formula && cell.text.written.starts_with("of:=");
       // A repeated row or cell is told of as the first of them, and only a few of the rows, as none holds much.
-      for (std::int64_t r = row; cell.spaced && row > 1 && r < row + std::min<std::int64_t>(rows, 1000); ++r) {
+      for (std::int64_t r = row; (cell.spaced || cell.text.formula) && row > 1 && r < row + std::min<std::int64_t>(rows, 1000); ++r) {
         for (std::size_t k = cell.column; k < columns && k < cell.column + cell.columns; ++k) {
           cell.text.row = r;
           cell.text.column = k;
@@ -380,7 +383,8 @@ HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, boo
       if (row > 1 && type == "time")
         TakeSplitSecond(Attribute(*reader, "office:time-value"), row, column, columns, *read);
       if (!empty && type == "string" && name == "table:table-cell")
-        cell = {.open = true, .column = column, .columns = repeats};
+        cell = {.open = true, .of_formula = !Attribute(*reader, "table:formula").empty(), .column = column,
+                .columns = repeats};
       column += repeats;
     } else if (cell.open && name == "text:p") {
       // GDAL joins the paragraphs of a cell by line breaks.

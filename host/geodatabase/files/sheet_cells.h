@@ -29,12 +29,14 @@ bool IsSheetOfNamesAlone(const std::string& read_path, OGRLayer& layer);
 void NoteNumbersAsNames(const OGRFeatureDefn& layout, StringView row, ReadNotes& notes);
 
 /// A text of a cell of an .ods that GDAL reads otherwise than the sheet gives it: it leaves out the blanks, tabs and
-/// line breaks that a sheet writes as elements of their own, as it writes a run of blanks.
+/// line breaks that a sheet writes as elements of their own, as it writes a run of blanks, and reads a text that
+/// begins as a formula does, "of:=", as the value of that formula.
 struct OdsCellText {
   std::int64_t row = 0;  ///< Counted from 1 with the first row, as GDAL counts the features.
   std::size_t column = 0;
-  std::string read;     ///< As GDAL reads it.
+  std::string read;     ///< As GDAL reads it, but for a text that begins as a formula.
   std::string written;  ///< As the sheet gives it.
+  bool formula = false;  ///< Whether it begins as a formula, so that GDAL reads whatever the formula gives.
 };
 
 /// What GDAL does not read of a sheet of an .ods as it is.

@@ -862,7 +862,8 @@ class LayerReader final : public FeatureReader {
       const OdsCellText& text = texts[next_sheet_text_];
       const int field = static_cast<int>(text.column);
       if (field >= feature.GetFieldCount() || row.Fields()[first + field].type != FieldType::Text) continue;
-      if (!feature.IsFieldSetAndNotNull(field) || text.read != feature.GetFieldAsString(field)) continue;
+      if (!text.formula && (!feature.IsFieldSetAndNotNull(field) || text.read != feature.GetFieldAsString(field)))
+        continue;
       RETURN_IF_FAILED(row.SetValue(first + field, FromUtf8(text.written)));
     }
     return S_OK;

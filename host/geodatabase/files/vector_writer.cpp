@@ -1,16 +1,20 @@
 #include "host/geodatabase/files/vector_writer.h"
 
 #include <libxml/tree.h>
+#include <cpl_conv.h>
+#include <cpl_vsi.h>
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +51,11 @@ constexpr const char* kEmptyTextMark = "\xff";
 /// GDAL would write it as the array or the object that it reads as: a byte that no UTF-8 text holds, so that GDAL writes
 /// a string, and which is then taken out.
 constexpr char kJsonTextMark = '\xfe';
+/// What a text of an .ods that begins as a formula does, "of:=", begins with until the file is written: U+FFFE, which no
+/// text written to XML holds, as it is left out of each.
+constexpr std::string_view kFormulaTextMark = "\xEF\xBF\xBE";
+/// GDAL writes a member of a zip from a block of at most 2 GB at a time.
+constexpr std::size_t kZipBlock = std::size_t{1} << 30;
 
 /// The places that a real takes in a field of a dBASE table so that it reads back as itself, as a single-precision
 /// number where `single`: before the point, with its sign, and after it.
@@ -378,6 +387,7 @@ class Writer {
     if (is_delimited_ && options_.append) RETURN_IF_FAILED(UnquoteAppended(staged));
     if (empty_texts_marked_) RETURN_IF_FAILED(QuoteEmptyTexts(staged));
     if (json_texts_marked_) RETURN_IF_FAILED(UnmarkJsonTexts(staged));
+    if (formula_texts_marked_) RETURN_IF_FAILED(UnmarkFormulaTexts(staged));
     // An .ods reads no row after the last that holds a value.
     const auto unread = is_ods_ ? std::ssize(empty_at_end_) : 0;
     bool names_fields = true;
@@ -648,6 +658,7 @@ class Writer {
     // A value that does not fit a field of the file is refused, as it would be by a table, and not stored as 0.
     RETURN_IF_FAILED(ReadLayerFields(path_, {}, &target_fields_));
     if (is_ods_) RETURN_IF_FAILED(RetypeSheetColumns());
+    if (is_ods_) RETURN_IF_FAILED(KeepFormulaTexts(staged));
     MatchFields();
     // A file of one kind of shape keeps to it, or it could not be read again.
     const std::int32_t shape = target_fields_.Find(FieldType::Geometry);
@@ -689,6 +700,24 @@ class Writer {
       OGRFieldDefn named(name.c_str(), typed.GetType());
       if (layer_->ReorderFields(order.data()) != OGRERR_NONE || layer_->AlterFieldDefn(i, &named, ALTER_NAME_FLAG))
         return Fail();
+    }
+    return S_OK;
+  }
+
+  /// GDAL reads a text of an .ods that begins as a formula does as the formula's value, and would write that value in
+  /// its place as it writes the rows appended: each is given back its text, after the mark.
+  HRESULT KeepFormulaTexts(StringView staged) {
+    OdsSheet sheet;
+    RETURN_IF_FAILED(ReadOdsSheet(staged, FromUtf8(layer_->GetName()), layer_->GetLayerDefn()->GetFieldCount(), false,
+                                  &sheet));
+    for (const OdsCellText& text : sheet.texts) {
+      const int field = static_cast<int>(text.column);
+      if (!text.formula || layer_->GetLayerDefn()->GetFieldDefn(field)->GetType() != OFTString) continue;
+      const OGRFeatureUniquePtr feature(layer_->GetFeature(text.row));
+      if (!feature) continue;
+      feature->SetField(field, (std::string(kFormulaTextMark) + text.written).c_str());
+      if (layer_->SetFeature(feature.get()) != OGRERR_NONE) return Fail();
+      formula_texts_marked_ = true;
     }
     return S_OK;
   }
@@ -1056,6 +1085,12 @@ class Writer {
         text.insert(text.begin(), kJsonTextMark);
         json_texts_marked_ = true;
       }
+      // GDAL writes a text of an .ods that begins with "of:=" as a formula, which a spreadsheet works out, so that
+      // "of:=2*3" would read as 6; it is written after a mark, which is taken out once the file is written.
+      if (is_ods_ && text.starts_with("of:=")) {
+        text.insert(0, kFormulaTextMark);
+        formula_texts_marked_ = true;
+      }
       feature.SetField(target, marks_empty_text ? kEmptyTextMark : text.c_str());
     }
     return S_OK;
@@ -1115,6 +1150,55 @@ class Writer {
   }
 
   /// Writes each empty text of the rows written to a delimited text as "", in place of the byte that marks it.
+  /// The .ods without the mark before each text that begins as a formula, zipped again as GDAL zips it, with its
+  /// mimetype first and stored as it is, as the format asks.
+  HRESULT UnmarkFormulaTexts(StringView staged) const {
+    const std::string zip = "/vsizip/" + ToUtf8(staged);
+    const CPLStringList listed(VSIReadDirRecursive(zip.c_str()));
+    std::vector<std::string> members;
+    for (int i = 0; i < listed.size(); ++i) {
+      if (!std::string_view(listed[i]).ends_with('/')) members.emplace_back(listed[i]);
+    }
+    std::ranges::stable_partition(members, [](const std::string& name) { return name == "mimetype"; });
+    if (std::ranges::find(members, "content.xml") == members.end()) return Fail();
+
+    const std::string rezipped = "/vsimem/" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".ods";
+    bool zipped = true;
+    void* const out = CPLCreateZip(rezipped.c_str(), nullptr);
+    if (!out) return Fail();
+    for (const std::string& member : members) {
+      GByte* data = nullptr;
+      vsi_l_offset size = 0;
+      if (!VSIIngestFile(nullptr, (zip + "/" + member).c_str(), &data, &size, -1)) {
+        zipped = false;
+        break;
+      }
+      std::string bytes(reinterpret_cast<const char*>(data), size);
+      VSIFree(data);
+      if (member == "content.xml") {
+        for (std::size_t at = bytes.find(kFormulaTextMark); at != std::string::npos; at = bytes.find(kFormulaTextMark, at))
+          bytes.erase(at, kFormulaTextMark.size());
+      }
+      CPLStringList options;
+      if (member == "mimetype") options.SetNameValue("COMPRESSED", "NO");
+      zipped = CPLCreateFileInZip(out, member.c_str(), options.List()) == CE_None;
+      for (std::size_t at = 0; zipped && at < bytes.size(); at += kZipBlock) {
+        const std::size_t block = std::min(kZipBlock, bytes.size() - at);
+        zipped = CPLWriteFileInZip(out, bytes.data() + at, static_cast<int>(block)) == CE_None;
+      }
+      zipped = CPLCloseFileInZip(out) == CE_None && zipped;
+      if (!zipped) break;
+    }
+    zipped = CPLCloseZip(out) == CE_None && zipped;
+    vsi_l_offset length = 0;
+    GByte* const buffer = VSIGetMemFileBuffer(rezipped.c_str(), &length, FALSE);
+    const std::string bytes = zipped && buffer ? std::string(reinterpret_cast<const char*>(buffer), length) : std::string();
+    VSIUnlink(rezipped.c_str());
+    if (!zipped) return Fail();
+    const HRESULT written = WriteFile(staged, bytes);
+    return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
+  }
+
   HRESULT QuoteEmptyTexts(StringView staged) const {
     std::string bytes;
     RETURN_IF_FAILED(ReadFile(staged, &bytes));
@@ -1225,6 +1309,7 @@ class Writer {
   std::vector<SplitSecond> split_seconds_;
   bool empty_texts_marked_ = false;         ///< Whether an empty text was written to a delimited text.
   bool json_texts_marked_ = false;          ///< Whether a text was marked to be written to a JSON file as a string.
+  bool formula_texts_marked_ = false;       ///< Whether a text of an .ods that begins as a formula was written.
   /// The columns of a new CSV file whose values are handed to GDAL as texts, and the types that they hold.
   std::vector<std::pair<int, const char*>> text_columns_;
   int shape_text_ = kNoField;  ///< The field of a new CSV file that holds the shapes' well-known text.
