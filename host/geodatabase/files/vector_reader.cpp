@@ -390,6 +390,22 @@ FieldDefs AttributeFields(OGRFeatureDefn& layout) {
   return fields;
 }
 
+/// Gives each field of numbers of a dBASE table the width and the decimals that the table gives it, so that the table
+/// keeps them when it is written again, as after an append.
+void KeepNumberWidths(OGRFeatureDefn& layout, FieldDefs& fields) {
+  for (int i = 0; i < layout.GetFieldCount(); ++i) {
+    const OGRFieldDefn& source = *layout.GetFieldDefn(i);
+    const OGRFieldType type = source.GetType();
+    const FieldType read = fields[i].type;
+    const bool is_number =
+        read == FieldType::Short || read == FieldType::Long || read == FieldType::Float || read == FieldType::Double;
+    if (!is_number || (type != OFTInteger && type != OFTInteger64 && type != OFTReal)) continue;
+    FieldDef& field = fields.Edit(i);
+    field.precision = source.GetWidth();
+    field.scale = source.GetPrecision();
+  }
+}
+
 /// Notes each field that the file leaves unnamed, as a GeoJSON property may be, which is read under a name of its own.
 void NoteUnnamedFields(OGRFeatureDefn& layout, ReadNotes& notes) {
   const FieldDefs fields = AttributeFields(layout);
@@ -651,6 +667,7 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
     if (source.SheetTypes()[i]) fields->Edit(static_cast<std::int32_t>(i)).type = *source.SheetTypes()[i];
   }
   RETURN_IF_FAILED(Survey(*layer, file, *fields, geometry));
+  if (IsFolderTable(file)) KeepNumberWidths(*layer->GetLayerDefn(), *fields);
   if (geometry.type != GeometryType::None) {
     RETURN_IF_FAILED(FromOgrReference(layer->GetSpatialRef(), &geometry.spatial_reference));
     fields->Insert(0, ShapeField(std::move(geometry), UnusedFieldName(*fields, u"Shape")));

@@ -302,7 +302,23 @@ HRESULT MoveIntoPlace(ScratchFolder& staging, StringView path, bool keep_existin
   return staging.ReplaceInParent(removed, keep_existing ? FileName(path) : StringView(), order);
 }
 
-void DefineField(const FieldDef& field, const std::optional<RealPlaces>& places, OGRFieldDefn& target) {
+/// Whether a field of a dBASE table is made as wide, and with as many decimals, as its definition says, as one read
+/// from such a table does. A field of reals without decimals would read back as one of integers, so it is made as a
+/// new one is.
+bool KeepsDbaseWidth(const FieldDef& field) {
+  if (field.precision <= 0 || field.precision > kWidestDbaseNumber) return false;
+  if (field.type == FieldType::Short || field.type == FieldType::Long) return true;
+  const bool is_real = field.type == FieldType::Float || field.type == FieldType::Double;
+  return is_real && field.scale > 0 && field.scale < field.precision - 1;
+}
+
+/// The characters of an integer as a dBASE table writes it, with its sign.
+int DbaseIntegerWidth(std::int64_t integer) {
+  char digits[24];
+  return static_cast<int>(std::to_chars(digits, digits + sizeof digits, integer).ptr - digits);
+}
+
+void DefineField(const FieldDef& field, const std::optional<RealPlaces>& places, bool is_dbase, OGRFieldDefn& target) {
   constexpr OGRFieldType kTypes[] = {OFTInteger,  OFTInteger, OFTReal,   OFTReal,  OFTString,
                                      OFTDateTime, OFTInteger, OFTBinary, OFTBinary};
   target.SetType(kTypes[static_cast<std::size_t>(field.type)]);
@@ -310,7 +326,10 @@ void DefineField(const FieldDef& field, const std::optional<RealPlaces>& places,
                     : field.type == FieldType::Float ? OFSTFloat32
                                                      : OFSTNone);
   if (field.type == FieldType::Text) target.SetWidth(field.length);
-  if (places) {
+  if (is_dbase && KeepsDbaseWidth(field)) {
+    target.SetWidth(field.precision);
+    target.SetPrecision(field.scale);
+  } else if (places) {
     target.SetWidth(std::max(kDbaseRealWidth, places->whole + 1 + places->decimals));
     target.SetPrecision(places->decimals);
   }
@@ -514,7 +533,8 @@ class Writer {
     std::vector<std::int32_t> reals;
     QueryFilter values{options_.filter.where, options_.filter.object_ids};
     for (std::int32_t i = 0; i < fields_.Count(); ++i) {
-      if (!fields_[i].editable || (fields_[i].type != FieldType::Double && fields_[i].type != FieldType::Float))
+      if (!fields_[i].editable || (fields_[i].type != FieldType::Double && fields_[i].type != FieldType::Float) ||
+          KeepsDbaseWidth(fields_[i]))
         continue;
       reals.push_back(i);
       values.sub_fields.push_back(fields_[i].name);
@@ -596,7 +616,7 @@ class Writer {
       if (!fields_[i].editable || fields_[i].type == FieldType::Geometry) continue;
       const String name = is_gml_ ? NameForGml(fields_[i].name) : fields_[i].name;
       OGRFieldDefn field(ToUtf8(name).c_str(), OFTString);
-      DefineField(fields_[i], real_places_[i], field);
+      DefineField(fields_[i], real_places_[i], is_dbase_, field);
       // A CSV file's reals are handed to GDAL as their text, and its types file then gives them as reals.
       const bool as_text = is_delimited_ && field.GetType() == OFTReal;
       if (as_text) {
@@ -986,7 +1006,7 @@ class Writer {
     if (!value.HasValue()) {
       feature.SetFieldNull(target);
     } else if (value.IsInteger()) {
-      feature.SetField(target, static_cast<GIntBig>(value.ToInt64().value_or(0)));
+      PutInteger(value.ToInt64().value_or(0), field, feature, target, row);
     } else if (value.IsReal()) {
       const double real = value.ToDouble().value_or(0);
       if (is_dbase_ && std::isfinite(real)) {
@@ -1255,6 +1275,19 @@ class Writer {
     notes_.Note(row, Format(u"the value of \"%s\", %s, has more decimals than the field holds, %s, and was written "
                             u"as %s.",
                             field.name, ToString(real), place.GetPrecision(), ToString(read)));
+  }
+
+  /// GDAL widens a field of a dBASE table for an integer that it does not fit, which a table keeps for its fields: such
+  /// an integer is left out.
+  void PutInteger(std::int64_t integer, const FieldDef& field, OGRFeature& feature, int target, std::int64_t row) {
+    if (is_dbase_ && KeepsDbaseWidth(field) && DbaseIntegerWidth(integer) > field.precision) {
+      notes_.Note(row, Format(u"the value of \"%s\", %s, is too wide for the field, which holds %s characters, and "
+                              u"was left out.",
+                              field.name, integer, field.precision));
+      feature.SetFieldNull(target);
+      return;
+    }
+    feature.SetField(target, static_cast<GIntBig>(integer));
   }
 
   HRESULT CheckFitsDbase(const Variant& value, const FieldDef& field) const {

@@ -305,6 +305,60 @@ TEST_F(FilesTest, ARealIsWrittenToADbaseTableInFullOrToldOf) {
   EXPECT_EQ(FileColumn(u"narrow.dbf", u"N"), "1.25,2.5,1.23,null");
 }
 
+TEST_F(FilesTest, ATableOfAFolderKeepsTheWidthsOfItsFieldsAsItIsWrittenAgain) {
+  // The width and the decimals of the first field, as its descriptor gives them.
+  const auto widths = [&](StringView file) {
+    std::string bytes;
+    EXPECT_TRUE(Succeeded(ReadFile(PathTo(file), &bytes)));
+    return bytes.size() < 50 ? std::pair(0, 0) : std::pair<int, int>(bytes[48], bytes[49]);
+  };
+  const String ints = PathTo(u"ints.dbf"), reals = PathTo(u"reals.dbf");
+  const struct {
+    StringView file;
+    std::string table;
+    std::vector<std::vector<Variant>> added;
+    std::string read;
+    StringArray told;
+  } cases[] = {
+      {u"ints.dbf",
+       DbaseNumbers(4, {"12"}),
+       {{12345}, {-999}, {-1000}},
+       "12,null,-999,null",
+       {Concat(u"Record 2 of \"", ints,
+               u"\": the value of \"N\", 12345, is too wide for the field, which holds 4 "
+               u"characters, and was left out."),
+        Concat(u"Record 4 of \"", ints,
+               u"\": the value of \"N\", -1000, is too wide for the field, which holds 4 "
+               u"characters, and was left out.")}},
+      {u"reals.dbf",
+       DbaseNumbers(6, {"1.50"}, 2),
+       {{1.234}, {123.45}, {12345.5}},
+       "1.5,1.23,123.45,null",
+       {Concat(u"Record 2 of \"", reals,
+               u"\": the value of \"N\", 1.234, has more decimals than the field holds, 2, "
+               u"and was written as 1.23."),
+        Concat(u"Record 4 of \"", reals,
+               u"\": the value of \"N\", 12345.5, is too wide for the field, which holds 6 "
+               u"characters, and was left out.")}},
+  };
+  for (const auto& [file, table, added, read, told] : cases) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), table)));
+    const std::pair<int, int> before = widths(file);
+    ComPtr<ITable> opened;
+    ASSERT_TRUE(Succeeded(OpenDataset(PathTo(file), &opened)));
+    ASSERT_TRUE(Succeeded(InsertRows(*opened, added)));
+    EXPECT_EQ(widths(file), before);
+    EXPECT_THAT(gdb::TakeReadWarnings(), testing::ElementsAreArray(told));
+    // A field that a tool adds is made as a new table's is, and those of the table stand as they were.
+    ASSERT_TRUE(Succeeded(opened->AddField({.name = u"Added", .type = FieldType::Double})));
+    opened.Reset();
+    EXPECT_EQ(widths(file), before);
+    EXPECT_THAT(gdb::TakeReadWarnings(), testing::ElementsAreArray(told));
+    EXPECT_EQ(FileColumn(file, u"N"), read);
+  }
+}
+
 TEST_F(FilesTest, ARealOrACoordinateIsWrittenToACsvFileAsTheShortestTextThatReadsBackAsIt) {
   // GDAL's own text of a real or a coordinate has 15 significant digits, which read back as another number, and a
   // single-precision number's may have more digits than it takes.
