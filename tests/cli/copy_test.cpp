@@ -595,6 +595,37 @@ TEST_F(CopyTest, ACopyOfNoRowsTellsWhereItsFieldsCouldNotBeNamed) {
   }
 }
 
+TEST_F(CopyTest, ACopyWithoutShapesTellsWhereItsFieldOfShapesReadsBackAsNone) {
+  // A CSV file tells its column of shapes, GeoJSON and KML their shapes, only by the shapes that they hold.
+  ComPtr<ITable> none, shapeless;
+  for (ComPtr<ITable>* table : {&none, &shapeless}) {
+    ASSERT_TRUE(Succeeded(CreateRecordSet(
+        {ObjectIdField(), ShapeField({GeometryType::Point, Epsg(kWgs84)}), {u"K", FieldType::Long}}, table)));
+  }
+  ASSERT_TRUE(Succeeded(InsertRows(*shapeless, {{Variant(), Variant(1)}})));
+  for (const StringView target : {u"out.csv", u"out.geojson", u"out.kml", u"out.gpkg", u"out.gml"}) {
+    const bool told = !HasExtension(target, u"gpkg") && !HasExtension(target, u"gml");
+    for (ITable* table : {none.Get(), shapeless.Get()}) {
+      SCOPED_TRACE(ToUtf8(Concat(target, table == none.Get() ? u" of no rows" : u" of a row without a shape")));
+      ASSERT_TRUE(Succeeded(CopyTable(*table, {}, PathTo(target), {.overwrite = true}, &report_)));
+      const bool shape_read = Open(target)->Fields().Find(FieldType::Geometry) != kNoField;
+      EXPECT_NE(shape_read, told);
+      // A GeoJSON file of no rows names no fields, which is told as such.
+      if (HasExtension(target, u"geojson") && table == none.Get()) {
+        EXPECT_THAT(ToUtf8(Join(report_.warnings, u"")), testing::HasSubstr("names fields only with the rows"));
+      } else if (told) {
+        EXPECT_THAT(report_.warnings, testing::Contains(Concat(u"\"", PathTo(target),
+                                                               u"\" tells a field of shapes only by the shapes that "
+                                                               u"it holds, so \"Shape\", which holds none, reads "
+                                                               u"back as no field.")));
+      } else {
+        EXPECT_THAT(report_.warnings, testing::IsEmpty());
+      }
+      report_ = {};
+    }
+  }
+}
+
 TEST_F(CopyTest, TheBlanksTabsAndLineBreaksOfATextOfAnOdsAreKept) {
   // Another program writes a run of blanks, a tab or a line break of a text as an element, which GDAL left out, as it
   // left out the part of a second of a time.

@@ -412,7 +412,11 @@ class Writer {
     bool names_fields = true;
     const String torn = WhatIsNotWhole(staged, expected - unread, &names_fields);
     if (torn.empty()) {
-      if (!names_fields && expected == 0) NoteFieldsLeftOut();
+      if (!names_fields && expected == 0) {
+        NoteFieldsLeftOut();
+      } else {
+        NoteShapeFieldUnread(staged);
+      }
       NoteEmptyRowsAtEnd();
       NoteChangedTimes(staged);
       if (expected > 0) NoteFieldsWithoutValues();
@@ -483,6 +487,21 @@ class Writer {
                  u"its values, so it reads back as text.",
                  fields_[i].name));
     }
+  }
+
+  /// Some formats tell a field of shapes only by the shapes that it holds, as a CSV file does its column of them, so
+  /// that a new file without any, as of no rows or of rows without shapes, reads back without the field.
+  void NoteShapeFieldUnread(StringView staged) const {
+    const std::int32_t given = fields_.Find(FieldType::Geometry);
+    if (given == kNoField || holds_shapes_ || options_.append || !options_.changed) return;
+    if (std::ranges::find(left_out_, fields_[given].name) != left_out_.end()) return;
+    FieldDefs read;
+    const HRESULT opened = ReadLayerFields(staged, {}, &read);
+    CPLErrorReset();
+    if (FAILED(opened) || read.Find(FieldType::Geometry) != kNoField) return;
+    options_.changed->push_back(Format(u"\"%s\" tells a field of shapes only by the shapes that it holds, so \"%s\", "
+                                       u"which holds none, reads back as no field.",
+                                       path_, fields_[given].name));
   }
 
   void NoteFieldsLeftOut() const {
@@ -819,6 +838,7 @@ class Writer {
                                     row.Id(), table_name_, path_, ToLower(FileExtension(path_))));
     }
     if (geometry && (layer_->GetGeomType() != wkbNone || shape_text_ != kNoField)) {
+      holds_shapes_ = true;
       // GDAL writes such a shape as none in some formats.
       if (!HasFiniteCoordinates(geometry->Coordinates())) {
         return Failure(E_FAIL, Format(u"Cannot write row %d of \"%s\" to \"%s\": its shape has a coordinate that is "
@@ -1340,6 +1360,7 @@ class Writer {
     String written;
   };
   std::vector<SplitSecond> split_seconds_;
+  bool holds_shapes_ = false;               ///< Whether a row written has a shape.
   bool empty_texts_marked_ = false;         ///< Whether an empty text was written to a delimited text.
   bool json_texts_marked_ = false;          ///< Whether a text was marked to be written to a JSON file as a string.
   bool formula_texts_marked_ = false;       ///< Whether a text of an .ods that begins as a formula was written.
