@@ -76,14 +76,18 @@ bool ReadOffset(Fields& fields, std::optional<int>* offset) {
   return true;
 }
 
-bool ReadTime(Fields& fields, SystemTime* time, std::optional<int>* offset) {
+bool ReadTime(Fields& fields, IsoFields* read) {
+  SystemTime* const time = &read->time;
   if (!fields.Number(1, 2, &time->hour) || !fields.Skip(u":") || !fields.Number(2, 2, &time->minute)) return false;
   if (fields.Skip(u":") && !fields.Number(2, 2, &time->second)) return false;
   if (fields.Skip(u".")) {
-    const String thousandths = Concat(fields.Digits(StringView::npos), u"000").substr(0, 3);
-    time->millisecond = static_cast<int>(ParseInteger(thousandths).value_or(0));
+    const String digits = Concat(fields.Digits(StringView::npos), u"000");
+    time->millisecond = static_cast<int>(ParseInteger(StringView(digits).substr(0, 3)).value_or(0));
+    const StringView finer = StringView(digits).substr(3);
+    read->finer_than_millisecond = finer.find_first_not_of(u'0') != StringView::npos;
+    read->nearer_next_millisecond = !finer.empty() && finer.front() >= u'5';
   }
-  return ReadOffset(fields, offset);
+  return ReadOffset(fields, &read->offset);
 }
 
 /// Milliseconds that `zone` is ahead of UTC at an instant, or at a reading of its own clock.
@@ -163,13 +167,20 @@ std::optional<IsoFields> ReadIsoFields(StringView text) {
   Fields fields(Trim(text));
   read.has_day = ReadDay(fields, &read.time);
   if (read.has_day) {
-    if (fields.Skip(u"T ") && !ReadTime(fields, &read.time, &read.offset)) return std::nullopt;
+    if (fields.Skip(u"T ") && !ReadTime(fields, &read)) return std::nullopt;
   } else {
     read.time = {};
     fields = Fields(Trim(text));
-    if (!ReadTime(fields, &read.time, &read.offset)) return std::nullopt;
+    if (!ReadTime(fields, &read)) return std::nullopt;
   }
   return fields.Done() ? std::optional(read) : std::nullopt;
+}
+
+std::optional<Date> NearestMillisecond(const IsoFields& read) {
+  const std::optional<Date> cut = CalendarDate(read.time);
+  if (!cut || !read.nearer_next_millisecond) return cut;
+  const Date next = FromUnixMilliseconds(ToUnixMilliseconds(*cut) + 1);
+  return CalendarTime(next) ? next : cut;
 }
 
 std::optional<Date> ParseIsoDate(StringView text) {

@@ -65,8 +65,15 @@ struct IsoFields {
   bool has_day = false;
   /// Minutes ahead of UTC, where the text ends in an offset or in "Z".
   std::optional<int> offset;
+  /// Whether the seconds are given to a fraction of a millisecond, as in 00.1234, which `time` cuts off.
+  bool finer_than_millisecond = false;
+  /// Whether what `time` cuts off is half a millisecond or more.
+  bool nearer_next_millisecond = false;
 };
 std::optional<IsoFields> ReadIsoFields(StringView text);
+/// The date and time that `read` gives, to the nearest millisecond, which may be in the next second, minute or day;
+/// nothing where the calendar has not the day or the time. The end of the year 9999 is kept to its last millisecond.
+std::optional<Date> NearestMillisecond(const IsoFields& read);
 
 std::int64_t ToUnixMilliseconds(Date date);
 Date FromUnixMilliseconds(std::int64_t milliseconds);

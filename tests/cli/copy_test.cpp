@@ -907,6 +907,8 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"times.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"At": "2030-01-07T08:30:00+02:00", "Z": "2030-01-07T08:30:00Z"}, "geometry": null},
     {"type": "Feature", "properties": {"At": "2030-01-07T08:30:60-09:30", "Z": "2030-01-07T08:30:59.9996"},
+     "geometry": null},
+    {"type": "Feature", "properties": {"At": "2030-01-07T08:30:00.123000", "Z": "2030-01-07T08:30:00.000001"},
      "geometry": null}]})")));
   ASSERT_TRUE(Succeeded(Copy(u"times.geojson", u"city.gdb/Times")));
   const auto at = [&](StringView id, StringView what) {
@@ -922,23 +924,45 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
                                    at(u"2", u"falls in a 60th second, and was read as 59.999 seconds."),
                                    Concat(u"Feature 2 of \"", PathTo(u"times.geojson"),
                                           u"\": the time of \"Z\" is given to a fraction of a millisecond, and was "
-                                          u"read to the millisecond, as 08:30:59.999.")));
-  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Times"), u"At"), "2030-01-07T08:30:00,2030-01-07T08:30:59.999");
-  // Likewise in a delimited text, though not a time given to the millisecond.
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"times.csv"),
-                                  "At\n2030-01-07T08:30:00.1234\n2030-01-07T08:30:59.999\n"
-                                  "2030-01-07T08:30:00.12\n2030-01-07T08:30:00.00049\n")));
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"times.csvt"), "DateTime\n")));
-  ASSERT_TRUE(Succeeded(Copy(u"times.csv", u"city.gdb/Times", {.overwrite = true})));
-  const auto fraction = [&](StringView id, StringView read) {
-    return Concat(u"Feature ", id, u" of \"", PathTo(u"times.csv"),
-                  u"\": the time of \"At\" is given to a fraction of a millisecond, and was read to the "
-                  u"millisecond, as ",
-                  read, u".");
-  };
-  EXPECT_THAT(report_.warnings, testing::ElementsAre(fraction(u"1", u"08:30:00.123"), fraction(u"4", u"08:30:00.000")));
+                                          u"read to the nearest one, as 2030-01-07T08:31:00.000."),
+                                   Concat(u"Feature 3 of \"", PathTo(u"times.geojson"),
+                                          u"\": the time of \"Z\" is given to a fraction of a millisecond, and was "
+                                          u"read to the nearest one, as 2030-01-07T08:30:00.000.")));
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Times"), u"At"),
-            "2030-01-07T08:30:00.123,2030-01-07T08:30:59.999,2030-01-07T08:30:00.120,2030-01-07T08:30:00");
+            "2030-01-07T08:30:00,2030-01-07T08:30:59.999,2030-01-07T08:30:00.123");
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Times"), u"Z"), "2030-01-07T08:30:00,2030-01-07T08:31:00,2030-01-07T08:30:00");
+  // Likewise in a delimited text, with a types file or without, however many digits its seconds have, though not a
+  // time given to the millisecond; GDAL holds the seconds in single precision, which cannot tell the first of these
+  // from a whole second, nor the next two from the second after.
+  for (const bool typed : {true, false}) {
+    ASSERT_TRUE(
+        Succeeded(WriteFile(PathTo(u"times.csv"),
+                            "At\n2030-01-07T08:30:00.000001\n2030-01-07T08:30:00.999999\n"
+                            "2030-01-07T08:30:59.9999999\n2030-12-31T23:59:59.9995\n2030-01-07T08:30:00.1239999\n"
+                            "2030-01-07T08:30:00.1234\n2030-01-07T08:30:00.00049\n2030-01-07T08:30:59.999\n"
+                            "2030-01-07T08:30:00.12\n2030-01-07T08:30:00.123000\n")));
+    ASSERT_TRUE(Succeeded(typed ? WriteFile(PathTo(u"times.csvt"), "DateTime\n") : RemovePath(PathTo(u"times.csvt"))));
+    ASSERT_TRUE(Succeeded(Copy(u"times.csv", u"city.gdb/Times", {.overwrite = true})));
+    const auto fraction = [&](StringView id, StringView read) {
+      return Concat(u"Feature ", id, u" of \"", PathTo(u"times.csv"),
+                    u"\": the time of \"At\" is given to a fraction of a millisecond, and was read to the nearest "
+                    u"one, as 2030-",
+                    read, u".");
+    };
+    EXPECT_THAT(report_.warnings,
+                testing::ElementsAre(fraction(u"1", u"01-07T08:30:00.000"), fraction(u"2", u"01-07T08:30:01.000"),
+                                     fraction(u"3", u"01-07T08:31:00.000"),
+                                     Concat(u"Feature 4 of \"", PathTo(u"times.csv"),
+                                            u"\": the time of \"At\" is given to a fraction of a millisecond, and "
+                                            u"was read to the nearest one, as 2031-01-01T00:00:00.000."),
+                                     fraction(u"5", u"01-07T08:30:00.124"), fraction(u"6", u"01-07T08:30:00.123"),
+                                     fraction(u"7", u"01-07T08:30:00.000")))
+        << (typed ? "with a types file" : "without");
+    EXPECT_EQ(ColumnText(*Open(u"city.gdb/Times"), u"At"),
+              "2030-01-07T08:30:00,2030-01-07T08:30:01,2030-01-07T08:31:00,2031-01-01T00:00:00,"
+              "2030-01-07T08:30:00.124,2030-01-07T08:30:00.123,2030-01-07T08:30:00,2030-01-07T08:30:59.999,"
+              "2030-01-07T08:30:00.120,2030-01-07T08:30:00.123");
+  }
 
   // A delimited text is told the same, and so is a text of any file that is not UTF-8.
   const String broken =

@@ -221,17 +221,26 @@ Variant NumberValue(const Statement& statement, int column, FieldType type) {
   return StoredNumberAs(StoredValue(statement, column), type);
 }
 
-/// A date as GDAL reads one: none where it cannot be read, as a time alone cannot, and the end of the 59th second for a
-/// time in a 60th. The offset from UTC that it may give is left out.
-std::optional<Date> DateValue(StringView text) {
+}  // namespace
+
+std::optional<Date> StoredDate(StringView text) {
   std::optional<IsoFields> read = ReadIsoFields(text);
   if (!read || !read->has_day) return std::nullopt;
   if (read->time.second == 60) {
     read->time.second = 59;
     read->time.millisecond = 999;
+    read->nearer_next_millisecond = false;
   }
-  return CalendarDate(read->time);
+  return NearestMillisecond(*read);
 }
+
+std::optional<Date> FinerStoredTime(StringView text) {
+  const std::optional<IsoFields> read = ReadIsoFields(text);
+  if (!read || !read->has_day || !read->finer_than_millisecond || read->time.second == 60) return std::nullopt;
+  return NearestMillisecond(*read);
+}
+
+namespace {
 
 /// A value as the field takes it. Gives in `left_out` what is said of the heights or measures that a shape has beyond
 /// its field, which are left out.
@@ -249,7 +258,7 @@ HRESULT ReadColumn(const Statement& statement, int column, const FieldDef& def, 
   if (IsNumberType(def.type) && !statement.IsNull(column))
     return Return(value, NumberValue(statement, column, def.type));
   if (def.type != FieldType::Date || statement.IsNull(column)) return ReadValue(statement, column, def, value);
-  const std::optional<Date> date = DateValue(statement.Text(column));
+  const std::optional<Date> date = StoredDate(statement.Text(column));
   return Return(value, date ? Variant(*date) : Variant::Null());
 }
 
@@ -425,13 +434,16 @@ class GeoPackageReader final : public FeatureReader {
     }
   }
 
-  /// Tells of the offset from UTC of a time that was read, which a date does not keep, and of a 60th second.
+  /// Tells of the offset from UTC of a time that was read, which a date does not keep, of a 60th second, and of a
+  /// time given to a fraction of a millisecond.
   static void NoteChangedTime(const String& field, StringView text, std::int64_t id,
                               std::vector<std::pair<std::int64_t, String>>& notes) {
     const std::optional<IsoFields> read = ReadIsoFields(text);
     if (!read) return;
     if (read->offset.value_or(0) != 0) notes.emplace_back(id, OffsetNote(field, *read->offset));
     if (read->time.second == 60) notes.emplace_back(id, LeapSecondNote(field));
+    if (const std::optional<Date> nearest = FinerStoredTime(text))
+      notes.emplace_back(id, FinerTimeNote(field, *nearest));
   }
 
   /// Tells, once for each column of integers whose field is of texts, of its first integer beyond 2^53, for which it is.

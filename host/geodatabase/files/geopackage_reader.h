@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,12 @@ HRESULT ListGeoPackageLayers(StringView file, std::vector<LayerEntry>* layers);
 /// `type` holds it: none where it is no number or the field cannot hold it, where SQLite would read a text as much of
 /// it as makes a number, 0 where none does, and cut a number to fit a smaller field.
 Variant StoredNumberAs(const Variant& stored, FieldType type);
+/// A date as GDAL reads a GeoPackage's text of one, to the nearest millisecond: none where it cannot be read, as a time
+/// alone cannot, and the end of the 59th second for a time in a 60th. The offset from UTC that it may give is left out.
+std::optional<Date> StoredDate(StringView text);
+/// The same, where the text gives the time to a fraction of a millisecond, as in 08:30:00.1234, else nothing.
+std::optional<Date> FinerStoredTime(StringView text);
+
 HRESULT ReadGeoPackageFields(StringView file, StringView layer, FieldDefs* fields);
 HRESULT OpenGeoPackageReader(StringView file, StringView layer, StringArray* changed,
                              std::unique_ptr<FeatureReader>* reader);

@@ -64,6 +64,14 @@ String LeapSecondNote(const String& field) {
   return Format(u"the time of \"%s\" falls in a 60th second, and was read as 59.999 seconds.", field);
 }
 
+String FinerTimeNote(const String& field, Date read) {
+  const SystemTime time = CalendarTime(read).value_or(SystemTime{});
+  return Format(
+      u"the time of \"%s\" is given to a fraction of a millisecond, and was read to the nearest one, as "
+      u"%04d-%02d-%02dT%02d:%02d:%02d.%03d.",
+      field, time.year, time.month, time.day, time.hour, time.minute, time.second, time.millisecond);
+}
+
 String InexactIntegerNote(const String& field, std::int64_t value) {
   return Format(u"the value of \"%s\", %s, lies beyond 2^53, where double-precision numbers do not hold every integer, "
                 u"so the field is read as text.",

@@ -4,6 +4,7 @@
 
 #include "host/api/fields.h"
 #include "host/api/shape.h"
+#include "platform/date.h"
 #include "platform/text.h"
 
 /// The warnings of the values of a file that were changed as they were read or written, by row and field.
@@ -48,6 +49,9 @@ String OffsetNote(const String& field, int offset);
 
 /// What is said of a time in a 60th second, read as the end of the 59th.
 String LeapSecondNote(const String& field);
+
+/// What is said of a time given to a fraction of a millisecond, read as `read`, the nearest one.
+String FinerTimeNote(const String& field, Date read);
 
 /// What is said of the first integer of a field beyond 2^53, for which the field is read as text.
 String InexactIntegerNote(const String& field, std::int64_t value);

@@ -12,9 +12,11 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "host/geodatabase/files/gdal_access.h"
+#include "host/geodatabase/files/geopackage_reader.h"
 #include "host/geodatabase/files/json_properties.h"
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geometry/ogr_reference.h"
@@ -740,6 +742,9 @@ std::string_view WrittenIntegers::Find(std::int64_t id, const std::string& name)
                const bool infinite = property.number == "Infinity" || property.number == "-Infinity";
                if (!property.nested && (IsWideInteger(property.number) || infinite))
                  values_.emplace(std::pair(property.feature, property.name), property.number);
+               if (!property.nested && property.text && property.text->find('.') != std::string::npos &&
+                   FinerStoredTime(FromUtf8(*property.text)))
+                 values_.emplace(std::pair(property.feature, property.name), *property.text);
              });
   }
   const auto found = values_.find({id, name});
@@ -1057,8 +1062,52 @@ void NoteBrokenTexts(const OGRFeature& feature, std::int64_t id, ReadNotes& note
   }
 }
 
-void NoteChangedTimes(const OGRFeature& feature, std::int64_t id, bool digits_written, ReadNotes& notes) {
+bool MayWriteFinerTimes(StringView file) {
+  std::ifstream in(ToUtf8(file), std::ios::binary);
+  // How far a time's text has been seen: a colon, the two digits of its seconds, a point, then its digits.
+  enum { kNone, kColon, kTens, kSeconds, kFraction } seen = kNone;
+  int digits = 0;
+  std::vector<char> chunk(1 << 20);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    for (const char c : std::span(chunk.data(), static_cast<std::size_t>(in.gcount()))) {
+      const bool digit = c >= '0' && c <= '9';
+      if (seen == kFraction && digit) {
+        if (++digits > 3 && c != '0') return true;
+      } else if (seen == kColon && digit) {
+        seen = kTens;
+      } else if (seen == kTens && digit) {
+        seen = kSeconds;
+      } else if (seen == kSeconds && c == '.') {
+        seen = kFraction;
+        digits = 0;
+      } else {
+        seen = c == ':' ? kColon : kNone;
+      }
+    }
+  }
+  return false;
+}
+
+SystemTime TimeOf(const OGRFeature& feature, int field) {
+  SystemTime time;
+  float seconds = 0;
+  feature.GetFieldAsDateTime(field, &time.year, &time.month, &time.day, &time.hour, &time.minute, &seconds, nullptr);
+  const int milliseconds = static_cast<int>(std::lround(seconds * 1000));
+  time.second = std::min(milliseconds, 59'999) / 1000;
+  time.millisecond = std::min(milliseconds, 59'999) % 1000;
+  // The nearest millisecond to the end of a minute is the next minute's first, where the calendar has the time; a
+  // 60th second is read as the end of the 59th.
+  if (milliseconds < 60'000 || seconds >= 60) return time;
+  const std::optional<Date> last = CalendarDate(time);
+  const std::optional<SystemTime> next =
+      last ? CalendarTime(FromUnixMilliseconds(ToUnixMilliseconds(*last) + 1)) : std::nullopt;
+  return next ? *next : time;
+}
+
+std::vector<std::pair<int, Date>> NoteChangedTimes(const OGRFeature& feature, std::int64_t id, bool digits_written,
+                                                   const WrittenValue* written, ReadNotes& notes) {
   constexpr int kUtc = 100;  // GDAL's zone flag for UTC, which counts quarter hours from there.
+  std::vector<std::pair<int, Date>> finer;
   for (int i = 0; i < feature.GetFieldCount(); ++i) {
     // A GeoPackage's field of dates may hold a time, with its offset, which GDAL keeps.
     const OGRFieldType type = feature.GetFieldDefnRef(i)->GetType();
@@ -1068,22 +1117,31 @@ void NoteChangedTimes(const OGRFeature& feature, std::int64_t id, bool digits_wr
     feature.GetFieldAsDateTime(i, &year, &month, &day, &hour, &minute, &second, &zone);
     const String name = FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef());
     if (zone > kUtc || (zone > 1 && zone < kUtc)) notes.Note(id, OffsetNote(name, (zone - kUtc) * 15));
+    // GDAL holds the seconds in single precision, whose error within a minute is a few microseconds, so that 59.999999
+    // seconds are 60 to it: where the file's text of the time is known, that tells its seconds.
+    const String text = written ? FromUtf8((*written)(i)) : String();
+    if (const std::optional<IsoFields> read = text.empty() ? std::nullopt : ReadIsoFields(text);
+        read && read->has_day) {
+      if (read->time.second == 60) notes.Note(id, LeapSecondNote(name));
+      if (const std::optional<Date> nearest = FinerStoredTime(text)) {
+        notes.Note(id, FinerTimeNote(name, *nearest));
+        finer.emplace_back(i, *nearest);
+      }
+      continue;
+    }
     if (second >= 60) {
       notes.Note(id, LeapSecondNote(name));
       continue;
     }
     if (!digits_written) continue;
-    // GDAL holds the seconds in single precision, whose error within a minute is a few microseconds: a time further
-    // than this from a millisecond is given to a fraction of one.
+    // Else a time further than this from a millisecond is given to a fraction of one.
     constexpr double kFurthestFromMillisecond = 10e-6;
     const double milliseconds = static_cast<double>(second) * 1000;
-    if (std::abs(milliseconds - std::round(milliseconds)) * 1e-3 > kFurthestFromMillisecond) {
-      const long kept = std::min(std::lround(milliseconds), 59'999L);
-      notes.Note(id, Format(u"the time of \"%s\" is given to a fraction of a millisecond, and was read to the "
-                            u"millisecond, as %02d:%02d:%02d.%03d.",
-                            name, hour, minute, kept / 1000, kept % 1000));
-    }
+    if (std::abs(milliseconds - std::round(milliseconds)) * 1e-3 <= kFurthestFromMillisecond) continue;
+    if (const std::optional<Date> nearest = CalendarDate(TimeOf(feature, i)))
+      notes.Note(id, FinerTimeNote(name, *nearest));
   }
+  return finer;
 }
 
 void NoteCutTexts(StringView file, ReadNotes& notes) {

@@ -116,7 +116,8 @@ class WrittenIntegers {
  public:
   explicit WrittenIntegers(StringView file) : file_(file) {}
 
-  /// The integer as written where it lies beyond the 64-bit range, or Infinity or -Infinity as written, else empty.
+  /// The integer as written where it lies beyond the 64-bit range, Infinity or -Infinity as written, or the text of a
+  /// time given to a fraction of a millisecond, else empty.
   /// Reads the file when first asked.
   std::string_view Find(std::int64_t id, const std::string& name);
   /// Whether the file was read whole, so that an integer that `Find` does not know is written as GDAL read it.
@@ -247,10 +248,21 @@ void NoteBrokenFieldNames(const OGRFeatureDefn& layout, ReadNotes& notes);
 /// Notes each text of a feature that is not UTF-8, whose bytes that are not are read as replacement characters.
 void NoteBrokenTexts(const OGRFeature& feature, std::int64_t id, ReadNotes& notes);
 
+/// Whether a text file may write a time given to a fraction of a millisecond: it holds the digits of seconds, a point
+/// and more than three digits, not all zeros, as in 08:30:00.1234. False where it cannot be read.
+bool MayWriteFinerTimes(StringView file);
+
+/// The time that GDAL read in a field of dates, to the nearest millisecond, which may be one that the calendar has not,
+/// such as 2020-02-30; the end of the 59th second for a time in a 60th.
+SystemTime TimeOf(const OGRFeature& feature, int field);
+
 /// Notes each time of a feature that GDAL read with an offset from UTC, which a date does not keep, each in a 60th
 /// second, which it reads as the end of the 59th, and where the file writes the digits of its seconds, each given to a
-/// fraction of a millisecond, which is read to the nearest one.
-void NoteChangedTimes(const OGRFeature& feature, std::int64_t id, bool digits_written, ReadNotes& notes);
+/// fraction of a millisecond, which is read to the nearest one. `written`, which may be null, gives a field's text as
+/// the file writes it, where it is known: then that tells the seconds, and the fields whose time it gives to a fraction
+/// of a millisecond are returned, with the time to read.
+std::vector<std::pair<int, Date>> NoteChangedTimes(const OGRFeature& feature, std::int64_t id, bool digits_written,
+                                                   const WrittenValue* written, ReadNotes& notes);
 
 /// Notes each text of a JSON file that holds a NUL character, which GDAL cuts at. Reads the file only when it holds
 /// one.

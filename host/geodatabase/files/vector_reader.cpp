@@ -491,17 +491,6 @@ HRESULT Survey(OGRLayer& layer, StringView file, FieldDefs& attributes, Geometry
 
 bool IsDate(const OGRFieldDefn& field) { return field.GetType() == OFTDate || field.GetType() == OFTDateTime; }
 
-/// The time that GDAL read in a field of dates, which may be one that the calendar has not, such as 2020-02-30.
-SystemTime TimeOf(const OGRFeature& feature, int field) {
-  SystemTime time;
-  float seconds = 0;
-  feature.GetFieldAsDateTime(field, &time.year, &time.month, &time.day, &time.hour, &time.minute, &seconds, nullptr);
-  const int milliseconds = std::min(static_cast<int>(std::lround(seconds * 1000)), 59'999);
-  time.second = milliseconds / 1000;
-  time.millisecond = milliseconds % 1000;
-  return time;
-}
-
 // GDAL keeps a date that the calendar has not, as a file may write it, which no date field holds: it is read as none.
 // A field of dates that GDAL reads as text, as a sheet's may be, holds them as the file writes them.
 Variant DateValue(const OGRFeature& feature, int field) {
@@ -509,6 +498,15 @@ Variant DateValue(const OGRFeature& feature, int field) {
                                        ? CalendarDate(TimeOf(feature, field))
                                        : ParseIsoDate(FromUtf8(feature.GetFieldAsString(field)));
   return date ? Variant(*date) : Variant::Null();
+}
+
+/// Whether the feature holds a time, which GDAL reads in single precision, so that only its text tells whether it is
+/// given to a fraction of a millisecond.
+bool HasTime(const OGRFeature& feature) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    if (feature.GetFieldDefnRef(i)->GetType() == OFTDateTime && feature.IsFieldSetAndNotNull(i)) return true;
+  }
+  return false;
 }
 
 bool HasImpossibleDate(const OGRFeature& feature) {
@@ -696,6 +694,7 @@ class LayerReader final : public FeatureReader {
     is_json_ = IsJsonFile(file_);
     is_delimited_ = IsDelimitedText(file_);
     is_text_ = is_json_ || is_delimited_ || is_dbase_;
+    may_write_finer_times_ = is_delimited_ && MayWriteFinerTimes(file_);
     if (source_.HasTypesFile()) {
       types_file_ = TypesFile(file_);
       RETURN_IF_FAILED(MayChangeIntegers(file_, *layer_->GetLayerDefn(), &may_change_integers_));
@@ -765,7 +764,12 @@ class LayerReader final : public FeatureReader {
     if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
     // An .xlsx holds a time as a fraction of a day, which GDAL reads to some microseconds, and tens of them in late
     // years, where other files write its digits.
-    if (SUCCEEDED(result)) NoteChangedTimes(*feature, number, !HasExtension(file_, u"xlsx"), notes_);
+    if (SUCCEEDED(result)) {
+      const WrittenValue written = [&](int field) { return WrittenTime(number, field); };
+      for (const auto& [field, time] :
+           NoteChangedTimes(*feature, number, !HasExtension(file_, u"xlsx"), &written, notes_))
+        if (SUCCEEDED(result)) result = row.SetValue(FirstAttribute(row.Fields()) + field, time);
+    }
     if (SUCCEEDED(result)) NoteImpossibleDates(*feature, number);
     if (SUCCEEDED(result) && !stored_values_.empty()) KeepStoredValues(*feature, number, row);
     if (SUCCEEDED(result)) NoteUnfitNumbers(*feature, number, row.Fields());
@@ -792,6 +796,10 @@ class LayerReader final : public FeatureReader {
       if (field.GetType() == OFTReal) condition = "typeof(" + column + ") IN ('text', 'blob')";
       if (field.GetType() == OFTString)
         condition = "typeof(" + column + ") IN ('text', 'blob') AND instr(CAST(" + column + " AS BLOB), x'00') > 0";
+      // GDAL reads the seconds of a time in single precision, which cannot tell whether they are given to a fraction
+      // of a millisecond.
+      if (field.GetType() == OFTDateTime || field.GetType() == OFTDate)
+        condition = "typeof(" + column + ") = 'text' AND " + column + " GLOB '*[.][0-9][0-9][0-9][0-9]*'";
       if (condition.empty()) continue;
       stored_fields_.push_back(i);
       columns += ", " + column;
@@ -836,6 +844,8 @@ class LayerReader final : public FeatureReader {
       if (stored.IsNull()) continue;
       const int field = stored_fields_[k];
       const FieldType type = row.Fields()[first + field].type;
+      // A time is read as its text gives it as its changes are told.
+      if (type == FieldType::Date) continue;
       // As SQLite gives a number as text, as in 1.0e+300, and as a message quotes it, as in 1e+300.
       const String written = stored.Type() == VT_R8 ? ToString(*stored.ToDouble()) : text;
       const Variant value = type == FieldType::Text ? Variant(text) : StoredNumberAs(stored, type);
@@ -859,7 +869,9 @@ class LayerReader final : public FeatureReader {
     if (!source_.AsWritten()) {
       const bool typed = !types_file_.empty();
       const bool changed = may_change_integers_ || HasEmptyTypedValue(feature);
-      if (!HasClampedInteger(feature) && !HasImpossibleDate(feature) && !(typed && changed)) return S_OK;
+      if (!HasClampedInteger(feature) && !HasImpossibleDate(feature) && !(typed && changed) &&
+          !(may_write_finer_times_ && HasTime(feature)))
+        return S_OK;
       RETURN_IF_FAILED(source_.OpenAsWritten(file_));
       for (std::int64_t skipped = 1; skipped < count_; ++skipped)
         static_cast<void>(OGRFeatureUniquePtr(source_.AsWritten()->GetNextFeature()));
@@ -1027,6 +1039,17 @@ class LayerReader final : public FeatureReader {
     return IsFolderTable(file_) ? dbase_.Find(number, field) : std::string();
   }
 
+  /// The text of a time of the feature last read as the file writes it, where it is known, else empty; a JSON file's
+  /// and a GeoPackage's are known where they give the time to a fraction of a millisecond.
+  std::string WrittenTime(std::int64_t number, int field) {
+    if (is_json_) return std::string(written_.Find(number, layer_->GetLayerDefn()->GetFieldDefn(field)->GetNameRef()));
+    if (!keeps_exact_integers_) return WrittenInFile(number, field);
+    const auto found = stored_values_.find(number);
+    const auto stored = std::ranges::find(stored_fields_, field);
+    if (found == stored_values_.end() || stored == stored_fields_.end()) return {};
+    return ToUtf8(found->second[static_cast<std::size_t>(stored - stored_fields_.begin())].text);
+  }
+
   HRESULT Count(std::int64_t* count) override {
     CPLErrorReset();
     const GIntBig counted = layer_->GetFeatureCount(TRUE);
@@ -1060,6 +1083,8 @@ class LayerReader final : public FeatureReader {
   std::map<std::int64_t, std::vector<StoredValue>> stored_values_;
   bool is_json_ = false;
   bool is_delimited_ = false;
+  // Whether a delimited text may give a time to a fraction of a millisecond, which its text alone tells.
+  bool may_write_finer_times_ = false;
   bool is_dbase_ = false;
   // The feature of the reading without types that is in step with the last one read, where there is that reading.
   OGRFeatureUniquePtr untyped_;

@@ -902,19 +902,39 @@ TEST_F(FilesTest, AGeoPackageTellsOfWhatChangesAsItIsReadAsGdalsReadingDoes) {
        u"integer, so the field is read as text."},
       {"big", "9007199254740995", {}},
       {"wide", "-9223372036854775808",
-       u"the value of \"wide\", -9223372036854775808, lies beyond 2^53, where double-precision numbers do not hold every "
+       u"the value of \"wide\", -9223372036854775808, lies beyond 2^53, where double-precision numbers do not hold "
+       u"every "
        u"integer, so the field is read as text."},
-      {"share", "1e300", u"the value of \"share\", \"1e+300\", does not fit the field, which holds single-precision "
-                         u"numbers, and was read as none."},
+      {"share", "1e300",
+       u"the value of \"share\", \"1e+300\", does not fit the field, which holds single-precision "
+       u"numbers, and was read as none."},
       // What GDAL would read as another number or text, as 1 for 1.5, without a word.
-      {"mid", "2147483648", u"the value of \"mid\", \"2147483648\", does not fit the field, which holds 32-bit "
-                            u"integers, and was read as none."},
-      {"mid", "1.5", u"the value of \"mid\", \"1.5\", does not fit the field, which holds 32-bit integers, and was "
-                     u"read as none."},
+      {"mid", "2147483648",
+       u"the value of \"mid\", \"2147483648\", does not fit the field, which holds 32-bit "
+       u"integers, and was read as none."},
+      {"mid", "1.5",
+       u"the value of \"mid\", \"1.5\", does not fit the field, which holds 32-bit integers, and was "
+       u"read as none."},
       {"mid", "'7'", {}},
-      {"real", "'abc'", u"the value of \"real\", \"abc\", does not fit the field, which holds double-precision "
-                        u"numbers, and was read as none."},
+      {"real", "'abc'",
+       u"the value of \"real\", \"abc\", does not fit the field, which holds double-precision "
+       u"numbers, and was read as none."},
       {"label", "CAST(x'610062' AS TEXT)", {}},
+      // Both readings read a time to the nearest millisecond, which may be in the next second or day, and tell of it
+      // wherever it is given to a fraction of one.
+      {"at", "'2030-01-07T08:30:00.1234Z'",
+       u"the time of \"at\" is given to a fraction of a millisecond, and was read to the nearest one, as "
+       u"2030-01-07T08:30:00.123."},
+      {"at", "'2030-01-07T08:30:00.000001'",
+       u"the time of \"at\" is given to a fraction of a millisecond, and was read to the nearest one, as "
+       u"2030-01-07T08:30:00.000."},
+      {"at", "'2030-01-07T08:30:00.999999Z'",
+       u"the time of \"at\" is given to a fraction of a millisecond, and was read to the nearest one, as "
+       u"2030-01-07T08:30:01.000."},
+      {"at", "'2030-01-07T23:59:59.9999999Z'",
+       u"the time of \"at\" is given to a fraction of a millisecond, and was read to the nearest one, as "
+       u"2030-01-08T00:00:00.000."},
+      {"at", "'2030-01-07T08:30:00.123000Z'", {}},
   };
   std::string features;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -973,6 +993,8 @@ TEST_F(FilesTest, AGeoPackageTellsOfWhatChangesAsItIsReadAsGdalsReadingDoes) {
   EXPECT_THAT(own_rows[4], testing::HasSubstr("|2030-01-07T08:30:59.999|"));
   EXPECT_THAT(own_rows[12], testing::HasSubstr("|7|"));
   EXPECT_THAT(own_rows[14], testing::EndsWith(std::string("|a\0b", 4)));
+  EXPECT_THAT(own_rows[17], testing::HasSubstr("|2030-01-07T08:30:01|"));
+  EXPECT_THAT(own_rows[18], testing::HasSubstr("|2030-01-08T00:00:00|"));
 
   // Heights of shapes in a table whose shapes have none are left out, with a word.
   change("UPDATE plain SET at = '2030-01-07T08:30:00', day = NULL, big = NULL, wide = NULL, share = NULL, mid = NULL, "
