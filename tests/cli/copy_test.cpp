@@ -1801,6 +1801,42 @@ TEST_F(CopyTest, ACollectionOfShapesIsRefusedNamingItsFeatureWhereTheTableWouldL
   EXPECT_EQ(kept[kept.Find(FieldType::Geometry)].geometry.type, GeometryType::Point);
 }
 
+// A failure to read a row of a file of several tables names the table, as a table of points that holds a line.
+TEST_F(CopyTest, AShapeOfAnotherKindThanItsTablesIsRefusedNamingTheTable) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"p.geojson"), R"({"type": "Feature", "properties": {"k": 1},
+    "geometry": {"type": "Point", "coordinates": [1, 2]}})")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"l.geojson"), R"({"type": "Feature", "properties": {"k": 2},
+    "geometry": {"type": "LineString", "coordinates": [[1, 2], [3, 4]]}})")));
+  ASSERT_TRUE(Succeeded(Copy(u"p.geojson", u"one.gpkg")));
+  ASSERT_TRUE(Succeeded(Copy(u"l.geojson", u"l.gpkg")));
+  {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(PathTo(u"one.gpkg"), false)));
+    ASSERT_TRUE(Succeeded(database.Script("ATTACH '" + ToUtf8(PathTo(u"l.gpkg")) +
+                                          "' AS l; INSERT INTO one (k, geom) SELECT k, geom FROM l.l")));
+  }
+  std::string bytes;
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"one.gpkg"), &bytes)));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"two.gpkg"), bytes)));
+  {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(PathTo(u"two.gpkg"), false)));
+    ASSERT_TRUE(
+        Succeeded(database.Script("CREATE TABLE second (fid INTEGER PRIMARY KEY); INSERT INTO gpkg_contents "
+                                  "(table_name, data_type, identifier) VALUES ('second', 'attributes', "
+                                  "'second')")));
+  }
+  for (const auto& [source, named] :
+       {std::pair(u"one.gpkg", u"one.gpkg"), std::pair(u"two.gpkg/ONE", u"two.gpkg/one")}) {
+    const HRESULT copied = Copy(source, u"city.gdb/C");
+    EXPECT_THAT(ToUtf8(DescribeFailure(copied)),
+                testing::EndsWith("feature 2 of \"" + ToUtf8(PathTo(named)) +
+                                  "\". The field \"Shape\" takes a point, and was given something else."))
+        << ToUtf8(source);
+    EXPECT_FALSE(DatasetTypeAt(PathTo(u"city.gdb/C")));
+  }
+}
+
 TEST_F(CopyTest, ALineOrRingWithTooFewPointsIsRefusedWhereverItIsRead) {
   const struct {
     std::string first, second;

@@ -443,6 +443,11 @@ String RowName(StringView file, std::int64_t id) {
 
 namespace {
 
+/// The file, or the table of it, as in FILE/TABLE, where it holds several, as a failure to read a row names it.
+String TableOfFile(StringView file, GDALDataset& dataset, OGRLayer& layer) {
+  return dataset.GetLayerCount() > 1 ? Concat(file, u"/", FromUtf8(layer.GetName())) : String(file);
+}
+
 /// A shape of a kind that no field of shapes holds, such as a collection of points, lines and areas, refused where the
 /// table would otherwise be read without its shapes.
 HRESULT UnheldShapeFailure(StringView file, StringView feature, const OGRGeometry& shape) {
@@ -687,6 +692,7 @@ class LayerReader final : public FeatureReader {
   HRESULT Open(StringView layer_name) {
     RETURN_IF_FAILED(CheckFolderTableRows(file_));
     RETURN_IF_FAILED(source_.OpenLayer(file_, layer_name, &layer_));
+    table_ = TableOfFile(file_, source_.Dataset(), *layer_);
     is_dbase_ = IsFolderTable(file_);
     has_ids_ = is_dbase_ || HasExtension(file_, u"gpkg");
     keeps_exact_integers_ = HasExtension(file_, u"gpkg");
@@ -719,6 +725,9 @@ class LayerReader final : public FeatureReader {
     if (source_.AsWritten()) source_.AsWritten()->ResetReading();
     return S_OK;
   }
+
+  /// The file, or the table of it where it holds several, as a failure to read a row names it.
+  const String& Table() const { return table_; }
 
   HRESULT Next(IRowBuffer& row, ObjectId* id) override {
     CPLErrorReset();
@@ -775,7 +784,7 @@ class LayerReader final : public FeatureReader {
     if (SUCCEEDED(result)) NoteUnfitNumbers(*feature, number, row.Fields());
     if (SUCCEEDED(result)) return Return(id, static_cast<ObjectId>(object_id));
     return Failure(result,
-                   Format(u"Cannot read %s of \"%s\". %s", RowName(file_, object_id), file_, DescribeFailure(result)));
+                   Format(u"Cannot read %s of \"%s\". %s", RowName(file_, object_id), table_, DescribeFailure(result)));
   }
 
   /// SQLite keeps a value of any kind in any column of a GeoPackage, and GDAL reads a real or a text in a column of
@@ -1061,6 +1070,7 @@ class LayerReader final : public FeatureReader {
  private:
   Source source_;
   const String file_;
+  String table_;
   ReadNotes notes_;
   GdalWarnings gdal_warnings_;
   WrittenIntegers written_;
@@ -1112,15 +1122,16 @@ HRESULT OpenFeatureReader(StringView file, StringView layer, StringArray* change
 
 HRESULT ReadLayerRows(StringView file, StringView layer_name, const FieldDefs& fields,
                       const std::function<HRESULT(const IRowBuffer&, ObjectId)>& take, StringArray* changed) {
-  std::unique_ptr<FeatureReader> reader;
-  RETURN_IF_FAILED(OpenFeatureReader(file, layer_name, changed, &reader));
+  const auto reader = std::make_unique<LayerReader>(file, changed);
+  RETURN_IF_FAILED(reader->Open(layer_name));
   const ComPtr<IRowBuffer> row = MakeRowBuffer(fields);
   for (;;) {
     ObjectId id = 0;
     const HRESULT read = reader->Next(*row, &id);
     if (read != S_OK) return FAILED(read) ? read : S_OK;
     if (const HRESULT taken = take(*row, id); FAILED(taken)) {
-      return Failure(taken, Format(u"Cannot read %s of \"%s\". %s", RowName(file, id), file, DescribeFailure(taken)));
+      return Failure(taken, Format(u"Cannot read %s of \"%s\". %s", RowName(file, id), reader->Table(),
+                                   DescribeFailure(taken)));
     }
   }
 }
