@@ -700,7 +700,7 @@ class LayerReader final : public FeatureReader {
     is_json_ = IsJsonFile(file_);
     is_delimited_ = IsDelimitedText(file_);
     is_text_ = is_json_ || is_delimited_ || is_dbase_;
-    may_write_finer_times_ = is_delimited_ && MayWriteFinerTimes(file_);
+    may_write_finer_times_ = (is_delimited_ || is_json_) && MayWriteFinerTimes(file_);
     if (source_.HasTypesFile()) {
       types_file_ = TypesFile(file_);
       RETURN_IF_FAILED(MayChangeIntegers(file_, *layer_->GetLayerDefn(), &may_change_integers_));
@@ -1051,6 +1051,7 @@ class LayerReader final : public FeatureReader {
   /// The text of a time of the feature last read as the file writes it, where it is known, else empty; a JSON file's
   /// and a GeoPackage's are known where they give the time to a fraction of a millisecond.
   std::string WrittenTime(std::int64_t number, int field) {
+    if (is_json_ && !may_write_finer_times_) return {};
     if (is_json_) return std::string(written_.Find(number, layer_->GetLayerDefn()->GetFieldDefn(field)->GetNameRef()));
     if (!keeps_exact_integers_) return WrittenInFile(number, field);
     const auto found = stored_values_.find(number);
@@ -1093,7 +1094,7 @@ class LayerReader final : public FeatureReader {
   std::map<std::int64_t, std::vector<StoredValue>> stored_values_;
   bool is_json_ = false;
   bool is_delimited_ = false;
-  // Whether a delimited text may give a time to a fraction of a millisecond, which its text alone tells.
+  // Whether a delimited text or a JSON file may give a time to a fraction of a millisecond, which its text alone tells.
   bool may_write_finer_times_ = false;
   bool is_dbase_ = false;
   // The feature of the reading without types that is in step with the last one read, where there is that reading.
