@@ -1356,6 +1356,18 @@ TEST_F(CopyTest, SequencesOfFeaturesAreCheckedAsCollectionsAreAndListsKeptAsJson
                                                               u"cut at it.")));
     EXPECT_EQ(ColumnText(*Open(u"city.gdb/Seq"), u"L"), "[ 1, 2 ],[ 3 ]");
   }
+  // A sequence of one feature, which GDAL would take for a GeoJSON file, stays a sequence as rows are appended to it,
+  // and its text stays a string.
+  for (const StringView file : {u"one.geojsonl", u"one.geojsons"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    const std::string one = R"({"type": "Feature", "properties": {"T": "[01]"}, "geometry": null})";
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), one + "\n")));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.csv"), "T\n[02]\n")));
+    ASSERT_TRUE(Succeeded(Copy(u"more.csv", file, {.append = true})));
+    std::string written;
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(file), &written)));
+    EXPECT_EQ(written, one + "\n{ \"type\": \"Feature\", \"properties\": { \"T\": \"[02]\" }, \"geometry\": null }\n");
+  }
 }
 
 TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {

@@ -682,7 +682,11 @@ class Writer {
       RETURN_IF_FAILED(WriteFile(TypesFile(staged), types));
     }
     // GDAL reads the whole of a JSON file as it opens it.
-    const std::string opened = IsJsonFile(path_) ? CancellableReadPath(staged) : ToUtf8(staged);
+    std::string opened = IsJsonFile(path_) ? CancellableReadPath(staged) : ToUtf8(staged);
+    // GDAL takes a sequence of one feature for a GeoJSON file, and would write it again as a collection, unless it is
+    // told the format.
+    if (HasExtension(path_, u"geojsonl") || HasExtension(path_, u"geojsons"))
+      opened = ToUtf8(ToUpper(FromUtf8(WriterFor(FileExtension(path_))->GetDescription()))) + ":" + opened;
     dataset_.reset(GDALDataset::Open(opened.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE | GDAL_OF_VERBOSE_ERROR, nullptr,
                                      is_delimited_ ? kHeaders : nullptr));
     if (ReadIsCancelled()) return CancelledRead();
