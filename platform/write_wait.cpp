@@ -40,6 +40,12 @@ std::optional<double> SettingSeconds(const String& setting) {
   return seconds;
 }
 
+/// A wait's limit as the setting gives it, to the millisecond, as "1.5 seconds" or "1 second".
+String LimitText(std::chrono::milliseconds limit) {
+  const double seconds = static_cast<double>(limit.count()) / 1000;
+  return Format(u"%g second%s", seconds, seconds == 1 ? u"" : u"s");
+}
+
 }  // namespace
 
 std::chrono::milliseconds WriteWaitLimit() {
@@ -59,10 +65,9 @@ String WriteWaitSettingFault() {
 void WatchWriteWaits(WriteWaitWatch watch) { Watch() = std::move(watch); }
 
 String GaveUpWaiting() {
-  const double seconds = static_cast<double>(WriteWaitLimit().count()) / 1000;
   const bool set = SettingSeconds(EnvironmentVariable("TRELLION_WRITE_WAIT")).has_value();
-  return Format(u", and this command gave up after waiting %g second%s for it, %s. Try again when it has finished%s.",
-                seconds, seconds == 1 ? u"" : u"s",
+  return Format(u", and this command gave up after waiting %s for it, %s. Try again when it has finished%s.",
+                LimitText(WriteWaitLimit()),
                 set ? u"as TRELLION_WRITE_WAIT sets"
                     : u"as long as a command waits unless TRELLION_WRITE_WAIT sets another number of seconds",
                 set ? u", or set TRELLION_WRITE_WAIT higher to wait longer" : u"");
@@ -78,8 +83,8 @@ bool WriteWait::Pause() {
   }
   if (!told_ && waited >= kSilentWait && Watch().notice) {
     told_ = true;
-    Watch().notice(Format(u"Waiting for another program to finish writing %s, for at most %d seconds.", place_,
-                          static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(limit).count())));
+    Watch().notice(
+        Format(u"Waiting for another program to finish writing %s, for at most %s.", place_, LimitText(limit)));
   }
   std::this_thread::sleep_for(kPollInterval);
   return true;

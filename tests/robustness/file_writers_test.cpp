@@ -80,6 +80,7 @@ TEST_P(FileWriters, AWriterWaitsForAnotherInTheFolderAsLongAsTheSettingSaysThenF
   for (const CommandResult& refused : {appended, replaced}) {
     EXPECT_EQ(refused.status, 1) << refused;
     EXPECT_THAT(refused.err, HasSubstr("Waiting for another program to finish writing"));
+    EXPECT_THAT(refused.err, HasSubstr(", for at most 1.5 seconds.")) << "The notice gives the setting as it is.";
     EXPECT_THAT(refused.err, HasSubstr("\", and this command gave up after waiting 1.5 seconds for it, as "
                                        "TRELLION_WRITE_WAIT sets."));
   }
