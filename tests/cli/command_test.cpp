@@ -820,6 +820,45 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
   EXPECT_EQ(listed, "fill\nrest\nsome\nstreets.cpg\nstreets.dbf\nstreets.prj\nstreets.shp\nstreets.shx\n");
 }
 
+// A CSV file whose rows fit on the disk, but not a second pass over them, as the copy that its empty texts are quoted in
+// or the copy of the old rows that an append begins with, names the target and what was free, as other writes do,
+// and leaves the target as it was.
+TEST_F(Command, ACsvFileThatFindsNoRoomForItsSecondPassNamesTheTargetAndWhatWasFree) {
+  const auto write_mills = [&](StringView name, int count) {
+    std::string features;
+    for (int i = 0; i < count; ++i) {
+      features += std::string(i ? "," : "") + R"({"type": "Feature", "properties": {"Name": "Mill )" +
+                  std::to_string(i) + R"(", "Note": ""}, "geometry": {"type": "Point", "coordinates": [9, 50]}})";
+    }
+    host_.Write(name, R"({"type": "FeatureCollection", "features": [)" + features + "]}");
+  };
+  write_mills(u"few.geojson", 8000);
+  write_mills(u"many.geojson", 16000);
+  // The disk is left with room for the rows of few.geojson once, but not twice, and less than old.csv holds; so much
+  // that, once the second pass has failed, the disk no longer looks full.
+  const int status = OnSmallDisk("2m",
+                                 "$c copy many.geojson full/old.csv >/dev/null 2>&1 || exit 78; "
+                                 "$c copy few.geojson full/room.csv >/dev/null 2>&1 || exit 78; "
+                                 "s=$(stat -c %s full/room.csv); rm full/room.csv full/room.csvt; "
+                                 "fallocate -l $(($(df --output=avail -B1 full | tail -1) - s * 3 / 2)) full/fill; "
+                                 "df --output=avail -B1 full | tail -1 >room; $c copy few.geojson full/new.csv; "
+                                 "$c copy --append few.geojson full/old.csv; ls full >listed");
+  if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
+  ASSERT_EQ(status, 0);
+  std::string said, listed, room;
+  ASSERT_EQ(ReadFile(host_.Path(u"said"), &said), S_OK);
+  ASSERT_EQ(ReadFile(host_.Path(u"listed"), &listed), S_OK);
+  ASSERT_EQ(ReadFile(host_.Path(u"room"), &room), S_OK);
+  std::string expected;
+  for (const StringView target : {u"new.csv", u"old.csv"}) {
+    expected += ToUtf8(Format(u"error: Cannot write \"%s\": the disk is full, with %d KB free and more needed, how "
+                              u"much is not known.\n",
+                              host_.Path(Concat(u"full/", target)), std::stoll(room) / 1024));
+  }
+  EXPECT_EQ(said, expected);
+  EXPECT_EQ(listed, "fill\nold.csv\nold.csvt\n");
+}
+
 // A save that would not fit on the disk tells what it needs and what is free in figures that never read as fitting,
 // even where the two are close; on a disk too small for even a new geodatabase, which SQLite tells of as the
 // database's own limit reached, the message says that the disk is full, with what was free.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -433,6 +434,15 @@ class Writer {
  private:
   HRESULT Fail() const { return GdalFailure(u"write", path_, free_before_); }
 
+  /// Writes the staged `file` as `bytes`. One that finds no room says so of the target, with what was free, as a
+  /// write of GDAL's does: by then its draft is gone, and with it the full disk, so the system's reason tells of that.
+  HRESULT Rewrite(StringView file, std::string_view bytes) const {
+    const HRESULT written = WriteFile(file, bytes);
+    const int reason = errno;
+    if (SUCCEEDED(written)) return written;
+    return reason == ENOSPC || reason == EDQUOT || DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
+  }
+
   /// Some drivers take no notice of a failed write, as on a full disk, and close a file that is cut short, and some
   /// write a file that GDAL cannot read again, or leave rows out of it without a word. Some formats name the fields
   /// only with the rows that hold them, as a spreadsheet does in a row above its first, so that a new file without rows
@@ -674,12 +684,12 @@ class Writer {
     // The new version is one that GDAL can open, as it would write it.
     if (IsDelimitedText(path_)) NameSecondField(path_, bytes);
     appended_from_ = bytes.size();
-    RETURN_IF_FAILED(WriteFile(staged, bytes));
+    RETURN_IF_FAILED(Rewrite(staged, bytes));
     // The new version keeps the types that the old one gives its fields.
     if (IsDelimitedText(path_) && PathExists(TypesFile(path_))) {
       std::string types;
       RETURN_IF_FAILED(ReadFile(TypesFile(path_), &types));
-      RETURN_IF_FAILED(WriteFile(TypesFile(staged), types));
+      RETURN_IF_FAILED(Rewrite(TypesFile(staged), types));
     }
     // GDAL reads the whole of a JSON file as it opens it.
     std::string opened = IsJsonFile(path_) ? CancellableReadPath(staged) : ToUtf8(staged);
@@ -1160,8 +1170,7 @@ class Writer {
     }
     std::string typed;
     for (const std::string& type : types) typed += (typed.empty() ? "" : ",") + type;
-    const HRESULT written = WriteFile(file, typed + (end == std::string::npos ? std::string() : bytes.substr(end)));
-    return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
+    return Rewrite(file, typed + (end == std::string::npos ? std::string() : bytes.substr(end)));
   }
 
   /// GDAL quotes the integers, and the texts that look like numbers, of the rows that it appends to a delimited text,
@@ -1189,8 +1198,7 @@ class Writer {
       at = next + 1;
     }
     if (unquoted.size() == bytes.size()) return S_OK;
-    const HRESULT written = WriteFile(staged, unquoted);
-    return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
+    return Rewrite(staged, unquoted);
   }
 
   /// Writes each empty text of the rows written to a delimited text as "", in place of the byte that marks it.
@@ -1239,8 +1247,7 @@ class Writer {
     const std::string bytes = zipped && buffer ? std::string(reinterpret_cast<const char*>(buffer), length) : std::string();
     VSIUnlink(rezipped.c_str());
     if (!zipped) return Fail();
-    const HRESULT written = WriteFile(staged, bytes);
-    return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
+    return Rewrite(staged, bytes);
   }
 
   HRESULT QuoteEmptyTexts(StringView staged) const {
@@ -1254,8 +1261,7 @@ class Writer {
         quoted += bytes[at];
       }
     }
-    const HRESULT written = WriteFile(staged, quoted);
-    return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
+    return Rewrite(staged, quoted);
   }
 
   /// Takes the mark out of each text of a JSON file that begins as an array or an object, where it begins a string.
@@ -1269,8 +1275,7 @@ class Writer {
                            (bytes[at + 1] == '[' || bytes[at + 1] == '{');
       if (!is_mark) unmarked += bytes[at];
     }
-    const HRESULT written = WriteFile(staged, unmarked);
-    return FAILED(written) && DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
+    return Rewrite(staged, unmarked);
   }
 
   /// A dBASE table writes a real in as many decimals as its field has, which may round it, and cuts short one that
