@@ -261,16 +261,23 @@ TEST_F(CopyTest, WhatAFormatCannotHoldIsToldAndNotTakenForAFullDisk) {
     for (const auto& [field, value] : {std::pair(u"_", "1"), std::pair(u"a_b", "2"), std::pair(u"1st", "3")})
       EXPECT_EQ(ColumnText(*Open(target), field), value) << ToUtf8(field);
   }
-  // GDAL cannot open a GML file to add to it, so an append is refused before anything is written.
-  std::string before;
-  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"odd.gml"), &before)));
-  const HRESULT appended = Copy(u"odd.geojson", u"odd.gml", {.append = true});
-  EXPECT_EQ(appended, E_INVALIDARG);
-  EXPECT_THAT(ToUtf8(DescribeFailure(appended)), testing::StartsWith("A GML file cannot be appended to, and \"" +
-                                                                     ToUtf8(PathTo(u"odd.gml")) + "\" is one."));
-  std::string after;
-  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"odd.gml"), &after)));
-  EXPECT_EQ(after, before);
+  // GDAL cannot open a GML file to add to it, and would rewrite the rows already in a KML file, to 15 figures and with
+  // heights of 0, so an append to either is refused before anything is written.
+  ASSERT_TRUE(Succeeded(Copy(u"odd.geojson", u"odd.kml")));
+  for (const auto& [target, format] : {std::pair(u"odd.gml", "GML"), std::pair(u"odd.kml", "KML")}) {
+    SCOPED_TRACE(format);
+    std::string before;
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(target), &before)));
+    const HRESULT appended = Copy(u"odd.geojson", target, {.append = true});
+    EXPECT_EQ(appended, E_INVALIDARG);
+    EXPECT_EQ(ToUtf8(DescribeFailure(appended)),
+              std::string("A ") + format + " file cannot be appended to, and \"" + ToUtf8(PathTo(target)) +
+                  "\" is one. Copy to a new file, or append to a .gpkg file and copy that to " + format +
+                  " with --overwrite.");
+    std::string after;
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(target), &after)));
+    EXPECT_EQ(after, before);
+  }
 }
 
 TEST_F(CopyTest, ASourceThatVanishesFailsTheCopyAndLeavesNoTarget) {
@@ -413,11 +420,6 @@ TEST_F(CopyTest, HeightsAndMeasuresThatAFileCannotKeepAreToldOfANewCopyAsOfAnApp
     return Concat(u"The shapes of \"", source, u"\" have ", what, u", which \"", PathTo(target),
                   u"\" does not keep, so they were left out.");
   };
-  // GDAL appends to KML through a driver that writes each point without a height with one of 0.
-  const String made_up_height = Concat(
-      u"The shapes of \"m\" have no heights (z), and GDAL writes each of their points "
-      u"to \"",
-      PathTo(u"m.kml"), u"\" with a height of 0, which they read back with.");
   // The ordinates beyond x and y of each point of the file, as they read back.
   const auto ordinates = [&](StringView file) {
     StringArray read;
@@ -434,29 +436,26 @@ TEST_F(CopyTest, HeightsAndMeasuresThatAFileCannotKeepAreToldOfANewCopyAsOfAnApp
     StringView source, target;
     StringArray told;
     std::string read;      // after the new copy
-    std::string appended;  // after an append to it, of which nothing more is told unless `also_appended`; GDAL
-                           // appends to no GML file
-    StringArray also_appended = {};
+    std::string appended;  // after an append to it, of which nothing more is told; a GML or KML file is not
+                           // appended to
   } cases[] = {
       {u"zm.csv", u"zm.geojson", {left_out(u"zm", u"measures (m)", u"zm.geojson")}, "z3", "z3,z3"},
       {u"zm.csv", u"zm.gml", {left_out(u"zm", u"measures (m)", u"zm.gml")}, "z3", ""},
       {u"zm.csv", u"zm.gpkg", {}, "z3m4", "z3m4,z3m4"},
-      {u"m.csv", u"m.kml", {left_out(u"m", u"measures (m)", u"m.kml")}, "", "z0,z0", {made_up_height}},
+      {u"m.csv", u"m.kml", {left_out(u"m", u"measures (m)", u"m.kml")}, "", ""},
       {u"m.csv", u"m.geojson", {left_out(u"m", u"measures (m)", u"m.geojson")}, "", ","},
       {u"m.csv", u"m.geojsonl", {left_out(u"m", u"measures (m)", u"m.geojsonl")}, "", ","},
       {u"zm.csv", u"zm.fgb", {}, "z3m4", "z3m4,z3m4"},
       {u"m.csv", u"m.shp", {}, "m4", "m4,m4"},
   };
-  for (const auto& [source, target, told, read, appended, also_appended] : cases) {
+  for (const auto& [source, target, told, read, appended] : cases) {
     SCOPED_TRACE(ToUtf8(target));
     ASSERT_TRUE(Succeeded(Copy(source, target)));
     EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
     EXPECT_EQ(ordinates(target), read);
     if (appended.empty()) continue;
     ASSERT_TRUE(Succeeded(Copy(source, target, {.append = true})));
-    StringArray told_appended = told;
-    told_appended.insert(told_appended.end(), also_appended.begin(), also_appended.end());
-    EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told_appended));
+    EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
     EXPECT_EQ(ordinates(target), appended);
   }
 }

@@ -225,6 +225,12 @@ constexpr RealForm kRealForms[] = {
     {u"csv", "%.15g", u"a CSV file that is appended to"},
 };
 
+/// The formats that a copy does not append to, as it would fail or change the rows already there only once the new
+/// ones were written. GDAL opens a GML file for reading alone, and appends to KML through a driver that rewrites each
+/// row of the file, with its coordinates in 15 significant figures and a height of 0 for each point, in a time that
+/// grows with the square of the rows.
+constexpr std::pair<StringView, StringView> kFormatsNotAppendedTo[] = {{u"gml", u"GML"}, {u"xml", u"GML"}, {u"kml", u"KML"}};
+
 /// The formats of XML that GDAL writes, whose readers take a CR, as in a CR LF, for an LF, as XML has them read.
 constexpr std::pair<StringView, StringView> kXmlFormats[] = {
     {u"kml", u"KML"}, {u"gml", u"GML"}, {u"xlsx", u"a spreadsheet"}, {u"ods", u"a spreadsheet"}};
@@ -809,14 +815,6 @@ class Writer {
     if (given == kNoField || layer_->GetGeomType() == wkbNone || !options_.changed) return;
     String left_out = DimensionsLeftOut(table_name_, fields_[given].geometry, path_, layout_.has_z, layout_.has_m);
     if (!left_out.empty()) options_.changed->push_back(std::move(left_out));
-    // GDAL writes a new KML file's points as they are, but appends to one through a driver that writes each point of
-    // the file in three dimensions.
-    if (is_kml_ && options_.append && !fields_[given].geometry.has_z) {
-      options_.changed->push_back(
-          Format(u"The shapes of \"%s\" have no heights (z), and GDAL writes each of their "
-                 u"points to \"%s\" with a height of 0, which they read back with.",
-                 table_name_, path_));
-    }
   }
 
   HRESULT WriteRow(IRow& row) {
@@ -1106,8 +1104,8 @@ class Writer {
                                 u"as an LF.",
                                 field.name, xml_format_));
       }
-      // GDAL tells an empty text of a new KML file from none, but not one that it appends.
-      if (text.empty() && (is_dbase_ || (!xml_format_.empty() && (!is_kml_ || options_.append)))) {
+      // GDAL tells an empty text of KML from none.
+      if (text.empty() && (is_dbase_ || (!xml_format_.empty() && !is_kml_))) {
         notes_.Note(row, Format(u"the text of \"%s\" is empty, which %s cannot tell from none, and reads as none.",
                                 field.name, is_dbase_ ? u"a dBASE table" : xml_format_));
       }
@@ -1401,11 +1399,11 @@ HRESULT CheckWritableFormat(StringView path) {
 
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
                         StringArray* left_out, FieldRenames* renamed) {
-  // GDAL opens a GML file for reading alone, so an append would fail only once the rows were written.
-  if (options.append && (HasExtension(path, u"gml") || HasExtension(path, u"xml"))) {
-    return Failure(E_INVALIDARG, Format(u"A GML file cannot be appended to, and \"%s\" is one. Copy to a new file, or "
-                                        u"append to a .gpkg file and copy that to GML with --overwrite.",
-                                        path));
+  for (const auto& [ending, format] : kFormatsNotAppendedTo) {
+    if (!options.append || !HasExtension(path, ending)) continue;
+    return Failure(E_INVALIDARG, Format(u"A %s file cannot be appended to, and \"%s\" is one. Copy to a new file, or "
+                                        u"append to a .gpkg file and copy that to %s with --overwrite.",
+                                        format, path, format));
   }
   const String absolute = AbsolutePath(path);
   const std::int64_t free_before = FreeBytesOnDisk(ParentPath(absolute));
