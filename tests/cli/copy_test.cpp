@@ -280,6 +280,43 @@ TEST_F(CopyTest, WhatAFormatCannotHoldIsToldAndNotTakenForAFullDisk) {
   }
 }
 
+// A coordinate at the end of the range of doubles, which a format of fewer figures rounds beyond it, is written so
+// that the file reads back whole, or the copy fails and leaves the target as it was.
+TEST_F(CopyTest, AFileWithTheWidestCoordinatesReadsBackWholeOrIsNotWritten) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"edge.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"k": 1}, "geometry": {"type": "Point", "coordinates": [1, -1.7976931348623157e308]}},
+    {"type": "Feature", "properties": {"k": 2}, "geometry": {"type": "Point", "coordinates": [1.7976931348623155e308, 0]}},
+    {"type": "Feature", "properties": {"k": 3}, "geometry": {"type": "Point", "coordinates": [1, 2, 1.7976931348623157e308]}}]})")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"near.geojson"), R"({"type": "Feature", "properties": {"k": 0},
+    "geometry": {"type": "Point", "coordinates": [1, 2]}})")));
+  const struct {
+    StringView target;
+    bool append;
+  } cases[] = {{u"edge.kml", false},     {u"edge.gml", false},      {u"edge.json", false},
+               {u"edge.geojsonl", false}, {u"edge.csv", false},      {u"more.geojson", true},
+               {u"more.geojsonl", true},  {u"more.csv", true},       {u"more.kml", true}};
+  for (const auto& [target, append] : cases) {
+    SCOPED_TRACE(ToUtf8(target));
+    std::string before;
+    if (append) {
+      ASSERT_TRUE(Succeeded(Copy(u"near.geojson", target)));
+      ASSERT_TRUE(Succeeded(ReadFile(PathTo(target), &before)));
+    }
+    if (FAILED(Copy(u"edge.geojson", target, {.append = append}))) {
+      std::string after;
+      if (append) {
+        EXPECT_TRUE(Succeeded(ReadFile(PathTo(target), &after)));
+      }
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(PathExists(PathTo(target)), append);
+      continue;
+    }
+    std::int32_t rows = 0;
+    EXPECT_TRUE(Succeeded(ForEachRow(*Open(target), {}, [&](IRow&) { return ++rows, S_OK; })));
+    EXPECT_EQ(rows, append ? 4 : 3);
+  }
+}
+
 TEST_F(CopyTest, ASourceThatVanishesFailsTheCopyAndLeavesNoTarget) {
   const ComPtr<ITable> source = Open(u"in.geojson");
   ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"in.geojson"))));

@@ -1007,6 +1007,14 @@ class Writer {
       read.clear();
       AppendCoordinates(*handed, z, wanted);
       AppendCoordinates(*shape, z, read);
+      // A file with a coordinate that is not a finite number is one that is refused as it is read.
+      const auto unread = std::ranges::find_if_not(read, [](double ordinate) { return std::isfinite(ordinate); });
+      if (unread != read.end()) {
+        return Failure(E_FAIL, Format(u"Cannot write \"%s\": a coordinate of the shape of feature %d reads back as %s, "
+                                      u"as GDAL writes and reads a .%s file, so the file could not be read. Correct "
+                                      u"the coordinate, or copy to a .gpkg file.",
+                                      path_, row.Id(), ToString(*unread), ToLower(FileExtension(path_))));
+      }
       // A format may close a ring or drop a repeated point, which is no change of a coordinate.
       if (wanted.size() != read.size()) return S_OK;
       const auto [from, to] = std::ranges::mismatch(wanted, read);
