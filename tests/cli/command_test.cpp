@@ -789,7 +789,7 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
   const int status = OnSmallDisk("64k",
                                  "$c copy one.geojson full/streets.shp >/dev/null 2>&1 || exit 78; "
                                  "df --output=avail -B1 full | tail -1 >room; "
-                                 "for t in n.csv s.shp g.geojson p.gpkg; do $c copy mills.geojson full/$t; done; "
+                                 "for t in n.csv s.shp g.geojson p.gpkg f.fgb; do $c copy mills.geojson full/$t; done; "
                                  "$c copy --append mills.geojson full/streets.shp; mkdir full/some; "
                                  "head -c $(($(df --output=avail -B1 full | tail -1) - 8192)) /dev/zero >full/fill; "
                                  "$c copy one.geojson full/some/one.csv; cat /dev/zero >full/rest 2>/dev/null; "
@@ -810,7 +810,7 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
   };
   const std::int64_t left = std::stoll(room) / 1024;
   std::string expected;
-  for (const StringView target : {u"n.csv", u"s.shp", u"g.geojson", u"p.gpkg", u"streets.shp"})
+  for (const StringView target : {u"n.csv", u"s.shp", u"g.geojson", u"p.gpkg", u"f.fgb", u"streets.shp"})
     expected += full(target, left);
   expected += full(u"some/one.csv", 8);
   for (const StringView target : {u"n.csv", u"s.shp", u"g.geojson"}) expected += full(target, 0);

@@ -120,8 +120,12 @@ GdalWarnings::~GdalWarnings() {
 }
 
 void CPL_STDCALL GdalWarnings::Take(CPLErr type, CPLErrorNum, const char* message) {
+  const int reason = errno;
+  auto* const warnings = static_cast<GdalWarnings*>(CPLGetErrorHandlerUserData());
+  if (type >= CE_Failure && !warnings->found_no_room_)
+    warnings->found_no_room_ = reason == ENOSPC || reason == EDQUOT || DiskIsFull(warnings->file_);
   // GDAL keeps the last failure for `GdalHasFailed` before it calls the handler.
-  if (type == CE_Warning && message) static_cast<GdalWarnings*>(CPLGetErrorHandlerUserData())->Add(message);
+  if (type == CE_Warning && message) warnings->Add(message);
 }
 
 void GdalWarnings::Add(std::string message) {

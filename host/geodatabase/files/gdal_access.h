@@ -34,6 +34,10 @@ class GdalWarnings {
   GdalWarnings& operator=(const GdalWarnings&) = delete;
   ~GdalWarnings();
 
+  /// Whether GDAL told of a failure while the disk had no room: a driver may give the room back, as by removing a
+  /// file of its own, before the failure is looked into.
+  bool FoundNoRoom() const { return found_no_room_; }
+
   /// Held around each call to GDAL that reads or writes rows: its warnings are kept, and still kept off the terminal.
   class Listening {
    public:
@@ -52,6 +56,7 @@ class GdalWarnings {
   const String done_;
   std::set<std::string> told_;
   std::size_t more_ = 0;  ///< Those left untold.
+  bool found_no_room_ = false;
 };
 
 /// Whether GDAL has reported a failure since the scope began.

@@ -438,7 +438,10 @@ class Writer {
   const FieldRenames& Renamed() const { return renamed_; }
 
  private:
-  HRESULT Fail() const { return GdalFailure(u"write", path_, free_before_); }
+  HRESULT Fail() const {
+    if (gdal_warnings_.FoundNoRoom()) return DiskFullFailure(path_, free_before_);
+    return GdalFailure(u"write", path_, free_before_);
+  }
 
   /// Writes the staged `file` as `bytes`. One that finds no room says so of the target, with what was free, as a
   /// write of GDAL's does: by then its draft is gone, and with it the full disk, so the system's reason tells of that.
