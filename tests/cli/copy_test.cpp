@@ -449,6 +449,20 @@ TEST_F(CopyTest, ACopyTellsOfTheShapesThatTheTargetHasNoPlaceFor) {
   EXPECT_THAT(report_.warnings, testing::ElementsAre(u"\"new.ods\" has no field for Shape, which was left out."));
 }
 
+TEST_F(CopyTest, ACsvFileTellsThatItKeepsNoCoordinateSystemOfItsShapes) {
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"out.csv")));
+  EXPECT_THAT(report_.warnings,
+              testing::Contains(u"\"out.csv\" keeps no coordinate system, so the shapes of \"in\" are written without "
+                                u"theirs, WGS 84 / UTM zone 32N (EPSG:32632), and read back without one."));
+  const auto shapes = As<IFeatureClass>(Open(u"out.csv"));
+  ASSERT_TRUE(shapes);
+  EXPECT_FALSE(shapes->SpatialReference());
+  // A table without shapes has no coordinate system to lose.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"plain.csv"), "Name,Lanes\nMill,3\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"plain.csv", u"plain_copy.csv")));
+  EXPECT_THAT(report_.warnings, testing::IsEmpty());
+}
+
 // As an append tells what the file has no place for, so does a new copy, and no ordinate is made up for one left out.
 TEST_F(CopyTest, HeightsAndMeasuresThatAFileCannotKeepAreToldOfANewCopyAsOfAnAppend) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"zm.csv"), "WKT,k\n\"POINT ZM (1 2 3 4)\",1\n")));
@@ -1991,7 +2005,11 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
         std::pair(u"out.geojson", u"\"out.geojson\": name as name_1.")}) {
     SCOPED_TRACE(ToUtf8(target));
     ASSERT_TRUE(Succeeded(Copy(u"cases.geojson", target)));
-    EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Some fields are renamed to suit ", told)));
+    StringArray warnings = report_.warnings;
+    // A CSV file keeps no coordinate system, which is told on its own.
+    if (HasExtension(target, u"csv"))
+      std::erase_if(warnings, [](const String& w) { return w.starts_with(u"\"cases.csv\" keeps no"); });
+    EXPECT_THAT(warnings, testing::ElementsAre(Concat(u"Some fields are renamed to suit ", told)));
     EXPECT_EQ(ColumnText(*Open(target), u"name_1"), "b");
   }
 

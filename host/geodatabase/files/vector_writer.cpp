@@ -523,6 +523,16 @@ class Writer {
                                        path_, fields_[given].name));
   }
 
+  /// A delimited text keeps its shapes as well-known text, without the coordinate system that they are in.
+  void NoteReferenceLeftOut() const {
+    if (!options_.changed) return;
+    const std::int32_t code = reference_->WellKnownId();
+    options_.changed->push_back(
+        Format(u"\"%s\" keeps no coordinate system, so the shapes of \"%s\" are written "
+               u"without theirs, %s%s, and read back without one.",
+               FileName(path_), table_name_, reference_->Name(), code > 0 ? Format(u" (EPSG:%d)", code) : String()));
+  }
+
   void NoteFieldsLeftOut() const {
     if (!options_.changed) return;
     options_.changed->push_back(
@@ -551,6 +561,7 @@ class Writer {
                                    shapes_as_text ? wkbNone : type, LayerOptions().List());
     if (!layer_) return Fail();
     NoteDimensionsLeftOut();
+    if (shapes_as_text && reference_) NoteReferenceLeftOut();
     if (shapes_as_text) {
       OGRFieldDefn field("WKT", OFTString);
       if (layer_->CreateField(&field) != OGRERR_NONE) return Fail();
