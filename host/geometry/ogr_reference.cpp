@@ -66,6 +66,10 @@ std::unique_ptr<CoordinateConversion> Conversion(StringView from_text, StringVie
   OGRSpatialReference from;
   OGRSpatialReference to;
   if (FAILED(Import(from_text, &from)) || FAILED(Import(to_text, &to))) return nullptr;
+  // GDAL takes a point in Web Mercator to degrees by a shortcut that brings a longitude into range a turn at a time,
+  // which never ends for one as far out as 1e300 meters, where no cancel can reach it. Checked by the inverse, it
+  // refuses a point that does not come back, as any conversion then does, instead of giving a place it is not.
+  const CPLConfigOptionSetter checked("CHECK_WITH_INVERT_PROJ", "YES", false);
   OGRCoordinateTransformation* const transformation = OGRCreateCoordinateTransformation(&from, &to);
   return transformation ? std::make_unique<OgrConversion>(transformation) : nullptr;
 }

@@ -317,6 +317,34 @@ TEST_F(CopyTest, AFileWithTheWidestCoordinatesReadsBackWholeOrIsNotWritten) {
   }
 }
 
+// KML is written in degrees, as is any file given WGS 84; GDAL's shortcut from Web Mercator spun without end on a point
+// as far out as this one, out of reach of a cancel.
+TEST_F(CopyTest, AShapeThatDoesNotProjectToDegreesIsRefusedNamingItsFeature) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"far.geojson"), R"({"type": "FeatureCollection",
+    "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::3857"}}, "features": [
+    {"type": "Feature", "properties": {"k": 1}, "geometry": {"type": "Point", "coordinates": [1e300, 5]}}]})")));
+  ComPtr<ISpatialReference> degrees;
+  ASSERT_TRUE(Succeeded(SpatialReferenceFromId(kWgs84, &degrees)));
+  for (const auto& [target, reference] : {std::pair<StringView, ISpatialReference*>(u"far.kml", nullptr),
+                                          {u"far.gml", degrees.Get()},
+                                          {u"far.geojson.json", degrees.Get()},
+                                          {u"far.gpkg", degrees.Get()},
+                                          {u"far.shp", degrees.Get()}}) {
+    SCOPED_TRACE(ToUtf8(target));
+    const HRESULT copied = Copy(u"far.geojson", target, {.reference = ComPtr<ISpatialReference>(reference)});
+    EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::AllOf(testing::HasSubstr(" 1 of \"far\""),
+                                                                testing::HasSubstr("(1e+300, 5) cannot be projected")));
+    EXPECT_FALSE(PathExists(PathTo(target)));
+  }
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"near.geojson"), R"({"type": "FeatureCollection",
+    "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::3857"}}, "features": [
+    {"type": "Feature", "properties": {"k": 1}, "geometry": {"type": "Point", "coordinates": [100000, 5]}}]})")));
+  ASSERT_TRUE(Succeeded(Copy(u"near.geojson", u"near.kml")));
+  std::string kml;
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"near.kml"), &kml)));
+  EXPECT_THAT(kml, testing::HasSubstr("<coordinates>0.898315284119521"));
+}
+
 TEST_F(CopyTest, ASourceThatVanishesFailsTheCopyAndLeavesNoTarget) {
   const ComPtr<ITable> source = Open(u"in.geojson");
   ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"in.geojson"))));

@@ -548,6 +548,9 @@ class Writer {
     OGRSpatialReference reference;
     RETURN_IF_FAILED(ChooseShapeType(&type));
     if (type != wkbNone) reference_ = options_.reference ? options_.reference : table_.SpatialReference();
+    // KML holds longitudes and latitudes on WGS 84 alone. GDAL's driver would project each shape itself, where a shape
+    // that does not project is neither refused nor cancelled, so the shapes are handed to it projected.
+    if (is_kml_ && reference_) RETURN_IF_FAILED(SpatialReferenceFromId(kWgs84, &reference_));
     if (reference_) RETURN_IF_FAILED(ToOgrReference(*reference_, &reference));
 
     dataset_.reset(driver->Create(ToUtf8(staged).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
@@ -960,24 +963,16 @@ class Writer {
 
   /// The row's shape as the file is given it: in the reference of the file, and of the kind that one appended to holds.
   HRESULT ShapeToWrite(IRow& row, ComPtr<IGeometry>* geometry) const {
-    RETURN_IF_FAILED(ProjectGeometry(row.Geometry().Get(), reference_.Get(), geometry));
+    const HRESULT projected = ProjectGeometry(row.Geometry().Get(), reference_.Get(), geometry);
+    if (FAILED(projected)) {
+      return Failure(projected, Format(u"Cannot write feature %d of \"%s\" to \"%s\". %s", row.Id(), table_name_,
+                                       path_, DescribeFailure(projected)));
+    }
     if (!*geometry || !target_shape_) return S_OK;
     Variant value = GeometryValue(geometry->Get());
     RETURN_IF_FAILED(FitForAppend(*target_shape_, row, value));
     *geometry = GeometryOf(value);
     return S_OK;
-  }
-
-  /// GDAL projects the shapes of KML to longitude and latitude on WGS 84 itself, as this does where they are in
-  /// another system, so that they are compared as it wrote them; null where they are not projected.
-  std::unique_ptr<OGRCoordinateTransformation> TransformToDegrees() const {
-    OGRSpatialReference given;
-    if (!is_kml_ || !reference_ || FAILED(ToOgrReference(*reference_, &given))) return nullptr;
-    OGRSpatialReference degrees;
-    degrees.SetWellKnownGeogCS("WGS84");
-    degrees.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    if (degrees.IsSame(&given)) return nullptr;
-    return std::unique_ptr<OGRCoordinateTransformation>(OGRCreateCoordinateTransformation(&given, &degrees));
   }
 
   /// The first shape whose coordinates the written file reads back as other numbers, told once with how many shapes do
@@ -1001,7 +996,6 @@ class Writer {
     std::int64_t changed = 0;
     String first;
     const bool z = fields_[given].geometry.has_z && layout_.has_z;
-    const std::unique_ptr<OGRCoordinateTransformation> to_degrees = TransformToDegrees();
     const QueryFilter shapes{options_.filter.where, options_.filter.object_ids, {fields_[given].name}};
     std::vector<double> wanted, read;
     RETURN_IF_FAILED(ForEachRow(table_, shapes, [&](IRow& row) {
@@ -1016,7 +1010,6 @@ class Writer {
       AppendWkb(geometry->Coordinates(), layout_, bytes);
       if (OGRGeometryFactory::createFromWkb(bytes.data(), nullptr, &made, bytes.size()) != OGRERR_NONE) return S_OK;
       const OGRGeometryUniquePtr handed(made);
-      if (to_degrees && handed->transform(to_degrees.get()) != OGRERR_NONE) return S_OK;
       wanted.clear();
       read.clear();
       AppendCoordinates(*handed, z, wanted);
