@@ -1091,21 +1091,55 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
     {"type": "Feature", "properties": {"N": 9007199254740992, "C": 1}, "geometry": null},
     {"type": "Feature", "properties": {"N": 5, "C": -9007199254740993}, "geometry": null}]})")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"near.csv"), "N,C\n1,9007199254740993\n9007199254740992,2\n")));
+  // Among reals, such an integer is read as the nearest double, which is told where that is another integer.
+  ASSERT_TRUE(Succeeded(
+      WriteFile(PathTo(u"mixed.csv"), "N,C\n1,9007199254740993\n2,1.5\n3,-9223372036854775809\n4,9007199254740994\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"mixed.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"N": 1, "C": 9007199254740993}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 2, "C": 1.5}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 3, "C": -9223372036854775809}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 4, "C": 18446744073709551617}, "geometry": null}]})")));
+  const auto rounded_in = [&](StringView file, StringView id, StringView value, StringView read) {
+    return Concat(u"Feature ", id, u" of \"", PathTo(file), u"\": the value of \"C\", ", value,
+                  u", lies beyond 2^53, where double-precision numbers do not hold every integer, and was read as ",
+                  read, u".");
+  };
   const struct {
     StringView file;
     std::string n, c;
     StringArray warnings;
   } cases[] = {
-      {u"ends.csv", "9223372036854775807,-9223372036854775808,5", "",
+      {u"ends.csv",
+       "9223372036854775807,-9223372036854775808,5",
+       "",
        {beyond_in(u"ends.csv", u"1", u"N", u"9223372036854775807")}},
-      {u"ends.tsv", "9223372036854775807,-9223372036854775808,5", "",
+      {u"ends.tsv",
+       "9223372036854775807,-9223372036854775808,5",
+       "",
        {beyond_in(u"ends.tsv", u"1", u"N", u"9223372036854775807")}},
-      {u"ends.geojson", "9223372036854775807,-9223372036854775808,5", "",
+      {u"ends.geojson",
+       "9223372036854775807,-9223372036854775808,5",
+       "",
        {beyond_in(u"ends.geojson", u"1", u"N", u"9223372036854775807")}},
-      {u"near.geojson", "9007199254740992,5", "1,-9007199254740993",
+      {u"near.geojson",
+       "9007199254740992,5",
+       "1,-9007199254740993",
        {beyond_in(u"near.geojson", u"2", u"C", u"-9007199254740993")}},
-      {u"near.csv", "1,9007199254740992", "9007199254740993,2",
+      {u"near.csv",
+       "1,9007199254740992",
+       "9007199254740993,2",
        {beyond_in(u"near.csv", u"1", u"C", u"9007199254740993")}},
+      {u"mixed.csv",
+       "1,2,3,4",
+       "",
+       {rounded_in(u"mixed.csv", u"1", u"9007199254740993", u"9007199254740992"),
+        rounded_in(u"mixed.csv", u"3", u"-9223372036854775809", u"-9223372036854775808")}},
+      {u"mixed.geojson",
+       "1,2,3,4",
+       "",
+       {rounded_in(u"mixed.geojson", u"1", u"9007199254740993", u"9007199254740992"),
+        rounded_in(u"mixed.geojson", u"3", u"-9223372036854775809", u"-9223372036854775808"),
+        rounded_in(u"mixed.geojson", u"4", u"18446744073709551617", u"18446744073709551616")}},
   };
   for (const auto& [file, n, c, warnings] : cases) {
     SCOPED_TRACE(ToUtf8(file));

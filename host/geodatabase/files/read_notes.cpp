@@ -78,6 +78,13 @@ String InexactIntegerNote(const String& field, std::int64_t value) {
                 field, ToString(value));
 }
 
+String RoundedIntegerNote(const String& field, const String& written, const String& read) {
+  return Format(
+      u"the value of \"%s\", %s, lies beyond 2^53, where double-precision numbers do not hold every integer, "
+      u"and was read as %s.",
+      field, written, read);
+}
+
 String LeaveOutDimensions(Shape& shape, const GeometryDef& def) {
   StringArray lost;
   if (shape.has_z && !def.has_z) lost.push_back(u"heights (z)");

@@ -56,6 +56,9 @@ String FinerTimeNote(const String& field, Date read);
 /// What is said of the first integer of a field beyond 2^53, for which the field is read as text.
 String InexactIntegerNote(const String& field, std::int64_t value);
 
+/// What is said of an integer beyond 2^53, as written, in a field of reals, which holds `read`, another integer.
+String RoundedIntegerNote(const String& field, const String& written, const String& read);
+
 /// Takes out of `shape` the heights (z) and measures (m) that the shapes of the table, as `def` gives them, do not
 /// have, and gives what is said of it; empty where it has none.
 String LeaveOutDimensions(Shape& shape, const GeometryDef& def);

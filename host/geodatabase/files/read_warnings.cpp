@@ -727,6 +727,16 @@ bool HasLeadingZero(std::string_view number) {
   return number.size() > 1 && number[0] == '0' && number[1] >= '0' && number[1] <= '9';
 }
 
+bool IsIntegerBeyondExact(std::string_view number) {
+  number.remove_prefix(std::min(number.find_first_not_of(" \t"), number.size()));
+  number.remove_suffix(number.size() - std::min(number.find_last_not_of(" \t") + 1, number.size()));
+  if (number.starts_with('+') || number.starts_with('-')) number.remove_prefix(1);
+  if (number.empty() || !std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; })) return false;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  return error == std::errc::result_out_of_range || value > (std::uint64_t{1} << 53);
+}
+
 String LeadingZeroNote(const String& field, const String& value) {
   return Format(
       u"the value of \"%s\", %s, is a number written with a leading zero, which a number would not keep, so "
@@ -734,21 +744,31 @@ String LeadingZeroNote(const String& field, const String& value) {
       field, value);
 }
 
+void WrittenIntegers::Read() {
+  read_ = true;
+  std::string bytes;
+  whole_ = SUCCEEDED(ReadFile(file_, &bytes)) && ForEachJsonProperty(bytes, [&](const JsonProperty& property) {
+             const bool infinite = property.number == "Infinity" || property.number == "-Infinity";
+             if (!property.nested && (IsWideInteger(property.number) || infinite))
+               values_.emplace(std::pair(property.feature, property.name), property.number);
+             if (!property.nested && IsIntegerBeyondExact(property.number))
+               beyond_exact_.emplace(std::pair(property.feature, property.name), property.number);
+             if (!property.nested && property.text && property.text->find('.') != std::string::npos &&
+                 FinerStoredTime(FromUtf8(*property.text)))
+               values_.emplace(std::pair(property.feature, property.name), *property.text);
+           });
+}
+
 std::string_view WrittenIntegers::Find(std::int64_t id, const std::string& name) {
-  if (!read_) {
-    read_ = true;
-    std::string bytes;
-    whole_ = SUCCEEDED(ReadFile(file_, &bytes)) && ForEachJsonProperty(bytes, [&](const JsonProperty& property) {
-               const bool infinite = property.number == "Infinity" || property.number == "-Infinity";
-               if (!property.nested && (IsWideInteger(property.number) || infinite))
-                 values_.emplace(std::pair(property.feature, property.name), property.number);
-               if (!property.nested && property.text && property.text->find('.') != std::string::npos &&
-                   FinerStoredTime(FromUtf8(*property.text)))
-                 values_.emplace(std::pair(property.feature, property.name), *property.text);
-             });
-  }
+  if (!read_) Read();
   const auto found = values_.find({id, name});
   return found == values_.end() ? std::string_view() : std::string_view(found->second);
+}
+
+std::string_view WrittenIntegers::FindBeyondExact(std::int64_t id, const std::string& name) {
+  if (!read_) Read();
+  const auto found = beyond_exact_.find({id, name});
+  return found == beyond_exact_.end() ? std::string_view() : std::string_view(found->second);
 }
 
 void WrittenDbaseValues::ReadLayout() {

@@ -108,6 +108,9 @@ HRESULT CheckShapeTexts(StringView file, const std::string& read_path, OGRLayer&
 /// 0 and 0.5 are not.
 bool HasLeadingZero(std::string_view number);
 
+/// Whether a number is written as an integer beyond 2^53, where a double may not be it, with any blanks and sign.
+bool IsIntegerBeyondExact(std::string_view number);
+
 /// What is said of a field read as text since `value`, a number, is written with a leading zero.
 String LeadingZeroNote(const String& field, const String& value);
 
@@ -120,13 +123,18 @@ class WrittenIntegers {
   /// time given to a fraction of a millisecond, else empty.
   /// Reads the file when first asked.
   std::string_view Find(std::int64_t id, const std::string& name);
+  /// The integer as written where it lies beyond 2^53, where a double may not be it, else empty.
+  /// Reads the file when first asked.
+  std::string_view FindBeyondExact(std::int64_t id, const std::string& name);
   /// Whether the file was read whole, so that an integer that `Find` does not know is written as GDAL read it.
   bool IsWhole() const { return whole_; }
 
  private:
+  void Read();
+
   const String file_;
   bool read_ = false, whole_ = false;
-  std::map<std::pair<std::int64_t, std::string>, std::string> values_;
+  std::map<std::pair<std::int64_t, std::string>, std::string> values_, beyond_exact_;
 };
 
 /// The values of a dBASE table, or a shapefile's, as the file writes them: GDAL reads a field of integers that does

@@ -494,6 +494,16 @@ HRESULT Survey(OGRLayer& layer, StringView file, FieldDefs& attributes, Geometry
   });
 }
 
+/// Whether a real of the feature lies at 2^53 or beyond, where it may be an integer that a double does not hold.
+bool HasRealBeyondExact(const OGRFeature& feature) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    if (feature.GetFieldDefnRef(i)->GetType() == OFTReal && feature.IsFieldSetAndNotNull(i) &&
+        std::fabs(feature.GetFieldAsDouble(i)) >= double(kLargestExactInteger))
+      return true;
+  }
+  return false;
+}
+
 bool IsDate(const OGRFieldDefn& field) { return field.GetType() == OFTDate || field.GetType() == OFTDateTime; }
 
 // GDAL keeps a date that the calendar has not, as a file may write it, which no date field holds: it is read as none.
@@ -770,6 +780,9 @@ class LayerReader final : public FeatureReader {
     // A dBASE table's numbers are told of above, where "inf" is no number written.
     if (SUCCEEDED(result) && is_text_ && !is_dbase_) NoteInfiniteReals(*feature, number, is_json_ ? &written_ : nullptr, notes_);
     if (SUCCEEDED(result)) NoteInexactIntegers(*feature, number, row);
+    // A types file that makes a field one of reals gives its values as reals, which are read to the nearest double.
+    if (SUCCEEDED(result) && (is_json_ || (is_delimited_ && types_file_.empty())))
+      NoteRoundedIntegers(*feature, number);
     if (SUCCEEDED(result)) NoteBrokenTexts(*feature, number, notes_);
     // An .xlsx holds a time as a fraction of a day, which GDAL reads to some microseconds, and tens of them in late
     // years, where other files write its digits.
@@ -873,13 +886,14 @@ class LayerReader final : public FeatureReader {
   /// Reads the feature of the delimited text without types that is in step with this one, where that reading is open,
   /// or where this feature is the first to need it, which then opens it: one with an integer that GDAL clamped or a
   /// date that is no date, told of as written, and under a types file, one with a value that GDAL read as none, or in a
-  /// file where it may have changed an integer.
+  /// file where it may have changed an integer, and without one, one with a real beyond 2^53, which may be an integer
+  /// rounded.
   HRESULT ReadAsWritten(const OGRFeature& feature) {
     if (!source_.AsWritten()) {
       const bool typed = !types_file_.empty();
       const bool changed = may_change_integers_ || HasEmptyTypedValue(feature);
       if (!HasClampedInteger(feature) && !HasImpossibleDate(feature) && !(typed && changed) &&
-          !(may_write_finer_times_ && HasTime(feature)))
+          !(may_write_finer_times_ && HasTime(feature)) && !(!typed && HasRealBeyondExact(feature)))
         return S_OK;
       RETURN_IF_FAILED(source_.OpenAsWritten(file_));
       for (std::int64_t skipped = 1; skipped < count_; ++skipped)
@@ -1033,6 +1047,26 @@ class LayerReader final : public FeatureReader {
       if (value >= -kLargestExactInteger && value <= kLargestExactInteger) continue;
       told_inexact_.insert(i);
       notes_.Note(id, InexactIntegerNote(FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()), value));
+    }
+  }
+
+  /// Notes each integer beyond 2^53 that a JSON file or a delimited text writes in a field of reals, as a field that
+  /// also holds reals is, whose double is another integer.
+  void NoteRoundedIntegers(const OGRFeature& feature, std::int64_t id) {
+    for (int i = 0; i < feature.GetFieldCount(); ++i) {
+      const OGRFieldDefn& field = *feature.GetFieldDefnRef(i);
+      if (field.GetType() != OFTReal || !feature.IsFieldSetAndNotNull(i)) continue;
+      // The nearest double to an integer just beyond 2^53 may be 2^53 itself.
+      if (!(std::fabs(feature.GetFieldAsDouble(i)) >= double(kLargestExactInteger))) continue;
+      std::string written =
+          is_json_ ? std::string(written_.FindBeyondExact(id, field.GetNameRef())) : WrittenInFile(id, i);
+      if (!IsIntegerBeyondExact(written)) continue;
+      written.erase(0, written.find_first_not_of(" \t+"));
+      written.erase(written.find_last_not_of(" \t") + 1);
+      char digits[400];
+      std::snprintf(digits, sizeof digits, "%.0f", std::strtod(written.c_str(), nullptr));
+      if (written == digits) continue;
+      notes_.Note(id, RoundedIntegerNote(FromUtf8(field.GetNameRef()), FromUtf8(written), FromUtf8(digits)));
     }
   }
 
