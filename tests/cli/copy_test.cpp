@@ -1090,7 +1090,9 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"near.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"N": 9007199254740992, "C": 1}, "geometry": null},
     {"type": "Feature", "properties": {"N": 5, "C": -9007199254740993}, "geometry": null}]})")));
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"near.csv"), "N,C\n1,9007199254740993\n9007199254740992,2\n")));
+  // A field of texts keeps the others as they are written, not as the integers that GDAL reads.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"near.csv"), "N,C\n1,9007199254740993\n9007199254740992,-0\n3,+5\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wide.csv"), "N,C\n1,9223372036854775808\n2,-0\n3, 5\n")));
   // Among reals, such an integer is read as the nearest double, which is told where that is another integer.
   ASSERT_TRUE(Succeeded(
       WriteFile(PathTo(u"mixed.csv"), "N,C\n1,9007199254740993\n2,1.5\n3,-9223372036854775809\n4,9007199254740994\n")));
@@ -1114,7 +1116,7 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
        "",
        {beyond_in(u"ends.csv", u"1", u"N", u"9223372036854775807")}},
       {u"ends.tsv",
-       "9223372036854775807,-9223372036854775808,5",
+       " 9223372036854775807,-9223372036854775808,5",
        "",
        {beyond_in(u"ends.tsv", u"1", u"N", u"9223372036854775807")}},
       {u"ends.geojson",
@@ -1126,9 +1128,14 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
        "1,-9007199254740993",
        {beyond_in(u"near.geojson", u"2", u"C", u"-9007199254740993")}},
       {u"near.csv",
-       "1,9007199254740992",
-       "9007199254740993,2",
+       "1,9007199254740992,3",
+       "9007199254740993,-0,+5",
        {beyond_in(u"near.csv", u"1", u"C", u"9007199254740993")}},
+      {u"wide.csv",
+       "1,2,3",
+       "9223372036854775808,-0, 5",
+       {Concat(u"Feature 1 of \"", PathTo(u"wide.csv"), u"\": the value of \"C\", 9223372036854775808, lies outside the "
+               u"range of 64-bit integers, so the field is read as text.")}},
       {u"mixed.csv",
        "1,2,3,4",
        "",

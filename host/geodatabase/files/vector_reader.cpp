@@ -755,8 +755,9 @@ class LayerReader final : public FeatureReader {
     if (SUCCEEDED(result) && empty_shape) notes_.NoteEmptyShape(number, row.Fields()[1].name);
     if (SUCCEEDED(result) && !source_.SheetTexts().empty()) result = KeepSheetTexts(*feature, row);
     if (SUCCEEDED(result) && !source_.SheetTimes().empty()) result = ReadSheetTimes(*feature, row);
-    if (SUCCEEDED(result) && is_delimited_) result = ReadAsWritten(*feature);
+    if (SUCCEEDED(result) && is_delimited_) result = ReadAsWritten(*feature, row);
     if (SUCCEEDED(result) && untyped_) result = KeepAsWritten(*feature, row);
+    if (SUCCEEDED(result) && untyped_ && types_file_.empty()) result = KeepIntegerTextsAsWritten(*feature, row);
     if (SUCCEEDED(result) && is_delimited_) result = KeepLineBreaks(row);
     if (SUCCEEDED(result) && is_delimited_) result = KeepEmptyTexts(row);
     if (SUCCEEDED(result) && untyped_ && !types_file_.empty())
@@ -887,13 +888,14 @@ class LayerReader final : public FeatureReader {
   /// or where this feature is the first to need it, which then opens it: one with an integer that GDAL clamped or a
   /// date that is no date, told of as written, and under a types file, one with a value that GDAL read as none, or in a
   /// file where it may have changed an integer, and without one, one with a real beyond 2^53, which may be an integer
-  /// rounded.
-  HRESULT ReadAsWritten(const OGRFeature& feature) {
+  /// rounded, or one in a field of integers that `row` holds as text.
+  HRESULT ReadAsWritten(const OGRFeature& feature, const IRowBuffer& row) {
     if (!source_.AsWritten()) {
       const bool typed = !types_file_.empty();
       const bool changed = may_change_integers_ || HasEmptyTypedValue(feature);
       if (!HasClampedInteger(feature) && !HasImpossibleDate(feature) && !(typed && changed) &&
-          !(may_write_finer_times_ && HasTime(feature)) && !(!typed && HasRealBeyondExact(feature)))
+          !(may_write_finer_times_ && HasTime(feature)) && !(!typed && HasRealBeyondExact(feature)) &&
+          !(!typed && HoldsIntegersAsText(feature, row)))
         return S_OK;
       RETURN_IF_FAILED(source_.OpenAsWritten(file_));
       for (std::int64_t skipped = 1; skipped < count_; ++skipped)
@@ -954,6 +956,29 @@ class LayerReader final : public FeatureReader {
       if (!feature.IsFieldSetAndNotNull(text.field)) continue;
       feature.UnsetField(text.field);
       RETURN_IF_FAILED(row.SetValue(first + text.field, FromUtf8(written->GetFieldAsString(text.field))));
+    }
+    return S_OK;
+  }
+
+  /// Whether `row` holds as text a field of the feature that GDAL reads as integers, as one with an integer beyond 2^53.
+  static bool HoldsIntegersAsText(const OGRFeature& feature, const IRowBuffer& row) {
+    const std::int32_t first = FirstAttribute(row.Fields());
+    for (int i = 0; i < feature.GetFieldCount(); ++i) {
+      if (feature.GetFieldDefnRef(i)->GetType() == OFTInteger64 && row.Fields()[first + i].type == FieldType::Text)
+        return true;
+    }
+    return false;
+  }
+
+  /// Puts into `row` the values of the fields of integers that it holds as text as the file writes them, from the
+  /// reading of it without types, as a text keeps what is written: GDAL writes the integer that it read, so that -0,
+  /// +5 and " 5" became 0, 5 and 5.
+  HRESULT KeepIntegerTextsAsWritten(const OGRFeature& feature, IRowBuffer& row) {
+    const std::int32_t first = FirstAttribute(row.Fields());
+    for (int i = 0; i < feature.GetFieldCount(); ++i) {
+      if (feature.GetFieldDefnRef(i)->GetType() != OFTInteger64 || !feature.IsFieldSetAndNotNull(i)) continue;
+      if (row.Fields()[first + i].type != FieldType::Text) continue;
+      RETURN_IF_FAILED(row.SetValue(first + i, FromUtf8(untyped_->GetFieldAsString(i))));
     }
     return S_OK;
   }
