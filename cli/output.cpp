@@ -10,6 +10,7 @@
 #include "host/geodatabase/field_values.h"
 #include "host/geodatabase/sqlite.h"
 #include "platform/format.h"
+#include "platform/text.h"
 
 namespace trellion::cli {
 namespace {
@@ -131,9 +132,10 @@ int ReportRun(bool json, const ToolRun& given) {
     PrintMessage(told);
   }
   if (json) PrintJson(ToJson(run));
+  // One line to each value, as a script reads them, where a path may hold a line break.
   if (!json && run.Succeeded())
     for (const auto& [name, text] : run.outputs)
-      if (!text.empty()) PrintLine(Concat(name, u"=", text));
+      if (!text.empty()) PrintLine(Concat(name, u"=", EscapedControls(text)));
   return StatusOf(run.outcome);
 }
 

@@ -99,6 +99,21 @@ String EscapedUtf8(std::string_view bytes) {
   return text;
 }
 
+String EscapedControls(StringView text) {
+  constexpr std::u16string_view kDigits = u"0123456789ABCDEF";
+  String escaped;
+  for (const char16_t c : text) {
+    if (c >= u' ' && (c < 0x7F || c > 0x9F)) {
+      escaped += c;
+    } else if (c < 0x80) {
+      escaped += {u'\\', u'x', kDigits[c >> 4], kDigits[c & 15]};
+    } else {
+      escaped += {u'\\', u'u', u'0', u'0', kDigits[c >> 4], kDigits[c & 15]};
+    }
+  }
+  return escaped;
+}
+
 String ToUpper(StringView text) { return MapCharacters(text, u_toupper); }
 String ToLower(StringView text) { return MapCharacters(text, u_tolower); }
 

@@ -22,6 +22,9 @@ bool IsUtf8(std::string_view bytes);
 /// The text of the bytes, with each byte that is not part of well-formed UTF-8 written as \xFF, so that a name that
 /// `FromUtf8` would blur can still be told from another.
 String EscapedUtf8(std::string_view bytes);
+/// The text with each control character written as \x0A is, in the notation of `EscapedUtf8` (one of U+0080 to U+009F
+/// as \u0085), so that it keeps to one line and tells a tab from a space.
+String EscapedControls(StringView text);
 
 String ToUpper(StringView text);
 String ToLower(StringView text);

@@ -213,6 +213,16 @@ TEST_F(Command, ResultsGoToStandardOutputAndMessagesToStandardError) {
   EXPECT_THAT(Run({u"run", u"PlanGPSTrip", u"--verbose", u"vehicle=CAR"}).err, HasSubstr("0.250 s Planned."));
 }
 
+// A value with a line break or another control character in it stays on its line as text, and is given whole as JSON.
+TEST_F(Command, EachResultKeepsToOneLine) {
+  host_.Write(u"mill.geojson", R"({"type": "Point", "coordinates": [9, 50]})");
+  const CommandResult plain = Run({u"copy", u"mill.geojson", u"nl\n\tx.geojson"});
+  EXPECT_EQ(plain.status, 0) << plain;
+  EXPECT_EQ(plain.out, "target=" + ToUtf8(host_.Path(u"nl")) + "\\x0A\\x09x.geojson\nrows=1\n");
+  const CommandResult json = Run({u"copy", u"mill.geojson", u"nl\n\tx.geojson", u"--overwrite", u"--json"});
+  EXPECT_EQ(json.Json()["outputs"]["target"], ToUtf8(host_.Path(u"nl\n\tx.geojson"))) << json;
+}
+
 TEST_F(Command, JsonIsOneObjectOnFailureToo) {
   const CommandResult result = Run({u"run", u"PlanGPSTrip", u"vehicle=CAR", u"speed=0", u"--json"});
   EXPECT_EQ(result.status, 1);

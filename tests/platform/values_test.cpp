@@ -35,6 +35,8 @@ TEST(Text, ConvertsAndComparesBeyondAscii) {
   // Escaped, a byte that is not UTF-8 still tells one name from another, and the text around it is kept.
   EXPECT_EQ(EscapedUtf8("Stra\xC3\x9F" "e\xFF\xC3"), u"Straße\\xFF\\xC3");
   EXPECT_EQ(EscapedUtf8("\xE2\x82" "a \xF0\x9D\x84\x9E"), u"\\xE2\\x82a 𝄞");
+  // So is a control character, which would break the line or hide as a space; other characters are kept.
+  EXPECT_EQ(EscapedControls(u"nl2\nx\t\x7F\u0085 \u00A0é𝄞\\n"), u"nl2\\x0Ax\\x09\\x7F\\u0085 \u00A0é𝄞\\n");
   EXPECT_TRUE(EqualsIgnoringCase(u"GÖTEBORG", u"göteborg"));
   for (const char16_t* other : {u"KEY\\𐐨", u"key\\𐐨"}) EXPECT_TRUE(EqualsIgnoringCase(u"key\\𐐀", other));
   EXPECT_LT(CompareIgnoringCase(u"key\\a", u"KEY\\B"), 0);
