@@ -926,9 +926,11 @@ TEST_F(CopyTest, DatesOfEveryYearComeBackUnchanged) {
 
 TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "FeatureCollection", "features": [
-    {"type": "Feature", "properties": {"N": 18446744073709551616, "T": "a\u0000b"}, "geometry": null},
-    {"type": "Feature", "properties": {"N": 5, "T": "ok", "O": {"k\u0000": ["a\u0000b", "c\u0000"]}}, "geometry": null},
-    {"type": "Feature", "properties": {"N": -9223372036854775809, "T": "x"}, "geometry": null}]})")));
+    {"type": "Feature", "properties": {"N": 18446744073709551616, "T": "a\u0000b", "S": "x\udc00y"}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 5, "T": "ok", "O": {"k\u0000": ["a\u0000b", "c\u0000"]},
+     "S": "\ud83d\ude00"}, "geometry": null},
+    {"type": "Feature", "properties": {"N": -9223372036854775809, "T": "x", "S": "\uD800x", "L": ["\udfff"],
+     "a\udc01b": 1}, "geometry": null}]})")));
   ASSERT_TRUE(Succeeded(Copy(u"big.geojson", u"city.gdb/Big")));
   const auto feature = [&](StringView id) { return Concat(u"Feature ", id, u" of \"", PathTo(u"big.geojson"), u"\": "); };
   const auto wide = [](StringView value) {
@@ -942,13 +944,23 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
                   u"as text.");
   };
   const String cut = u"the text of \"T\" holds a NUL character, and was cut at it.";
+  // GDAL reads a lone surrogate as U+FFFD, as it reads bytes that are not UTF-8; a pair is one character.
+  const auto lone = [](StringView where, StringView escape) {
+    return Concat(where, u" holds a lone surrogate, ", escape, u", which was read as the replacement character U+FFFD.");
+  };
   EXPECT_THAT(report_.warnings,
-              testing::UnorderedElementsAre(feature(u"1") + cut, feature(u"1") + wide(u"18446744073709551616"),
-                                            feature(u"2") + u"a text within \"O\" holds a NUL character, and was cut "
-                                                            u"at it.",
-                                            feature(u"3") + wide(u"-9223372036854775809")));
+              testing::UnorderedElementsAre(
+                  feature(u"1") + cut, feature(u"1") + wide(u"18446744073709551616"),
+                  feature(u"1") + lone(u"the text of \"S\"", u"\\udc00"),
+                  feature(u"2") + u"a text within \"O\" holds a NUL character, and was cut at it.",
+                  feature(u"3") + wide(u"-9223372036854775809"), feature(u"3") + lone(u"the text of \"S\"", u"\\uD800"),
+                  feature(u"3") + lone(u"a text within \"L\"", u"\\udfff"),
+                  Concat(u"In \"", PathTo(u"big.geojson"), u"\", ",
+                         lone(u"the name of the field \"a\uFFFDb\"", u"\\udc01")),
+                  u"Some fields are renamed to suit \"Big\": a\uFFFDb as a_b."));
   // GDAL clamps such an integer, which is kept as it is written; and among reals, as the nearest of them.
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Big"), u"N"), "18446744073709551616,5,-9223372036854775809");
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Big"), u"S"), "x\xEF\xBF\xBDy,\xF0\x9F\x98\x80,\xEF\xBF\xBDx");
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"big.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"N": 9223372036854775807, "R": 18446744073709551616}, "geometry": null},
     {"type": "Feature", "properties": {"N": 1, "R": -0.5}, "geometry": null}]})")));

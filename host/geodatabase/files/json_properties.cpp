@@ -1,6 +1,8 @@
 #include "host/geodatabase/files/json_properties.h"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -29,23 +31,50 @@ void Tolerate(std::string& text, std::size_t from) {
   }
 }
 
+enum class Surrogate { kNone, kHigh, kLow };
+
+// The half of a surrogate pair that an escape at the start of `bytes` writes, as \ud800 writes a high one.
+Surrogate SurrogateEscape(std::string_view bytes) {
+  if (bytes.size() < 6 || !bytes.starts_with("\\u") || (bytes[2] | 0x20) != 'd') return Surrogate::kNone;
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (!hex(bytes[4]) || !hex(bytes[5])) return Surrogate::kNone;
+  const char third = static_cast<char>(bytes[3] | 0x20);
+  if (third == '8' || third == '9' || third == 'a' || third == 'b') return Surrogate::kHigh;
+  return third >= 'c' && third <= 'f' ? Surrogate::kLow : Surrogate::kNone;
+}
+
 // The file with each number outside the texts made its ordinal in `numbers`, which keeps it as written: none then stops
-// the parse by lying beyond the range of doubles. The records of a sequence become the elements of one array.
-std::string Numbered(std::string_view bytes, std::vector<std::string_view>& numbers) {
+// the parse by lying beyond the range of doubles. The records of a sequence become the elements of one array. The
+// parser refuses a lone surrogate, which GDAL reads as U+FFFD, so it gets that, and `lone` the text, counted from 0
+// in the order of the file among names and values alike, and the first such escape as written.
+std::string Numbered(std::string_view bytes, std::vector<std::string_view>& numbers,
+                     std::vector<std::pair<std::size_t, std::string_view>>& lone) {
   std::string kept = "[";
   kept.reserve(bytes.size() + 2);
   int depth = 0;
+  std::size_t texts = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
     if (c == '"') {
       const std::size_t text = kept.size() + 1;
       kept += c;
       while (++i < bytes.size() && bytes[i] != '"') {
-        kept += bytes[i];
-        if (bytes[i] == '\\' && i + 1 < bytes.size()) kept += bytes[++i];
+        const Surrogate half = bytes[i] == '\\' ? SurrogateEscape(bytes.substr(i)) : Surrogate::kNone;
+        if (half == Surrogate::kHigh && SurrogateEscape(bytes.substr(i + 6)) == Surrogate::kLow) {
+          kept += bytes.substr(i, 12);
+          i += 11;
+        } else if (half != Surrogate::kNone) {
+          if (lone.empty() || lone.back().first != texts) lone.emplace_back(texts, bytes.substr(i, 6));
+          kept += "\\ufffd";
+          i += 5;
+        } else {
+          kept += bytes[i];
+          if (bytes[i] == '\\' && i + 1 < bytes.size()) kept += bytes[++i];
+        }
       }
       Tolerate(kept, text);
       kept += '"';
+      ++texts;
     } else if (const std::size_t literal = NonFiniteLiteral(bytes.substr(i)); literal > 0 || StartsNumber(c)) {
       std::size_t end = i + std::max<std::size_t>(literal, 1);
       while (literal == 0 && end < bytes.size() && InNumber(bytes[end])) ++end;
@@ -69,8 +98,10 @@ std::string Numbered(std::string_view bytes, std::vector<std::string_view>& numb
 /// element of the features of a record that is a collection.
 class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
  public:
-  PropertyFinder(const std::vector<std::string_view>& numbers, const std::function<void(const JsonProperty&)>& visit)
-      : numbers_(numbers), visit_(visit) {}
+  PropertyFinder(const std::vector<std::string_view>& numbers,
+                 const std::vector<std::pair<std::size_t, std::string_view>>& lone,
+                 const std::function<void(const JsonProperty&)>& visit)
+      : numbers_(numbers), lone_(lone), visit_(visit) {}
 
   bool null() override { return Value(); }
   bool boolean(bool) override { return Value(); }
@@ -79,11 +110,13 @@ class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
     return Value(nullptr, ordinal < numbers_.size() ? numbers_[ordinal] : std::string_view());
   }
   bool number_float(number_float_t, const string_t&) override { return Value(); }
-  bool string(string_t& text) override { return Value(&text); }
+  bool string(string_t& text) override { return Value(&text, {}, LoneSurrogate()); }
   bool binary(binary_t&) override { return Value(); }
   bool key(string_t& name) override {
+    const std::string_view lone = LoneSurrogate();
     frames_.back().key = name;
-    return frames_.back().kind == Kind::Nested ? Value(&name) : true;
+    frames_.back().key_lone_surrogate = lone;
+    return frames_.back().kind == Kind::Nested ? Value(&name, {}, lone) : true;
   }
   bool start_object(std::size_t) override { return Open(true); }
   bool end_object() override { return Close(); }
@@ -98,17 +131,36 @@ class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
     std::int64_t feature = 0;
     std::string key;
     std::string property;  // Of a nested value, the property that holds it.
+    std::string_view key_lone_surrogate;
   };
 
-  bool Value(const std::string* text = nullptr, std::string_view number = {}) {
+  bool Value(const std::string* text = nullptr, std::string_view number = {}, std::string_view lone = {}) {
     if (frames_.empty()) return true;
     const Frame& frame = frames_.back();
-    if (frame.kind == Kind::Properties)
-      visit_({.feature = frame.feature, .name = frame.key, .text = text, .number = number});
+    if (frame.kind == Kind::Properties) {
+      visit_({.feature = frame.feature,
+              .name = frame.key,
+              .text = text,
+              .number = number,
+              .lone_surrogate = lone,
+              .name_lone_surrogate = frame.key_lone_surrogate});
+    }
     if (frame.kind == Kind::Nested) {
-      visit_({.feature = frame.feature, .name = frame.property, .text = text, .number = number, .nested = true});
+      visit_({.feature = frame.feature,
+              .name = frame.property,
+              .text = text,
+              .number = number,
+              .lone_surrogate = lone,
+              .nested = true});
     }
     return true;
+  }
+
+  // The first escape of a lone surrogate in the next text, as the file writes it, where it holds one.
+  std::string_view LoneSurrogate() {
+    const std::size_t text = texts_++;
+    if (next_lone_ == lone_.size() || lone_[next_lone_].first != text) return {};
+    return lone_[next_lone_++].second;
   }
 
   bool Open(bool object) {
@@ -142,9 +194,11 @@ class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
   }
 
   const std::vector<std::string_view>& numbers_;
+  const std::vector<std::pair<std::size_t, std::string_view>>& lone_;
   const std::function<void(const JsonProperty&)>& visit_;
   std::vector<Frame> frames_;
   std::int64_t records_ = 0, collected_ = 0;
+  std::size_t texts_ = 0, next_lone_ = 0;
 };
 
 }  // namespace
@@ -172,8 +226,9 @@ std::optional<std::int64_t> CountJsonRecords(std::string_view bytes, const std::
 
 bool ForEachJsonProperty(std::string_view bytes, const std::function<void(const JsonProperty&)>& visit) {
   std::vector<std::string_view> numbers;
-  const std::string numbered = Numbered(bytes, numbers);
-  PropertyFinder finder(numbers, visit);
+  std::vector<std::pair<std::size_t, std::string_view>> lone;
+  const std::string numbered = Numbered(bytes, numbers, lone);
+  PropertyFinder finder(numbers, lone, visit);
   return nlohmann::json::sax_parse(numbered, &finder);
 }
 

@@ -18,6 +18,11 @@ struct JsonProperty {
   const std::string* text = nullptr;
   /// The value as written when it is a number, else empty.
   std::string_view number;
+  /// Of a text, the first escape in it of a lone surrogate, half of a pair without the other, such as \udc00, which
+  /// GDAL reads as the replacement character U+FFFD, as it is written; else empty.
+  std::string_view lone_surrogate;
+  /// The same of the property's name, where this is the property itself, not a part of its value.
+  std::string_view name_lone_surrogate;
   /// Whether this is a part of the property's value, an object or a list: each text, name and number inside it is one.
   bool nested = false;
 };

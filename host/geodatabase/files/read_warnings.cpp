@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <set>
 #include <span>
 #include <utility>
 
@@ -28,10 +29,21 @@ namespace {
 
 constexpr std::string_view kJsonNul = "\\u0000";
 
-// The bytes of a JSON file when they hold a NUL character, else none.
-std::string JsonWithNul(StringView file) {
+// Whether JSON bytes may write a lone surrogate, as they hold an escape of a half of a pair, \ud800 to \udfff.
+bool MayHoldLoneSurrogate(std::string_view bytes) {
+  for (std::size_t at = bytes.find("\\u"); at != std::string_view::npos; at = bytes.find("\\u", at + 2)) {
+    if (at + 3 < bytes.size() && (bytes[at + 2] | 0x20) == 'd' &&
+        std::string_view("89abcdefABCDEF").find(bytes[at + 3]) != std::string_view::npos)
+      return true;
+  }
+  return false;
+}
+
+// The bytes of a JSON file when they hold a NUL character or may hold a lone surrogate, else none.
+std::string JsonToLookInto(StringView file) {
   std::string bytes;
-  if (FAILED(ReadFile(file, &bytes)) || bytes.find(kJsonNul) == std::string::npos) return {};
+  if (FAILED(ReadFile(file, &bytes))) return {};
+  if (bytes.find(kJsonNul) == std::string::npos && !MayHoldLoneSurrogate(bytes)) return {};
   return bytes;
 }
 
@@ -1164,17 +1176,27 @@ std::vector<std::pair<int, Date>> NoteChangedTimes(const OGRFeature& feature, st
   return finer;
 }
 
-void NoteCutTexts(StringView file, ReadNotes& notes) {
-  std::pair<std::int64_t, std::string> noted;
-  ForEachJsonProperty(JsonWithNul(file), [&](const JsonProperty& property) {
-    if (!property.text || property.text->find('\0') == std::string::npos) return;
-    // A list or an object is noted once, however many of its texts were cut.
-    if (noted == std::pair(property.feature, property.name)) return;
-    noted = {property.feature, property.name};
+void NoteTextsReadOtherwise(StringView file, ReadNotes& notes) {
+  // A list or an object is noted once, however many of its texts were changed.
+  std::pair<std::int64_t, std::string> cut, lone;
+  std::set<std::string> names;
+  ForEachJsonProperty(JsonToLookInto(file), [&](const JsonProperty& property) {
     const String name = FromUtf8(property.name);
-    notes.Note(property.feature, property.nested
-                                     ? Format(u"a text within \"%s\" holds a NUL character, and was cut at it.", name)
-                                     : Format(u"the text of \"%s\" holds a NUL character, and was cut at it.", name));
+    if (!property.name_lone_surrogate.empty() && names.insert(property.name).second) {
+      notes.NoteOfFile(Format(u"the name of the field \"%s\" holds a lone surrogate, %s, which was read as the "
+                              u"replacement character U+FFFD.",
+                              name, FromUtf8(property.name_lone_surrogate)));
+    }
+    if (!property.text) return;
+    const std::pair<std::int64_t, std::string> place(property.feature, property.name);
+    const StringView where = property.nested ? u"a text within" : u"the text of";
+    if (property.text->find('\0') != std::string::npos && std::exchange(cut, place) != place)
+      notes.Note(property.feature, Format(u"%s \"%s\" holds a NUL character, and was cut at it.", where, name));
+    if (!property.lone_surrogate.empty() && std::exchange(lone, place) != place) {
+      notes.Note(property.feature, Format(u"%s \"%s\" holds a lone surrogate, %s, which was read as the replacement "
+                                          u"character U+FFFD.",
+                                          where, name, FromUtf8(property.lone_surrogate)));
+    }
   });
 }
 

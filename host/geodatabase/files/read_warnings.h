@@ -272,8 +272,9 @@ SystemTime TimeOf(const OGRFeature& feature, int field);
 std::vector<std::pair<int, Date>> NoteChangedTimes(const OGRFeature& feature, std::int64_t id, bool digits_written,
                                                    const WrittenValue* written, ReadNotes& notes);
 
-/// Notes each text of a JSON file that holds a NUL character, which GDAL cuts at. Reads the file only when it holds
-/// one.
-void NoteCutTexts(StringView file, ReadNotes& notes);
+/// Notes each text of a JSON file that holds a NUL character, which GDAL cuts at, and each text and field name that
+/// holds a lone surrogate, which it reads as the replacement character U+FFFD. Looks into the file's properties only
+/// where it holds an escape of one or the other.
+void NoteTextsReadOtherwise(StringView file, ReadNotes& notes);
 
 }  // namespace trellion::gdb

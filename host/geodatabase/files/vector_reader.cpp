@@ -715,7 +715,7 @@ class LayerReader final : public FeatureReader {
       types_file_ = TypesFile(file_);
       RETURN_IF_FAILED(MayChangeIntegers(file_, *layer_->GetLayerDefn(), &may_change_integers_));
     }
-    if (is_json_) NoteCutTexts(file_, notes_);
+    if (is_json_) NoteTextsReadOtherwise(file_, notes_);
     if (source_.ReadsNamesAlone()) {
       notes_.NoteOfFile(
           u"the sheet holds no rows below the names of its fields, so their types cannot be told, and "
