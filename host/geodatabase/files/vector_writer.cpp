@@ -342,6 +342,12 @@ void DefineField(const FieldDef& field, const std::optional<RealPlaces>& places,
   }
 }
 
+/// As in "WGS 84 / Pseudo-Mercator (EPSG:3857)".
+String NameOfReference(const ISpatialReference& reference) {
+  const std::int32_t code = reference.WellKnownId();
+  return code > 0 ? Format(u"%s (EPSG:%d)", reference.Name(), code) : reference.Name();
+}
+
 /// The name with each character that no name of an XML element holds, such as "×" or an emoji, as "_": GDAL writes the
 /// names of a GML file's layer and fields as names of elements, and replaces only some such characters itself, so that
 /// the file it wrote would not read again.
@@ -526,11 +532,19 @@ class Writer {
   /// A delimited text keeps its shapes as well-known text, without the coordinate system that they are in.
   void NoteReferenceLeftOut() const {
     if (!options_.changed) return;
-    const std::int32_t code = reference_->WellKnownId();
-    options_.changed->push_back(
-        Format(u"\"%s\" keeps no coordinate system, so the shapes of \"%s\" are written "
-               u"without theirs, %s%s, and read back without one.",
-               FileName(path_), table_name_, reference_->Name(), code > 0 ? Format(u" (EPSG:%d)", code) : String()));
+    options_.changed->push_back(Format(u"\"%s\" keeps no coordinate system, so the shapes of \"%s\" are written "
+                                       u"without theirs, %s, and read back without one.",
+                                       FileName(path_), table_name_, NameOfReference(*reference_)));
+  }
+
+  /// The shapes of a file that holds longitudes and latitudes alone are projected to them, which moves every one of
+  /// their coordinates, so the copy is told that their system changes, and not that each coordinate reads back as another.
+  void NoteReferenceChanged(const ISpatialReference& from) const {
+    if (!options_.changed || from.Equals(*reference_)) return;
+    options_.changed->push_back(Format(u"\"%s\" holds shapes in %s alone, so the shapes of \"%s\" are projected to "
+                                       u"it from %s as they are written, and read back in it.",
+                                       FileName(path_), NameOfReference(*reference_), table_name_,
+                                       NameOfReference(from)));
   }
 
   void NoteFieldsLeftOut() const {
@@ -548,9 +562,14 @@ class Writer {
     OGRSpatialReference reference;
     RETURN_IF_FAILED(ChooseShapeType(&type));
     if (type != wkbNone) reference_ = options_.reference ? options_.reference : table_.SpatialReference();
-    // KML holds longitudes and latitudes on WGS 84 alone. GDAL's driver would project each shape itself, where a shape
-    // that does not project is neither refused nor cancelled, so the shapes are handed to it projected.
-    if (is_kml_ && reference_) RETURN_IF_FAILED(SpatialReferenceFromId(kWgs84, &reference_));
+    // KML and a GeoJSON sequence hold longitudes and latitudes on WGS 84 alone. GDAL's driver would project each shape
+    // itself, where a shape that does not project is neither refused nor cancelled, so the shapes are handed to it
+    // projected.
+    if (holds_degrees_alone_ && reference_) {
+      const ComPtr<ISpatialReference> given = reference_;
+      RETURN_IF_FAILED(SpatialReferenceFromId(kWgs84, &reference_));
+      NoteReferenceChanged(*given);
+    }
     if (reference_) RETURN_IF_FAILED(ToOgrReference(*reference_, &reference));
 
     dataset_.reset(driver->Create(ToUtf8(staged).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
@@ -1356,6 +1375,7 @@ class Writer {
   const bool is_delimited_ = IsDelimitedText(path_);
   const bool is_gml_ = HasExtension(path_, u"gml") || HasExtension(path_, u"xml");
   const bool is_kml_ = HasExtension(path_, u"kml");
+  const bool holds_degrees_alone_ = is_kml_ || HasExtension(path_, u"geojsonl") || HasExtension(path_, u"geojsons");
   // GDAL leaves a row without a shape out of a FlatGeobuf file without a word.
   const bool holds_rows_without_shapes_ = !HasExtension(path_, u"fgb");
   const VectorWriteOptions& options_;

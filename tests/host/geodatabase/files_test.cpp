@@ -490,21 +490,38 @@ TEST_F(FilesTest, ACoordinateThatAFileReadsBackAsAnotherNumberIsToldOnceByTheFir
   EXPECT_THAT(gdb::TakeReadWarnings(), testing::IsEmpty());
 }
 
-TEST_F(FilesTest, AShapeThatGdalProjectsToKmlIsComparedAsItWasProjected) {
+TEST_F(FilesTest, AFileOfLongitudesAndLatitudesSaysThatItsShapesAreProjectedAndComparesThemAsProjected) {
   // The point projects to longitude and latitude that read back as the doubles that they are, but the second to
-  // figures that KML does not write.
+  // figures that KML does not write. A GeoJSON sequence holds all of them.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"metres.geojson"), R"({"type": "FeatureCollection",
     "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::3857"}}, "features": [
     {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [1000000, 2000000]}},
     {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [1000, 2000]}}]})")));
+  for (const StringView file : {u"degrees.kml", u"degrees.geojsonl", u"degrees.geojsons"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ComPtr<ITable> rows;
+    ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"metres.geojson"), &rows)));
+    StringArray changed;
+    std::int32_t written = 0;
+    ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, PathTo(file), {.changed = &changed}, &written)));
+    StringArray told = {Concat(u"\"", file, u"\" holds shapes in WGS 84 (EPSG:4326) alone, so the shapes of \"metres\" "
+                               u"are projected to it from WGS 84 / Pseudo-Mercator (EPSG:3857) as they are written, "
+                               u"and read back in it.")};
+    if (file.ends_with(u"kml")) {
+      told.push_back(Concat(u"Feature 2 of \"", PathTo(file),
+                            u"\": a coordinate of the shape, 0.008983152841195215, reads back as 0.00898315284119522, "
+                            u"as GDAL writes and reads a .kml file."));
+    }
+    EXPECT_THAT(changed, testing::ElementsAreArray(told));
+  }
+  // Shapes in longitude and latitude on WGS 84 already are not projected.
   ComPtr<ITable> rows;
-  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"metres.geojson"), &rows)));
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"degrees.geojsonl"), &rows)));
   StringArray changed;
   std::int32_t written = 0;
-  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, PathTo(u"degrees.kml"), {.changed = &changed}, &written)));
-  EXPECT_THAT(changed, testing::ElementsAre(Concat(u"Feature 2 of \"", PathTo(u"degrees.kml"),
-                                                   u"\": a coordinate of the shape, 0.008983152841195215, reads back "
-                                                   u"as 0.00898315284119522, as GDAL writes and reads a .kml file.")));
+  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, PathTo(u"again.kml"), {.changed = &changed}, &written)));
+  for (const String& told : changed) EXPECT_EQ(told.find(u"projected"), String::npos) << ToUtf8(told);
+  EXPECT_EQ(changed.size(), 1u) << "the coordinate that KML writes in fewer figures";
 }
 
 TEST_F(FilesTest, ARealThatGdalWritesToAFileOfTextAsAnotherNumberIsToldOf) {
