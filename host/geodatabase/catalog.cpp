@@ -32,6 +32,11 @@ HRESULT NotAGeodatabase(StringView folder) {
                                   u"with it as the workspace, makes one there.",
                                   folder));
   }
+  if (!IsFolder(folder)) {
+    return Failure(E_FAIL, Format(u"\"%s\" is a file, not a folder, so it is not a Trellion geodatabase, which is a "
+                                  u"folder that holds %s.",
+                                  folder, kDatabaseFile));
+  }
   return Failure(E_FAIL, Format(u"\"%s\" is not a Trellion geodatabase: it has no %s.", folder, kDatabaseFile));
 }
 

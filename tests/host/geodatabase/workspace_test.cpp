@@ -449,6 +449,15 @@ TEST_F(WorkspaceTest, RefusesWhatIsNoGeodatabase) {
   ASSERT_TRUE(Succeeded(CreateFolders(PathTo(u"other.gdb"))));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"other.gdb/theirs"), "bytes")));
   EXPECT_EQ(CreateGeodatabase(PathTo(u"other.gdb"), &workspace), E_FAIL);
+  // A file with the name of one is told of as a file, whether it is written to or read.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"file.gdb"), "bytes")));
+  for (const bool creating : {false, true}) {
+    const HRESULT opened = creating ? CreateGeodatabase(PathTo(u"file.gdb"), &workspace)
+                                    : OpenDataset(PathTo(u"file.gdb/stops"), &workspace);
+    EXPECT_EQ(opened, E_FAIL);
+    EXPECT_EQ(TakeErrorInfo(opened), Concat(u"\"", PathTo(u"file.gdb"), u"\" is a file, not a folder, so it is not a "
+                                            u"Trellion geodatabase, which is a folder that holds data.gpkg."));
+  }
 
   // Another program's GeoPackage, as it keeps its journal, stays byte for byte as it was.
   {
