@@ -236,6 +236,14 @@ String DimensionsLeftOut(StringView source, const GeometryDef& given, StringView
                 Join(lost, u" and "), target);
 }
 
+String ReferenceLeftOut(StringView source, ISpatialReference* given, StringView target) {
+  if (!given) return {};
+  const std::int32_t code = given->WellKnownId();
+  return Format(u"\"%s\" has no coordinate system, so the shapes of \"%s\" are appended without theirs, %s%s, and "
+                u"read back without one.",
+                target, source, given->Name(), code > 0 ? Format(u" (EPSG:%d)", code) : String());
+}
+
 bool ShapeFits(GeometryType type, const Shape& shape) {
   return shape.type == type && (shape.type != GeometryType::Point || shape.points.size() <= 1);
 }

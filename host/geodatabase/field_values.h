@@ -81,6 +81,10 @@ HRESULT CheckAppendedShapes(StringView source, GeometryType given, StringView ta
 /// does not keep, which are left out; empty where they lose nothing.
 String DimensionsLeftOut(StringView source, const GeometryDef& given, StringView target, bool keeps_z, bool keeps_m);
 
+/// What is said where the shapes of `source`, in the coordinate system `given`, are appended to `target`, which has
+/// none, so that they are written without theirs; empty where the source has none either.
+String ReferenceLeftOut(StringView source, ISpatialReference* given, StringView target);
+
 /// How a field keeps its shapes.
 struct ShapeLayout {
   bool has_z = false;

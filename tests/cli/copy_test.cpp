@@ -485,6 +485,23 @@ TEST_F(CopyTest, ACsvFileTellsThatItKeepsNoCoordinateSystemOfItsShapes) {
   const auto shapes = As<IFeatureClass>(Open(u"out.csv"));
   ASSERT_TRUE(shapes);
   EXPECT_FALSE(shapes->SpatialReference());
+  // An append to a file or a class without one writes the shapes as they are, which is told too.
+  ASSERT_TRUE(Succeeded(Copy(u"out.csv", u"city.gdb/Bare")));
+  for (const StringView target : {u"out.csv", u"city.gdb/Bare"}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", target, {.append = true})));
+    EXPECT_THAT(report_.warnings,
+                testing::Contains(Concat(u"\"", PathTo(target),
+                                         u"\" has no coordinate system, so the shapes of \"in\" are appended without "
+                                         u"theirs, WGS 84 / UTM zone 32N (EPSG:32632), and read back without one.")));
+  }
+  // A CSV file read in the system of a .prj beside it takes them projected to it.
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"utm.shp")));
+  std::string system;
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"utm.prj"), &system)));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"out.prj"), system)));
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"out.csv", {.append = true})));
+  EXPECT_THAT(report_.warnings, testing::IsEmpty());
   // A table without shapes has no coordinate system to lose.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"plain.csv"), "Name,Lanes\nMill,3\n")));
   ASSERT_TRUE(Succeeded(Copy(u"plain.csv", u"plain_copy.csv")));

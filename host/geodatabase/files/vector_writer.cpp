@@ -767,7 +767,16 @@ class Writer {
     const OGRwkbGeometryType type = layer_->GetGeomType();
     layout_ = {OGR_GT_IsSubClassOf(type, wkbGeometryCollection) != 0, OGR_GT_HasZ(type) != 0, OGR_GT_HasM(type) != 0};
     NoteDimensionsLeftOut();
-    return FromOgrReference(layer_->GetSpatialRef(), &reference_);
+    RETURN_IF_FAILED(FromOgrReference(layer_->GetSpatialRef(), &reference_));
+    // The shapes are written as they are, in a system that the file does not tell: they are projected to the one that
+    // it is read in, which may be that of a file beside it that GDAL reads, as a CSV file's .prj.
+    if (target_shape_ && !target_shape_->geometry.spatial_reference && options_.changed) {
+      if (const std::int32_t given = fields_.Find(FieldType::Geometry); given != kNoField) {
+        String left_out = ReferenceLeftOut(table_name_, fields_[given].geometry.spatial_reference.Get(), path_);
+        if (!left_out.empty()) options_.changed->push_back(std::move(left_out));
+      }
+    }
+    return S_OK;
   }
 
   /// GDAL reads a column of an .ods whose cell in the second row is empty as text, which the file is read as numbers or
