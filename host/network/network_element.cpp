@@ -18,7 +18,7 @@ HRESULT Parse(std::string_view xml, NetworkTemplate* contents) {
 HRESULT Write(NetworkTemplate contents, std::string* xml) {
   xml::Element root;
   RETURN_IF_FAILED(WriteNetworkTemplate(std::move(contents), &root));
-  return Return(xml, xml::Write(root));
+  return xml::Write(root, xml);
 }
 
 }  // namespace

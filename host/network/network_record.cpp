@@ -17,7 +17,7 @@ constexpr StringView kBuiltFrom = u"builtFrom";
 HRESULT EncodeNetworkRecord(StringView name, const NetworkRecord& record, std::string* bytes) {
   xml::Element root;
   RETURN_IF_FAILED(WriteNetworkTemplate({String(name), record.definition}, &root));
-  return Return(bytes, xml::Write(root.Set(kBuiltFrom, record.built_from)));
+  return xml::Write(root.Set(kBuiltFrom, record.built_from), bytes);
 }
 
 HRESULT DecodeNetworkRecord(std::string_view bytes, NetworkRecord* record) {

@@ -1,20 +1,18 @@
 #include "host/xml/document.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <algorithm>
 #include <climits>
 #include <memory>
 
+#include "host/xml/libxml.h"
 #include "platform/format.h"
 
 namespace trellion::xml {
 namespace {
 
-using Document = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
-using Parser = std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)>;
-using OwnedText = std::unique_ptr<xmlChar, decltype([](xmlChar* text) { xmlFree(text); })>;
+using Document = std::unique_ptr<xmlDoc, decltype(LibXml::xmlFreeDoc)>;
+using Parser = std::unique_ptr<xmlParserCtxt, decltype(LibXml::xmlFreeParserCtxt)>;
+using OwnedText = std::unique_ptr<xmlChar, xmlFreeFunc>;
 
 String FromXml(const xmlChar* text) { return text ? FromUtf8(reinterpret_cast<const char*>(text)) : String(); }
 
@@ -40,30 +38,30 @@ class XmlText {
 };
 
 // The parser limits the depth of a document, and so of this recursion.
-Element ReadElement(const xmlNode& node) {
-  Element element{.name = QualifiedName(node.ns, node.name), .line = static_cast<int>(xmlGetLineNo(&node))};
+Element ReadElement(const LibXml& xml, const xmlNode& node) {
+  Element element{.name = QualifiedName(node.ns, node.name), .line = static_cast<int>(xml.xmlGetLineNo(&node))};
   for (const xmlNs* space = node.nsDef; space; space = space->next) {
     element.Set(space->prefix ? u"xmlns:" + FromXml(space->prefix) : u"xmlns", FromXml(space->href));
   }
   for (const xmlAttr* attribute = node.properties; attribute; attribute = attribute->next) {
-    const OwnedText value(xmlNodeListGetString(node.doc, attribute->children, 1));
+    const OwnedText value(xml.xmlNodeListGetString(node.doc, attribute->children, 1), *xml.free_memory);
     element.attributes.push_back({QualifiedName(attribute->ns, attribute->name), FromXml(value.get())});
   }
   for (const xmlNode* child = node.children; child; child = child->next) {
-    if (child->type == XML_ELEMENT_NODE) element.children.push_back(ReadElement(*child));
+    if (child->type == XML_ELEMENT_NODE) element.children.push_back(ReadElement(xml, *child));
     if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) element.text += FromXml(child->content);
   }
   return element;
 }
 
-xmlNode* WriteElement(xmlDoc& document, const Element& element) {
-  xmlNode* node = xmlNewDocNode(&document, nullptr, XmlText(element.name).Get(), nullptr);
-  for (const auto& [name, value] : element.attributes) xmlNewProp(node, XmlText(name).Get(), XmlText(value).Get());
+xmlNode* WriteElement(const LibXml& xml, xmlDoc& document, const Element& element) {
+  xmlNode* node = xml.xmlNewDocNode(&document, nullptr, XmlText(element.name).Get(), nullptr);
+  for (const auto& [name, value] : element.attributes) xml.xmlNewProp(node, XmlText(name).Get(), XmlText(value).Get());
 
   // The blanks between the children of an element that was read are only their old indentation.
   const StringView text = element.children.empty() ? StringView(element.text) : Trim(element.text);
-  if (!text.empty()) xmlAddChild(node, xmlNewDocText(&document, XmlText(String(text)).Get()));
-  for (const Element& child : element.children) xmlAddChild(node, WriteElement(document, child));
+  if (!text.empty()) xml.xmlAddChild(node, xml.xmlNewDocText(&document, XmlText(String(text)).Get()));
+  for (const Element& child : element.children) xml.xmlAddChild(node, WriteElement(xml, document, child));
   return node;
 }
 
@@ -94,40 +92,48 @@ Element& Element::AddChild(StringView child, StringView child_text) {
 
 HRESULT Parse(std::string_view bytes, Element* root) {
   if (bytes.size() > INT_MAX) return Failure(E_INVALIDARG, u"The XML document is too large.");
-  const Parser parser(xmlNewParserCtxt(), xmlFreeParserCtxt);
+  const LibXml* xml = nullptr;
+  RETURN_IF_FAILED(LoadLibXml(&xml));
+  const Parser parser(xml->xmlNewParserCtxt(), xml->xmlFreeParserCtxt);
   if (!parser) return E_OUTOFMEMORY;
 
   String complaint;
   parser->_private = &complaint;
   parser->sax->internalSubset = [](void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
     Complaint(context) = u"An XML document with a DOCTYPE is not accepted.";
-    xmlStopParser(static_cast<xmlParserCtxt*>(context));
+    // Loaded already, as the parser that calls is the library's.
+    const LibXml* loaded = nullptr;
+    if (SUCCEEDED(LoadLibXml(&loaded))) loaded->xmlStopParser(static_cast<xmlParserCtxt*>(context));
   };
   parser->sax->serror = [](void* context, auto* error) {
     if (error->level != XML_ERR_FATAL || !Complaint(context).empty()) return;
     Complaint(context) = Format(u"Line %d: %s.", error->line, Trim(FromUtf8(error->message ? error->message : "")));
   };
 
-  const Document document(xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                            nullptr, XML_PARSE_NONET | XML_PARSE_BIG_LINES),
-                          xmlFreeDoc);
+  const Document document(xml->xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                                 nullptr, XML_PARSE_NONET | XML_PARSE_BIG_LINES),
+                          xml->xmlFreeDoc);
   if (!complaint.empty()) return Failure(E_INVALIDARG, complaint);
-  const xmlNode* node = document ? xmlDocGetRootElement(document.get()) : nullptr;
+  const xmlNode* node = document ? xml->xmlDocGetRootElement(document.get()) : nullptr;
   if (!node) return Failure(E_INVALIDARG, u"The text is not an XML document.");
-  *root = ReadElement(*node);
+  *root = ReadElement(*xml, *node);
   return S_OK;
 }
 
-std::string Write(const Element& root) {
-  const Document document(xmlNewDoc(nullptr), xmlFreeDoc);
-  document->encoding = xmlCharStrdup("UTF-8");
-  xmlDocSetRootElement(document.get(), WriteElement(*document, root));
+HRESULT Write(const Element& root, std::string* bytes) {
+  const LibXml* xml = nullptr;
+  RETURN_IF_FAILED(LoadLibXml(&xml));
+  const Document document(xml->xmlNewDoc(nullptr), xml->xmlFreeDoc);
+  if (!document) return E_OUTOFMEMORY;
+  document->encoding = xml->xmlCharStrdup("UTF-8");
+  xml->xmlDocSetRootElement(document.get(), WriteElement(*xml, *document, root));
 
-  xmlChar* bytes = nullptr;
+  xmlChar* written = nullptr;
   int size = 0;
-  xmlDocDumpFormatMemoryEnc(document.get(), &bytes, &size, "UTF-8", 1);
-  const OwnedText owner(bytes);
-  return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size)};
+  xml->xmlDocDumpFormatMemoryEnc(document.get(), &written, &size, "UTF-8", 1);
+  const OwnedText owner(written, *xml->free_memory);
+  bytes->assign(reinterpret_cast<const char*>(written), static_cast<std::size_t>(size));
+  return S_OK;
 }
 
 }  // namespace trellion::xml

@@ -37,6 +37,6 @@ struct Element {
 HRESULT Parse(std::string_view bytes, Element* root);
 
 /// An indented UTF-8 document. Characters that XML cannot hold become U+FFFD.
-std::string Write(const Element& root);
+HRESULT Write(const Element& root, std::string* bytes);
 
 }  // namespace trellion::xml

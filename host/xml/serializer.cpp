@@ -175,7 +175,9 @@ HRESULT XmlSerializer::SaveToString(IUnknown& object, StringView document_namesp
   Element root{u"Object"};
   root.Set(u"xmlns", document_namespace);
   RETURN_IF_FAILED(WriteObject(&object, document_namespace, u"Item", root));
-  return Return(xml, FromUtf8(xml::Write(root)));
+  std::string bytes;
+  RETURN_IF_FAILED(xml::Write(root, &bytes));
+  return Return(xml, FromUtf8(bytes));
 }
 
 HRESULT XmlSerializer::LoadFromString(StringView xml, ComPtr<IUnknown>* object) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "host/api/system_library.h"
+#include "host/xml/libxml.h"
 #include "platform/cancel.h"
 #include "platform/files.h"
 
@@ -53,13 +54,7 @@ HRESULT LoadXslt(const XsltFunctions** functions) {
   return Return(functions, library.Get());
 }
 
-template <auto Free>
-struct Freer {
-  void operator()(auto* object) const { Free(object); }
-};
-
-template <class T, auto Free>
-using Owned = std::unique_ptr<T, Freer<Free>>;
+using Document = std::unique_ptr<xmlDoc, decltype(xml::LibXml::xmlFreeDoc)>;
 
 /// A stylesheet's path may name a device that never ends.
 constexpr std::size_t kLargestStylesheet = std::size_t{16} << 20;
@@ -68,21 +63,25 @@ constexpr std::size_t kLargestStylesheet = std::size_t{16} << 20;
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA;
 
 xmlDoc* LoadDocument(const xmlChar* uri, xmlDict* names, int /*options*/, void* /*context*/, xsltLoadType /*type*/) {
-  const Owned<xmlParserCtxt, xmlFreeParserCtxt> parser(xmlNewParserCtxt());
+  // Loaded already, by the transform that asks.
+  const xml::LibXml* xml = nullptr;
+  if (FAILED(xml::LoadLibXml(&xml))) return nullptr;
+  using Parser = std::unique_ptr<xmlParserCtxt, decltype(xml::LibXml::xmlFreeParserCtxt)>;
+  const Parser parser(xml->xmlNewParserCtxt(), xml->xmlFreeParserCtxt);
   if (!parser) return nullptr;
   if (names) {
     // The processor compares names by address, so its documents must share its dictionary.
-    xmlDictFree(parser->dict);
+    xml->xmlDictFree(parser->dict);
     parser->dict = names;
-    xmlDictReference(names);
+    xml->xmlDictReference(names);
   }
-  return xmlCtxtReadFile(parser.get(), reinterpret_cast<const char*>(uri), nullptr, kParseOptions);
+  return xml->xmlCtxtReadFile(parser.get(), reinterpret_cast<const char*>(uri), nullptr, kParseOptions);
 }
 
 /// Confines the libraries, and gathers their complaints instead of letting them print.
 class Sandbox {
  public:
-  explicit Sandbox(const XsltFunctions& xslt) : xslt_(xslt) {
+  Sandbox(const xml::LibXml& xml, const XsltFunctions& xslt) : xml_(xml), xslt_(xslt) {
     for (const xsltSecurityOption act : {XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
                                          XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK}) {
       xslt.xsltSetSecurityPrefs(rules_.get(), act, xslt.xsltSecurityForbid);
@@ -90,12 +89,12 @@ class Sandbox {
     xslt.xsltSetDefaultSecurityPrefs(rules_.get());
     xslt.xsltSetLoaderFunc(LoadDocument);
     xslt.xsltSetGenericErrorFunc(this, Complain);
-    xmlSetGenericErrorFunc(this, Complain);
+    xml.xmlSetGenericErrorFunc(this, Complain);
   }
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
   ~Sandbox() {
-    xmlSetGenericErrorFunc(nullptr, nullptr);
+    xml_.xmlSetGenericErrorFunc(nullptr, nullptr);
     xslt_.xsltSetGenericErrorFunc(nullptr, nullptr);
     xslt_.xsltSetLoaderFunc(nullptr);
     xslt_.xsltSetDefaultSecurityPrefs(nullptr);
@@ -121,13 +120,12 @@ class Sandbox {
     if (complaints.size() < text.size()) complaints += text.data();
   }
 
+  const xml::LibXml& xml_;
   const XsltFunctions& xslt_;
   const std::unique_ptr<xsltSecurityPrefs, decltype(xslt_.xsltFreeSecurityPrefs)> rules_{xslt_.xsltNewSecurityPrefs(),
                                                                                          xslt_.xsltFreeSecurityPrefs};
   std::string complaints_;
 };
-
-using Document = Owned<xmlDoc, xmlFreeDoc>;
 
 /// Stops a transform once the command is cancelled. The processor asks nobody while it works, and a stylesheet may
 /// recurse for ever, so a watch beside it looks at the tracker.
@@ -151,34 +149,37 @@ class CancelWatch {
   std::jthread watch_;
 };
 
-Document Parse(std::string_view bytes, const char* path) {
-  return Document(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path, nullptr, kParseOptions));
+Document Parse(const xml::LibXml& xml, std::string_view bytes, const char* path) {
+  return Document(xml.xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path, nullptr, kParseOptions),
+                  xml.xmlFreeDoc);
 }
 
 }  // namespace
 
-HRESULT XslTransformer::Transform(std::string_view xml, StringView stylesheet_path, StringView output_path) {
+HRESULT XslTransformer::Transform(std::string_view document, StringView stylesheet_path, StringView output_path) {
   std::string stylesheet_bytes;
   const HRESULT read = ReadFile(stylesheet_path, &stylesheet_bytes, kLargestStylesheet);
   if (read == S_FALSE)
     return Failure(E_INVALIDARG, Concat(stylesheet_path, u" holds more than 16 MB, more than any stylesheet needs."));
   RETURN_IF_FAILED(read);
 
+  const xml::LibXml* xml = nullptr;
+  RETURN_IF_FAILED(xml::LoadLibXml(&xml));
   const XsltFunctions* xslt = nullptr;
   RETURN_IF_FAILED(LoadXslt(&xslt));
-  const Sandbox sandbox(*xslt);
-  Document rules = Parse(stylesheet_bytes, ToUtf8(AbsolutePath(stylesheet_path)).c_str());
+  const Sandbox sandbox(*xml, *xslt);
+  Document rules = Parse(*xml, stylesheet_bytes, ToUtf8(AbsolutePath(stylesheet_path)).c_str());
   const std::unique_ptr<xsltStylesheet, decltype(xslt->xsltFreeStylesheet)> stylesheet(
       rules ? xslt->xsltParseStylesheetDoc(rules.get()) : nullptr, xslt->xsltFreeStylesheet);
   if (!stylesheet) return sandbox.Fail(Concat(stylesheet_path, u" is not a sound stylesheet."));
   static_cast<void>(rules.release());  // The stylesheet owns it now.
 
-  const Document input = Parse(xml, nullptr);
+  const Document input = Parse(*xml, document, nullptr);
   if (!input) return sandbox.Fail(u"The document to transform is not sound XML.");
   const std::unique_ptr<xsltTransformContext, decltype(xslt->xsltFreeTransformContext)> context(
       xslt->xsltNewTransformContext(stylesheet.get(), input.get()), xslt->xsltFreeTransformContext);
   if (!context) return E_OUTOFMEMORY;
-  Document result;
+  Document result(nullptr, xml->xmlFreeDoc);
   {
     const CancelWatch watch(context.get(), UntrackedWorkScope::Tracker());
     result.reset(
@@ -190,7 +191,7 @@ HRESULT XslTransformer::Transform(std::string_view xml, StringView stylesheet_pa
   if (!result || xslt->xsltSaveResultToString(&bytes, &size, result.get(), stylesheet.get()) != 0)
     return sandbox.Fail(Concat(u"The stylesheet ", stylesheet_path, u" failed."));
 
-  const std::unique_ptr<xmlChar, xmlFreeFunc> output(bytes, xmlFree);
+  const std::unique_ptr<xmlChar, xmlFreeFunc> output(bytes, *xml->free_memory);
   return WriteFile(output_path, {reinterpret_cast<const char*>(output.get()), static_cast<std::size_t>(size)});
 }
 

@@ -84,7 +84,7 @@ HRESULT DirectionsAgent::GenerateDocument(INetworkContext& context, std::span<co
     SetFigures(element, route.length, route.minutes, settings_, timed);
     for (const DirectionsItem& item : route.items) AddStep(element, item, settings_, timed);
   }
-  return Return(xml, xml::Write(root));
+  return xml::Write(root, xml);
 }
 
 }  // namespace trellion

@@ -19,7 +19,9 @@ TEST(XmlDocument, KeepsAwkwardTextThroughWritingAndReading) {
   written.AddChild(u"bell", u"\a");
 
   xml::Element read;
-  ASSERT_EQ(xml::Parse(xml::Write(written), &read), S_OK);
+  std::string bytes;
+  ASSERT_EQ(xml::Write(written, &bytes), S_OK);
+  ASSERT_EQ(xml::Parse(bytes, &read), S_OK);
   EXPECT_EQ(read.name, u"t:root");
   EXPECT_EQ(*read.FindAttribute(u"xmlns:t"), u"urn:test");
   EXPECT_EQ(*read.FindAttribute(u"t:note"), awkward);
