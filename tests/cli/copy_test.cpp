@@ -239,16 +239,29 @@ TEST_F(CopyTest, WhatAFormatCannotHoldIsToldAndNotTakenForAFullDisk) {
                                   "\": it has no shape"));
   EXPECT_FALSE(PathExists(PathTo(u"plain.fgb")));
 
-  // A GeoJSON sequence of no rows is an empty file, which GDAL reads as none.
+  // A GeoJSON sequence of no rows is an empty file, which GDAL reads as none, and so is a CSV file of no columns, as of
+  // a GeoJSON file of no features, which names no fields.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"none.csv"), "k\n")));
-  for (const StringView target : {u"none.geojsonl", u"none.geojsons"}) {
-    EXPECT_EQ(ToUtf8(DescribeFailure(Copy(u"none.csv", target))),
-              "Cannot write \"" + ToUtf8(PathTo(target)) +
-                  "\": \"none\" has no rows, and a GeoJSON sequence of none is an empty file, which GDAL cannot "
-                  "read. Copy it to a .geojson or a .gpkg file.");
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"empty.geojson"), R"({"type": "FeatureCollection", "features": []})")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"bare.geojson"), R"({"type": "Feature", "properties": {}, "geometry": null})")));
+  const struct {
+    StringView source, target;
+    std::string why;
+  } empty[] = {
+      {u"none.csv", u"none.geojsonl", "\"none\" has no rows, and a GeoJSON sequence of none is an empty file"},
+      {u"none.csv", u"none.geojsons", "\"none\" has no rows, and a GeoJSON sequence of none is an empty file"},
+      {u"empty.geojson", u"empty.csv", "\"empty\" has no rows, and no fields, so a CSV file of it would hold no column"},
+      {u"bare.geojson", u"bare.csv", "\"bare\" has no fields or shapes, so a CSV file of it would hold no column"},
+  };
+  for (const auto& [source, target, why] : empty) {
+    EXPECT_EQ(ToUtf8(DescribeFailure(Copy(source, target))),
+              "Cannot write \"" + ToUtf8(PathTo(target)) + "\": " + why +
+                  ", which GDAL cannot read. Copy it to a .geojson or a .gpkg file.");
     EXPECT_FALSE(PathExists(PathTo(target)));
   }
   ASSERT_TRUE(Succeeded(Copy(u"none.csv", u"none.geojson")));
+  ASSERT_TRUE(Succeeded(Copy(u"empty.geojson", u"empty.gpkg")));
+  ASSERT_TRUE(Succeeded(Copy(u"none.csv", u"none_again.csv")));
 
   // GML names its layer and fields as XML elements, and its reader takes no emoji or "×" in one.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"odd.geojson"), R"({"type": "Feature", "properties":

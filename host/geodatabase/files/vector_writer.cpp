@@ -396,6 +396,12 @@ class Writer {
                                     u"empty file, which GDAL cannot read. Copy it to a .geojson or a .gpkg file.",
                                     path_, table_name_));
     }
+    // A CSV file of no columns is an empty file, or one of empty lines, which GDAL takes for no CSV at all.
+    if (is_delimited_ && !options_.append && fields_made_ == 0) {
+      return Failure(E_FAIL, Format(u"Cannot write \"%s\": \"%s\" has %s, so a CSV file of it would hold no column, "
+                                    u"which GDAL cannot read. Copy it to a .geojson or a .gpkg file.",
+                                    path_, table_name_, *rows == 0 ? u"no rows, and no fields" : u"no fields or shapes"));
+    }
     ProgressScope progress(options_.cancel, Concat(u"Writing ", FileName(path_)), *rows);
 
     // A new layer holds none, and some drivers cannot count the rows of one that they have only begun.
