@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string_view>
 
@@ -199,6 +200,37 @@ GDALDriver* WriterFor(StringView extension) {
     if (!first) first = driver;
   }
   return first;
+}
+
+const char* const* ReadersFor(StringView path) {
+  static const std::map<String, CPLStringList> readers = [] {
+    const GdalScope drivers_loaded;
+    std::map<String, CPLStringList> found;
+    GDALDriverManager& drivers = *GetGDALDriverManager();
+    for (int i = 0; i < drivers.GetDriverCount(); ++i) {
+      GDALDriver& driver = *drivers.GetDriver(i);
+      const char* extensions = driver.GetMetadataItem(GDAL_DMD_EXTENSIONS);
+      if (!extensions) extensions = driver.GetMetadataItem(GDAL_DMD_EXTENSION);
+      if (!extensions || !driver.GetMetadataItem(GDAL_DCAP_VECTOR)) continue;
+      for (const String& ending : DelimitedList(FromUtf8(extensions), u' ')) {
+        if (std::ranges::find(kWrittenEndings, ToLower(ending)) != std::end(kWrittenEndings))
+          found[ToLower(ending)].AddString(driver.GetDescription());
+      }
+    }
+    // GDAL reads a file of JSON as a collection or a sequence of features by its contents, whatever its ending.
+    CPLStringList json;
+    for (const StringView ending : {u"geojson", u"geojsonl", u"geojsons", u"json"}) {
+      const CPLStringList& named = found[String(ending)];
+      for (int i = 0; i < named.Count(); ++i) {
+        if (json.FindString(named[i]) < 0) json.AddString(named[i]);
+      }
+    }
+    for (const StringView ending : {u"geojson", u"geojsonl", u"geojsons", u"json"}) found[String(ending)] = json;
+    found[u"tsv"] = found[u"csv"];
+    return found;
+  }();
+  const auto driver_names = readers.find(ToLower(FileExtension(path)));
+  return driver_names == readers.end() ? nullptr : driver_names->second.List();
 }
 
 StringArray WritableEndings() {

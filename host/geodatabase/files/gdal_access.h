@@ -90,4 +90,11 @@ GDALDriver* WriterFor(StringView extension);
 /// Each ending of a file that `WriterFor` finds a driver for, such as .geojson, in alphabetical order.
 StringArray WritableEndings();
 
+/// The drivers that may read the file at `path`, as GDAL is told them as it opens it: where it ends as a file that a
+/// copy writes does, or as a .tsv, which GDAL reads as a delimited text, those that name that ending, and of a file of
+/// JSON those that name any ending of one; else null, for any. GDAL would otherwise read a file by its contents in
+/// whatever format a driver knows them, such as a text of XML named .geojson or .dbf, past the checks of the format
+/// that its name gives.
+const char* const* ReadersFor(StringView path);
+
 }  // namespace trellion::gdb

@@ -713,7 +713,7 @@ HRESULT CheckShapeTexts(StringView file, const std::string& read_path, OGRLayer&
   if (typed.GetLayerDefn()->GetGeomFieldCount() == 0) return S_OK;
   const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=YES", "HEADERS=YES", nullptr};
   const GDALDatasetUniquePtr whole(
-      GDALDataset::Open(read_path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
+      GDALDataset::Open(read_path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, ReadersFor(file), options));
   OGRLayer* const layer = whole ? whole->GetLayer(0) : nullptr;
   if (!layer) return GdalFailure(u"open", file);
   const std::vector<int> columns = ShapeColumns(*layer->GetLayerDefn(), *typed.GetLayerDefn());

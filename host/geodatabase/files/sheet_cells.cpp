@@ -271,7 +271,8 @@ bool IsSheetOfNamesAlone(const std::string& read_path, OGRLayer& layer) {
   // no row names the fields.
   const CPLConfigOptionSetter ods("OGR_ODS_HEADERS", "DISABLE", false);
   const CPLConfigOptionSetter xlsx("OGR_XLSX_HEADERS", "DISABLE", false);
-  const GDALDatasetUniquePtr rows(GDALDataset::Open(read_path.c_str(), GDAL_OF_VECTOR));
+  const GDALDatasetUniquePtr rows(
+      GDALDataset::Open(read_path.c_str(), GDAL_OF_VECTOR, ReadersFor(FromUtf8(read_path))));
   OGRLayer* const same = rows ? rows->GetLayerByName(layer.GetName()) : nullptr;
   const bool alone = same && same->GetFeatureCount(TRUE) == 1;
   CPLErrorReset();

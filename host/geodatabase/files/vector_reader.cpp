@@ -161,9 +161,17 @@ class Source {
     // GDAL reads the whole of a JSON file as it opens it, and again as it counts its features.
     if (IsJsonFile(file)) path = CancellableReadPath(file);
     read_path_ = path;
-    dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
+    dataset_.reset(
+        GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, ReadersFor(FromUtf8(path)), options));
     if (ReadIsCancelled()) return CancelledRead();
-    if (!dataset_) return IsDelimitedText(file) ? DelimitedTextOpenFailure(file) : GdalFailure(u"open", file);
+    if (!dataset_ && IsDelimitedText(file)) return DelimitedTextOpenFailure(file);
+    // GDAL names the path that it was told, which may be a copy, and not the format.
+    if (!dataset_ && ReadersFor(FromUtf8(path)) &&
+        std::string_view(CPLGetLastErrorMsg()).ends_with("not recognized as a supported file format.")) {
+      return Failure(E_FAIL, Format(u"Cannot open \"%s\": it is not a file of the format that its ending, .%s, names.",
+                                    file, ToLower(FileExtension(file))));
+    }
+    if (!dataset_) return GdalFailure(u"open", file);
     // The types file gives each field its type, which the values do not change.
     has_types_file_ = options == csv_options && PathExists(TypesFile(file));
     if (options == csv_options && leading_zeros && !has_types_file_) RETURN_IF_FAILED(FindNumbersAsText(file));
@@ -216,7 +224,8 @@ class Source {
       path = untyped_copy_.Place(FileName(file), std::move(bytes));
     }
     const char* const options[] = {"AUTODETECT_TYPE=NO", "KEEP_GEOM_COLUMNS=NO", "HEADERS=YES", nullptr};
-    as_written_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, nullptr, options));
+    as_written_.reset(
+        GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR, ReadersFor(FromUtf8(path)), options));
     return AsWritten() ? S_OK : GdalFailure(u"open", file);
   }
 

@@ -744,6 +744,22 @@ TEST_F(FilesTest, OtherVectorFilesAreReadOnlyInputs) {
   EXPECT_THAT(FileColumn(u"in.geojson", u"big"), testing::StartsWith("Cannot open"));
 }
 
+TEST_F(FilesTest, AFileIsReadOnlyAsTheFormatThatItsEndingNames) {
+  // GDAL knows this text of XML by its contents alone, in whatever file, and reads it as a table of one row.
+  const std::string table = R"(<JCSDataFile><JCSGMLInputTemplate><CollectionElement>c</CollectionElement>
+<FeatureElement>f</FeatureElement><GeometryElement>g</GeometryElement><ColumnDefinitions><column><name>Name</name>
+<type>STRING</type><valueElement elementName="Name"/><valueLocation position="body"/></column></ColumnDefinitions>
+</JCSGMLInputTemplate><c><f><g><gml:Point><gml:coordinates>1,2</gml:coordinates></gml:Point></g><Name>a</Name></f></c>
+</JCSDataFile>)";
+  for (const StringView file : {u"in.jml", u"in.geojson", u"in.json", u"in.geojsonl", u"in.dbf", u"in.gml"}) {
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), table)));
+    if (file == u"in.jml")
+      EXPECT_EQ(FileColumn(file, u"Name"), "a");
+    else
+      EXPECT_THAT(FileColumn(file, u"Name"), testing::StartsWith("Cannot open")) << ToUtf8(file);
+  }
+}
+
 /// Each row as text: its ID, then its values, with a shape's points.
 std::vector<std::string> RowsAsText(const FieldDefs& fields, const auto& read) {
   std::vector<std::string> rows;
