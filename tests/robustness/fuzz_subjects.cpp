@@ -302,7 +302,8 @@ FuzzSubject ZipEntries() {
   return subject;
 }
 
-/// A file that GDAL reads is read whole or refused, taken for a collection, a sequence or a delimited text alike.
+/// A file that GDAL reads is read whole or refused, taken for a collection, a sequence, a delimited text or a dBASE
+/// table alike. The corpus holds a table of the last.
 FuzzSubject ForeignFiles() {
   FuzzSubject subject = WithFixture<TestHost>().first;
   subject.seeds = {
@@ -314,7 +315,7 @@ FuzzSubject ForeignFiles() {
       "ID,Name,F\n1,\"a\nb,\"\"c\"\"\",1e400\n2,d,99999999999999999999\n"};
   subject.target = [host = std::static_pointer_cast<TestHost>(subject.fixture)](const std::string& input) {
     bool read = false;
-    for (const StringView name : {u"fuzzed.geojson", u"fuzzed.geojsonl", u"fuzzed.csv"}) {
+    for (const StringView name : {u"fuzzed.geojson", u"fuzzed.geojsonl", u"fuzzed.csv", u"fuzzed.dbf"}) {
       ComPtr<ITable> table;
       if (FAILED(OpenDataset(Put(*host, name, input), &table))) continue;
       read |= SUCCEEDED(ForEachRow(*table, {}, [](IRow&) { return S_OK; }));
