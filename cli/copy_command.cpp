@@ -117,6 +117,17 @@ class CopyRun {
     return Failure(E_INVALIDARG, Format(u"The copy cannot replace \"%s\". Choose another name.", path));
   }
 
+  /// The .dbf of a shapefile holds the values of its shapes, so a table without shapes in its place would break it.
+  HRESULT CannotReplaceShapefile(StringView path, const ITable& shapefile) const {
+    const String& whole = shapefile.CatalogPath();
+    const String instead = As<IFeatureClass>(&source_)
+                               ? String(u"Copy to the shapefile with --overwrite to replace it, or choose another name.")
+                               : String(u"Choose another name.");
+    return Failure(E_INVALIDARG, Format(u"The copy cannot replace \"%s\": it is the table of the shapefile \"%s\", which "
+                                        u"a table without shapes would break. %s",
+                                        path, whole, instead));
+  }
+
   HRESULT MayWriteOver(StringView path) const {
     if (options_.append || options_.overwrite) return S_OK;
     return Failure(data_error::kTableExists,
@@ -140,8 +151,8 @@ class CopyRun {
       RETURN_IF_FAILED(CheckAppendedShapes(*target));
       return CopyRows(*target, MatchByName(source_fields_, *target, path));
     }
-    if (target && (target->CatalogPath() == source_.CatalogPath() || (!keeps_shapes_ && As<IFeatureClass>(target))))
-      return CannotReplace(target->CatalogPath());
+    if (target && target->CatalogPath() == source_.CatalogPath()) return CannotReplace(target->CatalogPath());
+    if (target && !keeps_shapes_ && As<IFeatureClass>(target)) return CannotReplaceShapefile(path, *target);
 
     FieldDefs named = FieldsAsNamedIn(*container.Workspace(), path);
     if (container.Workspace()->Kind() == WorkspaceType::FileSystem) RETURN_IF_FAILED(KeepTimesOfDay(named, path));

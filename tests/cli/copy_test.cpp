@@ -171,7 +171,19 @@ TEST_F(CopyTest, AFileIsNotReplacedByACopyOfItself) {
     EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::EndsWith("\". Choose another name."));
     EXPECT_EQ(held(), before);
   }
-  // Another file of the same name elsewhere is replaced.
+  // Nor is a shapefile by a table without shapes, given as its .dbf, which is told of the shapefile.
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"folder/s.shp")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"plain.csv"), "k\n1\n")));
+  for (const auto& [source, instead] : {std::pair(u"in.geojson", u"Copy to the shapefile with --overwrite to replace "
+                                                                 u"it, or choose another name."),
+                                        std::pair(u"plain.csv", u"Choose another name.")}) {
+    const HRESULT copied = Copy(source, u"folder/s.dbf", {.overwrite = true});
+    EXPECT_EQ(copied, E_INVALIDARG);
+    EXPECT_EQ(DescribeFailure(copied), Concat(u"The copy cannot replace \"", PathTo(u"folder/s.dbf"),
+                                              u"\": it is the table of the shapefile \"", PathTo(u"folder/s.shp"),
+                                              u"\", which a table without shapes would break. ", instead));
+  }
+  EXPECT_EQ(ColumnText(*Open(u"folder/s.shp"), u"Lanes"), "2,1");
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"folder/t.geojson")));
   EXPECT_TRUE(Succeeded(Copy(u"t.geojson", u"folder/t.geojson", {.overwrite = true})));
 }
