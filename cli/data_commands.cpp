@@ -10,6 +10,7 @@
 #include "host/api/analysis_layer.h"
 #include "host/api/catalog.h"
 #include "host/api/gp_utilities.h"
+#include "host/geodatabase/catalog.h"
 #include "host/geoprocessing/data_lookup.h"
 #include "host/geoprocessing/messages.h"
 #include "platform/files.h"
@@ -43,8 +44,9 @@ HRESULT DescribeByName(StringView name, Json* description) {
 }
 
 /// A name without any extension is a place in the current workspace, as "Transport/Streets" is. `adds_to_table` tells
-/// that the rows are to be added to a table that stands.
-HRESULT TargetPath(StringView target, bool append, const String& workspace, String* path, bool* adds_to_table) {
+/// that the rows are to be added to a table that stands. `ending` is the one that a folder's file of the rows would take.
+HRESULT TargetPath(StringView target, bool append, const String& workspace, StringView ending, String* path,
+                   bool* adds_to_table) {
   *adds_to_table = false;
   if (ComPtr<ITable> table; append && SUCCEEDED(Utilities()->Open(target, &table))) {
     *adds_to_table = true;
@@ -59,7 +61,15 @@ HRESULT TargetPath(StringView target, bool append, const String& workspace, Stri
                                         u"a file, give its ending, as in %s.geojson.",
                                         target, FileName(target)));
   }
-  return Return(path, JoinPath(workspace, target));
+  const String in_workspace = JoinPath(workspace, target);
+  // A folder holds files alone, each named with its ending, where a geodatabase holds classes by name.
+  if (!gdb::SplitDatabasePath(in_workspace)) {
+    return Failure(E_INVALIDARG, Format(u"\"%s\", without the ending of a file, names nothing in the workspace \"%s\", "
+                                        u"a folder, which holds shapefiles and dBASE tables. Give the path with its "
+                                        u"ending, as in %s%s: %s%s alone is a file in the current folder.",
+                                        target, workspace, in_workspace, ending, FileName(target), ending));
+  }
+  return Return(path, in_workspace);
 }
 
 /// Only tables and feature classes have rows of their own.
@@ -100,7 +110,9 @@ HRESULT CopyByName(const CommandContext& context, StringView source, StringView 
                             context.cancel.Get()};
   String path;
   bool adds_to_table = false;
-  RETURN_IF_FAILED(TargetPath(target, append, session.Environment().GetCurrentWorkspace(), &path, &adds_to_table));
+  const StringView ending = As<IFeatureClass>(table) ? u".shp" : u".dbf";
+  RETURN_IF_FAILED(
+      TargetPath(target, append, session.Environment().GetCurrentWorkspace(), ending, &path, &adds_to_table));
   // Rows added to a table that stands take its coordinate system.
   if (adds_to_table && reference) {
     *misuse = Format(u"--output-coordinate-system has no effect on `trellion copy --append` to \"%s\", which exists: "

@@ -405,6 +405,24 @@ TEST_F(Command, CopyAndDescribeTakeLayersAndNamesInTheWorkspace) {
   EXPECT_THAT(Run({u"describe", u"Elsewhere"}).err, Not(HasSubstr("Did you mean")));
 }
 
+// A folder holds files, so a name alone there is told the path that a copy writes, with the ending that fits the rows.
+TEST_F(Command, ANameAloneInAFolderWorkspaceIsToldThePathWithItsEnding) {
+  host_.Write(u"mill.geojson", R"({"type": "Point", "coordinates": [9, 50]})");
+  host_.Write(u"plain.csv", "k\n1\n");
+  const std::string folder = ToUtf8(host_.Path(u"shapes"));
+  for (const auto& [source, name, ending] : {std::tuple(u"mill.geojson", "Mills", ".shp"),
+                                             std::tuple(u"plain.csv", "Plain", ".dbf")}) {
+    const CommandResult result = Run({u"copy", source, FromUtf8(name), u"--workspace", u"shapes"});
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_THAT(result.err, HasSubstr(std::string("\"") + name + "\", without the ending of a file, names nothing in the "
+                                      "workspace \"" + folder + "\", a folder, which holds shapefiles and dBASE "
+                                      "tables. Give the path with its ending, as in " + folder + "/" + name + ending +
+                                      ": " + name + ending + " alone is a file in the current folder.\n"))
+        << result;
+    EXPECT_EQ(Run({u"copy", source, FromUtf8(folder + "/" + name + ending), u"--workspace", u"shapes"}).status, 0);
+  }
+}
+
 // A pipe of a page takes the first part of the list, and the command waits to write the rest as it ends.
 TEST_F(Command, ASignalAsTheResultIsStillBeingWrittenLeavesASuccessASuccess) {
   int ends[2];
