@@ -1143,7 +1143,12 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
     {"type": "Feature", "properties": {"N": 5}, "geometry": null}]})")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"near.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"N": 9007199254740992, "C": 1}, "geometry": null},
-    {"type": "Feature", "properties": {"N": 5, "C": -9007199254740993}, "geometry": null}]})")));
+    {"type": "Feature", "properties": {"N": 5, "C": -9007199254740993}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 3, "C": -0}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wide.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"N": 1, "C": 18446744073709551616}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 2, "C": -0}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 3, "C": 5}, "geometry": null}]})")));
   // A field of texts keeps the others as they are written, not as the integers that GDAL reads.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"near.csv"), "N,C\n1,9007199254740993\n9007199254740992,-0\n3,+5\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wide.csv"), "N,C\n1,9223372036854775808\n2,-0\n3, 5\n")));
@@ -1178,9 +1183,14 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
        "",
        {beyond_in(u"ends.geojson", u"1", u"N", u"9223372036854775807")}},
       {u"near.geojson",
-       "9007199254740992,5",
-       "1,-9007199254740993",
+       "9007199254740992,5,3",
+       "1,-9007199254740993,-0",
        {beyond_in(u"near.geojson", u"2", u"C", u"-9007199254740993")}},
+      {u"wide.geojson",
+       "1,2,3",
+       "18446744073709551616,-0,5",
+       {Concat(u"Feature 1 of \"", PathTo(u"wide.geojson"), u"\": the value of \"C\", 18446744073709551616, lies "
+               u"outside the range of 64-bit integers, so the field is read as text.")}},
       {u"near.csv",
        "1,9007199254740992,3",
        "9007199254740993,-0,+5",

@@ -783,6 +783,26 @@ std::string_view WrittenIntegers::FindBeyondExact(std::int64_t id, const std::st
   return found == beyond_exact_.end() ? std::string_view() : std::string_view(found->second);
 }
 
+std::string_view WrittenNumbers::Find(std::int64_t id, const std::string& name) {
+  if (!read_) {
+    read_ = true;
+    std::string bytes;
+    if (SUCCEEDED(ReadFile(file_, &bytes))) {
+      // Of a name given twice, the last value is the one read.
+      ForEachJsonProperty(bytes, [&](const JsonProperty& property) {
+        if (property.nested || !names_.contains(property.name)) return;
+        std::pair<std::int64_t, std::string> place(property.feature, property.name);
+        if (property.number.empty())
+          values_.erase(place);
+        else
+          values_.insert_or_assign(std::move(place), std::string(property.number));
+      });
+    }
+  }
+  const auto found = values_.find({id, name});
+  return found == values_.end() ? std::string_view() : std::string_view(found->second);
+}
+
 void WrittenDbaseValues::ReadLayout() {
   opened_ = true;
   const String table = HasExtension(file_, u"shp") ? SetMember(file_, "dbf") : file_;

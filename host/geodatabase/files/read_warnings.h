@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +136,24 @@ class WrittenIntegers {
   const String file_;
   bool read_ = false, whole_ = false;
   std::map<std::pair<std::int64_t, std::string>, std::string> values_, beyond_exact_;
+};
+
+/// The numbers of a JSON file as it writes them, of the properties that are read as text: GDAL gives each as the
+/// number that it read, so that -0 became 0.
+class WrittenNumbers {
+ public:
+  /// Of the properties named in `names` alone.
+  WrittenNumbers(StringView file, std::set<std::string> names) : file_(file), names_(std::move(names)) {}
+
+  /// The number as written of the property `name` of feature `id`, counted from 1, where the file writes one there,
+  /// else empty. Reads the file when first asked.
+  std::string_view Find(std::int64_t id, const std::string& name);
+
+ private:
+  const String file_;
+  const std::set<std::string> names_;
+  bool read_ = false;
+  std::map<std::pair<std::int64_t, std::string>, std::string> values_;
 };
 
 /// The values of a dBASE table, or a shapefile's, as the file writes them: GDAL reads a field of integers that does

@@ -767,6 +767,7 @@ class LayerReader final : public FeatureReader {
     if (SUCCEEDED(result) && is_delimited_) result = ReadAsWritten(*feature, row);
     if (SUCCEEDED(result) && untyped_) result = KeepAsWritten(*feature, row);
     if (SUCCEEDED(result) && untyped_ && types_file_.empty()) result = KeepIntegerTextsAsWritten(*feature, row);
+    if (SUCCEEDED(result) && is_json_) result = KeepJsonNumbersAsWritten(*feature, number, row);
     if (SUCCEEDED(result) && is_delimited_) result = KeepLineBreaks(row);
     if (SUCCEEDED(result) && is_delimited_) result = KeepEmptyTexts(row);
     if (SUCCEEDED(result) && untyped_ && !types_file_.empty())
@@ -992,6 +993,33 @@ class LayerReader final : public FeatureReader {
     return S_OK;
   }
 
+  /// Whether field `i` of the feature holds a number of a JSON file that `row` holds as text, as a field of integers
+  /// does where one lies beyond 2^53.
+  static bool HoldsJsonNumberAsText(const OGRFeature& feature, int i, const IRowBuffer& row) {
+    if (row.Fields()[FirstAttribute(row.Fields()) + i].type != FieldType::Text) return false;
+    return feature.GetFieldDefnRef(i)->GetType() == OFTInteger64;
+  }
+
+  /// Puts into `row` each number of the feature that it holds as text as the JSON file writes it, as a text keeps what
+  /// is written: GDAL gives the number that it read, so that -0 became 0. Reads the file where a feature first holds
+  /// one.
+  HRESULT KeepJsonNumbersAsWritten(const OGRFeature& feature, std::int64_t id, IRowBuffer& row) {
+    const std::int32_t first = FirstAttribute(row.Fields());
+    for (int i = 0; i < feature.GetFieldCount(); ++i) {
+      if (!feature.IsFieldSetAndNotNull(i) || !HoldsJsonNumberAsText(feature, i, row)) continue;
+      if (!written_numbers_) {
+        std::set<std::string> names;
+        for (int k = 0; k < feature.GetFieldCount(); ++k) {
+          if (HoldsJsonNumberAsText(feature, k, row)) names.insert(feature.GetFieldDefnRef(k)->GetNameRef());
+        }
+        written_numbers_.emplace(file_, std::move(names));
+      }
+      const std::string_view written = written_numbers_->Find(id, feature.GetFieldDefnRef(i)->GetNameRef());
+      if (!written.empty()) RETURN_IF_FAILED(row.SetValue(first + i, FromUtf8(written)));
+    }
+    return S_OK;
+  }
+
   /// Puts into `row` each quoted value of the record last read that writes a line break otherwise than as an LF, as the
   /// file writes it, where GDAL read it as text, which it joins by LFs; notes it where the row holds another text than
   /// the one that GDAL would read, and so cannot be told apart.
@@ -1143,6 +1171,7 @@ class LayerReader final : public FeatureReader {
   ReadNotes notes_;
   GdalWarnings gdal_warnings_;
   WrittenIntegers written_;
+  std::optional<WrittenNumbers> written_numbers_;  ///< Where a number that a row holds as text has been met.
   WrittenDbaseValues dbase_;
   std::vector<int> integer_reals_;
   // The fields of integers read as text whose first integer beyond 2^53 has been told of.
