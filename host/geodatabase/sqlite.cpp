@@ -677,6 +677,8 @@ bool Connection::InTransaction() const { return sqlite3_get_autocommit(database_
 
 int Connection::Changes() const { return sqlite3_changes(database_.get()); }
 
+std::int64_t Connection::LastRowId() const { return sqlite3_last_insert_rowid(database_.get()); }
+
 bool Connection::HasMoved() const {
   int moved = 0;
   sqlite3_file_control(database_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);

@@ -196,6 +196,8 @@ class Connection {
   bool InTransaction() const;
   /// How many rows the last write changed.
   int Changes() const;
+  /// The row ID of the row that the last insert made.
+  std::int64_t LastRowId() const;
   /// Whether the file has been removed or replaced since it was opened.
   bool HasMoved() const;
   /// A spatial index that another program added is kept by triggers that write to a virtual table, which SQLite lets

@@ -363,16 +363,16 @@ HRESULT Store::AddTables(std::span<Item> items, std::span<Definition> definition
 }
 
 HRESULT Store::AddToCatalog(Item& item, const Definition& definition) {
-  Statement added;
-  RETURN_IF_FAILED(database_.First(&added,
-                                   "INSERT INTO trellion_items (id, name, type, feature_dataset, stamp, last_id) "
-                                   "VALUES (nullif(?, 0), ?, ?, ?, random(), ?) RETURNING id",
-                                   item.id, item.name, static_cast<std::int32_t>(item.type), item.feature_dataset,
-                                   FirstId() - 1));
-  item.id = static_cast<std::int32_t>(added.Integer(0));
-  RETURN_IF_FAILED(added.Step());
+  // The line is written whole, in one plain insert: an insert that returns its ID, or one followed by an update, has
+  // SQLite keep a copy of each page that it changes, 32 KB each, to undo that statement alone should it fail.
+  const ComPtr<IMemoryStream> encoded = MakeMemoryStream();
+  RETURN_IF_FAILED(WriteValues(*encoded, kDefinitionVersion, definition));
+  RETURN_IF_FAILED(database_.Run("INSERT INTO trellion_items (id, name, type, feature_dataset, definition, stamp, "
+                                 "last_id) VALUES (nullif(?, 0), ?, ?, ?, ?, random(), ?)",
+                                 item.id, item.name, static_cast<std::int32_t>(item.type), item.feature_dataset,
+                                 Blob{encoded->Bytes()}, FirstId() - 1));
+  item.id = static_cast<std::int32_t>(database_.LastRowId());
   NoteChanging(item);
-  RETURN_IF_FAILED(EncodeDefinition(item, definition));
   // Nobody can have opened what is new, so the catalog that was read only lacks it: a layer makes a dozen tables, and
   // reading the catalog again after each would cost more than the table.
   if (items_) {
