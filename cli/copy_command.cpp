@@ -92,7 +92,7 @@ class CopyRun {
     if (written != S_OK) return written;
     std::ranges::move(changed, std::back_inserter(report_.warnings));
     WarnOfLeftOut(left_out, path);
-    WarnOfRenamed(renamed, path);
+    WarnOfRenamed(renamed, path, HasExtension(path, u"gpkg"), false);
     return S_OK;
   }
 
@@ -200,7 +200,8 @@ class CopyRun {
       // The store fills the others, or a shapefile keeps them apart from its table.
       if (source.editable && source.type != FieldType::Geometry) renamed.emplace_back(named, fields[i].name);
     }
-    WarnOfRenamed(renamed, target);
+    const bool names_own = workspace.Kind() != WorkspaceType::FileSystem;
+    WarnOfRenamed(renamed, target, names_own, names_own);
     return fields;
   }
 
@@ -254,13 +255,40 @@ class CopyRun {
     return std::move(matched.pairs);
   }
 
+  /// The key or the shapes of a file, which a target that `names_key` or `names_shapes` names as they are, where they
+  /// are named as ObjectID_1 or Shape_1 since the file has a field of its own named ObjectID or Shape.
+  String OwnFieldsRenamed(bool names_key, bool names_shapes) const {
+    const ComPtr<IWorkspace> workspace = source_.Workspace();
+    if (!workspace || workspace->Kind() != WorkspaceType::FileSystem) return {};
+    StringArray kinds, names, plain_names;
+    for (const FieldDef& own : source_fields_) {
+      const bool is_key = own.type == FieldType::ObjectId && names_key;
+      const bool is_shapes = own.type == FieldType::Geometry && names_shapes;
+      const std::size_t suffix = own.name.rfind(u'_');
+      if ((!is_key && !is_shapes) || suffix == String::npos) continue;
+      const String plain = own.name.substr(0, suffix);
+      const std::int32_t taken = source_fields_.Find(plain);
+      if (taken == kNoField || !source_fields_[taken].editable) continue;
+      kinds.emplace_back(is_key ? u"key" : u"shapes");
+      names.push_back(own.name);
+      plain_names.push_back(source_fields_[taken].name);
+    }
+    if (kinds.empty()) return {};
+    const bool one = kinds.size() == 1;
+    return Format(u"its %s as %s, as the %s %s of \"%s\" %s", Join(kinds, u" and "), Join(names, u" and "),
+                  one ? u"field" : u"fields", Join(plain_names, u" and "), source_name_,
+                  one ? u"keeps its name" : u"keep their names");
+  }
+
   /// Once for all of them, so that a user can find each field in the copy.
-  void WarnOfRenamed(const gdb::FieldRenames& renamed, StringView target) {
-    if (renamed.empty()) return;
+  void WarnOfRenamed(const gdb::FieldRenames& renamed, StringView target, bool names_key, bool names_shapes) {
     StringArray pairs;
     for (const auto& [from, to] : renamed) pairs.push_back(Concat(from, u" as ", to));
-    report_.warnings.push_back(
-        Format(u"Some fields are renamed to suit \"%s\": %s.", FileName(target), Join(pairs, u", ")));
+    const String own = OwnFieldsRenamed(names_key, names_shapes);
+    if (pairs.empty() && own.empty()) return;
+    String list = Join(pairs, u", ");
+    if (!own.empty()) list += Concat(pairs.empty() ? u"" : u", and ", own);
+    report_.warnings.push_back(Format(u"Some fields are renamed to suit \"%s\": %s.", FileName(target), list));
   }
 
   void WarnOfLeftOut(const StringArray& left_out, StringView target) {

@@ -2146,6 +2146,31 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
     EXPECT_EQ(ColumnText(*Open(target), u"name_1"), "b");
   }
 
+  // A file's key and shapes are named apart from its own fields named as they would be, which a target that names them
+  // is told of; a file that names neither, as a shapefile, is not.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"own.geojson"), R"({"type": "Feature", "properties": {"ObjectID": 7,
+      "Shape": "round"}, "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"key.geojson"), R"({"type": "Feature", "properties": {"name": "a",
+      "NAME": "b", "objectid": 7}, "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
+  const struct {
+    StringView source, target, told;
+  } own[] = {
+      {u"own.geojson", u"city.gdb/Own", u"\"Own\": its key and shapes as ObjectID_1 and Shape_1, as the fields ObjectID "
+                                        u"and Shape of \"own\" keep their names."},
+      {u"own.geojson", u"own.gpkg", u"\"own.gpkg\": its key as ObjectID_1, as the field ObjectID of \"own\" keeps its "
+                                    u"name."},
+      {u"own.geojson", u"own.shp", u""},
+      {u"key.geojson", u"city.gdb/Key", u"\"Key\": NAME as NAME_1, and its key as ObjectID_1, as the field objectid of "
+                                        u"\"key\" keeps its name."},
+  };
+  for (const auto& [source, target, told] : own) {
+    SCOPED_TRACE(ToUtf8(Concat(source, u" to ", target)));
+    ASSERT_TRUE(Succeeded(Copy(source, target)));
+    StringArray renames = report_.warnings;
+    std::erase_if(renames, [](const String& warning) { return !warning.starts_with(u"Some fields"); });
+    EXPECT_EQ(renames, told.empty() ? StringArray() : StringArray{Concat(u"Some fields are renamed to suit ", told)});
+  }
+
   // A property without a name is read under one of its own, which is told.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"unnamed.geojson"), R"({"type": "Feature", "properties": {"": 1, "a": 2},
       "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
