@@ -1,7 +1,14 @@
 #include "host/archive/archive_object.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <memory>
+#include <span>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "host/archive/archive_writer.h"
@@ -42,12 +49,45 @@ HRESULT AddFolder(const String& folder, const String& entry_name, ArchiveWriter&
   return S_OK;
 }
 
+/// A file that is written once, from its first byte on, and closed.
+class NewFile {
+ public:
+  explicit NewFile(const String& path)
+      : file_(open(ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)),
+        error_(file_ < 0 ? errno : 0) {}
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile() { Close(); }
+
+  bool Write(std::span<const char> bytes) {
+    while (!bytes.empty() && error_ == 0) {
+      const ssize_t count = write(file_, bytes.data(), bytes.size());
+      if (count < 0 && errno != EINTR) error_ = errno;
+      if (count > 0) bytes = bytes.subspan(static_cast<std::size_t>(count));
+    }
+    return error_ == 0;
+  }
+  /// Some file systems tell of a full disk only as the file is closed.
+  bool Close() {
+    if (file_ >= 0 && close(std::exchange(file_, -1)) != 0 && error_ == 0) error_ = errno;
+    return error_ == 0;
+  }
+  /// The system's error number of the first write that failed; 0 where none did.
+  int Error() const { return error_; }
+
+ private:
+  int file_;
+  int error_;
+};
+
 class Unpacker {
  public:
-  Unpacker(StringView archive, StringView folder, const UnpackLimits& limits)
-      : archive_(archive), folder_(folder), limits_(limits) {}
+  Unpacker(StringView archive, StringView folder, const UnpackLimits& limits, ITrackCancel* cancel)
+      : archive_(archive), folder_(folder), limits_(limits), cancel_(cancel) {}
 
   HRESULT Run() {
+    // The unpack fills the disk where it finds no room, so what was free is told as it was before.
+    free_as_begun_ = FreeBytesOnDisk(folder_);
     RETURN_IF_FAILED(LoadLibarchive(&library_));
     reader_ = {library_->archive_read_new(), library_->archive_read_free};
     if (!reader_) return E_OUTOFMEMORY;
@@ -56,6 +96,7 @@ class Unpacker {
     if (library_->archive_read_open_filename(reader_.get(), ToUtf8(archive_).c_str(), kBlockSize) != ARCHIVE_OK)
       return Damaged();
     for (archive_entry* entry = nullptr;;) {
+      if (IsCancelled(cancel_)) return E_ABORT;
       const int status = library_->archive_read_next_header(reader_.get(), &entry);
       if (status == ARCHIVE_EOF) return S_OK;
       RETURN_IF_FAILED(status == ARCHIVE_OK && library_->archive_entry_pathname(entry) ? Extract(entry) : Damaged());
@@ -84,17 +125,30 @@ class Unpacker {
   }
 
   HRESULT WriteContents(const String& name, const String& path) {
-    std::ofstream file(ToUtf8(path), std::ios::binary);
+    NewFile file(path);
     std::vector<char> block(kBlockSize);
     std::int64_t written = 0;
     while (const la_ssize_t count = library_->archive_read_data(reader_.get(), block.data(), block.size())) {
       if (count < 0) return Damaged();
+      if (IsCancelled(cancel_)) return E_ABORT;
       RETURN_IF_FAILED(CheckSize(name, written + count, count));
-      if (!file.write(block.data(), count)) break;
+      if (!file.Write({block.data(), static_cast<std::size_t>(count)})) break;
       written += count;
       unpacked_ += count;
     }
-    return Finish(file, path);
+    return file.Close() ? S_OK : Unwritten(path, file.Error());
+  }
+
+  /// That the folder's disk is full, in the words of other writes, where that is why; else the file and the reason.
+  HRESULT Unwritten(StringView path, int error) const {
+    const StringView no_room = NoRoomReason(error);
+    if (no_room.empty()) {
+      return Failure(E_FAIL,
+                     Format(u"%s cannot be written: %s.", path, FromUtf8(std::generic_category().message(error))));
+    }
+    const String reason =
+        no_room == NoRoomReason(ENOSPC) && free_as_begun_ >= 0 ? DiskFullWith(-1, free_as_begun_) : String(no_room);
+    return Failure(archive_error::kNoRoom, Format(u"Cannot write \"%s\": %s.", folder_, reason));
   }
 
   /// Whether an entry of `size` bytes, of which `more` are still to be written, stays within the limits.
@@ -120,6 +174,8 @@ class Unpacker {
   StringView archive_;
   StringView folder_;
   const UnpackLimits& limits_;
+  ITrackCancel* cancel_;
+  std::int64_t free_as_begun_ = -1;
   std::int64_t unpacked_ = 0;
   Utf8Names names_;
   const Libarchive* library_ = nullptr;
@@ -140,15 +196,28 @@ HRESULT Archive::Pack(StringView folder, StringView archive) {
   return Finish(file, archive);
 }
 
-HRESULT Archive::Unpack(StringView archive, StringView folder) { return UnpackWithin(archive, folder, {}); }
+HRESULT Archive::Unpack(StringView archive, StringView folder, ITrackCancel* cancel) {
+  return UnpackWithin(archive, folder, {}, cancel);
+}
 
-HRESULT UnpackWithin(StringView archive, StringView folder, const UnpackLimits& limits) {
+HRESULT UnpackWithin(StringView archive, StringView folder, const UnpackLimits& limits, ITrackCancel* cancel) {
   // In an empty folder there is no link for an entry to be written through.
   StringArray contents;
+  const bool stood = PathExists(folder);
   RETURN_IF_FAILED(CreateFolders(folder));
   RETURN_IF_FAILED(ListFolder(folder, &contents));
   if (!contents.empty()) return Failure(E_INVALIDARG, Concat(folder, u" is not empty, so nothing is unpacked there."));
-  return Unpacker(AbsolutePath(archive), AbsolutePath(folder), limits).Run();
+  const HRESULT unpacked = Unpacker(AbsolutePath(archive), AbsolutePath(folder), limits, cancel).Run();
+  if (SUCCEEDED(unpacked)) return unpacked;
+  // What was unpacked goes at once, so that an archive that failed does not hold the disk until the caller is done.
+  const String reason = TakeErrorInfo(unpacked);
+  if (!stood) {
+    RemovePath(folder);
+  } else if (SUCCEEDED(ListFolder(folder, &contents))) {
+    for (const String& name : contents) RemovePath(JoinPath(folder, name));
+  }
+  ClearErrorInfo();
+  return reason.empty() ? unpacked : Failure(unpacked, reason);
 }
 
 }  // namespace trellion

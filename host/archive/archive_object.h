@@ -14,12 +14,12 @@ struct UnpackLimits {
 };
 
 /// `IArchive::Unpack`, within other limits than the usual ones.
-HRESULT UnpackWithin(StringView archive, StringView folder, const UnpackLimits& limits);
+HRESULT UnpackWithin(StringView archive, StringView folder, const UnpackLimits& limits, ITrackCancel* cancel = nullptr);
 
 class Archive final : public ComObject<IArchive> {
  public:
   HRESULT Pack(StringView folder, StringView archive) override;
-  HRESULT Unpack(StringView archive, StringView folder) override;
+  HRESULT Unpack(StringView archive, StringView folder, ITrackCancel* cancel) override;
 };
 
 }  // namespace trellion

@@ -293,10 +293,12 @@ FuzzSubject ZipEntries() {
   subject.target = [unpacker = unpacker](const std::string& input) {
     const TestHost& host = unpacker->host;
     const ScratchFolder outer(host.Folder());
-    const HRESULT result = unpacker->archive->Unpack(Put(host, u"fuzzed.zip", input), JoinPath(outer.Path(), u"inner"));
+    const HRESULT result =
+        unpacker->archive->Unpack(Put(host, u"fuzzed.zip", input), JoinPath(outer.Path(), u"inner"), nullptr);
     StringArray names;
     ListFolder(outer.Path(), &names);
-    EXPECT_TRUE(names.empty() || names == StringArray{u"inner"});
+    // What a failure unpacked goes with it.
+    EXPECT_EQ(names, SUCCEEDED(result) ? StringArray{u"inner"} : StringArray{});
     return SUCCEEDED(result);
   };
   return subject;

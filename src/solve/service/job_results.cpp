@@ -86,7 +86,11 @@ HRESULT FetchRouteData(const ServiceJob& job, const String& folder, String* geod
   ComPtr<IArchive> archive;
   RETURN_IF_FAILED(job.connection->Download(url, archive_path, job.cancel));
   RETURN_IF_FAILED(Create(clsid::kArchive, &archive));
-  RETURN_IF_FAILED(archive->Unpack(archive_path, contents));
+  const HRESULT unpacked = archive->Unpack(archive_path, contents, job.cancel);
+  // The scratch folder is the system's own, so a disk with no room for the route data is told of as the temporary
+  // folder's, where room can be made.
+  if (unpacked == archive_error::kNoRoom) return NamingPlace(unpacked, contents, ParentPath(folder));
+  RETURN_IF_FAILED(unpacked);
   return Return(geodatabase, JoinPath(contents, Concat(WithoutExtension(name), u".gdb")));
 }
 

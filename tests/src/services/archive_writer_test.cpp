@@ -55,7 +55,7 @@ class ArchiveWriter : public testing::Test {
 
 TEST_F(ArchiveWriter, PacksAWholeFolderOrFails) {
   Must(PackFolderToZip(archive_, host_.Path(u"x.gdb")));
-  Must(Create<IArchive>(clsid::kArchive)->Unpack(archive_, host_.Path(u"out")));
+  Must(Create<IArchive>(clsid::kArchive)->Unpack(archive_, host_.Path(u"out"), nullptr));
   StringArray names;
   Must(ListFolder(host_.Path(u"out/x.gdb"), &names));
   EXPECT_THAT(names, ElementsAre(u"inner"));

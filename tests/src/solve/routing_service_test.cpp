@@ -78,6 +78,24 @@ void ExpectSameValue(const Variant& remote, const Variant& local, const std::str
   }
 }
 
+/// Route data whose entries lead out of the folder that they are unpacked in.
+void LeadOut(WireAnswer& answer) {
+  for (std::size_t at = 0; (at = answer.bytes->find("_ksv_rd1.gdb/")) != std::string::npos;)
+    answer.bytes->replace(at, 13, "../../../out/");
+}
+
+/// Cancels once route data is being unpacked, in a folder of a scratch folder in the temporary folder.
+struct CancelAsUnpacked final : ComObject<ITrackCancel> {
+  bool Continue() override {
+    StringArray names;
+    ListFolder(TempFolder(), &names);
+    return std::ranges::none_of(
+        names, [](const String& name) { return IsFolder(JoinPath(TempFolder(), name + u"/contents")); });
+  }
+  void Cancel() override {}
+  ComPtr<IStepProgressor> Progressor() override { return nullptr; }
+};
+
 class RoutingServices : public testing::Test {
  protected:
   static Town& Prepared(Town& town) {
@@ -514,10 +532,6 @@ TEST_F(RoutingServices, ThatMisbehaveFailTheSolveAndLoseNoRows) {
   const auto set = [](std::string pointer, json value) {
     return [=](WireAnswer& answer) { answer.json[json::json_pointer(pointer)] = value; };
   };
-  const auto lead_out = [](WireAnswer& answer) {
-    for (std::size_t at = 0; (at = answer.bytes->find("_ksv_rd1.gdb/")) != std::string::npos;)
-      answer.bytes->replace(at, 13, "../../../out/");
-  };
   const json failed = json::parse(R"({"jobStatus": "vumoJobFailed",
       "messages": [{"type": "vumoJobMessageTypeError", "description": "No credit for s3cret+token."}]})");
   struct Case {
@@ -547,13 +561,14 @@ TEST_F(RoutingServices, ThatMisbehaveFailTheSolveAndLoseNoRows) {
   };
 
   MakeRoute();
-  check({u"Stops", u"Routes", u"DirectionPoints", u"Directions"}, {{"/Output_Stops", cut_short, "Stops could not be filled"},
-                    {"/Output_Routes", cut_short, "cut short"},
-                    {"/Output_Routes", set("/value/rows/0/1/0/points/-", 1), "damaged record set"},
-                    {"/Output_Route_Data", set("/value/url", "file:///tmp/_ksv_rd1.zip"), "http or https only"},
-                    {"/Output_Route_Data", set("/value/url", "http://127.0.0.1/_ksv_rd/../a.zip"), "plain file name"},
-                    {".zip", [](WireAnswer& answer) { answer.bytes = "no zip"; }, "route data cannot be read"},
-                    {".zip", lead_out, "../../../out/"}});
+  check({u"Stops", u"Routes", u"DirectionPoints", u"Directions"},
+        {{"/Output_Stops", cut_short, "Stops could not be filled"},
+         {"/Output_Routes", cut_short, "cut short"},
+         {"/Output_Routes", set("/value/rows/0/1/0/points/-", 1), "damaged record set"},
+         {"/Output_Route_Data", set("/value/url", "file:///tmp/_ksv_rd1.zip"), "http or https only"},
+         {"/Output_Route_Data", set("/value/url", "http://127.0.0.1/_ksv_rd/../a.zip"), "plain file name"},
+         {".zip", [](WireAnswer& answer) { answer.bytes = "no zip"; }, "route data cannot be read"},
+         {".zip", LeadOut, "../../../out/"}});
   MakeMatrix();
   check({u"Origins", u"ODLines"}, {{"/Lines", cut_short, "cut short"},
                      {"/Lines", set("/value/rows/1", 7), "damaged record set"},
@@ -617,6 +632,19 @@ TEST_F(RoutingServices, HaveTheirJobCancelledOnCtrlC) {
     EXPECT_EQ(portal_.Requests("/jobs/j1/cancel").size(), ++cancels);
     EXPECT_EQ(result.err.find("could not be cancelled") != std::string::npos, refuses) << result;
   }
+}
+
+// The route data is unpacked as a cancel allows, so that a large archive does not keep the solve from ending; an
+// archive that would be refused further on shows that it was not unpacked on.
+TEST_F(RoutingServices, StopUnpackingTheirRouteDataOnCtrlC) {
+  MakeRoute();
+  ASSERT_TRUE(Solve().Succeeded());
+  const std::string rows = Rows({u"Stops", u"Routes", u"DirectionPoints"});
+  portal_.On(".zip", LeadOut);
+  const ToolRun run = Solve(MakeObject<CancelAsUnpacked>().Get());
+  EXPECT_TRUE(run.outcome == ToolOutcome::Cancelled && run.Find(message::kSolveCancelled)) << run;
+  EXPECT_THAT(Said(run), Not(HasSubstr("out/")));
+  EXPECT_EQ(Rows({u"Stops", u"Routes", u"DirectionPoints"}), rows);
 }
 
 TEST_F(RoutingServices, ThatStaySilentYieldToCtrlC) {
