@@ -1,18 +1,19 @@
 #include "platform/text.h"
 
+#include <dlfcn.h>
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
+#include <unicode/uvernum.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace trellion {
 namespace {
-
-constexpr UChar32 kReplacement = 0xFFFD;
 
 template <class View>
 bool IsAscii(View text) {
@@ -38,6 +39,48 @@ String MapCharacters(StringView text, Mapping mapping) {
 }
 
 char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
+char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
+
+/// A text of ASCII alone maps as ICU maps it, letter by letter.
+String MapAscii(StringView text, char16_t (*mapping)(char16_t)) {
+  String mapped(text);
+  std::transform(mapped.begin(), mapped.end(), mapped.begin(), mapping);
+  return mapped;
+}
+
+// ICU names its functions after its version, as u_foldCase_72.
+#define TRELLION_SYMBOL_NAME(function) TRELLION_SYMBOL_NAME_OF(function)
+#define TRELLION_SYMBOL_NAME_OF(symbol) #symbol
+
+/// ICU's mappings of case, loaded when a text that is not ASCII is first mapped rather than as the command starts:
+/// the library and its data take about half a millisecond to load, a tenth of all that `trellion list` takes, and the
+/// names that most commands compare, look up and fold are ASCII.
+struct CaseMappings {
+  decltype(&u_foldCase) fold;
+  decltype(&u_tolower) lower;
+  decltype(&u_toupper) upper;
+};
+
+const CaseMappings& IcuCaseMappings() {
+  static const CaseMappings mappings = [] {
+    constexpr const char* kLibrary = "libicuuc.so." U_ICU_VERSION_SHORT;
+    CaseMappings found{};
+    if (void* const library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL)) {
+      found.fold = reinterpret_cast<decltype(found.fold)>(dlsym(library, TRELLION_SYMBOL_NAME(u_foldCase)));
+      found.lower = reinterpret_cast<decltype(found.lower)>(dlsym(library, TRELLION_SYMBOL_NAME(u_tolower)));
+      found.upper = reinterpret_cast<decltype(found.upper)>(dlsym(library, TRELLION_SYMBOL_NAME(u_toupper)));
+    }
+    if (!found.fold || !found.lower || !found.upper) {
+      // As the command would have ended before it started, had the library been loaded with it: no text can be
+      // compared, looked up or stored rightly without it.
+      const char* const reason = dlerror();
+      std::fprintf(stderr, "%s cannot be loaded: %s\n", kLibrary, reason ? reason : "a function is missing");
+      std::_Exit(127);
+    }
+    return found;
+  }();
+  return mappings;
+}
 
 template <class Number>
 std::optional<Number> ParseWhole(StringView text) {
@@ -58,21 +101,30 @@ String FromUtf8(std::string_view text) {
     std::copy(text.begin(), text.end(), wide.begin());
     return wide;
   }
-  UErrorCode status = U_ZERO_ERROR;
+  // Each byte gives at most one unit. A sequence that is not UTF-8 becomes one U+FFFD for each of its longest parts
+  // that could start a character, as ICU's own conversion makes it.
+  const auto size = static_cast<std::int32_t>(text.size());
   std::int32_t length = 0;
-  u_strFromUTF8WithSub(wide.data(), static_cast<std::int32_t>(wide.size()), &length, text.data(),
-                       static_cast<std::int32_t>(text.size()), kReplacement, nullptr, &status);
+  for (std::int32_t next = 0; next < size;) {
+    UChar32 character = 0;
+    U8_NEXT_OR_FFFD(text.data(), next, size, character);
+    U16_APPEND_UNSAFE(wide.data(), length, character);
+  }
   wide.resize(static_cast<std::size_t>(length));
   return wide;
 }
 
 std::string ToUtf8(StringView text) {
   if (IsAscii(text)) return {text.begin(), text.end()};
+  // Each unit gives at most three bytes, and a surrogate without its partner becomes U+FFFD.
   std::string narrow(3 * text.size(), '\0');
-  UErrorCode status = U_ZERO_ERROR;
+  const auto size = static_cast<std::int32_t>(text.size());
   std::int32_t length = 0;
-  u_strToUTF8WithSub(narrow.data(), static_cast<std::int32_t>(narrow.size()), &length, text.data(),
-                     static_cast<std::int32_t>(text.size()), kReplacement, nullptr, &status);
+  for (std::int32_t next = 0; next < size;) {
+    UChar32 character = 0;
+    U16_NEXT_OR_FFFD(text.data(), next, size, character);
+    U8_APPEND_UNSAFE(narrow.data(), length, character);
+  }
   narrow.resize(static_cast<std::size_t>(length));
   return narrow;
 }
@@ -114,11 +166,18 @@ String EscapedControls(StringView text) {
   return escaped;
 }
 
-String ToUpper(StringView text) { return MapCharacters(text, u_toupper); }
-String ToLower(StringView text) { return MapCharacters(text, u_tolower); }
+String ToUpper(StringView text) {
+  return IsAscii(text) ? MapAscii(text, UpperAscii) : MapCharacters(text, IcuCaseMappings().upper);
+}
+
+String ToLower(StringView text) {
+  return IsAscii(text) ? MapAscii(text, FoldAscii) : MapCharacters(text, IcuCaseMappings().lower);
+}
 
 String FoldCase(StringView text) {
-  return MapCharacters(text, [](UChar32 c) { return u_foldCase(c, U_FOLD_CASE_DEFAULT); });
+  if (IsAscii(text)) return MapAscii(text, FoldAscii);
+  const auto fold = IcuCaseMappings().fold;
+  return MapCharacters(text, [fold](UChar32 c) { return fold(c, U_FOLD_CASE_DEFAULT); });
 }
 
 int CompareIgnoringCase(StringView a, StringView b) {

@@ -32,6 +32,20 @@ TEST(Text, ShortensTheValuesThatAMessageQuotes) {
 TEST(Text, ConvertsAndComparesBeyondAscii) {
   EXPECT_EQ(ToUtf8(FromUtf8("Straße 𝄞")), "Straße 𝄞");
   EXPECT_EQ(FromUtf8("a\xFF"), u"a\uFFFD");
+  // Bytes that are not UTF-8 become one U+FFFD for each longest part that could begin a character: a character cut
+  // short is one, a surrogate, a code point beyond U+10FFFF or a character written too long one for each byte.
+  const std::pair<std::string_view, StringView> broken[] = {
+      {"\xE2\x82" "a", u"\uFFFDa"},
+      {"\xF0\x9D\x84", u"\uFFFD"},
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},
+  };
+  for (const auto& [bytes, text] : broken) EXPECT_EQ(FromUtf8(bytes), text) << ToUtf8(EscapedUtf8(bytes));
+  EXPECT_EQ(ToUtf8(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(ToUpper(u"göteborg i"), u"GÖTEBORG I");
+  EXPECT_EQ(ToLower(u"ÅÄÖ AZ"), u"åäö az");
+  EXPECT_EQ(FoldCase(u"ΣΑΣ Σ"), u"σασ σ");
   // Escaped, a byte that is not UTF-8 still tells one name from another, and the text around it is kept.
   EXPECT_EQ(EscapedUtf8("Stra\xC3\x9F" "e\xFF\xC3"), u"Straße\\xFF\\xC3");
   EXPECT_EQ(EscapedUtf8("\xE2\x82" "a \xF0\x9D\x84\x9E"), u"\\xE2\\x82a 𝄞");
