@@ -1149,6 +1149,19 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
     {"type": "Feature", "properties": {"N": 1, "C": 18446744073709551616}, "geometry": null},
     {"type": "Feature", "properties": {"N": 2, "C": -0}, "geometry": null},
     {"type": "Feature", "properties": {"N": 3, "C": 5}, "geometry": null}]})")));
+  // GDAL reads a field of texts and numbers as text, where each number is kept as the file writes it.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"texts.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"N": 1, "C": "a"}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 2, "C": 1.50}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 3, "C": 1e3}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 4, "C": -0}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 5, "C": 0.12345678901234567890}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 6, "C": 18446744073709551616}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 7, "C": "1.50"}, "geometry": null}]})")));
+  // So where the number is the value of a name written with an escape.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"named.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"N": 1, "C": "a"}, "geometry": null},
+    {"type": "Feature", "properties": {"N": 2, "\u0043": 2.50}, "geometry": null}]})")));
   // A field of texts keeps the others as they are written, not as the integers that GDAL reads.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"near.csv"), "N,C\n1,9007199254740993\n9007199254740992,-0\n3,+5\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wide.csv"), "N,C\n1,9223372036854775808\n2,-0\n3, 5\n")));
@@ -1200,6 +1213,8 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
        "9223372036854775808,-0, 5",
        {Concat(u"Feature 1 of \"", PathTo(u"wide.csv"), u"\": the value of \"C\", 9223372036854775808, lies outside the "
                u"range of 64-bit integers, so the field is read as text.")}},
+      {u"texts.geojson", "1,2,3,4,5,6,7", "a,1.50,1e3,-0,0.12345678901234567890,18446744073709551616,1.50", {}},
+      {u"named.geojson", "1,2", "a,2.50", {}},
       {u"mixed.csv",
        "1,2,3,4",
        "",

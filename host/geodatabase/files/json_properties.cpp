@@ -224,6 +224,30 @@ std::optional<std::int64_t> CountJsonRecords(std::string_view bytes, const std::
   return records;
 }
 
+bool MayWriteNumberOf(std::string_view bytes, const std::set<std::string, std::less<>>& names) {
+  const auto after_blanks = [&](std::size_t at) {
+    while (at < bytes.size() && std::string_view(" \t\r\n").find(bytes[at]) != std::string_view::npos) ++at;
+    return at;
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '"') continue;
+    const std::size_t start = i + 1;
+    bool escaped = false;
+    while (++i < bytes.size() && bytes[i] != '"') {
+      if (bytes[i] != '\\') continue;
+      escaped = true;
+      ++i;
+    }
+    // A text followed by a colon names a member.
+    std::size_t value = after_blanks(i + 1);
+    if (value >= bytes.size() || bytes[value] != ':') continue;
+    value = after_blanks(value + 1);
+    if (value >= bytes.size() || (!StartsNumber(bytes[value]) && NonFiniteLiteral(bytes.substr(value)) == 0)) continue;
+    if (escaped || names.contains(bytes.substr(start, i - start))) return true;
+  }
+  return false;
+}
+
 bool ForEachJsonProperty(std::string_view bytes, const std::function<void(const JsonProperty&)>& visit) {
   std::vector<std::string_view> numbers;
   std::vector<std::pair<std::size_t, std::string_view>> lone;

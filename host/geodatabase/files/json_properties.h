@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ struct JsonProperty {
 /// How many values the file holds at its top: more than one makes a sequence, each of them a feature. Asks `stop`
 /// between pieces of a large file, and gives up with nothing once it says yes.
 std::optional<std::int64_t> CountJsonRecords(std::string_view bytes, const std::function<bool()>& stop);
+
+/// Whether the file may write a number as the value of a property named in `names`, by a quick look through its bytes
+/// without a parse, which also finds one of any object within the file, and one whose name is written with an escape.
+bool MayWriteNumberOf(std::string_view bytes, const std::set<std::string, std::less<>>& names);
 
 /// Calls `visit` on each property of each feature, as far as the file parses, and says whether it parsed whole: what
 /// does not is left to GDAL to read or refuse.

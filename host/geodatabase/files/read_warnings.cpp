@@ -787,7 +787,7 @@ std::string_view WrittenNumbers::Find(std::int64_t id, const std::string& name) 
   if (!read_) {
     read_ = true;
     std::string bytes;
-    if (SUCCEEDED(ReadFile(file_, &bytes))) {
+    if (SUCCEEDED(ReadFile(file_, &bytes)) && MayWriteNumberOf(bytes, names_)) {
       // Of a name given twice, the last value is the one read.
       ForEachJsonProperty(bytes, [&](const JsonProperty& property) {
         if (property.nested || !names_.contains(property.name)) return;

@@ -139,19 +139,19 @@ class WrittenIntegers {
 };
 
 /// The numbers of a JSON file as it writes them, of the properties that are read as text: GDAL gives each as the
-/// number that it read, so that -0 became 0.
+/// number that it read, so that -0 and 1.50 became 0 and 1.5.
 class WrittenNumbers {
  public:
   /// Of the properties named in `names` alone.
-  WrittenNumbers(StringView file, std::set<std::string> names) : file_(file), names_(std::move(names)) {}
+  WrittenNumbers(StringView file, std::set<std::string, std::less<>> names) : file_(file), names_(std::move(names)) {}
 
   /// The number as written of the property `name` of feature `id`, counted from 1, where the file writes one there,
-  /// else empty. Reads the file when first asked.
+  /// else empty. Reads the file when first asked, and parses it only where it may write such a number.
   std::string_view Find(std::int64_t id, const std::string& name);
 
  private:
   const String file_;
-  const std::set<std::string> names_;
+  const std::set<std::string, std::less<>> names_;
   bool read_ = false;
   std::map<std::pair<std::int64_t, std::string>, std::string> values_;
 };

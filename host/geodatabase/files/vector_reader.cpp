@@ -993,24 +993,35 @@ class LayerReader final : public FeatureReader {
     return S_OK;
   }
 
-  /// Whether field `i` of the feature holds a number of a JSON file that `row` holds as text, as a field of integers
-  /// does where one lies beyond 2^53.
-  static bool HoldsJsonNumberAsText(const OGRFeature& feature, int i, const IRowBuffer& row) {
+  /// Whether `row` holds field `i` of the feature as text where a JSON file may write numbers in it: a field of
+  /// integers, as where one lies beyond 2^53, or of texts, as GDAL makes one that holds both texts and numbers.
+  static bool MayHoldJsonNumbers(const OGRFeature& feature, int i, const IRowBuffer& row) {
     if (row.Fields()[FirstAttribute(row.Fields()) + i].type != FieldType::Text) return false;
-    return feature.GetFieldDefnRef(i)->GetType() == OFTInteger64;
+    const OGRFieldType type = feature.GetFieldDefnRef(i)->GetType();
+    return type == OFTInteger64 || type == OFTString;
+  }
+
+  /// Whether the value of field `i` of the feature, one of those, may be a number that GDAL gives otherwise than the
+  /// file writes it: any integer, and a text that reads as a number.
+  static bool MayBeJsonNumber(const OGRFeature& feature, int i) {
+    if (feature.GetFieldDefnRef(i)->GetType() == OFTInteger64) return true;
+    const std::string_view text = feature.GetFieldAsString(i);
+    return !text.empty() && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9') || text == "NaN" ||
+                             text == "Infinity");
   }
 
   /// Puts into `row` each number of the feature that it holds as text as the JSON file writes it, as a text keeps what
-  /// is written: GDAL gives the number that it read, so that -0 became 0. Reads the file where a feature first holds
-  /// one.
+  /// is written: GDAL gives the number that it read, so that -0, 1.50, 1e3 and 0.12345678901234567890 became 0, 1.5,
+  /// 1000.0 and 0.12345678901234568. Reads the file where a feature first may hold one.
   HRESULT KeepJsonNumbersAsWritten(const OGRFeature& feature, std::int64_t id, IRowBuffer& row) {
     const std::int32_t first = FirstAttribute(row.Fields());
     for (int i = 0; i < feature.GetFieldCount(); ++i) {
-      if (!feature.IsFieldSetAndNotNull(i) || !HoldsJsonNumberAsText(feature, i, row)) continue;
+      if (!feature.IsFieldSetAndNotNull(i) || !MayHoldJsonNumbers(feature, i, row) || !MayBeJsonNumber(feature, i))
+        continue;
       if (!written_numbers_) {
-        std::set<std::string> names;
+        std::set<std::string, std::less<>> names;
         for (int k = 0; k < feature.GetFieldCount(); ++k) {
-          if (HoldsJsonNumberAsText(feature, k, row)) names.insert(feature.GetFieldDefnRef(k)->GetNameRef());
+          if (MayHoldJsonNumbers(feature, k, row)) names.insert(feature.GetFieldDefnRef(k)->GetNameRef());
         }
         written_numbers_.emplace(file_, std::move(names));
       }
