@@ -34,6 +34,10 @@ using testing::AllOf;
 using testing::Contains;
 using testing::HasSubstr;
 
+/// The start of a shell command that runs what follows, up to a closing quote, in a namespace of its own, where the
+/// user is root and may mount; where the system makes no such namespace, as in a chroot, the shell exits with 77.
+std::string InNamespaceOfItsOwn() { return "{ unshare -rm true 2>/dev/null || exit 77; } && unshare -rm sh -c '"; }
+
 class Command : public testing::Test {
  protected:
   CommandResult Run(const StringArray& arguments) { return CommandProcess(host_, arguments, u"sample_command").Wait(); }
@@ -43,7 +47,7 @@ class Command : public testing::Test {
   /// The shell's exit status, 77 where no such file system could be made.
   int OnSmallDisk(const std::string& size, const std::string& commands) {
     const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
-    const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full && unshare -rm sh -c '" +
+    const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full && " + InNamespaceOfItsOwn() +
                                "mount -t tmpfs -o size=" + size + " tmpfs full || exit 77; c=\"" + command.string() +
                                "\"; " + commands + "' >/dev/null 2>said";
     return WEXITSTATUS(std::system(script.c_str()));
@@ -894,7 +898,7 @@ TEST_F(Command, ASaveThatFindsNoRoomTellsMoreNeededThanFree) {
   host_.Write(u"one.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
       "geometry": {"type": "Point", "coordinates": [9, 50]}})");
   const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
-  const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full small && unshare -rm sh -c '" +
+  const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full small && " + InNamespaceOfItsOwn() +
                              "mount -t tmpfs -o size=1m tmpfs full && mount -t tmpfs -o size=256k tmpfs small || " +
                              "exit 77; for d in full small; do \"" + command.string() +
                              "\" copy one.geojson $d/g.gdb/One 2>$d.said; done; exit 0' >/dev/null";
@@ -1194,7 +1198,7 @@ TEST_F(Command, AReadOnlyWorkspaceIsReadAndRefusesChangesNamingIt) {
       "geometry": {"type": "Point", "coordinates": [9, 50]}})");
   // A mount is made in a namespace of its own, which goes with its shell; a root that may not override permissions is
   // held to them as any other user is. Where the workspace can still be written, there is nothing to show.
-  const std::string mounted = "unshare -rm sh -c 'mount --bind $w $w && mount -o remount,bind,ro $w || exit 77; ";
+  const std::string mounted = InNamespaceOfItsOwn() + "mount --bind $w $w && mount -o remount,bind,ro $w || exit 77; ";
   const std::string held = geteuid() == 0 ? "command -v setpriv >/dev/null || exit 77; "
                                             "setpriv --bounding-set=-dac_override,-dac_read_search "
                                           : "";
@@ -1265,7 +1269,7 @@ TEST_F(Command, AToolThatCannotEditAReadOnlyWorkspaceSaysWhyOnce) {
   for (std::size_t i = 0; i < std::size(runs); ++i)
     commands += "$c run " + runs[i] + " --workspace w.gdb >/dev/null 2>said" + std::to_string(i) + "; ";
   const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
-  const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && unshare -rm sh -c 'mount --bind w.gdb w.gdb && " +
+  const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && " + InNamespaceOfItsOwn() + "mount --bind w.gdb w.gdb && " +
                              "mount -o remount,bind,ro w.gdb || exit 77; c=\"" + command.string() + "\"; " + commands +
                              "' >/dev/null 2>&1";
   if (WEXITSTATUS(std::system(script.c_str())) == 77) GTEST_SKIP() << "No workspace could be made read-only.";
