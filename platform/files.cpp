@@ -711,6 +711,9 @@ void SweepUnfinishedFolders(StringView path, const std::function<bool(StringView
     // A lock that can be had is one whose holder has died.
     const int lock = LockFile(UnfinishedMark(step));
     if (lock < 0) continue;
+    // A run killed as it staged its workspace left the scratch folder that it staged it in, on the way.
+    for (String inner = marked->workspace; IsWithin(inner, marked->made); inner = String(ParentPath(inner)))
+      if (IsFolder(inner)) SweepScratchFolders(inner);
     // Only while it is still nothing but what the run makes: anything else stays, and the mark alone goes.
     const bool is_untouched = !PathExists(marked->made) ||
                               (HoldsNothingButTheWay(marked->made, marked->workspace, marked->prefix) &&

@@ -155,8 +155,9 @@ class UnfinishedFolders {
 };
 
 /// Removes what runs that have died left unfinished on the way to `path`, where it is still nothing but the folders on
-/// the way to their workspace, and `is_unwritten` says of that workspace that nothing was written to it. Where anything
-/// else stands, the folders stay and only the mark goes.
+/// the way to their workspace, and `is_unwritten` says of that workspace that nothing was written to it. The scratch
+/// folders that dead processes left on that way are swept first, as a run killed while it staged its workspace leaves
+/// one. Where anything else stands, the folders stay and only the mark goes.
 void SweepUnfinishedFolders(StringView path, const std::function<bool(StringView)>& is_unwritten);
 /// Takes the marks away from what is unfinished on the way to `path`, whose contents stand now that a command that
 /// wrote there has succeeded.

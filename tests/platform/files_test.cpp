@@ -214,8 +214,21 @@ void MakeAsAKilledRun(const String& workspace) {
   ASSERT_EQ(status, 0);
 }
 
-// The next command removes what a killed run made only while it is still nothing but that, and never a file of the
-// mark's name that no run wrote.
+// Leaves a scratch folder in `folder` holding `file`, as a run that is killed while it stages that file there does.
+void StageAsAKilledRun(const String& folder, StringView file) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const ScratchFolder scratch(folder);
+    const String path = JoinPath(scratch.Path(), file);
+    _exit(SUCCEEDED(CreateFolders(ParentPath(path))) && SUCCEEDED(WriteFile(path, "tables")) ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(status, 0);
+}
+
+// The next command removes what a killed run made only while it is still nothing but that, with the scratch folder in
+// which it was staging its workspace, and never a file of the mark's name that no run wrote.
 TEST(Files, UnfinishedFoldersAreSweptOnlyWhileTheyHoldNothingButWhatTheRunMade) {
   struct Case {
     const char* name;
@@ -231,6 +244,12 @@ TEST(Files, UnfinishedFoldersAreSweptOnlyWhileTheyHoldNothingButWhatTheRunMade) 
   const std::vector<Case> cases = {
       {"as the run left it", [](const ScratchFolder&) {}, true, true},
       {"with its log", [&](const ScratchFolder& f) { write(f, "a/b.gdb/data.gpkg-wal", ""); }, true, true},
+      {"as the run staged it",
+       [](const ScratchFolder& f) {
+         ASSERT_EQ(RemovePath(JoinPath(f.Path(), u"a/b.gdb")), S_OK);
+         StageAsAKilledRun(JoinPath(f.Path(), u"a"), u"b.gdb/data.gpkg");
+       },
+       true, true},
       {"a file of the user's", [&](const ScratchFolder& f) { write(f, "a/notes/a.txt", "draft"); }, true, false},
       {"a file beside the way", [&](const ScratchFolder& f) { write(f, "a/stops.geojson", "{}"); }, true, false},
       {"a network built", [&](const ScratchFolder& f) { write(f, "a/b.gdb/network-1.graph", "x"); }, true, false},
