@@ -1,17 +1,30 @@
 #include "host/api/record_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <string>
 #include <utility>
 
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/kill_points.h"
 
 namespace trellion {
 
 HRESULT VFile::Create(StringView prefix) {
+  // A file that never has a name cannot be left behind by a kill. Where the file system makes none such, or /proc is
+  // not there to open it by, the file has its name only until it is open.
+  if (const int unnamed = open(ToUtf8(TempFolder()).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); unnamed >= 0) {
+    file_.open("/proc/self/fd/" + std::to_string(unnamed), std::ios::in | std::ios::out | std::ios::binary);
+    close(unnamed);
+    KillPointReached("opening a temporary file");
+    if (file_.is_open()) return Status(E_UNEXPECTED);
+    file_.clear();
+  }
   const String path = GetTempName(Format(u"%s_%x_%x", prefix, getpid(), gettid()), u"tmp");
   file_.open(ToUtf8(path), std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
+  KillPointReached("opening a temporary file");
   RETURN_IF_FAILED(Status(E_UNEXPECTED));
   return RemovePath(path);
 }

@@ -11,11 +11,12 @@
 
 namespace trellion {
 
-/// A temporary file of records of any length, numbered from 0 in the order of writing. It loses its name as soon as it
-/// is open, so not even a killed process leaves it behind.
+/// A temporary file of records of any length, numbered from 0 in the order of writing. It has no name, so not even a
+/// killed process leaves it behind; where the file system cannot make such a file, it loses its name as it is opened.
 class VFile {
  public:
-  /// In the temporary folder; the IDs of the process and the thread follow `prefix` in its name.
+  /// In the temporary folder. A file that has a name while it is opened has the IDs of the process and the thread
+  /// after `prefix` in it.
   HRESULT Create(StringView prefix);
 
   std::int32_t RecordCount() const { return static_cast<std::int32_t>(offsets_.size()) - 1; }

@@ -137,14 +137,19 @@ class Interruption : public testing::TestWithParam<Work> {
     EXPECT_LE(graphs, 1) << "A graph file that no network names is left in " << workspace_;
   }
 
-  /// The scratch folders that commands made in the temporary folder, and the files that said their makers lived.
-  int ScratchLeftovers() const {
+  /// The entries of the temporary folder whose names `is_leftover` picks.
+  int TemporaryLeftovers(bool (*is_leftover)(std::string_view name)) const {
     int count = 0;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(
              fs::path(ToUtf8(host_.Folder())) / ("trellion-" + std::to_string(geteuid())), error))
-      count += entry.path().filename().string().starts_with("scratch_");
+      count += is_leftover(entry.path().filename().string());
     return count;
+  }
+
+  /// The scratch folders that commands made in the temporary folder, and the files that said their makers lived.
+  int ScratchLeftovers() const {
+    return TemporaryLeftovers([](std::string_view name) { return name.starts_with("scratch_"); });
   }
 
   static constexpr int kSide = 40;
@@ -172,6 +177,16 @@ TEST_P(Interruption, ASignalAFullDiskOrASecondWriterLosesNothing) {
   Restore();
   Do(Command());
   EXPECT_EQ(ScratchLeftovers(), 0);
+
+  // A kill as a temporary file of records is opened leaves no file of it, which nothing could tell from a living
+  // process's.
+  Restore();
+  setenv("TRELLION_KILL_AT", "opening a temporary file", 1);
+  const CommandResult killed = RunTrellion(host_, Command());
+  unsetenv("TRELLION_KILL_AT");
+  EXPECT_EQ(killed.status, GetParam().arguments.front() == u"DissolveNetwork" ? 128 + SIGKILL : 0) << killed;
+  ExpectAllOrNothing(killed);
+  EXPECT_EQ(TemporaryLeftovers([](std::string_view name) { return name.ends_with(".tmp"); }), 0);
 
   // A limit on the size of files stands for a full disk.
   for (const rlim_t bytes : {20'000, 100'000, 300'000}) {
