@@ -68,6 +68,27 @@ xmlNode* WriteElement(const LibXml& xml, xmlDoc& document, const Element& elemen
 /// What the parser's callbacks found wrong first.
 String& Complaint(void* parser) { return *static_cast<String*>(static_cast<xmlParserCtxt*>(parser)->_private); }
 
+/// Takes the place of the terminal for what the library tells of no parser, as of bytes that the encoding of the
+/// document cannot read, which it would print there many times over; the first is kept, ahead of its parser's word
+/// that the document ends early.
+class EncodingComplaints {
+ public:
+  EncodingComplaints(const LibXml& xml, String& complaint) : xml_(xml) {
+    xml.xmlSetStructuredErrorFunc(&complaint, [](void* complaint, auto* error) {
+      String& first = *static_cast<String*>(complaint);
+      if (!first.empty() || error->domain != XML_FROM_I18N) return;
+      first = Format(u"The document holds bytes that are no text in its encoding (%s).",
+                     Trim(FromUtf8(error->message ? error->message : "")));
+    });
+  }
+  EncodingComplaints(const EncodingComplaints&) = delete;
+  EncodingComplaints& operator=(const EncodingComplaints&) = delete;
+  ~EncodingComplaints() { xml_.xmlSetStructuredErrorFunc(nullptr, nullptr); }
+
+ private:
+  const LibXml& xml_;
+};
+
 }  // namespace
 
 const String* Element::FindAttribute(StringView attribute) const {
@@ -110,6 +131,7 @@ HRESULT Parse(std::string_view bytes, Element* root) {
     Complaint(context) = Format(u"Line %d: %s.", error->line, Trim(FromUtf8(error->message ? error->message : "")));
   };
 
+  const EncodingComplaints encoding(*xml, complaint);
   const Document document(xml->xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
                                                  nullptr, XML_PARSE_NONET | XML_PARSE_BIG_LINES),
                           xml->xmlFreeDoc);

@@ -28,7 +28,8 @@ namespace trellion::xml {
   F(xmlCharStrdup)                   \
   F(xmlDictFree)                     \
   F(xmlDictReference)                \
-  F(xmlSetGenericErrorFunc)
+  F(xmlSetGenericErrorFunc)          \
+  F(xmlSetStructuredErrorFunc)
 
 /// libxml2's functions, found when a document is first read or written rather than as the command starts: the library
 /// and ICU, which it loads in turn, take about a millisecond to load, more than the rest of `trellion list` takes

@@ -9,6 +9,7 @@
 namespace trellion {
 namespace {
 
+using namespace std::string_literals;
 using testing::HasSubstr;
 
 TEST(XmlDocument, KeepsAwkwardTextThroughWritingAndReading) {
@@ -39,10 +40,15 @@ TEST(XmlDocument, RefusesWhatIsBrokenOrUnsafe) {
       {R"(<!DOCTYPE a [<!ENTITY secret SYSTEM "file:///etc/passwd">]><a>&secret;</a>)", "DOCTYPE"},
       {R"(<!DOCTYPE a SYSTEM "http://localhost:1/a.dtd"><a/>)", "DOCTYPE"},
       {deep, "depth"},
+      // Told once in words of ours, and not on the terminal.
+      {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\xFF\xFF</a>", "no text in its encoding"},
+      {"\xFF\xFE<\0a\0>\0\0\xD8\x41\0<\0/\0a\0>\0"s, "no text in its encoding"},
   };
   for (const auto& [document, complaint] : cases) {
     xml::Element root;
+    testing::internal::CaptureStderr();
     const HRESULT result = xml::Parse(document, &root);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << complaint;
     EXPECT_EQ(result, E_INVALIDARG) << complaint;
     EXPECT_THAT(ToUtf8(DescribeFailure(result)), HasSubstr(complaint));
   }
