@@ -422,7 +422,8 @@ class GeoPackageReader final : public FeatureReader {
       } else if (type == FieldType::Date && !value.IsNull()) {
         NoteChangedTime(fields[field].name, rows_.Text(field), id, notes);
       } else if (IsNumberType(type) && value.IsNull() && !rows_.IsNull(field)) {
-        notes.emplace_back(id, UnfitNumberNote(fields[field].name, QuotedValue(rows_, field), type));
+        const bool wide = field >= first && table.is_wide[field - first];
+        notes.emplace_back(id, UnfitNumberNote(fields[field].name, QuotedValue(rows_, field), type, wide));
       } else if (type == FieldType::Float && value.ToDouble() == 0 && rows_.IsReal(field) && rows_.Real(field) != 0) {
         notes.emplace_back(id, NearZeroNote(fields[field].name, QuotedValue(rows_, field)));
       } else if (type == FieldType::Text && field >= first && table.is_wide[field - first] && rows_.IsInteger(field)) {

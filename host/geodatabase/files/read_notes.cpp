@@ -45,9 +45,10 @@ String BrokenTextNote(const String& field) {
       field);
 }
 
-String UnfitNumberNote(const String& field, const String& value, FieldType type) {
-  const StringView held = type == FieldType::Short  ? u"16-bit integers"
-                          : type == FieldType::Long ? u"32-bit integers"
+String UnfitNumberNote(const String& field, const String& value, FieldType type, bool wide) {
+  const StringView held = wide                       ? u"64-bit integers"
+                          : type == FieldType::Short ? u"16-bit integers"
+                          : type == FieldType::Long  ? u"32-bit integers"
                           : type == FieldType::Float ? u"single-precision numbers"
                                                      : u"double-precision numbers";
   return Format(u"the value of \"%s\", \"%s\", does not fit the field, which holds %s, and was read as none.", field,

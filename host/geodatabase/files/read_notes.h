@@ -42,7 +42,8 @@ class ReadNotes {
 String BrokenTextNote(const String& field);
 
 /// What is said of a value, as the file writes it, that is no number that a field of `type`, one of numbers, holds.
-String UnfitNumberNote(const String& field, const String& value, FieldType type);
+/// `wide` tells a field of the file that holds 64-bit integers, whichever type its values are read as.
+String UnfitNumberNote(const String& field, const String& value, FieldType type, bool wide = false);
 
 /// What is said of a time given at an offset from UTC, in minutes, which a date does not keep.
 String OffsetNote(const String& field, int offset);

@@ -883,8 +883,9 @@ class LayerReader final : public FeatureReader {
       const String written = stored.Type() == VT_R8 ? ToString(*stored.ToDouble()) : text;
       const Variant value = type == FieldType::Text ? Variant(text) : StoredNumberAs(stored, type);
       row.SetValue(first + field, value);
+      const OGRFieldDefn& read = *feature.GetFieldDefnRef(field);
       if (value.IsNull())
-        notes_.Note(id, UnfitNumberNote(FromUtf8(feature.GetFieldDefnRef(field)->GetNameRef()), written, type));
+        notes_.Note(id, UnfitNumberNote(FromUtf8(read.GetNameRef()), written, type, read.GetType() == OFTInteger64));
     }
   }
 

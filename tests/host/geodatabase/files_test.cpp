@@ -638,7 +638,7 @@ TEST_F(FilesTest, ANumberThatItsFieldCannotHoldIsReadAsNoneWithAWarning) {
   EXPECT_THAT(gdb::TakeReadWarnings(),
               testing::ElementsAre(unfit(file, u"1", u"small", u"40000", u"16-bit integers"),
                                    unfit(file, u"1", u"size", u"1e+300", u"single-precision numbers"),
-                                   unfit(file, u"1", u"count", u"12abc", u"32-bit integers"),
+                                   unfit(file, u"1", u"count", u"12abc", u"64-bit integers"),
                                    unfit(file, u"2", u"mid", u"3000000000", u"32-bit integers"),
                                    unfit(file, u"2", u"size", u"x", u"single-precision numbers"),
                                    unfit(file, u"3", u"small", u"1.5", u"16-bit integers"),
@@ -680,17 +680,22 @@ TEST_F(FilesTest, WhatGdalWarnsOfAsRowsAreReadOrWrittenIsToldNamingTheFile) {
         "CREATE TABLE gpkg_data_columns (table_name TEXT, column_name TEXT, name TEXT, title TEXT, description TEXT, "
         "mime_type TEXT, constraint_name TEXT); ALTER TABLE described ADD day DATE; UPDATE described SET day = 'soon' "
         "WHERE rowid = 2; ALTER TABLE described ADD small SMALLINT; UPDATE described SET small = 40000 WHERE rowid = 3;"
-        "UPDATE described SET small = 7 WHERE rowid = 4")));
+        "UPDATE described SET small = 7 WHERE rowid = 4; ALTER TABLE described ADD count INTEGER;"
+        "UPDATE described SET count = 'x' WHERE rowid = 5")));
   }
   EXPECT_EQ(FileColumn(u"described.gpkg", u"day"), "null,null,null,null,null,null,null");
-  // GDAL keeps an integer beyond the 16-bit range in a SMALLINT, which is read as none as it is without GDAL.
+  // GDAL keeps an integer beyond the 16-bit range in a SMALLINT, which is read as none as it is without GDAL, and so
+  // is a text in an INTEGER, whose field holds 64-bit integers.
   EXPECT_EQ(FileColumn(u"described.gpkg", u"small"), "null,null,null,7,null,null,null");
   EXPECT_THAT(gdb::TakeReadWarnings(),
               testing::ElementsAre(Concat(u"GDAL warned as \"", described,
                                           u"\" was read: Invalid content for record 2 in column day: soon"),
                                    Concat(u"Feature 3 of \"", described,
                                           u"\": the value of \"small\", \"40000\", does not fit the field, which "
-                                          u"holds 16-bit integers, and was read as none.")));
+                                          u"holds 16-bit integers, and was read as none."),
+                                   Concat(u"Feature 5 of \"", described,
+                                          u"\": the value of \"count\", \"x\", does not fit the field, which "
+                                          u"holds 64-bit integers, and was read as none.")));
 
   // GDAL warns of a real beyond 2^53 written to a dBASE field without decimals, which may not be the integer meant,
   // the first ten times in a process; of a file's many such warnings, the first few are told and the rest counted.
