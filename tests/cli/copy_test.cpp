@@ -527,6 +527,39 @@ TEST_F(CopyTest, ACsvFileTellsThatItKeepsNoCoordinateSystemOfItsShapes) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"out.prj"), system)));
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"out.csv", {.append = true})));
   EXPECT_THAT(report_.warnings, testing::IsEmpty());
+  // A new one is read in it too: written where that is the shapes' own system, and else refused before anything is
+  // written, where shapes in another or in none would read back elsewhere.
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"out.csv", {.overwrite = true})));
+  EXPECT_THAT(report_.warnings, testing::IsEmpty());
+  const auto utm = As<IFeatureClass>(Open(u"out.csv"));
+  ASSERT_TRUE(utm && utm->SpatialReference());
+  EXPECT_EQ(utm->SpatialReference()->Name(), u"WGS 84 / UTM zone 32N");
+  std::string before;
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"out.csv"), &before)));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"bare.csv"), "WKT,k\n\"POINT (1 2)\",1\n")));
+  const String refused = Concat(u"Cannot write \"", PathTo(u"out.csv"), u"\": \"", PathTo(u"out.prj"),
+                                u"\" beside it gives the coordinate system WGS 84 / UTM zone 32N, in which a CSV file is "
+                                u"read, and the shapes of ");
+  const struct {
+    StringView source;
+    ComPtr<ISpatialReference> reference;
+    String told;
+  } others[] = {
+      {u"in.geojson", Epsg(kWgs84),
+       Concat(refused, u"\"in\" are in WGS 84 (EPSG:4326), so they would read back elsewhere. Project them to it with "
+                       u"--output-coordinate-system, giving the text of \"", PathTo(u"out.prj"),
+              u"\", or name another file.")},
+      {u"bare.csv", nullptr, Concat(refused, u"\"bare\" have none, so they would read back in it. Name another file.")},
+  };
+  for (const auto& [source, reference, told] : others) {
+    SCOPED_TRACE(ToUtf8(source));
+    EXPECT_EQ(DescribeFailure(Copy(source, u"out.csv", {.overwrite = true, .reference = reference})), told);
+    std::string after;
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"out.csv"), &after)));
+    EXPECT_EQ(after, before);
+  }
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"out.prj"), &before)));
+  EXPECT_EQ(before, system);
   // A table without shapes has no coordinate system to lose.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"plain.csv"), "Name,Lanes\nMill,3\n")));
   ASSERT_TRUE(Succeeded(Copy(u"plain.csv", u"plain_copy.csv")));

@@ -6,6 +6,7 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -348,6 +349,34 @@ String NameOfReference(const ISpatialReference& reference) {
   return code > 0 ? Format(u"%s (EPSG:%d)", reference.Name(), code) : reference.Name();
 }
 
+/// The .prj beside a CSV file at `path`, whose coordinate system GDAL reads the file's shapes in, as a shapefile's of
+/// the same name may be; empty where there is none.
+String CoordinateSystemFileBeside(StringView path) {
+  const String prj = Concat(WithoutExtension(path), u".prj");
+  return PathExists(prj) ? prj : String();
+}
+
+/// The coordinate system that GDAL reads a CSV file in from `prj` beside it, null where it reads none: it is asked
+/// of a file of one shape in memory, beside a copy of the .prj.
+HRESULT ReadCoordinateSystemBeside(StringView prj, ComPtr<ISpatialReference>* reference) {
+  std::string system, shape = "WKT,k\n\"POINT (0 0)\",1\n";
+  RETURN_IF_FAILED(ReadFile(prj, &system));
+  static std::atomic<int> asked;
+  const std::string folder = "/vsimem/trellion/prj/" + std::to_string(++asked) + "/";
+  const std::string file = folder + ToUtf8(WithoutExtension(FileName(prj))), csv = file + ".csv", beside = file + ".prj";
+  VSIFCloseL(VSIFileFromMemBuffer(beside.c_str(), reinterpret_cast<GByte*>(system.data()), system.size(), FALSE));
+  VSIFCloseL(VSIFileFromMemBuffer(csv.c_str(), reinterpret_cast<GByte*>(shape.data()), shape.size(), FALSE));
+  const char* const options[] = {"HEADERS=YES", nullptr};
+  GDALDatasetUniquePtr dataset(GDALDataset::Open(csv.c_str(), GDAL_OF_VECTOR, nullptr, options));
+  OGRLayer* const layer = dataset && dataset->GetLayerCount() > 0 ? dataset->GetLayer(0) : nullptr;
+  const HRESULT read = FromOgrReference(layer ? layer->GetSpatialRef() : nullptr, reference);
+  dataset.reset();
+  VSIUnlink(csv.c_str());
+  VSIUnlink(beside.c_str());
+  CPLErrorReset();
+  return read;
+}
+
 /// The name with each character that no name of an XML element holds, such as "×" or an emoji, as "_": GDAL writes the
 /// names of a GML file's layer and fields as names of elements, and replaces only some such characters itself, so that
 /// the file it wrote would not read again.
@@ -543,6 +572,34 @@ class Writer {
                                        FileName(path_), table_name_, NameOfReference(*reference_)));
   }
 
+  /// GDAL reads a new CSV file's shapes in the coordinate system of a .prj beside it, such as a shapefile's of the same
+  /// name, which is kept as it is: the file is written where that is the system of the shapes, which `*read_in_own`
+  /// then says, and else refused, since the shapes would read back as lying elsewhere.
+  HRESULT CheckCoordinateSystemBeside(bool* read_in_own) const {
+    *read_in_own = false;
+    const String prj = CoordinateSystemFileBeside(path_);
+    ComPtr<ISpatialReference> beside;
+    if (!prj.empty()) RETURN_IF_FAILED(ReadCoordinateSystemBeside(prj, &beside));
+    if (!beside) return S_OK;
+    if (reference_ && beside->Equals(*reference_)) {
+      *read_in_own = true;
+      return S_OK;
+    }
+    if (!reference_) {
+      return Failure(E_INVALIDARG, Format(u"Cannot write \"%s\": \"%s\" beside it gives the coordinate system %s, "
+                                          u"in which a CSV file is read, and the shapes of \"%s\" have none, so they "
+                                          u"would read back in it. Name another file.",
+                                          path_, prj, NameOfReference(*beside), table_name_));
+    }
+    const std::int32_t code = beside->WellKnownId();
+    return Failure(E_INVALIDARG,
+                   Format(u"Cannot write \"%s\": \"%s\" beside it gives the coordinate system %s, in which a CSV file "
+                          u"is read, and the shapes of \"%s\" are in %s, so they would read back elsewhere. Project "
+                          u"them to it with --output-coordinate-system%s, or name another file.",
+                          path_, prj, NameOfReference(*beside), table_name_, NameOfReference(*reference_),
+                          code > 0 ? Format(u" %d", code) : Format(u", giving the text of \"%s\"", prj)));
+  }
+
   /// The shapes of a file that holds longitudes and latitudes alone are projected to them, which moves every one of
   /// their coordinates, so the copy is told that their system changes, and not that each coordinate reads back as another.
   void NoteReferenceChanged(const ISpatialReference& from) const {
@@ -577,19 +634,21 @@ class Writer {
       NoteReferenceChanged(*given);
     }
     if (reference_) RETURN_IF_FAILED(ToOgrReference(*reference_, &reference));
-
-    dataset_.reset(driver->Create(ToUtf8(staged).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!dataset_) return Fail();
     // A CSV file's shapes are handed to GDAL as their well-known text, in a column before the fields that its types
     // file gives as such.
     const bool shapes_as_text = is_delimited_ && type != wkbNone;
+    bool read_in_own_system = false;
+    if (shapes_as_text) RETURN_IF_FAILED(CheckCoordinateSystemBeside(&read_in_own_system));
+
+    dataset_.reset(driver->Create(ToUtf8(staged).c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (!dataset_) return Fail();
     const StringView stem = WithoutExtension(FileName(path_));
     layer_ = dataset_->CreateLayer(ToUtf8(is_gml_ ? NameForGml(stem) : String(stem)).c_str(),
                                    reference_ && !shapes_as_text ? &reference : nullptr,
                                    shapes_as_text ? wkbNone : type, LayerOptions().List());
     if (!layer_) return Fail();
     NoteDimensionsLeftOut();
-    if (shapes_as_text && reference_) NoteReferenceLeftOut();
+    if (shapes_as_text && reference_ && !read_in_own_system) NoteReferenceLeftOut();
     if (shapes_as_text) {
       OGRFieldDefn field("WKT", OFTString);
       if (layer_->CreateField(&field) != OGRERR_NONE) return Fail();
