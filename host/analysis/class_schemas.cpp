@@ -382,6 +382,14 @@ class SchemaBuilder {
 
   ClassDefinition Build(const ClassRow& row) const {
     ClassDefinition definition{.name = String(row.name)};
+    // A layer's classes are made anew at each validation of the tool that makes it, and a class of some thirty fields
+    // that grows one by one moves them all again at each step of its growth.
+    std::size_t count = row.shapes == Shapes::None ? 1 : 2;
+    for (const std::span<const FieldRow> group : row.field_groups) {
+      for (const FieldRow& field : group) count += Suffixes(field.per).size();
+    }
+    definition.fields.Reserve(static_cast<std::int32_t>(count));
+    definition.roles.reserve(count);
     Add(ObjectIdField(), kNoFieldFlags, definition);
     if (row.shapes != Shapes::None) AddShapeField(row.shapes, definition);
     for (const std::span<const FieldRow> group : row.field_groups) {

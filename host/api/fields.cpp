@@ -59,6 +59,8 @@ void FieldDefs::Insert(std::int32_t index, FieldDef field) {
   list.insert(list.begin() + index, std::move(field));
 }
 
+void FieldDefs::Reserve(std::int32_t count) { OwnList().reserve(static_cast<std::size_t>(count)); }
+
 void FieldDefs::Remove(std::int32_t index) {
   std::vector<FieldDef>& list = OwnList();
   list.erase(list.begin() + index);

@@ -118,6 +118,8 @@ class FieldDefs {
   std::int32_t Find(FieldType type) const;
 
   void Add(FieldDef field) { Insert(Count(), std::move(field)); }
+  /// Makes room for `count` fields in all, so that adding them one by one moves none.
+  void Reserve(std::int32_t count);
   void Insert(std::int32_t index, FieldDef field);
   void Remove(std::int32_t index);
   /// The field itself, to be changed at once: the reference lasts until the list is next copied or changed.
