@@ -17,8 +17,8 @@ namespace {
 
 /// The values that formats are known to change: integers near 2^53 and 2^63, which are read as text, reals at the ends
 /// of their range and of 17 figures, none and the empty text, line breaks and blanks, a long text, dates of the first
-/// and last years, texts that read as a JSON array or object, and shapes with z. K counts the features from 1, in the
-/// order of the rows.
+/// and last years, texts that read as a JSON array or object or that end a section of XML as it is, and shapes with z.
+/// K counts the features from 1, in the order of the rows.
 constexpr const char* kValues = R"({"type": "FeatureCollection", "features": [
   {"type": "Feature", "properties": {"K": 1, "N": 2147483647, "I": "9007199254740993", "R": -0.0, "T": null,
    "D": null}, "geometry": {"type": "Point", "coordinates": [500000.12345678901, 0.1234567890123456, 3]}},
@@ -42,7 +42,9 @@ constexpr const char* kValues = R"({"type": "FeatureCollection", "features": [
    "D": "2030-01-07T08:30:00.999"}, "geometry": {"type": "Point", "coordinates": [15, 16, 17]}},
   {"type": "Feature", "properties": {"K": 11, "T": "[01]"}, "geometry": {"type": "Point", "coordinates": [-9, 0, 0]}},
   {"type": "Feature", "properties": {"K": 12, "T": "{\"a\": 1}"}, "geometry": {"type": "Point", "coordinates": [2, 0, 0]}},
-  {"type": "Feature", "properties": {"K": 13, "T": "[\"x\", 2]"}, "geometry": {"type": "Point", "coordinates": [0, 9, 0]}}]})";
+  {"type": "Feature", "properties": {"K": 13, "T": "[\"x\", 2]"}, "geometry": {"type": "Point", "coordinates": [0, 9, 0]}},
+  {"type": "Feature", "properties": {"K": 14, "T": "a]]>b <![CDATA[c]]> &amp;"},
+   "geometry": {"type": "Point", "coordinates": [4, 9, 0]}}]})";
 
 bool AreSame(const Variant& a, const Variant& b) {
   if (a.HasValue() != b.HasValue()) return false;

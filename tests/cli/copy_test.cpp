@@ -305,6 +305,21 @@ TEST_F(CopyTest, WhatAFormatCannotHoldIsToldAndNotTakenForAFullDisk) {
   }
 }
 
+// GDAL's own words name the file that it was handed, which is the target's new version in a folder of the system's own
+// beside it: the message names the target in its stead.
+TEST_F(CopyTest, AFailedWriteNamesTheTargetAndNotTheFileStagedForIt) {
+  for (const StringView target : {u"broken.geojson", u"broken.gpkg", u"broken.xlsx", u"broken.fgb"}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(target), "{garbage")));
+    const std::string path = ToUtf8(PathTo(target));
+    EXPECT_EQ(ToUtf8(DescribeFailure(Copy(u"in.geojson", target, {.append = true}))),
+              "Cannot write \"" + path + "\". `" + path + "' not recognized as a supported file format.");
+    std::string after;
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(target), &after)));
+    EXPECT_EQ(after, "{garbage");
+  }
+}
+
 // A coordinate at the end of the range of doubles, which a format of fewer figures rounds beyond it, is written so
 // that the file reads back whole, or the copy fails and leaves the target as it was.
 TEST_F(CopyTest, AFileWithTheWidestCoordinatesReadsBackWholeOrIsNotWritten) {

@@ -1519,7 +1519,15 @@ HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions
   ScratchFolder staging(ParentPath(absolute));
   RETURN_IF_FAILED(staging.Unmade(u"write", path));
   Writer writer(table, path, options, free_before);
-  RETURN_IF_FAILED(writer.Write(JoinPath(staging.Path(), FileName(path)), rows));
+  // GDAL's own words name the file that it was handed, the staged one, and a message names the target in its stead.
+  const String staged = JoinPath(staging.Path(), FileName(path));
+  const std::size_t told = options.changed ? options.changed->size() : 0;
+  const HRESULT written = writer.Write(staged, rows);
+  if (options.changed) {
+    for (auto it = options.changed->begin() + static_cast<std::ptrdiff_t>(told); it != options.changed->end(); ++it)
+      *it = ReplaceAll(ReplaceAll(*it, staged, path), staging.Path(), ParentPath(absolute));
+  }
+  RETURN_IF_FAILED(NamingPlace(NamingPlace(written, staged, path), staging.Path(), ParentPath(absolute)));
   if (left_out) *left_out = writer.LeftOut();
   if (renamed) *renamed = writer.Renamed();
   // Closing and checking the written file take a while too; until it is in place a cancel leaves all as it was.
