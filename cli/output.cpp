@@ -67,14 +67,15 @@ int ReportProblem(bool json, ToolOutcome outcome, HRESULT result, Severity sever
 
 bool IsRecordList(const Json& json) { return json.is_array() && !json.empty() && json.front().is_object(); }
 
-/// A single value, or a list or record of them, on one line. Lists of records inside are left out.
+/// A single value, or a list or record of them, on one line, with each control character in it, as of a name or a path,
+/// written as \x0A is. Lists of records inside are left out.
 String OneLine(const Json& json) {
-  if (json.is_primitive()) return FromUtf8(json.is_string() ? json.get<std::string>() : json.dump());
+  if (json.is_primitive()) return EscapedControls(FromUtf8(json.is_string() ? json.get<std::string>() : json.dump()));
   StringArray parts;
   for (const auto& [key, value] : json.items()) {
     if (value.empty() || IsRecordList(value)) continue;
     const String text = value.is_primitive() ? OneLine(value) : Concat(u"(", OneLine(value), u")");
-    parts.push_back(json.is_array() || key == "name" ? text : Concat(FromUtf8(key), u": ", text));
+    parts.push_back(json.is_array() || key == "name" ? text : Concat(EscapedControls(FromUtf8(key)), u": ", text));
   }
   return Join(parts, u", ");
 }
@@ -90,7 +91,7 @@ void PrintRecords(const Json& records, const String& indent) {
 void PrintMembers(const Json& record, const String& indent) {
   for (const auto& [key, value] : record.items()) {
     if (value.empty()) continue;
-    const String heading = Concat(indent, FromUtf8(key), u":");
+    const String heading = Concat(indent, EscapedControls(FromUtf8(key)), u":");
     if (value.is_object()) {
       PrintLine(heading);
       PrintMembers(value, indent + u"  ");

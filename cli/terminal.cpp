@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/object.h"
+#include "platform/text.h"
 
 namespace trellion::cli {
 namespace {
@@ -27,7 +28,8 @@ class ProgressBar final : public ComObject<IStepProgressor> {
   ~ProgressBar() override { EraseBar(); }
 
   void SetMessage(StringView message) override {
-    message_ = message.substr(0, kMessageWidth);
+    // A line break in the name of a file being written would leave the bar behind on a line that is never erased.
+    message_ = EscapedControls(message).substr(0, kMessageWidth);
     Draw();
   }
   void SetRange(std::int64_t first, std::int64_t last) override {
@@ -82,7 +84,7 @@ void PrintLine(StringView line) {
 
 void PrintNotice(StringView line) {
   EraseBar();
-  Write(stderr, Concat(line, u"\n"));
+  Write(stderr, Concat(EscapedControls(line), u"\n"));
 }
 
 ComPtr<IStepProgressor> MakeProgressBar() { return isatty(STDERR_FILENO) ? MakeObject<ProgressBar>() : nullptr; }

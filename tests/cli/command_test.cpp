@@ -217,14 +217,27 @@ TEST_F(Command, ResultsGoToStandardOutputAndMessagesToStandardError) {
   EXPECT_THAT(Run({u"run", u"PlanGPSTrip", u"--verbose", u"vehicle=CAR"}).err, HasSubstr("0.250 s Planned."));
 }
 
-// A value with a line break or another control character in it stays on its line as text, and is given whole as JSON.
-TEST_F(Command, EachResultKeepsToOneLine) {
-  host_.Write(u"mill.geojson", R"({"type": "Point", "coordinates": [9, 50]})");
+// A value with a line break or another control character in it stays on its line as text, and so does a name or a
+// path in a line that describes a dataset or in a message; each is given whole as JSON.
+TEST_F(Command, EachResultAndMessageKeepsToOneLine) {
+  host_.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"a\nb": 1},
+      "geometry": {"type": "Point", "coordinates": [9, 50]}})");
   const CommandResult plain = Run({u"copy", u"mill.geojson", u"nl\n\tx.geojson"});
   EXPECT_EQ(plain.status, 0) << plain;
   EXPECT_EQ(plain.out, "target=" + ToUtf8(host_.Path(u"nl")) + "\\x0A\\x09x.geojson\nrows=1\n");
   const CommandResult json = Run({u"copy", u"mill.geojson", u"nl\n\tx.geojson", u"--overwrite", u"--json"});
   EXPECT_EQ(json.Json()["outputs"]["target"], ToUtf8(host_.Path(u"nl\n\tx.geojson"))) << json;
+
+  const CommandResult described = Run({u"describe", u"nl\n\tx.geojson"});
+  EXPECT_THAT(described.out, HasSubstr("name: nl\\x0A\\x09x\n"));
+  EXPECT_THAT(described.out, HasSubstr("\npath: " + ToUtf8(host_.Path(u"nl")) + "\\x0A\\x09x.geojson\n"));
+  EXPECT_THAT(described.out, HasSubstr("\n  a\\x0Ab, type: Long\n"));
+  const CommandResult described_json = Run({u"describe", u"nl\n\tx.geojson", u"--json"});
+  EXPECT_EQ(described_json.Json()["name"], "nl\n\tx") << described_json;
+
+  const CommandResult missing = Run({u"copy", u"no\nsuch.geojson", u"out.gpkg", u"--json"});
+  EXPECT_EQ(missing.err, "error: \"no\\x0Asuch.geojson\" does not exist.\n");
+  EXPECT_EQ(missing.Json()["messages"][0]["text"], "\"no\nsuch.geojson\" does not exist.") << missing;
 }
 
 TEST_F(Command, JsonIsOneObjectOnFailureToo) {
