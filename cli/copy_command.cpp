@@ -194,7 +194,7 @@ class CopyRun {
     gdb::FieldRenames renamed;
     for (std::int32_t i = 0; i < fields.Count(); ++i) {
       const FieldDef& source = source_fields_[i];
-      const String named = gdb::NameInFile(source_fields_, i);
+      const String named = gdb::NameInSource(source_, i);
       if (fields[i].name == named) continue;
       if (fields[i].name != source.name) fields.Edit(i).alias = named;
       // The store fills the others, or a shapefile keeps them apart from its table.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "host/api/tables.h"
 #include "host/api/workspaces.h"
 
 namespace trellion::gdb {
@@ -85,6 +86,13 @@ String NameInFile(const FieldDefs& fields, std::int32_t field) {
   const FieldDef& def = fields[field];
   const std::int32_t alike = def.alias.empty() ? kNoField : fields.Find(def.alias);
   return alike != kNoField && alike != field ? def.alias : def.name;
+}
+
+String NameInSource(const ITable& table, std::int32_t field) {
+  const FieldDefs fields = table.Fields();
+  const ComPtr<IWorkspace> workspace = table.Workspace();
+  const bool read_from_file = workspace && workspace->Kind() == WorkspaceType::FileSystem;
+  return read_from_file ? NameInFile(fields, field) : fields[field].name;
 }
 
 }  // namespace trellion::gdb

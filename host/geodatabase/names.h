@@ -5,6 +5,10 @@
 #include "host/api/fields.h"
 #include "platform/text.h"
 
+namespace trellion {
+struct ITable;
+}
+
 namespace trellion::gdb {
 
 /// In bytes of UTF-8.
@@ -35,6 +39,10 @@ String UnusedFieldName(const FieldDefs& fields, StringView name);
 /// The name that a field has in the file it was read from: one that another field takes in another letter case is
 /// read under another, and keeps its own as its alias.
 String NameInFile(const FieldDefs& fields, std::int32_t field);
+
+/// The name that a field of `table` has where the table is kept: in the file that it is read from, as `NameInFile`
+/// gives it, and in a geodatabase its own, whatever its alias, since a copy into the geodatabase told of the rename.
+String NameInSource(const ITable& table, std::int32_t field);
 
 /// Renames only the fields that must be renamed, among them an editable one that takes a name of `kept`: the store
 /// fills those fields itself.

@@ -2208,6 +2208,17 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
     EXPECT_THAT(warnings, testing::ElementsAre(Concat(u"Some fields are renamed to suit ", told)));
     EXPECT_EQ(ColumnText(*Open(target), u"name_1"), "b");
   }
+  // The geodatabase keeps name_1, and a copy out of it renames only what its target cannot take.
+  for (const auto& [target, told] : {std::pair(u"out.gpkg", u""), std::pair(u"out.csv", u""), std::pair(u"out.kml", u""),
+                                     std::pair(u"out.fgb", u""), std::pair(u"out.ods", u""), std::pair(u"out.xlsx", u""),
+                                     std::pair(u"out.shp", u"\"out.shp\": Total_Minutes as Total_Minu.")}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Cases", target)));
+    StringArray renames = report_.warnings;
+    std::erase_if(renames, [](const String& warning) { return !warning.starts_with(u"Some fields"); });
+    EXPECT_EQ(renames, *told ? StringArray{Concat(u"Some fields are renamed to suit ", told)} : StringArray());
+    EXPECT_EQ(ColumnText(*Open(target), u"name_1"), "b");
+  }
 
   // A file's key and shapes are named apart from its own fields named as they would be, which a target that names them
   // is told of; a file that names neither, as a shapefile, is not.

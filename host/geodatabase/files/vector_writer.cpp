@@ -782,7 +782,7 @@ class Writer {
   /// A format of short names shortens a long one on its own.
   void NoteName(std::int32_t field) {
     const String written = FromUtf8(layer_->GetLayerDefn()->GetFieldDefn(targets_[field])->GetNameRef());
-    if (const String named = NameInFile(fields_, field); written != named) renamed_.emplace_back(named, written);
+    if (const String named = NameInSource(table_, field); written != named) renamed_.emplace_back(named, written);
   }
 
   HRESULT OpenCopy(StringView staged) {
