@@ -48,12 +48,15 @@ HRESULT DescribeByName(StringView name, Json* description) {
 HRESULT TargetPath(StringView target, bool append, const String& workspace, StringView ending, String* path,
                    bool* adds_to_table) {
   *adds_to_table = false;
-  if (ComPtr<ITable> table; append && SUCCEEDED(Utilities()->Open(target, &table))) {
+  const bool stands_alone = target.starts_with(u'/') || target.find(u'.') != StringView::npos || IsInMemory(target);
+  // A target with a dot is a path of its own, so the rows are added to what is there alone, and never to a table of
+  // that name in the workspace, whether or not the path holds one yet.
+  const bool may_stand = !stands_alone || IsInMemory(target) || DatasetTypeAt(target);
+  if (ComPtr<ITable> table; append && may_stand && SUCCEEDED(Utilities()->Open(target, &table))) {
     *adds_to_table = true;
     return Return(path, table->CatalogPath());
   }
   ClearErrorInfo();
-  const bool stands_alone = target.starts_with(u'/') || target.find(u'.') != StringView::npos || IsInMemory(target);
   if (stands_alone) return Return(path, String(target));
   if (workspace.empty()) {
     return Failure(E_INVALIDARG, Format(u"\"%s\", without the ending of a file, is a place in the workspace. No "

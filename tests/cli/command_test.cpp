@@ -438,6 +438,15 @@ TEST_F(Command, ANameAloneInAFolderWorkspaceIsToldThePathWithItsEnding) {
         << result;
     EXPECT_EQ(Run({u"copy", source, FromUtf8(folder + "/" + name + ending), u"--workspace", u"shapes"}).status, 0);
   }
+  // A name with its ending is a file in the current folder, whether or not one of that name lies in the workspace.
+  for (const int added : {1, 2}) {
+    SCOPED_TRACE(added);
+    const CommandResult appended =
+        Run({u"copy", u"mill.geojson", u"Mills.shp", u"--append", u"--workspace", u"shapes"});
+    EXPECT_EQ(appended.status, 0) << appended;
+    EXPECT_EQ(Run({u"describe", u"Mills.shp", u"--json"}).Json()["rows"], added);
+    EXPECT_EQ(Run({u"describe", u"shapes/Mills.shp", u"--json"}).Json()["rows"], 1);
+  }
 }
 
 // A pipe of a page takes the first part of the list, and the command waits to write the rest as it ends.
