@@ -180,11 +180,10 @@ class CopyRun {
     RETURN_IF_FAILED(gdb::CheckAppendedShapes(source_name_, from.type, target_name, to.type));
     String left_out = gdb::DimensionsLeftOut(source_name_, from, target_name, to.has_z, to.has_m);
     if (!left_out.empty()) report_.warnings.push_back(std::move(left_out));
-    // The shapes are written as they are, in a system that the target does not tell.
-    if (!to.spatial_reference) {
-      String unknown = gdb::ReferenceLeftOut(source_name_, from.spatial_reference.Get(), target_name);
-      if (!unknown.empty()) report_.warnings.push_back(std::move(unknown));
-    }
+    // Shapes are written as they are where the source or the target tells no system, so they read back in another.
+    String unknown = gdb::AppendedWithoutReference(source_name_, from.spatial_reference.Get(), target_name,
+                                                   to.spatial_reference.Get());
+    if (!unknown.empty()) report_.warnings.push_back(std::move(unknown));
     return S_OK;
   }
 

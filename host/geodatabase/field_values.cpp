@@ -236,12 +236,22 @@ String DimensionsLeftOut(StringView source, const GeometryDef& given, StringView
                 Join(lost, u" and "), target);
 }
 
-String ReferenceLeftOut(StringView source, ISpatialReference* given, StringView target) {
-  if (!given) return {};
-  const std::int32_t code = given->WellKnownId();
-  return Format(u"\"%s\" has no coordinate system, so the shapes of \"%s\" are appended without theirs, %s%s, and "
-                u"read back without one.",
-                target, source, given->Name(), code > 0 ? Format(u" (EPSG:%d)", code) : String());
+String AppendedWithoutReference(StringView source, const ISpatialReference* given, StringView target,
+                                const ISpatialReference* held) {
+  if (!given == !held) return {};
+  const ISpatialReference& named = given ? *given : *held;
+  const std::int32_t code = named.WellKnownId();
+  const String system = Concat(named.Name(), code > 0 ? Format(u" (EPSG:%d)", code) : String());
+  if (given) {
+    return Format(
+        u"\"%s\" has no coordinate system, so the shapes of \"%s\" are appended without theirs, %s, and "
+        u"read back without one.",
+        target, source, system);
+  }
+  return Format(
+      u"The shapes of \"%s\" have no coordinate system, so they are appended to \"%s\" as they are, and "
+      u"read back in its system, %s.",
+      source, target, system);
 }
 
 bool ShapeFits(GeometryType type, const Shape& shape) {

@@ -81,9 +81,11 @@ HRESULT CheckAppendedShapes(StringView source, GeometryType given, StringView ta
 /// does not keep, which are left out; empty where they lose nothing.
 String DimensionsLeftOut(StringView source, const GeometryDef& given, StringView target, bool keeps_z, bool keeps_m);
 
-/// What is said where the shapes of `source`, in the coordinate system `given`, are appended to `target`, which has
-/// none, so that they are written without theirs; empty where the source has none either.
-String ReferenceLeftOut(StringView source, ISpatialReference* given, StringView target);
+/// What is said where the shapes of `source`, in the coordinate system `given`, are appended to `target`, in `held`,
+/// and one of the two is none: the shapes are written as they are, so they read back without their system, or in the
+/// target's; empty where both have one or neither has.
+String AppendedWithoutReference(StringView source, const ISpatialReference* given, StringView target,
+                                const ISpatialReference* held);
 
 /// How a field keeps its shapes.
 struct ShapeLayout {

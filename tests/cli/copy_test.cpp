@@ -575,6 +575,21 @@ TEST_F(CopyTest, ACsvFileTellsThatItKeepsNoCoordinateSystemOfItsShapes) {
   }
   ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"out.prj"), &before)));
   EXPECT_EQ(before, system);
+  // Shapes without one that are appended to a file or a class with one are written as they are, so they read back in
+  // its system, which is told, as it is of the CSV file that is read in that of its .prj.
+  for (const StringView target : {u"city.gdb/Utm", u"utm.gpkg"}) ASSERT_TRUE(Succeeded(Copy(u"in.geojson", target)));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"bare_line.csv"), "WKT,Lanes\n\"LINESTRING (1 2,3 4)\",1\n")));
+  for (const auto& [target, named] : {std::pair<StringView, StringView>{u"out.csv", u"WGS 84 / UTM zone 32N"},
+                                      {u"utm.shp", u"WGS 84 / UTM zone 32N (EPSG:32632)"},
+                                      {u"city.gdb/Utm", u"WGS 84 / UTM zone 32N (EPSG:32632)"},
+                                      {u"utm.gpkg", u"WGS 84 / UTM zone 32N (EPSG:32632)"}}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"bare_line.csv", target, {.append = true})));
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(
+                                      u"The shapes of \"bare_line\" have no coordinate system, so they are "
+                                      u"appended to \"",
+                                      PathTo(target), u"\" as they are, and read back in its system, ", named, u".")));
+  }
   // A table without shapes has no coordinate system to lose.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"plain.csv"), "Name,Lanes\nMill,3\n")));
   ASSERT_TRUE(Succeeded(Copy(u"plain.csv", u"plain_copy.csv")));

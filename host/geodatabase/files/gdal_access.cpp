@@ -2,6 +2,7 @@
 
 #include <cpl_conv.h>
 #include <cpl_vsi.h>
+#include <ogrsf_frmts.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -141,6 +142,14 @@ void GdalWarnings::Add(std::string message) {
 }
 
 bool GdalHasFailed() { return CPLGetLastErrorType() >= CE_Failure; }
+
+const OGRSpatialReference* LayerReference(OGRLayer& layer) {
+  const OGRSpatialReference* const reference = layer.GetSpatialRef();
+  if (!reference || reference->GetAuthorityName(nullptr)) return reference;
+  const char* const name = reference->GetName();
+  const bool undefined = name && (EQUAL(name, "Undefined geographic SRS") || EQUAL(name, "Undefined Cartesian SRS"));
+  return undefined ? nullptr : reference;
+}
 
 bool DiskIsFull(StringView path) {
   struct statvfs room {};

@@ -62,6 +62,10 @@ class GdalWarnings {
 /// Whether GDAL has reported a failure since the scope began.
 bool GdalHasFailed();
 
+/// The coordinate system of the layer's shapes, null where it has none: GDAL gives a table of a GeoPackage without one
+/// a system of its own that is named as undefined, which a GeoPackage read without GDAL reads as none.
+const OGRSpatialReference* LayerReference(OGRLayer& layer);
+
 /// "Cannot <action> <path>", with GDAL's reason; a write that failed for want of room says the disk is full, with the
 /// bytes that were free as it began, `free_before`, where they are known (not below 0).
 HRESULT GdalFailure(StringView action, StringView path, std::int64_t free_before = -1);

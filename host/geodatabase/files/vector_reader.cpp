@@ -691,7 +691,7 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
   RETURN_IF_FAILED(Survey(*layer, file, *fields, geometry));
   if (IsFolderTable(file)) KeepNumberWidths(*layer->GetLayerDefn(), *fields);
   if (geometry.type != GeometryType::None) {
-    RETURN_IF_FAILED(FromOgrReference(layer->GetSpatialRef(), &geometry.spatial_reference));
+    RETURN_IF_FAILED(FromOgrReference(LayerReference(*layer), &geometry.spatial_reference));
     fields->Insert(0, ShapeField(std::move(geometry), UnusedFieldName(*fields, u"Shape")));
   }
   fields->Insert(0, ObjectIdField(UnusedFieldName(*fields, IsFolderTable(file) ? u"FID" : u"ObjectID")));

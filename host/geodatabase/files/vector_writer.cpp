@@ -832,12 +832,15 @@ class Writer {
     const OGRwkbGeometryType type = layer_->GetGeomType();
     layout_ = {OGR_GT_IsSubClassOf(type, wkbGeometryCollection) != 0, OGR_GT_HasZ(type) != 0, OGR_GT_HasM(type) != 0};
     NoteDimensionsLeftOut();
-    RETURN_IF_FAILED(FromOgrReference(layer_->GetSpatialRef(), &reference_));
-    // The shapes are written as they are, in a system that the file does not tell: they are projected to the one that
-    // it is read in, which may be that of a file beside it that GDAL reads, as a CSV file's .prj.
-    if (target_shape_ && !target_shape_->geometry.spatial_reference && options_.changed) {
+    RETURN_IF_FAILED(FromOgrReference(LayerReference(*layer_), &reference_));
+    // Shapes are projected to the system that the file is read in, which may be that of a file beside it that GDAL
+    // reads, as a CSV file's .prj, and are written as they are where the file or the shapes tell none. A GeoJSON file
+    // is read in WGS 84 where it tells no other, so shapes without a system are taken as in it, as by a new file.
+    if (target_shape_ && options_.changed) {
       if (const std::int32_t given = fields_.Find(FieldType::Geometry); given != kNoField) {
-        String left_out = ReferenceLeftOut(table_name_, fields_[given].geometry.spatial_reference.Get(), path_);
+        const ISpatialReference* const from = fields_[given].geometry.spatial_reference.Get();
+        const ISpatialReference* const held = target_shape_->geometry.spatial_reference.Get();
+        String left_out = is_json_ && !from ? String() : AppendedWithoutReference(table_name_, from, path_, held);
         if (!left_out.empty()) options_.changed->push_back(std::move(left_out));
       }
     }
