@@ -1190,6 +1190,26 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
       EXPECT_THAT(report_.warnings, testing::ElementsAre(in(u"1") + broken));
     }
   }
+  // A real nearer 0 than the smallest double is read as 0, or -0, and told so; 0 and 5e-324 written so are not.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"tiny.csv"), "F,K\n1e-400,1\n-1E-0400,2\n0.0e-999,3\n5e-324,4\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"tiny.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"F": 1e-400, "K": 1}, "geometry": null},
+    {"type": "Feature", "properties": {"F": -1E-0400, "K": 2}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 0.0e-999, "K": 3}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 5e-324, "K": 4}, "geometry": null}]})")));
+  for (const StringView file : {u"tiny.csv", u"tiny.geojson"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(Copy(file, u"city.gdb/Tiny", {.overwrite = true})));
+    const auto below = [&](StringView id, StringView value, StringView read) {
+      return Concat(u"Feature ", id, u" of \"", PathTo(file), u"\": the value of \"F\", ", value,
+                    u", lies nearer 0 than the smallest double-precision number, and was read as ", read, u".");
+    };
+    EXPECT_THAT(report_.warnings,
+                testing::UnorderedElementsAre(below(u"1", u"1e-400", u"0"), below(u"2", u"-1E-0400", u"-0"),
+                                              u"Row 2 of \"Tiny\": the value of \"F\" is -0, which a geodatabase "
+                                              u"cannot keep, so it was stored as 0."));
+    EXPECT_EQ(ColumnText(*Open(u"city.gdb/Tiny"), u"F"), "0,0,0,5e-324");
+  }
   // Integers within the 64-bit range but beyond 2^53, where a double may not be the integer, are kept as text: the
   // first of each field tells it, once, and 2^53 itself is no such integer.
   const auto beyond_in = [&](StringView file, StringView id, StringView field, StringView value) {

@@ -507,6 +507,16 @@ String BeyondDoubles(const String& field, double infinite) {
                 infinite > 0 ? u"infinity" : u"minus infinity");
 }
 
+// What is said of a real read as 0, or -0, that is written as a number nearer 0 than the smallest double.
+String BelowDoubles(const String& field, std::string_view written, double read) {
+  written.remove_prefix(std::min(written.find_first_not_of(" \t+"), written.size()));
+  written.remove_suffix(written.size() - std::min(written.find_last_not_of(" \t\r") + 1, written.size()));
+  return Format(
+      u"the value of \"%s\", %s, lies nearer 0 than the smallest double-precision number, and was read "
+      u"as %s.",
+      field, FromUtf8(written), std::signbit(read) ? u"-0" : u"0");
+}
+
 }  // namespace
 
 HRESULT CheckShapefileIndex(StringView file) {
@@ -761,7 +771,7 @@ void WrittenIntegers::Read() {
   std::string bytes;
   whole_ = SUCCEEDED(ReadFile(file_, &bytes)) && ForEachJsonProperty(bytes, [&](const JsonProperty& property) {
              const bool infinite = property.number == "Infinity" || property.number == "-Infinity";
-             if (!property.nested && (IsWideInteger(property.number) || infinite))
+             if (!property.nested && (IsWideInteger(property.number) || infinite || IsBelowDoubles(property.number)))
                values_.emplace(std::pair(property.feature, property.name), property.number);
              if (!property.nested && IsIntegerBeyondExact(property.number))
                beyond_exact_.emplace(std::pair(property.feature, property.name), property.number);
@@ -915,6 +925,8 @@ void NoteChangedDbaseNumbers(const OGRFeature& feature, std::int64_t record, std
     const double real = feature.GetFieldAsDouble(i);
     // A real beyond the range of doubles is read as infinite.
     if (is_number && !integer && std::isinf(real)) notes.Note(record, BeyondDoubles(name, real));
+    if (is_number && !integer && real == 0 && IsBelowDoubles(value))
+      notes.Note(record, BelowDoubles(name, value, real));
     if (value.empty() || (is_number && (!integer || IsWrittenAs(value, feature.GetFieldAsInteger64(i))))) continue;
     if (IsWideInteger(value)) continue;
     // A real that is that very integer, such as 1.0, is read without a change.
@@ -1073,6 +1085,26 @@ void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, WrittenIntege
   }
 }
 
+bool IsBelowDoubles(std::string_view number) {
+  number.remove_prefix(std::min(number.find_first_not_of(" \t"), number.size()));
+  number.remove_suffix(number.size() - std::min(number.find_last_not_of(" \t\r") + 1, number.size()));
+  if (!IsDecimalNumber(number)) return false;
+  const std::string_view mantissa = number.substr(0, number.find_first_of("eE"));
+  if (mantissa.find_first_of("123456789") == std::string_view::npos) return false;
+  return std::strtod(std::string(number).c_str(), nullptr) == 0;
+}
+
+void NoteRealsBelowDoubles(const OGRFeature& feature, std::int64_t id, const WrittenValue& written, ReadNotes& notes) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    if (feature.GetFieldDefnRef(i)->GetType() != OFTReal || !feature.IsFieldSetAndNotNull(i)) continue;
+    const double value = feature.GetFieldAsDouble(i);
+    if (value != 0) continue;
+    const std::string as_written = written(i);
+    if (!IsBelowDoubles(as_written)) continue;
+    notes.Note(id, BelowDoubles(FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef()), as_written, value));
+  }
+}
+
 bool IsJsonFile(StringView file) {
   return HasExtension(file, u"geojson") || HasExtension(file, u"json") || HasExtension(file, u"geojsonl") ||
          HasExtension(file, u"geojsons");
@@ -1134,6 +1166,31 @@ bool MayWriteFinerTimes(StringView file) {
         digits = 0;
       } else {
         seen = c == ':' ? kColon : kNone;
+      }
+    }
+  }
+  return false;
+}
+
+bool MayWriteBelowDoubles(StringView file) {
+  std::ifstream in(ToUtf8(file), std::ios::binary);
+  // How far an exponent has been seen: its letter, its minus sign, then its digits; and the zeros in a row.
+  enum { kNone, kLetter, kMinus } seen = kNone;
+  int exponent = 0, zeros = 0;
+  std::vector<char> chunk(1 << 20);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    for (const char c : std::span(chunk.data(), static_cast<std::size_t>(in.gcount()))) {
+      const bool digit = c >= '0' && c <= '9';
+      zeros = c == '0' ? zeros + 1 : 0;
+      if (zeros >= 300) return true;
+      if (seen == kMinus && digit) {
+        exponent = std::min(exponent * 10 + (c - '0'), 1000);
+        if (exponent >= 300) return true;
+      } else if (seen == kLetter && c == '-') {
+        seen = kMinus;
+        exponent = 0;
+      } else {
+        seen = c == 'e' || c == 'E' ? kLetter : kNone;
       }
     }
   }

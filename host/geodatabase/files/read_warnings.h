@@ -120,8 +120,9 @@ class WrittenIntegers {
  public:
   explicit WrittenIntegers(StringView file) : file_(file) {}
 
-  /// The integer as written where it lies beyond the 64-bit range, Infinity or -Infinity as written, or the text of a
-  /// time given to a fraction of a millisecond, else empty.
+  /// The integer as written where it lies beyond the 64-bit range, Infinity or -Infinity as written, a number as
+  /// written that lies nearer 0 than the smallest double, or the text of a time given to a fraction of a millisecond,
+  /// else empty.
   /// Reads the file when first asked.
   std::string_view Find(std::int64_t id, const std::string& name);
   /// The integer as written where it lies beyond 2^53, where a double may not be it, else empty.
@@ -269,6 +270,13 @@ void NoteValuesOfOtherTypes(const OGRFeature& feature, const OGRFeature& written
 /// that `written` (which may be null) knows to be written as infinity.
 void NoteInfiniteReals(const OGRFeature& feature, std::int64_t id, WrittenIntegers* written, ReadNotes& notes);
 
+/// Whether a number as written lies nearer 0 than the smallest double-precision number, though it is not 0, so that it
+/// is read as 0, or as -0.
+bool IsBelowDoubles(std::string_view number);
+
+/// Notes the reals of a feature that GDAL read as 0 though `written` gives them as a number below the range of doubles.
+void NoteRealsBelowDoubles(const OGRFeature& feature, std::int64_t id, const WrittenValue& written, ReadNotes& notes);
+
 /// Notes each field of a layer whose name is not UTF-8, whose bytes that are not are read as replacement characters.
 void NoteBrokenFieldNames(const OGRFeatureDefn& layout, ReadNotes& notes);
 
@@ -278,6 +286,10 @@ void NoteBrokenTexts(const OGRFeature& feature, std::int64_t id, ReadNotes& note
 /// Whether a text file may write a time given to a fraction of a millisecond: it holds the digits of seconds, a point
 /// and more than three digits, not all zeros, as in 08:30:00.1234. False where it cannot be read.
 bool MayWriteFinerTimes(StringView file);
+
+/// Whether a text file may write a number nearer 0 than the smallest double-precision number: it holds an exponent of
+/// -300 or below, or a run of 300 zeros. False where it cannot be read.
+bool MayWriteBelowDoubles(StringView file);
 
 /// The time that GDAL read in a field of dates, to the nearest millisecond, which may be one that the calendar has not,
 /// such as 2020-02-30; the end of the 59th second for a time in a 60th.

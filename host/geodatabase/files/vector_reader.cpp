@@ -513,6 +513,16 @@ bool HasRealBeyondExact(const OGRFeature& feature) {
   return false;
 }
 
+/// Whether a real of the feature is 0, which may be a number written below the range of doubles.
+bool HasZeroReal(const OGRFeature& feature) {
+  for (int i = 0; i < feature.GetFieldCount(); ++i) {
+    if (feature.GetFieldDefnRef(i)->GetType() == OFTReal && feature.IsFieldSetAndNotNull(i) &&
+        feature.GetFieldAsDouble(i) == 0)
+      return true;
+  }
+  return false;
+}
+
 bool IsDate(const OGRFieldDefn& field) { return field.GetType() == OFTDate || field.GetType() == OFTDateTime; }
 
 // GDAL keeps a date that the calendar has not, as a file may write it, which no date field holds: it is read as none.
@@ -720,6 +730,7 @@ class LayerReader final : public FeatureReader {
     is_delimited_ = IsDelimitedText(file_);
     is_text_ = is_json_ || is_delimited_ || is_dbase_;
     may_write_finer_times_ = (is_delimited_ || is_json_) && MayWriteFinerTimes(file_);
+    may_write_below_doubles_ = (is_delimited_ || is_json_) && MayWriteBelowDoubles(file_);
     if (source_.HasTypesFile()) {
       types_file_ = TypesFile(file_);
       RETURN_IF_FAILED(MayChangeIntegers(file_, *layer_->GetLayerDefn(), &may_change_integers_));
@@ -790,6 +801,13 @@ class LayerReader final : public FeatureReader {
     }
     // A dBASE table's numbers are told of above, where "inf" is no number written.
     if (SUCCEEDED(result) && is_text_ && !is_dbase_) NoteInfiniteReals(*feature, number, is_json_ ? &written_ : nullptr, notes_);
+    if (SUCCEEDED(result) && may_write_below_doubles_) {
+      const WrittenValue written = [&](int field) {
+        return is_json_ ? std::string(written_.Find(number, feature->GetFieldDefnRef(field)->GetNameRef()))
+                        : WrittenInFile(number, field);
+      };
+      NoteRealsBelowDoubles(*feature, number, written, notes_);
+    }
     if (SUCCEEDED(result)) NoteInexactIntegers(*feature, number, row);
     // A types file that makes a field one of reals gives its values as reals, which are read to the nearest double.
     if (SUCCEEDED(result) && (is_json_ || (is_delimited_ && types_file_.empty())))
@@ -906,7 +924,7 @@ class LayerReader final : public FeatureReader {
       const bool changed = may_change_integers_ || HasEmptyTypedValue(feature);
       if (!HasClampedInteger(feature) && !HasImpossibleDate(feature) && !(typed && changed) &&
           !(may_write_finer_times_ && HasTime(feature)) && !(!typed && HasRealBeyondExact(feature)) &&
-          !(!typed && HoldsIntegersAsText(feature, row)))
+          !(!typed && HoldsIntegersAsText(feature, row)) && !(may_write_below_doubles_ && HasZeroReal(feature)))
         return S_OK;
       RETURN_IF_FAILED(source_.OpenAsWritten(file_));
       for (std::int64_t skipped = 1; skipped < count_; ++skipped)
@@ -1205,6 +1223,7 @@ class LayerReader final : public FeatureReader {
   bool is_delimited_ = false;
   // Whether a delimited text or a JSON file may give a time to a fraction of a millisecond, which its text alone tells.
   bool may_write_finer_times_ = false;
+  bool may_write_below_doubles_ = false;  ///< The file may write a real that is read as 0.
   bool is_dbase_ = false;
   // The feature of the reading without types that is in step with the last one read, where there is that reading.
   OGRFeatureUniquePtr untyped_;

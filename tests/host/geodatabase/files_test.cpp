@@ -159,15 +159,17 @@ TEST_F(FilesTest, ANumberOfADbaseTableThatGdalReadsAsAnotherIsTold) {
         {3, u"\"1.5\", is not written as an integer, which the field holds, and was read as 1."},
         {4, u"\"1e3\", is not written as an integer, which the field holds, and was read as 1."},
         {7, u"\"-\", is not a number, and was read as 0."}}},
-      {u"reals.dbf", DbaseNumbers(8, {"1.5x", "1,5", "2.25", "1e2", ".", "-0.5", "-1e999", "inf", "-inf", "1e999"}, 2),
-       "1.5,1,2.25,100,0,-0.5,-inf,inf,-inf,inf",
+      {u"reals.dbf",
+       DbaseNumbers(8, {"1.5x", "1,5", "2.25", "1e2", ".", "-0.5", "-1e999", "inf", "-inf", "1e999", "1e-400"}, 2),
+       "1.5,1,2.25,100,0,-0.5,-inf,inf,-inf,inf,0",
        {{1, u"\"1.5x\", is not a number, and was read as 1.5."},
         {2, u"\"1,5\", is not a number, and was read as 1."},
         {5, u"\".\", is not a number, and was read as 0."},
         {7, u" lies outside the range of double-precision numbers, and was read as minus infinity."},
         {8, u"\"inf\", is not a number, and was read as infinity."},
         {9, u"\"-inf\", is not a number, and was read as minus infinity."},
-        {10, u" lies outside the range of double-precision numbers, and was read as infinity."}}},
+        {10, u" lies outside the range of double-precision numbers, and was read as infinity."},
+        {11, u", 1e-400, lies nearer 0 than the smallest double-precision number, and was read as 0."}}},
   };
   for (const auto& [file, table, read, changed] : cases) {
     SCOPED_TRACE(ToUtf8(file));
@@ -176,7 +178,7 @@ TEST_F(FilesTest, ANumberOfADbaseTableThatGdalReadsAsAnotherIsTold) {
     StringArray warnings;
     for (const auto& [record, what] : changed) {
       warnings.push_back(Format(u"Record %d of \"%s\": the value of \"N\"%s%s", record, PathTo(file),
-                                what.starts_with(u' ') ? u"" : u", ", what));
+                                what.starts_with(u' ') || what.starts_with(u',') ? u"" : u", ", what));
     }
     EXPECT_THAT(gdb::TakeReadWarnings(), testing::ElementsAreArray(warnings));
   }
