@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <string_view>
 
 #include "host/xml/libxml.h"
 #include "platform/format.h"
@@ -128,7 +129,14 @@ HRESULT Parse(std::string_view bytes, Element* root) {
   };
   parser->sax->serror = [](void* context, auto* error) {
     if (error->level != XML_ERR_FATAL || !Complaint(context).empty()) return;
-    Complaint(context) = Format(u"Line %d: %s.", error->line, Trim(FromUtf8(error->message ? error->message : "")));
+    const std::string_view message = error->message ? error->message : "";
+    // The library's words for its limit on nesting advise a programmer how to lift it.
+    if (message.starts_with("Excessive depth")) {
+      Complaint(context) = Format(u"Line %d: the document nests elements deeper than %d levels, which is refused.",
+                                  error->line, error->int1);
+      return;
+    }
+    Complaint(context) = Format(u"Line %d: %s.", error->line, Trim(FromUtf8(message)));
   };
 
   const EncodingComplaints encoding(*xml, complaint);

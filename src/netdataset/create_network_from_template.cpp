@@ -58,8 +58,7 @@ HRESULT BindSources(const IFeatureDataset& home, NetworkDefinition& definition, 
   }
   if (missing.empty()) return S_OK;
 
-  messages.AddText(LoadText(text::kSourcesAreMissing), Severity::Error);
-  for (const String& name : missing) messages.AddText(name, Severity::Error);
+  messages.AddText(Concat(LoadText(text::kSourcesAreMissing), u" ", Join(missing, u", "), u"."), Severity::Error);
   messages.AddError(message::kCannotCreateNetwork);
   return E_FAIL;
 }

@@ -2244,9 +2244,10 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
     EXPECT_EQ(ColumnText(*Open(target), u"name_1"), "b");
   }
   // The geodatabase keeps name_1, and a copy out of it renames only what its target cannot take.
-  for (const auto& [target, told] : {std::pair(u"out.gpkg", u""), std::pair(u"out.csv", u""), std::pair(u"out.kml", u""),
-                                     std::pair(u"out.fgb", u""), std::pair(u"out.ods", u""), std::pair(u"out.xlsx", u""),
-                                     std::pair(u"out.shp", u"\"out.shp\": Total_Minutes as Total_Minu.")}) {
+  for (const auto& [target, told] :
+       {std::pair(u"out.gpkg", u""), std::pair(u"out.csv", u""), std::pair(u"out.kml", u""), std::pair(u"out.fgb", u""),
+        std::pair(u"out.ods", u""), std::pair(u"out.xlsx", u""),
+        std::pair(u"out.shp", u"\"out.shp\": Total_Minutes as Total_Minu.")}) {
     SCOPED_TRACE(ToUtf8(target));
     ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Cases", target)));
     StringArray renames = report_.warnings;

@@ -39,7 +39,7 @@ TEST(XmlDocument, RefusesWhatIsBrokenOrUnsafe) {
       {"<a>&unknown;</a>", "Line 1"},
       {R"(<!DOCTYPE a [<!ENTITY secret SYSTEM "file:///etc/passwd">]><a>&secret;</a>)", "DOCTYPE"},
       {R"(<!DOCTYPE a SYSTEM "http://localhost:1/a.dtd"><a/>)", "DOCTYPE"},
-      {deep, "depth"},
+      {deep, "Line 1: the document nests elements deeper than 256 levels, which is refused."},
       // Told once in words of ours, and not on the terminal.
       {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\xFF\xFF</a>", "no text in its encoding"},
       {"\xFF\xFE<\0a\0>\0\0\xD8\x41\0<\0/\0a\0>\0"s, "no text in its encoding"},

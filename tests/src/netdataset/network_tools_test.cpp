@@ -109,7 +109,7 @@ TEST_F(NetworkTools, AFaultyTemplateGetsAClearErrorAndCreatesNothing) {
       {u"\"Roads\"", u"\"../Roads\"", message::kInvalidTemplate, "cannot name a dataset"},
       {u"\"Roads\"", u"\"Roads\" type=\"Shapefile\"", message::kNotAGeodatabaseNetwork, "geodatabase"},
       {u"<TurnSource name=\"Turns\"/>", u"<TurnSource name='Bans'/><EdgeSource name='Paths'/>",
-       message::kCannotCreateNetwork, "feature dataset:\n  0 : Bans\n  0 : Paths\n"},
+       message::kCannotCreateNetwork, "feature dataset: Bans, Paths.\n"},
       {u"TurnSource", u"JunctionSource", message::kCannotCreateNetwork, "Turns must hold points"},
       {u"STREETS\"", u"STREETS\" fromElevationField='Name' toElevationField='Name'", message::kCannotCreateNetwork,
        "no numeric field Name"},
