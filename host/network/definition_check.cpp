@@ -9,6 +9,7 @@
 #include "platform/date.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/text.h"
 
 namespace trellion {
 namespace {
@@ -161,6 +162,10 @@ class DefinitionCheck {
 
   void CheckTravelModes() {
     RequireDistinctNames(definition_.travel_modes, u"travel modes");
+    for (const TravelMode& mode : definition_.travel_modes) {
+      Require(EscapedControls(mode.name) == mode.name,
+              u"\"%s\" cannot name one of the travel modes: it holds a control character.", EscapedControls(mode.name));
+    }
     const String& preferred = definition_.default_travel_mode;
     Require(preferred.empty() || definition_.FindTravelMode(preferred), u"The default travel mode %s is not defined.",
             preferred);

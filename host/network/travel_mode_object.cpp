@@ -11,6 +11,7 @@
 
 #include "host/geoprocessing/suggestions.h"
 #include "platform/format.h"
+#include "platform/text.h"
 #include "platform/variant_json.h"
 
 namespace trellion {
@@ -149,6 +150,11 @@ TravelMode ModeFrom(const Json& json, const std::optional<Repeat>& repeat) {
   TravelMode mode;
   for (const auto& [key, member] : kTextMembers) {
     ReadMember(json, key, "text", [&](const Json& value) { mode.*member = TextFrom(value); });
+  }
+  // A name is shown on a line of its own and chosen from lists, where a line break or an escape would garble it.
+  if (EscapedControls(mode.name) != mode.name) {
+    throw std::invalid_argument("its \"name\", \"" + ToUtf8(EscapedControls(mode.name)) +
+                                "\", holds a control character, which the name of a travel mode cannot hold");
   }
   ReadMember(json, "restrictions", "a list of texts", [&](const Json& value) {
     for (const Json& name : value) mode.restrictions.push_back(TextFrom(name));

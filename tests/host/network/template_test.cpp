@@ -149,6 +149,7 @@ TEST(NetworkTemplate, RefusesWhatMakesNoSense) {
       {u"restrictions=\"Low\"", u"restrictions=\"Low;Feet\"", "Van needs an attribute Feet with the usage Restriction"},
       {u"distanceAttribute=\"Feet\"", u"distanceAttribute=\"Minutes\"", "units of distance"},
       {u"default=\"Van\"", u"default=\"Bus\"", "Bus is not defined"},
+      {u"name=\"Van\"", u"name=\"V&#10;an\"", R"("V\x0Aan" cannot name one of the travel modes: it holds a control)"},
       {u"Europe/Berlin", u"Europe/Atlantis", "time zone Europe/Atlantis is unknown"},
   };
   for (const auto& [sound, broken, complaint] : cases) {
@@ -185,6 +186,10 @@ TEST(TravelModeText, RefusesAMemberUnknownGivenTwiceOrOutOfRangeNamingIt) {
       {uR"({"name": "A", "impedance": "Minutes", "impedance": "Meters"})", R"(its "impedance" is given twice.)"},
       {uR"({"name": "A", "parameterValues": [{"attribute": "B", "attribute": "C"}]})",
        R"("attribute" is given twice within its "parameterValues".)"},
+      {uR"({"name": "a\u0000b", "impedance": "Minutes"})",
+       R"(its "name", "a\x00b", holds a control character, which the name of a travel mode cannot hold.)"},
+      {uR"({"name": "a\nb\u001b[31mred\u0085"})",
+       R"(its "name", "a\x0Ab\x1B[31mred\u0085", holds a control character)"},
       {uR"({"name": "A", "simplificationTolerance": -5})",
        R"(its "simplificationTolerance" is -5, which must not be negative.)"},
       {uR"({"name": "A", "simplificationTolerance": 1e400})",
