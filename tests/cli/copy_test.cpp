@@ -2094,8 +2094,9 @@ TEST_F(CopyTest, ACollectionOfShapesIsRefusedNamingItsFeatureWhereTheTableWouldL
   EXPECT_EQ(kept[kept.Find(FieldType::Geometry)].geometry.type, GeometryType::Point);
 }
 
-// A failure to read a row of a file of several tables names the table, as a table of points that holds a line.
-TEST_F(CopyTest, AShapeOfAnotherKindThanItsTablesIsRefusedNamingTheTable) {
+// A failure to read a row of a file of several tables names the table, as a table of points that holds a line, and so
+// does each warning of the read.
+TEST_F(CopyTest, AFailureOrAWarningOfReadingATableOfAFileOfSeveralNamesTheTable) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"p.geojson"), R"({"type": "Feature", "properties": {"k": 1},
     "geometry": {"type": "Point", "coordinates": [1, 2]}})")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"l.geojson"), R"({"type": "Feature", "properties": {"k": 2},
@@ -2119,8 +2120,8 @@ TEST_F(CopyTest, AShapeOfAnotherKindThanItsTablesIsRefusedNamingTheTable) {
                                   "(table_name, data_type, identifier) VALUES ('second', 'attributes', "
                                   "'second')")));
   }
-  for (const auto& [source, named] :
-       {std::pair(u"one.gpkg", u"one.gpkg"), std::pair(u"two.gpkg/ONE", u"two.gpkg/one")}) {
+  const std::pair<StringView, StringView> sources[] = {{u"one.gpkg", u"one.gpkg"}, {u"two.gpkg/ONE", u"two.gpkg/one"}};
+  for (const auto& [source, named] : sources) {
     const HRESULT copied = Copy(source, u"city.gdb/C");
     EXPECT_THAT(ToUtf8(DescribeFailure(copied)),
                 testing::EndsWith("feature 2 of \"" + ToUtf8(PathTo(named)) +
@@ -2128,6 +2129,31 @@ TEST_F(CopyTest, AShapeOfAnotherKindThanItsTablesIsRefusedNamingTheTable) {
         << ToUtf8(source);
     EXPECT_FALSE(DatasetTypeAt(PathTo(u"city.gdb/C")));
   }
+  for (const StringView file : {u"one.gpkg", u"two.gpkg"}) {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(PathTo(file), false)));
+    ASSERT_TRUE(Succeeded(database.Script("DELETE FROM one WHERE k = 2; UPDATE one SET k = 'many'")));
+  }
+  for (const auto& [source, named] : sources) {
+    SCOPED_TRACE(ToUtf8(source));
+    ASSERT_TRUE(Succeeded(Copy(source, u"city.gdb/C", {.overwrite = true})));
+    EXPECT_THAT(report_.warnings,
+                testing::ElementsAre(Concat(u"Feature 1 of \"", PathTo(named),
+                                            u"\": the value of \"k\", \"many\", does not fit the field, which holds "
+                                            u"32-bit integers, and was read as none.")));
+  }
+  // A table of any kind of shape is read through first, to learn its kind, and refused where a shape is none.
+  {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(PathTo(u"two.gpkg"), false)));
+    ASSERT_TRUE(Succeeded(database.Script(
+        "UPDATE gpkg_geometry_columns SET geometry_type_name = 'GEOMETRY' WHERE table_name = 'one'; UPDATE one SET "
+        "geom = X'47500001' || substr(geom, 5, 4) || "
+        "X'0107000000010000000101000000000000000000F03F0000000000000040'")));
+  }
+  EXPECT_THAT(ToUtf8(DescribeFailure(Copy(u"two.gpkg/ONE", u"city.gdb/C", {.overwrite = true}))),
+              testing::StartsWith("Cannot read \"" + ToUtf8(PathTo(u"two.gpkg/one")) +
+                                  "\": the shape of feature 1 is a GEOMETRYCOLLECTION (POINT)"));
 }
 
 TEST_F(CopyTest, ALineOrRingWithTooFewPointsIsRefusedWhereverItIsRead) {

@@ -118,7 +118,7 @@ GdalScope::GdalScope() {
 
 GdalWarnings::~GdalWarnings() {
   if (more_ > 0 && notes_)
-    notes_->push_back(Format(u"GDAL gave %s more warnings as \"%s\" was %s.", more_, file_, done_));
+    notes_->push_back(Format(u"GDAL gave %s more warnings as \"%s\" was %s.", more_, shown_, done_));
 }
 
 void CPL_STDCALL GdalWarnings::Take(CPLErr type, CPLErrorNum, const char* message) {
@@ -135,7 +135,7 @@ void GdalWarnings::Add(std::string message) {
   if (told_.contains(message) || IsToldByOurChecks(message)) return;
   // Past the last that are told, the texts are only counted, and only so many of them kept to tell them apart.
   if (told_.size() < kMostGdalWarningsPerFile && notes_)
-    notes_->push_back(Format(u"GDAL warned as \"%s\" was %s: %s", file_, done_, Trim(FromUtf8(message))));
+    notes_->push_back(Format(u"GDAL warned as \"%s\" was %s: %s", shown_, done_, Trim(FromUtf8(message))));
   else
     ++more_;
   if (told_.size() < kMostKeptGdalWarnings) told_.insert(std::move(message));

@@ -37,6 +37,8 @@ class GdalWarnings {
   /// Whether GDAL told of a failure while the disk had no room: a driver may give the room back, as by removing a
   /// file of its own, before the failure is looked into.
   bool FoundNoRoom() const { return found_no_room_; }
+  /// Names the source as the warnings that follow do, such as the table of a file that holds several.
+  void NameSource(StringView source) { shown_ = source; }
 
   /// Held around each call to GDAL that reads or writes rows: its warnings are kept, and still kept off the terminal.
   class Listening {
@@ -52,6 +54,7 @@ class GdalWarnings {
   void Add(std::string message);
 
   const String file_;
+  String shown_{file_};
   StringArray* notes_;
   const String done_;
   std::set<std::string> told_;

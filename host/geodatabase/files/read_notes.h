@@ -26,9 +26,11 @@ class ReadNotes {
   /// Of a shape of `field` that is empty, such as POINT EMPTY, which a field of shapes holds as none: told once, at the
   /// end, naming the first such feature and counting the others.
   void NoteEmptyShape(std::int64_t id, const String& field);
+  /// Names the source as the notes that follow do, such as the table of a file that holds several.
+  void NameSource(StringView source) { file_ = source; }
 
  private:
-  const String file_;
+  String file_;
   StringArray* notes_;
   const String done_;
   const String row_;

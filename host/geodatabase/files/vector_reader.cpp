@@ -474,7 +474,8 @@ HRESULT UnheldShapeFailure(StringView file, StringView feature, const OGRGeometr
 }
 
 /// Reads the features when the layer alone does not tell the kind of its shapes, or how large its integers are.
-HRESULT Survey(OGRLayer& layer, StringView file, FieldDefs& attributes, GeometryDef& geometry) {
+/// `table` names the file, or the table of it where it holds several, in a failure.
+HRESULT Survey(OGRLayer& layer, StringView file, StringView table, FieldDefs& attributes, GeometryDef& geometry) {
   const std::vector<int> wide_integers =
       FieldsWhere(layer, [](const OGRFieldDefn& field) { return field.GetType() == OFTInteger64; });
   const std::vector<int> integer_reals = IntegerReals(layer, file);
@@ -485,11 +486,11 @@ HRESULT Survey(OGRLayer& layer, StringView file, FieldDefs& attributes, Geometry
   // Numbered as a reading numbers them: by their IDs where the file keeps them, otherwise counted from 1.
   const bool has_ids = IsFolderTable(file) || HasExtension(file, u"gpkg");
   std::int64_t count = 0;
-  return ForEachFeature(layer, file, [&](OGRFeature& feature) {
+  return ForEachFeature(layer, table, [&](OGRFeature& feature) {
     ++count;
     const OGRGeometry* const shape = feature.GetGeometryRef();
     if (mixed_shapes && shape && !shape->IsEmpty() && TypeOf(shape->getGeometryType()) == GeometryType::None)
-      return UnheldShapeFailure(file, RowName(file, has_ids ? feature.GetFID() : count), *shape);
+      return UnheldShapeFailure(table, RowName(file, has_ids ? feature.GetFID() : count), *shape);
     if (mixed_shapes && shape) Widen(geometry, shape->getGeometryType());
     for (const int i : wide_integers) {
       attributes.Edit(i).type = std::max(attributes[i].type, TypeToHold(feature.GetFieldAsInteger64(i)));
@@ -698,7 +699,7 @@ HRESULT ReadLayerFields(StringView file, StringView layer_name, FieldDefs* field
   for (std::size_t i = 0; i < source.SheetTypes().size(); ++i) {
     if (source.SheetTypes()[i]) fields->Edit(static_cast<std::int32_t>(i)).type = *source.SheetTypes()[i];
   }
-  RETURN_IF_FAILED(Survey(*layer, file, *fields, geometry));
+  RETURN_IF_FAILED(Survey(*layer, file, TableOfFile(file, source.Dataset(), *layer), *fields, geometry));
   if (IsFolderTable(file)) KeepNumberWidths(*layer->GetLayerDefn(), *fields);
   if (geometry.type != GeometryType::None) {
     RETURN_IF_FAILED(FromOgrReference(LayerReference(*layer), &geometry.spatial_reference));
@@ -722,6 +723,8 @@ class LayerReader final : public FeatureReader {
     RETURN_IF_FAILED(CheckFolderTableRows(file_));
     RETURN_IF_FAILED(source_.OpenLayer(file_, layer_name, &layer_));
     table_ = TableOfFile(file_, source_.Dataset(), *layer_);
+    notes_.NameSource(table_);
+    gdal_warnings_.NameSource(table_);
     is_dbase_ = IsFolderTable(file_);
     has_ids_ = is_dbase_ || HasExtension(file_, u"gpkg");
     keeps_exact_integers_ = HasExtension(file_, u"gpkg");
@@ -763,7 +766,7 @@ class LayerReader final : public FeatureReader {
     CPLErrorReset();
     const OGRFeatureUniquePtr feature = NextFeature();
     if (ReadIsCancelled()) return CancelledRead();
-    if (GdalHasFailed()) return GdalFailure(u"read", file_);
+    if (GdalHasFailed()) return GdalFailure(u"read", table_);
     if (!feature) return S_FALSE;
     const std::int64_t object_id = has_ids_ ? feature->GetFID() : ++count_;
     const std::int64_t number = RowNumber(file_, object_id);
@@ -931,7 +934,7 @@ class LayerReader final : public FeatureReader {
         static_cast<void>(OGRFeatureUniquePtr(source_.AsWritten()->GetNextFeature()));
     }
     untyped_.reset(source_.AsWritten()->GetNextFeature());
-    if (GdalHasFailed()) return GdalFailure(u"read", file_);
+    if (GdalHasFailed()) return GdalFailure(u"read", table_);
     return untyped_ ? S_OK : Failure(E_FAIL, u"The file has changed since it was opened.");
   }
 
@@ -1190,7 +1193,7 @@ class LayerReader final : public FeatureReader {
     CPLErrorReset();
     const GIntBig counted = layer_->GetFeatureCount(TRUE);
     if (ReadIsCancelled()) return CancelledRead();
-    if (GdalHasFailed() || counted < 0) return GdalFailure(u"read", file_);
+    if (GdalHasFailed() || counted < 0) return GdalFailure(u"read", table_);
     return Return(count, std::int64_t{counted});
   }
 
