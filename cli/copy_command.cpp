@@ -92,7 +92,7 @@ class CopyRun {
     if (written != S_OK) return written;
     std::ranges::move(changed, std::back_inserter(report_.warnings));
     WarnOfLeftOut(left_out, path);
-    WarnOfRenamed(renamed, path, HasExtension(path, u"gpkg"), false);
+    WarnOfRenamed(source_fields_, renamed, path, HasExtension(path, u"gpkg"), false);
     return S_OK;
   }
 
@@ -200,8 +200,20 @@ class CopyRun {
       if (source.editable && source.type != FieldType::Geometry) renamed.emplace_back(named, fields[i].name);
     }
     const bool names_own = workspace.Kind() != WorkspaceType::FileSystem;
-    WarnOfRenamed(renamed, target, names_own, names_own);
+    if (names_own) NameKeyAsItsOwn(fields);
+    WarnOfRenamed(fields, renamed, target, names_own, names_own);
     return fields;
+  }
+
+  /// A file holds no name for its key: a folder's table calls it FID, for the number of the record that it is, and
+  /// another file ObjectID, so a geodatabase gives it the name of a key of its own, ObjectID, from a file of any kind.
+  void NameKeyAsItsOwn(FieldDefs& fields) const {
+    const ComPtr<IWorkspace> workspace = source_.Workspace();
+    const std::int32_t key = fields.Find(FieldType::ObjectId);
+    if (!workspace || workspace->Kind() != WorkspaceType::FileSystem || key == kNoField) return;
+    FieldDefs others = fields;
+    others.Remove(key);
+    fields.Edit(key).name = gdb::UnusedFieldName(others, u"ObjectID");
   }
 
   /// A dBASE date has no time of day, so a date field whose values have one is written as text, as in
@@ -256,11 +268,11 @@ class CopyRun {
 
   /// The key or the shapes of a file, which a target that `names_key` or `names_shapes` names as they are, where they
   /// are named as ObjectID_1 or Shape_1 since the file has a field of its own named ObjectID or Shape.
-  String OwnFieldsRenamed(bool names_key, bool names_shapes) const {
+  String OwnFieldsRenamed(const FieldDefs& named, bool names_key, bool names_shapes) const {
     const ComPtr<IWorkspace> workspace = source_.Workspace();
     if (!workspace || workspace->Kind() != WorkspaceType::FileSystem) return {};
     StringArray kinds, names, plain_names;
-    for (const FieldDef& own : source_fields_) {
+    for (const FieldDef& own : named) {
       const bool is_key = own.type == FieldType::ObjectId && names_key;
       const bool is_shapes = own.type == FieldType::Geometry && names_shapes;
       const std::size_t suffix = own.name.rfind(u'_');
@@ -280,10 +292,12 @@ class CopyRun {
   }
 
   /// Once for all of them, so that a user can find each field in the copy.
-  void WarnOfRenamed(const gdb::FieldRenames& renamed, StringView target, bool names_key, bool names_shapes) {
+  /// `named` are the fields as the target names them.
+  void WarnOfRenamed(const FieldDefs& named, const gdb::FieldRenames& renamed, StringView target, bool names_key,
+                     bool names_shapes) {
     StringArray pairs;
     for (const auto& [from, to] : renamed) pairs.push_back(Concat(from, u" as ", to));
-    const String own = OwnFieldsRenamed(names_key, names_shapes);
+    const String own = OwnFieldsRenamed(named, names_key, names_shapes);
     if (pairs.empty() && own.empty()) return;
     String list = Join(pairs, u", ");
     if (!own.empty()) list += Concat(pairs.empty() ? u"" : u", and ", own);

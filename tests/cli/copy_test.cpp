@@ -2296,6 +2296,10 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
       {u"own.geojson", u"own.gpkg", u"\"own.gpkg\": its key as ObjectID_1, as the field ObjectID of \"own\" keeps its "
                                     u"name."},
       {u"own.geojson", u"own.shp", u""},
+      {u"own.shp", u"city.gdb/OwnShp", u"\"OwnShp\": its key and shapes as ObjectID_1 and Shape_1, as the fields "
+                                       u"ObjectID and Shape of \"own\" keep their names."},
+      {u"folder/t.shp", u"city.gdb/FromShp", u""},
+      {u"t.dbf", u"city.gdb/FromDbf", u""},
       {u"key.geojson", u"city.gdb/Key", u"\"Key\": NAME as NAME_1, and its key as ObjectID_1, as the field objectid of "
                                         u"\"key\" keeps its name."},
   };
@@ -2306,6 +2310,11 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
     std::erase_if(renames, [](const String& warning) { return !warning.starts_with(u"Some fields"); });
     EXPECT_EQ(renames, told.empty() ? StringArray() : StringArray{Concat(u"Some fields are renamed to suit ", told)});
   }
+  // A folder's table calls its key FID, and a geodatabase gives it the name of a key of its own.
+  for (const auto& [table, key] :
+       {std::pair(u"city.gdb/OwnShp", u"ObjectID_1"), std::pair(u"city.gdb/FromShp", u"ObjectID"),
+        std::pair(u"city.gdb/FromDbf", u"ObjectID")})
+    EXPECT_EQ(Open(table)->ObjectIdFieldName(), key) << ToUtf8(table);
 
   // A property without a name is read under one of its own, which is told.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"unnamed.geojson"), R"({"type": "Feature", "properties": {"": 1, "a": 2},
