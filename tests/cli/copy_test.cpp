@@ -1355,6 +1355,37 @@ TEST_F(CopyTest, MinusZeroIsKeptOrToldOfAsStoredAsZero) {
   }
 }
 
+// A table has no field of booleans, so those of a file, of GeoJSON's true and false, a .csvt's Integer(Boolean) or a
+// GeoPackage's BOOLEAN, are kept as 1 and 0 in a field of 16-bit integers, which is told once for each such field.
+TEST_F(CopyTest, AFieldOfBooleansIsToldAsKeptAsIntegers) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"flags.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"B": true, "C": false, "K": 1}, "geometry": null},
+    {"type": "Feature", "properties": {"B": false, "C": null, "K": 2}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"flags.csv"), "B,K\n1,1\n0,2\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"flags.csvt"), "Integer(Boolean),Integer\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"flags.csv", u"flags.gpkg")));
+  {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(PathTo(u"flags.gpkg"), false)));
+    ASSERT_TRUE(Succeeded(database.Script("ALTER TABLE flags ADD F BOOLEAN; UPDATE flags SET F = K = 1")));
+  }
+  const std::pair<StringView, StringArray> cases[] = {
+      {u"flags.geojson", {u"B", u"C"}}, {u"flags.csv", {u"B"}}, {u"flags.gpkg", {u"F"}}};
+  for (const auto& [file, fields] : cases) {
+    StringArray told;
+    for (const String& field : fields) {
+      told.push_back(Concat(u"In \"", PathTo(file), u"\", the field \"", field,
+                            u"\" holds booleans, which are kept as the integers 0 and 1."));
+    }
+    for (const StringView target : {u"city.gdb/Flags", u"flags_out.geojson"}) {
+      SCOPED_TRACE(ToUtf8(Concat(file, u" to ", target)));
+      ASSERT_TRUE(Succeeded(Copy(file, target, {.overwrite = true})));
+      EXPECT_THAT(report_.warnings, testing::UnorderedElementsAreArray(told));
+      EXPECT_EQ(ColumnText(*Open(target), fields[0]), "1,0");
+    }
+  }
+}
+
 // A field of shapes holds no empty shape, so one read from a file is none, which is told once for the field.
 TEST_F(CopyTest, AnEmptyShapeOfAFileIsReadAsNoneWithAWarning) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"empty.geojson"), R"({"type": "FeatureCollection", "features": [
@@ -1503,7 +1534,10 @@ TEST_F(CopyTest, IntegersThatDoNotFitTheTypesGivenBesideADelimitedTextAreToldByF
                   u".");
   };
   EXPECT_THAT(report_.warnings,
-              testing::ElementsAre(changed(u"1", u"S", u"40000", u"Integer(Int16)", u"32767"),
+              testing::ElementsAre(Concat(u"In \"", PathTo(u"ints.csv"),
+                                          u"\", the field \"B\" holds booleans, which are "
+                                          u"kept as the integers 0 and 1."),
+                                   changed(u"1", u"S", u"40000", u"Integer(Int16)", u"32767"),
                                    changed(u"1", u"I", u"1.5", u"Integer", u"1"),
                                    changed(u"1", u"L", u"1e3", u"Integer64", u"1"),
                                    changed(u"2", u"I", u"3000000000", u"Integer", u"2147483647"),

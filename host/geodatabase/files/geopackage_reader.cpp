@@ -67,6 +67,7 @@ struct PlainTable {
   std::vector<String> columns;  ///< Those of the attributes, in order.
   std::vector<bool> is_wide;
   FieldDefs attributes;
+  StringArray booleans;  ///< The attributes declared BOOLEAN, which are read as 16-bit integers.
 };
 
 /// The row of a declared type, such as TEXT(10), and the width that it gives.
@@ -172,6 +173,8 @@ class PlainGeoPackage {
             table_.is_wide.push_back(type->first.is_wide);
             table_.attributes.Add(
                 {UnusedFieldName(table_.attributes, name.empty() ? u"Field" : name), type->first.type, type->second});
+            if (type->first.declared == u"BOOLEAN")
+              table_.booleans.push_back(table_.attributes[table_.attributes.Count() - 1].name);
           } else {
             plain = false;
           }
@@ -288,6 +291,7 @@ class GeoPackageReader final : public FeatureReader {
   HRESULT Open(StringView layer) {
     if (const HRESULT opened = source_.Open(file_, layer); opened != S_OK) return opened;
     const PlainTable& table = source_.Table();
+    for (const String& field : table.booleans) notes_.NoteOfFile(BooleanFieldNote(field));
     std::string columns = Quoted(table.id_column);
     if (table.has_shapes) columns += ", " + Quoted(table.shape_column);
     for (const String& column : table.columns) columns += ", " + Quoted(column);

@@ -38,6 +38,10 @@ void ReadNotes::NoteOfFile(const String& what) {
   if (notes_) notes_->push_back(Format(u"In \"%s\", %s", file_, what));
 }
 
+String BooleanFieldNote(const String& field) {
+  return Format(u"the field \"%s\" holds booleans, which are kept as the integers 0 and 1.", field);
+}
+
 String BrokenTextNote(const String& field) {
   return Format(
       u"the text of \"%s\" holds bytes that are not UTF-8, which were read as the replacement character "

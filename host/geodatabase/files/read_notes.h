@@ -43,6 +43,10 @@ class ReadNotes {
 /// What is said of a text that is not UTF-8.
 String BrokenTextNote(const String& field);
 
+/// What is said of a field of booleans, such as GeoJSON's true and false or a GeoPackage's BOOLEAN, which a table holds
+/// in a field of 16-bit integers, as 1 and 0.
+String BooleanFieldNote(const String& field);
+
 /// What is said of a value, as the file writes it, that is no number that a field of `type`, one of numbers, holds.
 /// `wide` tells a field of the file that holds 64-bit integers, whichever type its values are read as.
 String UnfitNumberNote(const String& field, const String& value, FieldType type, bool wide = false);

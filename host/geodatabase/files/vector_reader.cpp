@@ -424,6 +424,14 @@ void NoteUnnamedFields(OGRFeatureDefn& layout, ReadNotes& notes) {
   }
 }
 
+/// Notes each field of booleans, which is read as one of 16-bit integers.
+void NoteBooleanFields(OGRFeatureDefn& layout, ReadNotes& notes) {
+  const FieldDefs fields = AttributeFields(layout);
+  for (int i = 0; i < layout.GetFieldCount(); ++i) {
+    if (layout.GetFieldDefn(i)->GetSubType() == OFSTBoolean) notes.NoteOfFile(BooleanFieldNote(fields[i].name));
+  }
+}
+
 template <class Test>
 std::vector<int> FieldsWhere(OGRLayer& layer, Test test) {
   std::vector<int> fields;
@@ -746,6 +754,7 @@ class LayerReader final : public FeatureReader {
     }
     NoteBrokenFieldNames(*layer_->GetLayerDefn(), notes_);
     NoteUnnamedFields(*layer_->GetLayerDefn(), notes_);
+    NoteBooleanFields(*layer_->GetLayerDefn(), notes_);
     if (IsSpreadsheet(file_) || is_delimited_)
       NoteNumbersAsNames(*layer_->GetLayerDefn(), is_delimited_ ? u"line" : u"row", notes_);
     if (is_delimited_) NoteDelimitedText(source_.DelimitedNotes(), *layer_->GetLayerDefn(), notes_);
