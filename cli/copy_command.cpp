@@ -80,6 +80,7 @@ class CopyRun {
     if (exists) RETURN_IF_FAILED(MayWriteOver(path));
     // A copy that failed part way would leave neither, as the file is read while its replacement is written.
     if (exists && options_.overwrite && IsReadFrom(path)) return CannotReplace(path);
+    if (exists && options_.overwrite) RETURN_IF_FAILED(MayReplaceWhole(path));
     report_.target = path;
     StringArray left_out;
     gdb::FieldRenames renamed;
@@ -126,6 +127,32 @@ class CopyRun {
     return Failure(E_INVALIDARG, Format(u"The copy cannot replace \"%s\": it is the table of the shapefile \"%s\", which "
                                         u"a table without shapes would break. %s",
                                         path, whole, instead));
+  }
+
+  /// A copy writes a whole file, so one of several tables, sheets or layers would lose those that it was not asked to
+  /// replace, as an append to it is refused.
+  static HRESULT MayReplaceWhole(StringView path) {
+    // The others hold one alone, and a file of JSON would be read whole just to learn so.
+    constexpr StringView kHoldingSeveral[] = {u"gpkg", u"xlsx", u"ods", u"gml", u"kml"};
+    if (std::ranges::none_of(kHoldingSeveral, [&](StringView ending) { return HasExtension(path, ending); }))
+      return S_OK;
+    std::vector<gdb::LayerEntry> layers;
+    // A file that cannot be read holds no table that a reader would miss, and is replaced as one of a table is.
+    if (FAILED(gdb::ListLayers(path, &layers))) {
+      ClearErrorInfo();
+      return S_OK;
+    }
+    if (layers.size() < 2) return S_OK;
+    StringArray names;
+    for (const gdb::LayerEntry& layer : layers) names.push_back(Concat(u"\"", layer.name, u"\""));
+    const StringView kind = HasExtension(path, u"gpkg")                                  ? u"tables"
+                            : HasExtension(path, u"xlsx") || HasExtension(path, u"ods") ? u"sheets"
+                                                                                         : u"layers";
+    return Failure(E_INVALIDARG, Format(u"\"%s\" holds the %s %s, and --overwrite would replace the whole file, every "
+                                        u"one of them with it: a copy writes a file, not a table within one. Copy to "
+                                        u"another file, or to a table of a .gdb folder, which holds many, as in "
+                                        u"NAME.gdb/TABLE.",
+                                        path, kind, Join(names, u", ")));
   }
 
   HRESULT MayWriteOver(StringView path) const {

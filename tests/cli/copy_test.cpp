@@ -188,6 +188,59 @@ TEST_F(CopyTest, AFileIsNotReplacedByACopyOfItself) {
   EXPECT_TRUE(Succeeded(Copy(u"t.geojson", u"folder/t.geojson", {.overwrite = true})));
 }
 
+// A copy writes a whole file, so one that holds several tables, sheets or layers is not replaced, which would lose
+// those that it was not asked to replace; one of a single table is, as the test before shows.
+TEST_F(CopyTest, AFileOfSeveralTablesIsNotReplacedWithTheOthers) {
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"two.gpkg")));
+  {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(PathTo(u"two.gpkg"), false)));
+    ASSERT_TRUE(Succeeded(database.Script(
+        "CREATE TABLE \"two words\" (fid INTEGER PRIMARY KEY); INSERT INTO gpkg_contents (table_name, data_type, "
+        "identifier) VALUES ('two words', 'attributes', 'two words')")));
+  }
+  const auto sheet = [](std::string_view name) {
+    return R"(<table:table table:name=")" + std::string(name) + R"("><table:table-row><table:table-cell
+        office:value-type="string"><text:p>k</text:p></table:table-cell></table:table-row><table:table-row>
+        <table:table-cell office:value-type="float" office:value="1"/></table:table-row></table:table>)";
+  };
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"two.ods"), ZipOfOne("content.xml", R"(<?xml version="1.0"?>
+    <office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+        xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+        xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:spreadsheet>)" +
+                                                                  sheet("Shops") + sheet("Parks") +
+                                                                  "</office:spreadsheet></office:body>"
+                                                                  "</office:document-content>"))));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"two.kml"), R"(<?xml version="1.0" encoding="UTF-8"?>
+    <kml xmlns="http://www.opengis.net/kml/2.2"><Document>
+      <Folder><name>Shops</name><Placemark><Point><coordinates>9,49</coordinates></Point></Placemark></Folder>
+      <Folder><name>Parks</name><Placemark><Point><coordinates>9,49</coordinates></Point></Placemark></Folder>
+    </Document></kml>)")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"two.gml"), R"(<?xml version="1.0" encoding="utf-8"?>
+    <ogr:FeatureCollection xmlns:ogr="http://ogr.maptools.org/" xmlns:gml="http://www.opengis.net/gml">
+      <gml:featureMember><ogr:Shops fid="Shops.0"><ogr:k>1</ogr:k></ogr:Shops></gml:featureMember>
+      <gml:featureMember><ogr:Parks fid="Parks.0"><ogr:k>2</ogr:k></ogr:Parks></gml:featureMember>
+    </ogr:FeatureCollection>)")));
+  for (const auto& [file, held] : {std::pair<StringView, StringView>{u"two.gpkg", u"tables \"two\", \"two words\""},
+                                   {u"two.ods", u"sheets \"Shops\", \"Parks\""},
+                                   {u"two.kml", u"layers \"Shops\", \"Parks\""},
+                                   {u"two.gml", u"layers \"Shops\", \"Parks\""}}) {
+    SCOPED_TRACE(ToUtf8(file));
+    std::string before;
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(file), &before)));
+    const HRESULT copied = Copy(u"in.geojson", file, {.overwrite = true});
+    EXPECT_EQ(copied, E_INVALIDARG);
+    EXPECT_EQ(DescribeFailure(copied),
+              Concat(u"\"", PathTo(file), u"\" holds the ", held,
+                     u", and --overwrite would replace the whole file, every one of them with it: a copy writes a "
+                     u"file, not a table within one. Copy to another file, or to a table of a .gdb folder, which "
+                     u"holds many, as in NAME.gdb/TABLE."));
+    std::string after;
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(file), &after)));
+    EXPECT_EQ(after, before);
+  }
+}
+
 // A copy writes the formats whose round trips are tested, and refuses the others that GDAL could write, which change
 // values in ways of their own, such as a .tab table that cuts texts and writes none as 0, without a word.
 TEST_F(CopyTest, AnEndingOfAFormatThatIsNotWrittenIsToldTheEndingsThatAre) {
