@@ -43,16 +43,31 @@ HRESULT DescribeByName(StringView name, Json* description) {
   return S_OK;
 }
 
+/// Where the rows of `copy --append` would go to a table that stands; empty where none may. A target with a dot is a
+/// path of its own, and never a table of that name in the workspace. A name alone is a layer, a sub-layer or a class
+/// of the geodatabase, and never a file of the current folder or a folder workspace that a search would find by
+/// adding its ending: the same name without --append is refused there.
+String TableToAddTo(StringView target, bool stands_alone, const String& workspace) {
+  ComPtr<IMapLayer> layer;
+  const ComPtr<IGPUtilities> utilities = Utilities();
+  const bool names_layer = (SUCCEEDED(utilities->FindMapLayer(target, &layer)) && layer) ||
+                           (SUCCEEDED(utilities->FindMapLayer(ParentPath(target), &layer)) && layer);
+  ClearErrorInfo();
+  if (names_layer || IsInMemory(target)) return String(target);
+  if (stands_alone) return DatasetTypeAt(target) ? String(target) : String();
+  if (workspace.empty()) return {};
+  const String in_workspace = JoinPath(workspace, target);
+  return gdb::SplitDatabasePath(in_workspace) ? in_workspace : String();
+}
+
 /// A name without any extension is a place in the current workspace, as "Transport/Streets" is. `adds_to_table` tells
 /// that the rows are to be added to a table that stands. `ending` is the one that a folder's file of the rows would take.
 HRESULT TargetPath(StringView target, bool append, const String& workspace, StringView ending, String* path,
                    bool* adds_to_table) {
   *adds_to_table = false;
   const bool stands_alone = target.starts_with(u'/') || target.find(u'.') != StringView::npos || IsInMemory(target);
-  // A target with a dot is a path of its own, so the rows are added to what is there alone, and never to a table of
-  // that name in the workspace, whether or not the path holds one yet.
-  const bool may_stand = !stands_alone || IsInMemory(target) || DatasetTypeAt(target);
-  if (ComPtr<ITable> table; append && may_stand && SUCCEEDED(Utilities()->Open(target, &table))) {
+  const String standing = append ? TableToAddTo(target, stands_alone, workspace) : String();
+  if (ComPtr<ITable> table; !standing.empty() && SUCCEEDED(Utilities()->Open(standing, &table))) {
     *adds_to_table = true;
     return Return(path, table->CatalogPath());
   }

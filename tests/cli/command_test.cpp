@@ -447,6 +447,16 @@ TEST_F(Command, ANameAloneInAFolderWorkspaceIsToldThePathWithItsEnding) {
     EXPECT_EQ(Run({u"describe", u"Mills.shp", u"--json"}).Json()["rows"], added);
     EXPECT_EQ(Run({u"describe", u"shapes/Mills.shp", u"--json"}).Json()["rows"], 1);
   }
+  // A name alone finds neither file with --append: it is refused, as it is without, and in a geodatabase it is the
+  // class alone.
+  const CommandResult appended = Run({u"copy", u"mill.geojson", u"Mills", u"--append", u"--workspace", u"shapes"});
+  EXPECT_EQ(appended.status, 1) << appended;
+  EXPECT_THAT(appended.err, HasSubstr("\"Mills\", without the ending of a file, names nothing")) << appended;
+  ASSERT_EQ(Run({u"copy", u"mill.geojson", u"town.gdb/Mills"}).status, 0);
+  EXPECT_EQ(Run({u"copy", u"mill.geojson", u"Mills", u"--append", u"--workspace", u"town.gdb"}).status, 0);
+  for (const auto& [place, rows] : {std::pair(u"Mills.shp", 2), std::pair(u"shapes/Mills.shp", 1),
+                                    std::pair(u"town.gdb/Mills", 2)})
+    EXPECT_EQ(Run({u"describe", place, u"--json"}).Json()["rows"], rows) << ToUtf8(place);
 }
 
 // A pipe of a page takes the first part of the list, and the command waits to write the rest as it ends.
@@ -1146,10 +1156,12 @@ TEST_F(Command, ANameThatFindsNothingWithoutAWorkspaceSaysThatNoneWasGiven) {
   unsetenv("TRELLION_WORKSPACE");
   const std::string none = "No workspace was given: name one with --workspace or TRELLION_WORKSPACE.";
   host_.Write(u"mill.geojson", R"({"type": "Point", "coordinates": [9, 50]})");
+  // A file of the current folder is not found by adding its ending.
+  ASSERT_EQ(Run({u"copy", u"mill.geojson", u"Mills.shp"}).status, 0);
   for (const StringArray& arguments :
        {StringArray{u"run", u"Solve", u"in_network_analysis_layer=Errands"}, StringArray{u"describe", u"Errands"},
         StringArray{u"copy", u"Errands/Stops", u"s.csv"}, StringArray{u"properties", u"Errands"},
-        StringArray{u"copy", u"mill.geojson", u"Mills"}}) {
+        StringArray{u"copy", u"mill.geojson", u"Mills"}, StringArray{u"copy", u"mill.geojson", u"Mills", u"--append"}}) {
     SCOPED_TRACE(ToUtf8(arguments[1]));
     const CommandResult result = Run(arguments);
     EXPECT_EQ(result.status, 1) << result;
