@@ -13,6 +13,7 @@
 
 #include "cli/copy_command.h"
 #include "cli/describe_dataset.h"
+#include "host/geodatabase/files/file_stores.h"
 #include "host/geodatabase/sqlite.h"
 #include "tests/support/sample_tables.h"
 
@@ -628,6 +629,12 @@ TEST_F(CopyTest, ACsvFileTellsThatItKeepsNoCoordinateSystemOfItsShapes) {
   }
   ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"out.prj"), &before)));
   EXPECT_EQ(before, system);
+  // As the .prj may be another file's, such as a shapefile's of the same name, a read that takes its system tells it.
+  ASSERT_TRUE(Succeeded(Copy(u"out.csv", u"city.gdb/FromCsv")));
+  EXPECT_THAT(report_.warnings,
+              testing::ElementsAre(Concat(u"In \"", PathTo(u"out.csv"),
+                                          u"\", its shapes are read in the coordinate system WGS 84 / UTM zone 32N, "
+                                          u"which \"out.prj\" beside it gives, as the file keeps none of its own.")));
   // Shapes without one that are appended to a file or a class with one are written as they are, so they read back in
   // its system, which is told, as it is of the CSV file that is read in that of its .prj.
   for (const StringView target : {u"city.gdb/Utm", u"utm.gpkg"}) ASSERT_TRUE(Succeeded(Copy(u"in.geojson", target)));
@@ -2355,6 +2362,13 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
       std::erase_if(warnings, [](const String& w) { return w.starts_with(u"\"cases.csv\" keeps no"); });
     EXPECT_THAT(warnings, testing::ElementsAre(Concat(u"Some fields are renamed to suit ", told)));
     EXPECT_EQ(ColumnText(*Open(target), u"name_1"), "b");
+    // It is written beside the .prj of the shapefile, in the system of its shapes, and read in it, which is told.
+    if (HasExtension(target, u"csv")) {
+      EXPECT_THAT(gdb::TakeReadWarnings(),
+                  testing::ElementsAre(Concat(u"In \"", PathTo(target),
+                                              u"\", its shapes are read in the coordinate system WGS 84, which "
+                                              u"\"cases.prj\" beside it gives, as the file keeps none of its own.")));
+    }
   }
   // The geodatabase keeps name_1, and a copy out of it renames only what its target cannot take.
   for (const auto& [target, told] :

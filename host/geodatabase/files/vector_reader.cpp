@@ -758,6 +758,7 @@ class LayerReader final : public FeatureReader {
     if (IsSpreadsheet(file_) || is_delimited_)
       NoteNumbersAsNames(*layer_->GetLayerDefn(), is_delimited_ ? u"line" : u"row", notes_);
     if (is_delimited_) NoteDelimitedText(source_.DelimitedNotes(), *layer_->GetLayerDefn(), notes_);
+    if (is_delimited_) NoteCoordinateSystemBeside();
     integer_reals_ = IntegerReals(*layer_, file_);
     for (const NumbersAsText& text : source_.TextFields()) {
       const String name = FromUtf8(layer_->GetLayerDefn()->GetFieldDefn(text.field)->GetNameRef());
@@ -766,6 +767,19 @@ class LayerReader final : public FeatureReader {
     layer_->ResetReading();
     if (source_.AsWritten()) source_.AsWritten()->ResetReading();
     return S_OK;
+  }
+
+  /// A delimited text keeps no coordinate system, and GDAL reads its shapes in that of a .prj of its name beside it,
+  /// which may be another file's, as a shapefile's is, so that is told.
+  void NoteCoordinateSystemBeside() {
+    const OGRSpatialReference* const reference = LayerReference(*layer_);
+    const String prj = Concat(WithoutExtension(file_), u".prj");
+    if (!reference || !PathExists(prj)) return;
+    const char* const name = reference->GetName();
+    notes_.NoteOfFile(
+        Format(u"its shapes are read in the coordinate system %s, which \"%s\" beside it gives, as the "
+               u"file keeps none of its own.",
+               FromUtf8(name ? name : "without a name"), FileName(prj)));
   }
 
   /// The file, or the table of it where it holds several, as a failure to read a row names it.
