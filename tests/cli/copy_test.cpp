@@ -258,6 +258,30 @@ TEST_F(CopyTest, AnEndingOfAFormatThatIsNotWrittenIsToldTheEndingsThatAre) {
                      u"with ogr2ogr."));
     EXPECT_FALSE(PathExists(PathTo(refused)));
   }
+  // A path within a file that a copy writes reads a table of that file, which a copy does not write alone, whether the
+  // file stands or not.
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"made.gpkg")));
+  for (const auto& [refused, file, own] : std::vector<std::tuple<StringView, StringView, StringView>>{
+           {u"t.gpkg/t1", u"t.gpkg", u"t1.gpkg"},
+           {u"made.gpkg/t1", u"made.gpkg", u"t1.gpkg"},
+           {u"made.gpkg/t1.geojson", u"made.gpkg", u"t1.geojson"},
+           {u"t.xlsx/Sheet1", u"t.xlsx", u"Sheet1.xlsx"},
+       }) {
+    SCOPED_TRACE(ToUtf8(refused));
+    for (const bool append : {false, true}) {
+      const HRESULT result = Copy(u"in.geojson", refused, {.append = append, .overwrite = !append});
+      EXPECT_EQ(result, E_INVALIDARG);
+      EXPECT_EQ(DescribeFailure(result),
+                Concat(u"\"", PathTo(refused), u"\" names a table within the file \"", PathTo(file),
+                       u"\", and a copy writes no table into a file: it writes a whole file. Copy to a file of its "
+                       u"own, as ",
+                       own, u" beside it, or to a table of a .gdb folder, which holds many, as in NAME.gdb/",
+                       WithoutExtension(FileName(refused)), u"."));
+    }
+  }
+  EXPECT_FALSE(PathExists(PathTo(u"t.gpkg")));
+  EXPECT_FALSE(PathExists(PathTo(u"t.xlsx")));
+  EXPECT_EQ(ColumnText(*Open(u"made.gpkg"), u"Lanes"), "2,1");
   // Every format is read as before, as a .mif file that another program wrote.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"p.mif"), "Version 300\nCharset \"Neutral\"\nDelimiter \",\"\nColumns 1\n"
                                                     "  Name Char(10)\nData\n\nPoint 1 2\n")));

@@ -1502,6 +1502,18 @@ class Writer {
 
 HRESULT CheckWritableFormat(StringView path) {
   const GdalScope scope;
+  // A path inside a file that a copy writes, as FILE.gpkg/TABLE, reads a table of that file, but a copy writes a whole
+  // file and no table within one.
+  if (const StringView file = ParentPath(path);
+      WriterFor(FileExtension(file)) && !IsFolder(file) && (!WriterFor(FileExtension(path)) || PathExists(file))) {
+    const StringView name = WithoutExtension(FileName(path));
+    const String own = WriterFor(FileExtension(path)) ? String(FileName(path)) : Concat(name, u".", FileExtension(file));
+    return Failure(E_INVALIDARG,
+                   Format(u"\"%s\" names a table within the file \"%s\", and a copy writes no table into a file: it "
+                          u"writes a whole file. Copy to a file of its own, as %s beside it, or to a table of a .gdb "
+                          u"folder, which holds many, as in NAME.gdb/%s.",
+                          path, file, own, name));
+  }
   if (WriterFor(FileExtension(path))) return S_OK;
   return Failure(E_INVALIDARG,
                  Format(u"The ending of \"%s\" names no format that a copy writes. Use one of %s, or a path inside a "
