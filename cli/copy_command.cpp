@@ -358,7 +358,7 @@ class CopyRun {
     }
     const auto copy = [&](const IRow& row) {
       for (const auto& [from, to] : to_integers)
-        RETURN_IF_FAILED(gdb::CheckWholeNumber(target_fields[to], row.Value(from)));
+        RETURN_IF_FAILED(CheckWholeNumber(target_fields[to], row.Value(from)));
       if (as_read) return cursor->Insert(row);
       for (const auto& [from, to] : pairs) RETURN_IF_FAILED(buffer->SetValue(to, row.Value(from)));
       return cursor->Insert(*buffer);

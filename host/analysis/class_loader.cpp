@@ -19,6 +19,11 @@ struct Column {
 /// Text files have no nulls, only empty cells.
 bool IsGiven(const Variant& value) { return value.HasValue() && !(value.IsText() && value.Text().empty()); }
 
+/// An empty text is a value of a field of texts, which a copy keeps too; of any other field it is none.
+bool GivesValue(const Variant& value, const FieldDef& field) {
+  return field.type == FieldType::Text ? value.HasValue() : IsGiven(value);
+}
+
 Variant CutToFit(const Variant& value, const FieldDef& field) {
   auto length = static_cast<std::size_t>(field.length);
   if (field.type != FieldType::Text || length == 0 || value.Text().size() <= length) return value;
@@ -82,6 +87,8 @@ class LoadRun {
     if (column == columns_.end()) column = columns_.insert(column, {target, {}, buffer_->Value(target)});
     if (input != kNoField) column->inputs.insert(column->inputs.begin(), input);
     if (!IsGiven(mapping.default_value)) return S_OK;
+    if (const HRESULT whole = CheckWholeNumber(fields[target], mapping.default_value); FAILED(whole))
+      return Failure(whole, Concat(DescribeFailure(whole), u" Correct the field mappings."));
     RETURN_IF_FAILED(buffer_->SetValue(target, CutToFit(mapping.default_value, fields[target])));
     column->fallback = buffer_->Value(target);
     return S_OK;
@@ -104,10 +111,12 @@ class LoadRun {
   HRESULT CopyValues(const IRow& row) {
     for (const Column& column : columns_) {
       if (column.inputs.empty()) continue;
-      const auto input =
-          std::ranges::find_if(column.inputs, [&](std::int32_t each) { return IsGiven(row.Value(each)); });
-      const Variant& value = input == column.inputs.end() ? column.fallback : row.Value(*input);
       const FieldDef& field = buffer_->Fields()[column.target];
+      const auto input =
+          std::ranges::find_if(column.inputs, [&](std::int32_t each) { return GivesValue(row.Value(each), field); });
+      const Variant& value = input == column.inputs.end() ? column.fallback : row.Value(*input);
+      // A row would round a real given to a field of integers, where a copy refuses it.
+      RETURN_IF_FAILED(CheckWholeNumber(field, value));
       Variant fitted = CutToFit(value, field);
       if (input != column.inputs.end() && fitted.IsText() && fitted.Text().size() < value.Text().size())
         NoteCut(field, row.Id());

@@ -1,7 +1,10 @@
 #include "host/api/fields.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+
+#include "platform/format.h"
 
 namespace trellion {
 namespace {
@@ -18,6 +21,18 @@ std::int32_t FindWhere(const FieldDefs& fields, Test test) {
 }
 
 }  // namespace
+
+HRESULT CheckWholeNumber(const FieldDef& field, const Variant& value) {
+  const bool holds_integers =
+      field.type == FieldType::Short || field.type == FieldType::Long || field.type == FieldType::ObjectId;
+  if (!holds_integers || !(value.IsReal() || value.IsText())) return S_OK;
+  if (value.IsText() && ParseInteger(value.Text())) return S_OK;
+  const std::optional<double> number = value.ToDouble();
+  if (!number || !std::isfinite(*number) || std::trunc(*number) == *number) return S_OK;
+  return Failure(DISP_E_TYPEMISMATCH,
+                 Format(u"The value \"%s\" does not fit the field \"%s\" (%s), which holds whole numbers alone.",
+                        value.ToText(), field.name, FieldTypeName(field.type)));
+}
 
 StringView FieldTypeName(FieldType type) {
   const auto index = static_cast<std::size_t>(type);

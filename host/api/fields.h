@@ -98,6 +98,10 @@ struct FieldDef {
 FieldDef ObjectIdField(StringView name = u"ObjectID");
 FieldDef ShapeField(GeometryDef geometry, StringView name = u"Shape");
 
+/// Fails, naming the field, where a field of integers is given a number with a part of a whole, such as 1.5, which a
+/// row would round: a copy and a load take values as they are, or refuse them.
+HRESULT CheckWholeNumber(const FieldDef& field, const Variant& value);
+
 /// The position of a field that is not there.
 inline constexpr std::int32_t kNoField = -1;
 

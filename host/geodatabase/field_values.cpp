@@ -393,18 +393,6 @@ HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row) {
                                              field.name, FieldTypeName(field.type)));
 }
 
-HRESULT CheckWholeNumber(const FieldDef& field, const Variant& value) {
-  const bool holds_integers =
-      field.type == FieldType::Short || field.type == FieldType::Long || field.type == FieldType::ObjectId;
-  if (!holds_integers || !(value.IsReal() || value.IsText())) return S_OK;
-  if (value.IsText() && ParseInteger(value.Text())) return S_OK;
-  const std::optional<double> number = value.ToDouble();
-  if (!number || !std::isfinite(*number) || std::trunc(*number) == *number) return S_OK;
-  return Failure(DISP_E_TYPEMISMATCH,
-                 Format(u"The value \"%s\" does not fit the field \"%s\" (%s), which holds whole numbers alone.",
-                        value.ToText(), field.name, FieldTypeName(field.type)));
-}
-
 template <class Parameters>
 void BindShape(Parameters& statement, int parameter, const Shape& shape, ShapeLayout layout) {
   if (shape.IsEmpty()) return statement.Bind(parameter, nullptr);

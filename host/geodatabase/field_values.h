@@ -41,10 +41,6 @@ void TellNotANumbersOfFile(StringView table, StringView path);
 /// Converts a value so that it fits the field, or says why it cannot, naming `row`.
 HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row = {});
 
-/// Fails, naming the field, where a field of integers is given a number with a part of a whole, such as 1.5, which a
-/// row would round: a copy takes values as they are, or refuses them.
-HRESULT CheckWholeNumber(const FieldDef& field, const Variant& value);
-
 class ValueRows;
 
 /// Binds a value that fits its field to a `Statement` or to `ValueRows`. `srs_id` is the GeoPackage's number for the

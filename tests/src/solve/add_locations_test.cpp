@@ -52,6 +52,7 @@ TEST(AddLocations, SortsMapsAndSnaps) {
   const String stops = town.WriteFeatures({
       {town.Near("AB", 30), {{u"Label", String(600, u'b')}, {u"Rank", 2}}},
       {town.Near("BC", -30), {{u"Label", u"a"}, {u"Rank", 1}}},
+      {town.Near("AB", 30), {{u"Label", u""}, {u"Rank", 3}}},
   });
 
   EXPECT_THAT(town.Add(stops, {u"field_mappings=Name Label #;RouteName # 'Van 1'", u"sort_field=Rank",
@@ -60,7 +61,9 @@ TEST(AddLocations, SortsMapsAndSnaps) {
                    u"longer than 500 characters were cut to fit the field Name: 1 of them, "
                    u"the first in row 1."));
   EXPECT_THAT(town.Column(u"Route/Stops", u"Name"), testing::StartsWith("a,bbb"));
-  EXPECT_EQ(town.Column(u"Route/Stops", u"RouteName"), "Van 1,Van 1");
+  // An empty text is kept, as a copy keeps it, and not made none.
+  EXPECT_THAT(town.Column(u"Route/Stops", u"Name"), testing::EndsWith("bbb,"));
+  EXPECT_EQ(town.Column(u"Route/Stops", u"RouteName"), "Van 1,Van 1,Van 1");
   const std::vector<Shape> shapes = town.Shapes(u"Route/Stops");
   EXPECT_THAT((std::vector{shapes[0].points[0].y - town.At("B").y, shapes[1].points[0].y - town.At("B").y}),
               AreNear({-2, 2}));
@@ -138,7 +141,8 @@ TEST(AddLocations, FollowsABearing) {
 TEST(AddLocations, RefusesBadInputAndLeavesTheLayerAsItWas) {
   RouteTown town;
   town.MakeRoute();
-  const String stops = town.Points({"A", "C"});
+  const String stops = town.WriteFeatures({{PointShape(town.At("A")), {{u"Name", u"A"}, {u"Half", 1.5}}},
+                                           {PointShape(town.At("C")), {{u"Name", u"C"}, {u"Half", 2.0}}}});
   ASSERT_THAT(town.Add(stops), Succeeds());
 
   for (auto [arguments, code] : std::vector<std::pair<StringArray, message::Code>>{
@@ -153,6 +157,9 @@ TEST(AddLocations, RefusesBadInputAndLeavesTheLayerAsItWas) {
            {{u"search_criteria="}, message::kNoSearchCriteria},
            {{u"search_query=Streets 'Lanes > 2'"}, message::kNone},
            {{u"field_mappings=Sequence Name #"}, message::kCannotLoadLocations},
+           // A field of integers would round them.
+           {{u"field_mappings=Sequence Half #"}, message::kCannotLoadLocations},
+           {{u"field_mappings=CurbApproach # 2.5"}, message::kCannotLoadLocations},
            {{u"field_mappings=sourceid Name #"}, message::kLocationFieldMissing},
            {{u"field_mappings=SourceID a;SourceOID b;PosAlong;SideOfEdge d"}, message::kLocationFieldNotMapped},
            {{u"field_mappings=SourceID a;SourceOID b;PosAlong # 0.5;SideOfEdge d"}, message::kCannotUseLocationFields},
@@ -169,6 +176,12 @@ TEST(AddLocations, RefusesBadInputAndLeavesTheLayerAsItWas) {
     EXPECT_THAT(run, testing::Not(Says(Severity::Info, u"All existing locations removed."))) << ToUtf8(arguments[0]);
   }
   EXPECT_THAT(town.Add(stops, {u"field_mappings=SourceID a;PosAlong b"}), Says(Severity::Error, u"lack SourceOID"));
+  EXPECT_THAT(town.Add(stops, {u"field_mappings=Sequence Half #"}),
+              Says(Severity::Error, u"Row 1 cannot be loaded into Stops. The value \"1.5\" does not fit the field "
+                                    u"\"Sequence\" (Long), which holds whole numbers alone."));
+  EXPECT_THAT(town.Add(stops, {u"field_mappings=CurbApproach # 2.5"}),
+              Says(Severity::Error, u"The value \"2.5\" does not fit the field \"CurbApproach\" (Long), which "
+                                    u"holds whole numbers alone. Correct the field mappings."));
   EXPECT_THAT(town.Add(stops), Says(Severity::Info, u"2 features located out of 2."));
 }
 
