@@ -42,8 +42,14 @@ HRESULT MakeLayerTool::LegacyMakeLayerUpdateMessages(const GPParameters& paramet
     if (!is_service && !CheckNetworkListNotEmpty(network.Get(), kDataSource, messages)) return S_FALSE;
     if (!CheckNetworkAttributesForTool(network.Get(), kDataSource, messages)) return S_FALSE;
   }
-  const GPMessage name_taken = CheckOutputLayerName(LayerName(parameters), environment, GPUtilities());
-  if (!name_taken.IsEmpty()) messages.Replace(kLayerName, name_taken);
+  const String name = LayerName(parameters);
+  const GPMessage name_taken = CheckOutputLayerName(name, environment, GPUtilities());
+  if (!name_taken.IsEmpty()) {
+    messages.Replace(kLayerName, name_taken);
+  } else if (!name.empty() && name != parameters[kLayerName].Text()) {
+    // The layer is made, and found, without the blanks around the name that was given.
+    messages.SetWarningParameter(kLayerName, message::kValueChanged, {parameters[kLayerName].Text(), name});
+  }
   return S_OK;
 }
 

@@ -463,6 +463,16 @@ TEST_F(MakeLayer, NamesLayersAndReplacesThemOnlyWhenAllowed) {
   EXPECT_EQ(make_from(town_.NetworkPath()).Output(u"out_network_analysis_layer"), u"Route");
   EXPECT_EQ(make_from(u"Route").Output(u"out_network_analysis_layer"), u"Route 2");
   EXPECT_TRUE(make_from(u"Nowhere").Find(message::kDoesNotExist));
+  // A name is kept as it is given, but for the blanks around it, of which the user is told.
+  for (const auto& [given, made] :
+       {std::pair<String, String>(u" Lead ", u"Lead"), std::pair<String, String>(u"a;b", u"a;b")}) {
+    const ToolRun run =
+        town_.Run(u"MakeRouteAnalysisLayer", {u"network_data_source=" + town_.NetworkPath(), u"layer_name=" + given});
+    EXPECT_EQ(run.Output(u"out_network_analysis_layer"), made) << run;
+    const ToolMessage* changed = run.Find(message::kValueChanged);
+    const StringArray told = given == made ? StringArray() : StringArray{given, made};
+    EXPECT_EQ(changed ? changed->inserts : StringArray(), told) << run;
+  }
 
   Make<RouteSettings>(u"RouteAnalysis");
   town_.options.overwrite = false;
