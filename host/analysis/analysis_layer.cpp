@@ -71,7 +71,8 @@ HRESULT AnalysisLayer::Make(INetworkContext& model, StringView name, IWorkspace&
   ComPtr<IFeatureDataset> home;
   RETURN_IF_FAILED(
       workspace.CreateFeatureDataset(saved_.home, dataset ? dataset->SpatialReference().Get() : nullptr, &home));
-  RETURN_IF_FAILED(workspace.WriteDocument(kAnalysisHomeDocument, saved_.home, {}));
+  // The note holds the layer's name, by which messages name its classes.
+  RETURN_IF_FAILED(workspace.WriteDocument(kAnalysisHomeDocument, saved_.home, ToUtf8(saved_.name)));
   if (service) RETURN_IF_FAILED(DescribeService());
   // The model's network is the layer's, and is open already: reading its definition again takes longer than a table.
   MakeContext(*home, model.Network().Get());

@@ -206,11 +206,11 @@ String TableNameForMessages(const ITable& table) {
   const ComPtr<IFeatureDataset> home = table.FeatureDataset();
   if (!home) return table.Name();
   const ComPtr<IWorkspace> workspace = home->Workspace();
-  std::string none;
-  const HRESULT noted = workspace ? workspace->ReadDocument(kAnalysisHomeDocument, home->Name(), &none) : S_FALSE;
+  std::string note;
+  const HRESULT noted = workspace ? workspace->ReadDocument(kAnalysisHomeDocument, home->Name(), &note) : S_FALSE;
   // A note that cannot be read leaves the name as it is stored, which still finds the class.
   if (FAILED(noted)) ClearErrorInfo();
-  return ClassNameForMessages(home->Name(), table.Name(), noted == S_OK);
+  return ClassNameForMessages(home->Name(), table.Name(), noted == S_OK, noted == S_OK ? note : std::string());
 }
 
 HRESULT CheckAppendedShapes(StringView source, GeometryType given, StringView target, GeometryType held) {

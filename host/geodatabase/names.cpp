@@ -50,11 +50,13 @@ String ValidTableName(StringView name) {
   return reserved ? Cut(Concat(kRepairPrefix, valid), kLongestName) : valid;
 }
 
-String ClassNameForMessages(StringView feature_dataset, StringView name, bool is_analysis_home) {
+String ClassNameForMessages(StringView feature_dataset, StringView name, bool is_analysis_home,
+                            std::string_view note) {
   const bool is_analysis_class = is_analysis_home && name.size() > feature_dataset.size() + 1 &&
                                  name.starts_with(feature_dataset) && name[feature_dataset.size()] == u'_';
   if (!is_analysis_class) return String(name);
-  return Concat(feature_dataset, u"/", name.substr(feature_dataset.size() + 1));
+  const String layer = !note.empty() && IsUtf8(note) ? FromUtf8(note) : String(feature_dataset);
+  return Concat(layer, u"/", name.substr(feature_dataset.size() + 1));
 }
 
 String UnusedFieldName(const FieldDefs& fields, StringView name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "host/api/fields.h"
 #include "platform/text.h"
@@ -30,8 +31,11 @@ String ValidTableName(StringView name);
 /// A class of an analysis is kept as its layer's home, "_" and the class, in a feature dataset named for the home:
 /// "OD_ODLines" in "OD". A message names such a class as the user names the sub-layer, "OD/ODLines", and any other by
 /// its own name, such as a class "Transport_Roads" of the user's own in "Transport". `is_analysis_home` tells whether
-/// the feature dataset is an analysis's home, as the workspace's document of kind `kAnalysisHomeDocument` says.
-String ClassNameForMessages(StringView feature_dataset, StringView name, bool is_analysis_home);
+/// the feature dataset is an analysis's home, as the workspace's document of kind `kAnalysisHomeDocument` says, and
+/// `note` is that document: the layer's name, by which the class is named where it differs from the home's, as the
+/// layer "a;b" keeps its classes in "a_b". A note that holds no name, or no text, leaves the home's name.
+String ClassNameForMessages(StringView feature_dataset, StringView name, bool is_analysis_home,
+                            std::string_view note = {});
 
 /// `name`, with a number when one of the fields has it.
 String UnusedFieldName(const FieldDefs& fields, StringView name);

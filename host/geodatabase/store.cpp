@@ -434,12 +434,13 @@ HRESULT Store::OpenTable(const Item& item, std::shared_ptr<StoredTable>* table) 
 
 void Store::NoteChanging(const Item& item) {
   if (!changing_ids_.insert(item.id).second) return;
-  std::string none;
+  std::string note;
   const HRESULT noted =
-      item.feature_dataset.empty() ? S_FALSE : ReadDocument(kAnalysisHomeDocument, item.feature_dataset, &none);
+      item.feature_dataset.empty() ? S_FALSE : ReadDocument(kAnalysisHomeDocument, item.feature_dataset, &note);
   // A note that cannot be read leaves the name as it is stored, which still finds the class.
   if (FAILED(noted)) ClearErrorInfo();
-  const String name = ClassNameForMessages(item.feature_dataset, item.name, noted == S_OK);
+  const String name =
+      ClassNameForMessages(item.feature_dataset, item.name, noted == S_OK, noted == S_OK ? note : std::string());
   if (ContainsIgnoringCase(changing_, name)) return;
   changing_.push_back(name);
   database_.NameChanges(ListOfChanged(changing_));

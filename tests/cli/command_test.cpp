@@ -971,6 +971,12 @@ TEST_F(Command, MessagesNameAClassOfAnAnalysisAsItsSubLayer) {
               HasSubstr("Cannot append the points of \"Transport_Stops\" to \"Errands/Routes\""));
   EXPECT_THAT(Run({u"copy", town + u"streets.geojson", u"Transport/Transport_Stops", u"--append"}).err,
               HasSubstr("w.gdb/Transport/Transport_Stops\", which holds points."));
+  // A layer whose name its home cannot have, as "a;b" keeps its classes in "a_b", is named as it is called.
+  ASSERT_EQ(Run({u"run", u"MakeRouteAnalysisLayer", u"network_data_source=Transport/Roads", u"layer_name=a;b"}).status, 0);
+  EXPECT_THAT(Run({u"copy", town + u"stops.geojson", u"a;b/Routes", u"--append"}).err,
+              HasSubstr("Cannot append the points of \"stops\" to \"a;b/Routes\", which holds polylines."));
+  EXPECT_THAT(Run({u"copy", u"a;b/Routes", u"a_b.geojson"}).err,
+              HasSubstr("the fields of \"a;b/Routes\", which has no rows, were left out."));
 
   std::string points;
   for (int i = 0; i < 50000; ++i)
