@@ -1,6 +1,7 @@
 #include "src/layertools/add_field.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/clone.h"
 #include "platform/files.h"
@@ -52,7 +53,12 @@ void CheckFieldSizes(GPParameters& parameters, IGPMessages& messages) {
   for (const FieldSize& size : kFieldSizes) {
     GPParameter& parameter = parameters[size.parameter];
     parameter.enabled = std::ranges::count(size.types, type) != 0;
-    if (parameter.enabled && !parameter.Long()) messages.SetBadParameter(size.parameter, size.when_missing);
+    if (!parameter.enabled) continue;
+    // A size below zero would be taken as none given, and the field made of the default size without a word.
+    if (const std::optional<std::int32_t> given = parameter.Long(); !given)
+      messages.SetBadParameter(size.parameter, size.when_missing);
+    else if (*given < 0)
+      messages.BadParameter(size.parameter, parameter.display_name, u"zero or more");
   }
 }
 
