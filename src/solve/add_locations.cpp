@@ -88,6 +88,7 @@ class GPTQAddLocations::Validation {
 
     RETURN_IF_FAILED(CheckMappings(parameters_[kInput].TakeChanged() || sub_layer_changed));
     EnableParameters();
+    CheckSnapOffset();
     RETURN_IF_FAILED(UpdateSearchRadius());
     if (!uses_location_fields_) {
       if (layer_changed) RETURN_IF_FAILED(UpdateSearchTables());
@@ -141,6 +142,13 @@ class GPTQAddLocations::Validation {
     parameters_[kSnap].enabled = locates_points;
     parameters_[kSnapOffset].enabled =
         parameters_[kSnap].Flag() && holds_points && !target_.fields[shape].geometry.has_z;
+  }
+
+  /// An offset below zero would put a point on the other side of its edge from the side that its location keeps.
+  void CheckSnapOffset() {
+    const GPParameter& offset = parameters_[kSnapOffset];
+    if (offset.enabled && offset.LinearUnit().value_or(Distance{0, LinearUnits::Meters}).value < 0)
+      messages_.BadParameter(kSnapOffset, offset.display_name, u"zero or more");
   }
 
   HRESULT UpdateSearchRadius() {

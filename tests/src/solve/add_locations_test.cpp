@@ -149,6 +149,7 @@ TEST(AddLocations, RefusesBadInputAndLeavesTheLayerAsItWas) {
            {{u"sub_layer=Routes"}, message::kNotInDomain},
            {{u"sub_layer=PolygonBarriers"}, message::kWrongShapeType},
            {{u"search_tolerance=-1 Meters"}, message::kNegativeSearchTolerance},
+           {{u"snap_to_position_along_network=SNAP", u"snap_offset=-5 Meters"}, message::kMustBe},
            {{u"sort_field=Rank"}, message::kFieldNotFound},
            {{u"search_criteria=Streets NONE"}, message::kNothingToSnapTo},
            {{u"search_criteria=Streets NEAR"}, message::kUnknownSnapType},
