@@ -90,11 +90,26 @@ HRESULT TargetPath(StringView target, bool append, const String& workspace, Stri
   return Return(path, in_workspace);
 }
 
+/// The tables of a file of several, as a GeoPackage, each as the path that reads it; empty for any other place.
+String TablesOfFile(StringView source, IUnknown& opened) {
+  const auto file = As<IWorkspace>(&opened);
+  if (!file || file->Kind() != WorkspaceType::FileSystem || IsFolder(file->CatalogPath())) return {};
+  StringArray paths;
+  for (const DatasetEntry& entry : file->Contents())
+    paths.push_back(Concat(u"\"", JoinPath(source, entry.name), u"\""));
+  return Join(paths, u", ");
+}
+
 /// Only tables and feature classes have rows of their own.
 HRESULT OpenRows(StringView source, ComPtr<ITable>* table) {
   ComPtr<IUnknown> opened;
   RETURN_IF_FAILED(SuggestLayers(Utilities()->OpenPath(source, &opened), source));
   if ((*table = As<ITable>(opened))) return S_OK;
+  if (const String tables = TablesOfFile(source, *opened); !tables.empty()) {
+    return Failure(E_NOINTERFACE, Format(u"\"%s\" holds several tables, and no rows of its own to copy. Copy one of "
+                                         u"them: %s.",
+                                         source, tables));
+  }
   return Failure(E_NOINTERFACE, Format(u"\"%s\" has no rows of its own to copy. Give a table, a feature class or a "
                                        u"sub-layer such as Route/Stops; the rows of a network are in its sources.",
                                        source));

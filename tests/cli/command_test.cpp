@@ -400,6 +400,19 @@ TEST_F(Command, CopyAndDescribeTakeLayersAndNamesInTheWorkspace) {
   const CommandResult no_rows = Run({u"copy", u"test.gdb/Town", u"town.csv"});
   EXPECT_EQ(no_rows.status, 1);
   EXPECT_THAT(no_rows.err, HasSubstr("\"test.gdb/Town\" has no rows of its own to copy."));
+  // Nor does a file of several tables, which are told as the paths that read them.
+  ASSERT_EQ(Run({u"copy", u"mill.geojson", u"two.gpkg"}).status, 0);
+  {
+    gdb::Connection database;
+    ASSERT_EQ(database.Open(host_.Path(u"two.gpkg"), false), S_OK);
+    ASSERT_EQ(database.Script("CREATE TABLE \"two words\" (fid INTEGER PRIMARY KEY); INSERT INTO gpkg_contents "
+                              "(table_name, data_type, identifier) VALUES ('two words', 'attributes', 'two words')"),
+              S_OK);
+  }
+  const CommandResult several = Run({u"copy", u"two.gpkg", u"test.gdb/W"});
+  EXPECT_EQ(several.status, 1);
+  EXPECT_THAT(several.err, HasSubstr("\"two.gpkg\" holds several tables, and no rows of its own to copy. Copy one of "
+                                     "them: \"two.gpkg/two\", \"two.gpkg/two words\"."));
   const CommandResult in_memory = Run({u"copy", u"mill.geojson", u"in_memory/Town/Mills", u"--json"});
   EXPECT_EQ(in_memory.status, 0);
   EXPECT_EQ(in_memory.Json()["messages"][0]["code"], 846) << in_memory;
