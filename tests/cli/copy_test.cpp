@@ -121,6 +121,19 @@ TEST_F(CopyTest, DataComesOutAsItWentIn) {
   }
 }
 
+// A GML file of another program, without the schema that GDAL would write beside it, is read without a file left
+// beside it: reading it changes nothing in the user's folder.
+TEST_F(CopyTest, AGmlFileWithoutItsSchemaIsReadLeavingItsFolderAsItWas) {
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"out.gml")));
+  ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"out.xsd"))));
+  ASSERT_TRUE(Succeeded(Copy(u"out.gml", u"back.geojson")));
+  std::int32_t read = 0, given = 0;
+  ASSERT_TRUE(Succeeded(Open(u"back.geojson")->RowCount({}, &read)));
+  ASSERT_TRUE(Succeeded(Open(u"in.geojson")->RowCount({}, &given)));
+  EXPECT_EQ(read, given);
+  EXPECT_FALSE(PathExists(PathTo(u"out.gfs")));
+}
+
 TEST_F(CopyTest, AnExistingTargetNeedsAppendOrOverwrite) {
   for (const StringView target : {u"city.gdb/Streets", u"t.shp", u"t.gpkg", u"t.geojson"}) {
     SCOPED_TRACE(ToUtf8(target));

@@ -153,11 +153,15 @@ class Source {
     // 2^53, unless its values are looked at; which GDAL cannot do where they are cut short, and a read then refuses.
     const char* const dbase_options[] = {"ADJUST_TYPE=YES", nullptr};
     const bool adjusts_types = IsFolderTable(file) && HoldsCountedRecords(file);
+    // GDAL writes what it finds of a GML file without a schema into a .gfs file beside it, unless told not to: a read
+    // leaves the user's folder as it was.
+    const char* const gml_options[] = {"WRITE_GFS=NO", nullptr};
     // A .tsv is read as a CSV file is, its types found from its values.
-    const char* const* const options = IsDelimitedText(file) ? csv_options
-                                       : IsJsonFile(file)    ? json_options
-                                       : adjusts_types       ? dbase_options
-                                                             : nullptr;
+    const char* const* const options = IsDelimitedText(file)        ? csv_options
+                                       : IsJsonFile(file)           ? json_options
+                                       : adjusts_types              ? dbase_options
+                                       : HasExtension(file, u"gml") ? gml_options
+                                                                    : nullptr;
     // GDAL reads the whole of a JSON file as it opens it, and again as it counts its features.
     if (IsJsonFile(file)) path = CancellableReadPath(file);
     read_path_ = path;
