@@ -1,10 +1,17 @@
 #include "host/analysis/class_loader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "host/analysis/row_locator.h"
 #include "host/api/linear_units.h"
 #include "host/api/network_context.h"
+#include "platform/date.h"
+#include "platform/format.h"
 
 namespace trellion {
 namespace {
@@ -29,6 +36,28 @@ Variant CutToFit(const Variant& value, const FieldDef& field) {
   if (field.type != FieldType::Text || length == 0 || value.Text().size() <= length) return value;
   const bool splits_a_pair = (value.Text()[length] & 0xFC00) == 0xDC00;
   return value.Text().substr(0, splits_a_pair ? length - 1 : length);
+}
+
+/// The text of an integer that a field of doubles holds as another, as it may one beyond 2^53: "9007199254740992"
+/// for "9007199254740993". Empty for any other value.
+String RoundedInteger(const Variant& value, const FieldDef& field) {
+  if (field.type != FieldType::Double || !value.IsText()) return {};
+  const std::string text = ToUtf8(Trim(value.Text()));
+  const bool negative = text.starts_with('-');
+  std::string_view digits = text;
+  if (negative || text.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty() || !std::ranges::all_of(digits, [](char each) { return each >= '0' && each <= '9'; })) return {};
+  const std::optional<double> number = value.ToDouble();
+  if (!number || !std::isfinite(*number)) return {};
+  char held[400];
+  std::snprintf(held, sizeof held, "%.0f", *number);
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+  return std::string(negative ? "-" : "") + std::string(digits) == held ? String() : FromUtf8(held);
+}
+
+/// "+05:45" for an offset of 345 minutes ahead of UTC.
+String OffsetText(int minutes) {
+  return Format(u"%s%02d:%02d", minutes < 0 ? u"-" : u"+", std::abs(minutes) / 60, std::abs(minutes) % 60);
 }
 
 class LoadRun {
@@ -91,6 +120,7 @@ class LoadRun {
       return Failure(whole, Concat(DescribeFailure(whole), u" Correct the field mappings."));
     RETURN_IF_FAILED(buffer_->SetValue(target, CutToFit(mapping.default_value, fields[target])));
     column->fallback = buffer_->Value(target);
+    NoteOffset(fields[target], mapping.default_value);
     return S_OK;
   }
 
@@ -120,9 +150,33 @@ class LoadRun {
       Variant fitted = CutToFit(value, field);
       if (input != column.inputs.end() && fitted.IsText() && fitted.Text().size() < value.Text().size())
         NoteCut(field, row.Id());
+      if (input != column.inputs.end()) NoteRoundedInteger(field, value, row.Id());
       RETURN_IF_FAILED(buffer_->SetValue(column.target, std::move(fitted)));
     }
     return S_OK;
+  }
+
+  /// A time's offset from UTC, which a field of dates holds no room for, as a file's field may give it.
+  void NoteOffset(const FieldDef& field, const Variant& value) {
+    if (field.type != FieldType::Date || !value.IsText()) return;
+    const std::optional<IsoFields> read = ReadIsoFields(value.Text());
+    if (!read || !read->offset) return;
+    counts_.changed.push_back(
+        Format(u"The default time of \"%s\" in the field mappings is given at UTC%s, and was read "
+               u"as the time of day it gives, without the offset.",
+               field.name, OffsetText(*read->offset)));
+  }
+
+  /// Once for each field, as the reading of a file tells that the field of such integers is read as text.
+  void NoteRoundedInteger(const FieldDef& field, const Variant& value, ObjectId row) {
+    if (std::ranges::find(rounded_fields_, field.name) != rounded_fields_.end()) return;
+    const String held = RoundedInteger(value, field);
+    if (held.empty()) return;
+    rounded_fields_.push_back(field.name);
+    counts_.changed.push_back(
+        Format(u"Row %d: the value of \"%s\", %s, lies beyond 2^53, where double-precision "
+               u"numbers do not hold every integer, and was stored as %s.",
+               row, field.name, Trim(value.Text()), held));
   }
 
   void NoteCut(const FieldDef& field, ObjectId row) {
@@ -181,6 +235,7 @@ class LoadRun {
   const std::int32_t name_ = buffer_->Fields().Find(u"Name");
   const std::int32_t bearing_tolerance_ = input_.Find(u"BearingTol");
   std::vector<Column> columns_;
+  StringArray rounded_fields_;
   LocationColumns given_location_;
   std::int32_t given_ranges_ = kNoField;
   std::optional<RowLocator> locator_;

@@ -91,14 +91,18 @@ struct LoadCounts {
   std::int32_t located = 0;  ///< Every row counts that had no need of a location.
   std::vector<UnlocatedRow> unlocated;
   std::vector<CutTexts> cut;  ///< A field each, in the order that they were first cut.
+  /// What the load changed of other values that it was given, a warning each.
+  StringArray changed;
 };
 
-/// A warning a field, since a cut text is no longer the one that the user gave.
-inline void ReportCutTexts(const LoadCounts& counts, IGPMessages& messages) {
+/// A warning a field whose texts were cut, and one for each other change, since the values are no longer the ones
+/// that the user gave.
+inline void ReportChangedValues(const LoadCounts& counts, IGPMessages& messages) {
   for (const CutTexts& cut : counts.cut) {
     messages.AddWarning(message::kTextMayBeCut,
                         {cut.field, ToString(cut.length), ToString(cut.count), ToString(cut.first_row)});
   }
+  for (const String& change : counts.changed) messages.AddText(change, Severity::Warning);
 }
 
 /// Appends rows to a class of an analysis. Also stands for `InputClassLoader` {6D633A59-1C30-49EF-93F3-120ACED8B38B}

@@ -31,6 +31,8 @@ enum Code : std::int32_t {
   kOutputInMemory = 846,
   kNoTrafficProviders = 847,
   kUnreadableInput = 848,
+  kTimeOffsetDropped = 849,
+  kTimeFinerThanMillisecond = 850,
   kNameTooLong = 1945,
   kNotAnAnalysisLayer = 30001,
   kCannotOpenAnalysis = 30002,

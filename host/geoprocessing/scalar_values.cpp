@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <utility>
 
 #include "host/api/catalog.h"
@@ -5,6 +6,8 @@
 #include "host/geoprocessing/data_lookup.h"
 #include "host/geoprocessing/text_value.h"
 #include "host/geoprocessing/value_classes.h"
+#include "platform/date.h"
+#include "platform/format.h"
 
 namespace trellion {
 namespace {
@@ -50,6 +53,29 @@ class Scalar : public ComObject<TextValue, Face> {
  private:
   TextForm<Datum> form_;
   std::optional<Datum> datum_;
+};
+
+/// A date's text may give more than a date holds: an offset from UTC, which the clock value is read without, and a
+/// fraction of a millisecond. Either is told, as a file's field that gives it is.
+class DateValue final : public Scalar<IGPDate> {
+ public:
+  using Scalar::Scalar;
+
+  GPMessage SetAsText(StringView text) override {
+    GPMessage problem = Scalar::SetAsText(text);
+    const std::optional<IsoFields> read = problem.IsError() || IsEmpty() ? std::nullopt : ReadIsoFields(text);
+    if (!read) return problem;
+    if (read->offset)
+      return GPMessage::Warning(message::kTimeOffsetDropped, {String(Trim(text)), OffsetText(*read->offset)});
+    if (!read->finer_than_millisecond) return problem;
+    if (const std::optional<Date> nearest = NearestMillisecond(*read)) SetValue(*nearest);
+    return GPMessage::Warning(message::kTimeFinerThanMillisecond, {String(Trim(text)), GetAsText()});
+  }
+
+ private:
+  static String OffsetText(int minutes) {
+    return Format(u"%s%02d:%02d", minutes < 0 ? u"-" : u"+", std::abs(minutes) / 60, std::abs(minutes) % 60);
+  }
 };
 
 std::optional<String> ParseText(StringView text) { return String(text); }
@@ -186,7 +212,9 @@ void RegisterScalarValues() {
   Register<IGPLong>(kGPLong, kGPLongType, {ParseInt32, PrintNumber});
   Register<IGPDouble>(kGPDouble, kGPDoubleType, {ParseDouble, PrintNumber});
   Register<IGPBoolean>(kGPBoolean, kGPBooleanType, {ParseBoolean, PrintBoolean});
-  Register<IGPDate>(kGPDate, kGPDateType, {ParseDateText, PrintDate});
+  RegisterHostClass(kGPDate, [] {
+    return ComPtr<IUnknown>(MakeObject<DateValue>(kGPDate, kGPDateType, TextForm<Date>{ParseDateText, PrintDate}));
+  });
   Register<IGPLinearUnit>(kGPLinearUnit, kGPLinearUnitType, {ParseDistance, PrintDistance});
   Register<IGPSpatialReference>(kGPSpatialReference, kGPSpatialReferenceType, {ParseReference, PrintReference});
   RegisterHostClass<Password>(kGPPassword);

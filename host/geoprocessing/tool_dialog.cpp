@@ -129,6 +129,9 @@ class ToolDialog {
       } else if (!Holds(parameter, given) && !given.value->IsEmpty()) {
         // An empty value asks for the default, so filling one in changes nothing that was given.
         findings_.SetWarningParameter(position, message::kValueChanged, {given.value->GetAsText(), parameter.Text()});
+      } else if (given.problem.severity == Severity::Warning) {
+        // What the value's text gives that the value cannot hold, such as a time's offset from UTC.
+        findings_.Replace(position, given.problem);
       }
     }
   }

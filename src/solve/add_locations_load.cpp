@@ -45,7 +45,7 @@ class GPTQAddLocations::Load {
       return tool_.Fail(saved, messages_, message::kCannotSaveEdits);
     // Only once it is true: a run that fails keeps the rows that were there.
     if (!parameters_[kAppend].Flag(true)) messages_.AddText(LoadText(text::kLocationsRemoved));
-    ReportCutTexts(counts_, messages_);
+    ReportChangedValues(counts_, messages_);
     ReportLocatedCount(counts_.located, counts_.read, counts_.unlocated, messages_);
     // Only now, since the next load starts from these settings.
     if (search_) analysis_.context->Locator() = *search_;

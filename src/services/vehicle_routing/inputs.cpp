@@ -136,7 +136,7 @@ class InputLoader {
     RETURN_IF_FAILED(OpenInputRowCursor(*input, {}, Recycling::On, &rows, &options.expected_rows));
     LoadCounts counts;
     const HRESULT loaded = loader_->Load(context_, target.name, *rows, options, call_.cancel, &counts);
-    if (SUCCEEDED(loaded)) ReportCutTexts(counts, call_.messages);
+    if (SUCCEEDED(loaded)) ReportChangedValues(counts, call_.messages);
     if (SUCCEEDED(loaded) || loaded == E_ABORT) return loaded;
     GPMessage error =
         GPMessage::Error(target.name.ends_with(u"Barriers") ? message::kBarriersNotLoaded : message::kInputNotLoaded,

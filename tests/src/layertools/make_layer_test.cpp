@@ -145,6 +145,23 @@ TEST_F(MakeLayer, TheTimeOfDayMeansWhatEachToolSays) {
     EXPECT_TRUE(time.usage == usage && time.time_of_day == kMorning) << ToUtf8(kind + u" " + argument);
   }
 
+  // What the text of a time gives beyond the time of day is told: an offset from UTC, or a fraction of a millisecond.
+  const std::tuple<String, message::Code, String, String> told[] = {
+      {kMorningText + u"-03:00", message::kTimeOffsetDropped, u"at UTC-03:00, and was read as the time of day it gives",
+       kMorningText},
+      {kMorningText + u"Z", message::kTimeOffsetDropped, u"at UTC+00:00", kMorningText},
+      {kMorningText + u".0006", message::kTimeFinerThanMillisecond, u"to the nearest one, as " + kMorningText + u".001",
+       kMorningText + u".001"},
+  };
+  for (const auto& [text, code, words, read] : told) {
+    const ToolRun run = Run(u"ClosestFacilityAnalysis", {u"time_of_day=" + text});
+    ASSERT_TRUE(run.Succeeded()) << run;
+    EXPECT_EQ(ToIsoText(StoredContext(town_, u"L")->Solver()->Settings().time.time_of_day), read);
+    ASSERT_TRUE(run.Find(code)) << run;
+    EXPECT_EQ(run.Find(code)->parameter_name, u"time_of_day");
+    EXPECT_NE(run.Find(code)->text.find(words), String::npos) << run;
+  }
+
   // Without a time of day, no usage has anything to use, and the user is told.
   for (const auto& [kind, code] : {std::pair{u"ClosestFacility", message::kValueChanged},
                                    std::pair{u"ClosestFacilityAnalysis", message::kValueNotUsed}}) {

@@ -50,16 +50,26 @@ TEST(AddLocations, SortsMapsAndSnaps) {
   RouteTown town;
   town.MakeRoute();
   const String stops = town.WriteFeatures({
-      {town.Near("AB", 30), {{u"Label", String(600, u'b')}, {u"Rank", 2}}},
-      {town.Near("BC", -30), {{u"Label", u"a"}, {u"Rank", 1}}},
+      {town.Near("AB", 30), {{u"Label", String(600, u'b')}, {u"Rank", 2}, {u"Big", u"9007199254740993"}}},
+      {town.Near("BC", -30), {{u"Label", u"a"}, {u"Rank", 1}, {u"Big", u"9007199254740994"}}},
       {town.Near("AB", 30), {{u"Label", u""}, {u"Rank", 3}}},
   });
 
-  EXPECT_THAT(town.Add(stops, {u"field_mappings=Name Label #;RouteName # 'Van 1'", u"sort_field=Rank",
-                               u"snap_to_position_along_network=SNAP", u"snap_offset=2 Meters"}),
-              Says(Severity::Warning,
-                   u"longer than 500 characters were cut to fit the field Name: 1 of them, "
-                   u"the first in row 1."));
+  const ToolRun run =
+      town.Add(stops, {u"field_mappings=Name Label #;RouteName # 'Van 1';Attr_Minutes Big #;"
+                       u"TimeWindowStart # 2030-01-07T08:30+05:00",
+                       u"sort_field=Rank", u"snap_to_position_along_network=SNAP", u"snap_offset=2 Meters"});
+  EXPECT_THAT(run, Says(Severity::Warning,
+                        u"longer than 500 characters were cut to fit the field Name: 1 of them, the first in row 1."));
+  // What else the fields cannot hold as it was given is told too.
+  EXPECT_THAT(run, Says(Severity::Warning,
+                        u"Row 1: the value of \"Attr_Minutes\", 9007199254740993, lies beyond 2^53, where "
+                        u"double-precision numbers do not hold every integer, and was stored as 9007199254740992."));
+  EXPECT_THAT(run, Says(Severity::Warning,
+                        u"The default time of \"TimeWindowStart\" in the field mappings is given at UTC+05:00, and "
+                        u"was read as the time of day it gives, without the offset."));
+  EXPECT_EQ(town.Column(u"Route/Stops", u"TimeWindowStart"),
+            "2030-01-07T08:30:00,2030-01-07T08:30:00,2030-01-07T08:30:00");
   EXPECT_THAT(town.Column(u"Route/Stops", u"Name"), testing::StartsWith("a,bbb"));
   // An empty text is kept, as a copy keeps it, and not made none.
   EXPECT_THAT(town.Column(u"Route/Stops", u"Name"), testing::EndsWith("bbb,"));
