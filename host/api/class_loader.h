@@ -110,8 +110,9 @@ inline void ReportChangedValues(const LoadCounts& counts, IGPMessages& messages)
 struct IClassLoader : IUnknown {
   static constexpr Guid kIid = "BA4F2689-37E1-4C5D-80A9-5F6B2C14D7E3"_guid;
 
-  /// A text that is too long is cut; any other value that does not fit its field fails the load, and the caller's edit
-  /// session is left to discard the rows before it. E_ABORT when cancelled.
+  /// A text that is too long is cut, and that and other changes are counted; any other value that does not fit its
+  /// field, such as 1.5 for a field of integers, fails the load, and the caller's edit session is left to discard the
+  /// rows before it. E_ABORT when cancelled.
   virtual HRESULT Load(INetworkContext& context, StringView class_name, ICursor& rows, const LoadOptions& options,
                        ITrackCancel* cancel, LoadCounts* counts) = 0;
 };
