@@ -129,37 +129,53 @@ class CopyRun {
                                         path, whole, instead));
   }
 
-  /// A copy writes a whole file, so one of several tables, sheets or layers would lose those that it was not asked to
-  /// replace, as an append to it is refused.
-  static HRESULT MayReplaceWhole(StringView path) {
+  /// The tables, sheets or layers of a file that holds several, as "tables \"a\", \"b\""; empty for one of a single
+  /// table, which a copy replaces or appends to as a whole.
+  static String HeldTables(StringView path) {
     // The others hold one alone, and a file of JSON would be read whole just to learn so.
     constexpr StringView kHoldingSeveral[] = {u"gpkg", u"xlsx", u"ods", u"gml", u"kml"};
     if (std::ranges::none_of(kHoldingSeveral, [&](StringView ending) { return HasExtension(path, ending); }))
-      return S_OK;
+      return {};
     std::vector<gdb::LayerEntry> layers;
     // A file that cannot be read holds no table that a reader would miss, and is replaced as one of a table is.
     if (FAILED(gdb::ListLayers(path, &layers))) {
       ClearErrorInfo();
-      return S_OK;
+      return {};
     }
-    if (layers.size() < 2) return S_OK;
+    if (layers.size() < 2) return {};
     StringArray names;
     for (const gdb::LayerEntry& layer : layers) names.push_back(Concat(u"\"", layer.name, u"\""));
     const StringView kind = HasExtension(path, u"gpkg")                                  ? u"tables"
                             : HasExtension(path, u"xlsx") || HasExtension(path, u"ods") ? u"sheets"
                                                                                          : u"layers";
-    return Failure(E_INVALIDARG, Format(u"\"%s\" holds the %s %s, and --overwrite would replace the whole file, every "
-                                        u"one of them with it: a copy writes a file, not a table within one. Copy to "
-                                        u"another file, or to a table of a .gdb folder, which holds many, as in "
-                                        u"NAME.gdb/TABLE.",
-                                        path, kind, Join(names, u", ")));
+    return Concat(kind, u" ", Join(names, u", "));
+  }
+
+  /// A copy writes a whole file, so one of several tables, sheets or layers would lose those that it was not asked to
+  /// replace, as an append to it is refused.
+  static HRESULT MayReplaceWhole(StringView path) {
+    const String held = HeldTables(path);
+    if (held.empty()) return S_OK;
+    return Failure(E_INVALIDARG, Format(u"\"%s\" holds the %s, and --overwrite would replace the whole file, every "
+                                        u"one of them with it: a copy writes a file, not a table within one. %s",
+                                        path, held, kElsewhere));
   }
 
   HRESULT MayWriteOver(StringView path) const {
     if (options_.append || options_.overwrite) return S_OK;
+    // Neither option would do for a file of several tables, which is told so rather than advised to take one.
+    if (const String held = HeldTables(path); !held.empty()) {
+      return Failure(data_error::kTableExists,
+                     Format(u"\"%s\" already exists and holds the %s, so a copy can neither replace it, which would "
+                            u"lose them all, nor add to one of them. %s",
+                            path, held, kElsewhere));
+    }
     return Failure(data_error::kTableExists,
                    Format(u"\"%s\" already exists. Use --overwrite to replace it, or --append to add to it.", path));
   }
+
+  static constexpr StringView kElsewhere =
+      u"Copy to another file, or to a table of a .gdb folder, which holds many, as in NAME.gdb/TABLE.";
 
   HRESULT OpenFeatureDataset(IWorkspace& workspace, StringView name, ComPtr<IDatasetContainer>* container) const {
     ComPtr<IFeatureDataset> dataset;

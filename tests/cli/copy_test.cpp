@@ -249,6 +249,14 @@ TEST_F(CopyTest, AFileOfSeveralTablesIsNotReplacedWithTheOthers) {
                      u", and --overwrite would replace the whole file, every one of them with it: a copy writes a "
                      u"file, not a table within one. Copy to another file, or to a table of a .gdb folder, which "
                      u"holds many, as in NAME.gdb/TABLE."));
+    // Without an option, neither is offered, as neither would do.
+    const HRESULT plain = Copy(u"in.geojson", file);
+    EXPECT_EQ(plain, data_error::kTableExists);
+    EXPECT_EQ(DescribeFailure(plain),
+              Concat(u"\"", PathTo(file), u"\" already exists and holds the ", held,
+                     u", so a copy can neither replace it, which would lose them all, nor add to one of them. Copy to "
+                     u"another file, or to a table of a .gdb folder, which holds many, as in NAME.gdb/TABLE."));
+    EXPECT_FALSE(Succeeded(Copy(u"in.geojson", file, {.append = true})));
     std::string after;
     ASSERT_TRUE(Succeeded(ReadFile(PathTo(file), &after)));
     EXPECT_EQ(after, before);
