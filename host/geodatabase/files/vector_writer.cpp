@@ -450,6 +450,9 @@ class Writer {
       dataset_.reset();
     }
     if (GdalHasFailed()) return Fail();
+    // What follows reads the closed file back, more than once, which for some formats takes as long as the writing; a
+    // cancel is heard between those readings as well as within them.
+    if (IsCancelled(options_.cancel)) return Failure(E_ABORT, u"Cancelled.");
     RETURN_IF_FAILED(TypeTextColumns(staged));
     if (is_delimited_ && options_.append) RETURN_IF_FAILED(UnquoteAppended(staged));
     if (empty_texts_marked_) RETURN_IF_FAILED(QuoteEmptyTexts(staged));
@@ -459,6 +462,7 @@ class Writer {
     const auto unread = is_ods_ ? std::ssize(empty_at_end_) : 0;
     bool names_fields = true;
     const String torn = WhatIsNotWhole(staged, expected - unread, &names_fields);
+    if (IsCancelled(options_.cancel)) return Failure(E_ABORT, u"Cancelled.");
     if (torn.empty()) {
       if (!names_fields && expected == 0) {
         NoteFieldsLeftOut();
@@ -468,6 +472,7 @@ class Writer {
       NoteEmptyRowsAtEnd();
       NoteChangedTimes(staged);
       if (expected > 0) NoteFieldsWithoutValues();
+      if (IsCancelled(options_.cancel)) return Failure(E_ABORT, u"Cancelled.");
       return NoteChangedCoordinates(staged, before);
     }
     if (DiskIsFull(path_)) return DiskFullFailure(path_, free_before_);

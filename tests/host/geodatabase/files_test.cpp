@@ -1,11 +1,16 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "host/geodatabase/files/file_access.h"
 #include "host/geodatabase/files/file_stores.h"
 #include "host/geodatabase/files/geopackage_reader.h"
 #include "host/geodatabase/sqlite.h"
 #include "host/geometry/file_library.h"
+#include "platform/cancel.h"
 #include "platform/format.h"
+#include "platform/object.h"
 #include "tests/support/sample_tables.h"
 
 namespace trellion {
@@ -398,6 +403,50 @@ TEST_F(FilesTest, ARealOrACoordinateIsWrittenToACsvFileAsTheShortestTextThatRead
   for (const StringView field : {u"R", u"F"})
     EXPECT_EQ(FileColumn(u"out.csv", field), FileColumn(u"in.csv", field)) << ToUtf8(field);
   EXPECT_THAT(gdb::TakeReadWarnings(), testing::IsEmpty());
+}
+
+/// How much the process has read from files so far.
+std::int64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  std::int64_t bytes = -1;
+  while (io >> name >> bytes && name != "rchar:") {
+  }
+  return bytes;
+}
+
+/// Lets the work go on for a number of polls, and notes what had been read by the last.
+struct Countdown final : ComObject<ITrackCancel> {
+  bool Continue() override {
+    if (polls_left == 1) read_by_last = BytesReadSoFar();
+    return polls_left-- > 0;
+  }
+  void Cancel() override { polls_left = 0; }
+  ComPtr<IStepProgressor> Progressor() override { return nullptr; }
+  int polls_left = 0;
+  std::int64_t read_by_last = -1;
+};
+
+TEST_F(FilesTest, ACancelOnceTheRowsAreWrittenIsHeardBeforeTheFileIsReadBack) {
+  // GDAL reads a KML file or a workbook whole, and slowly, each time that the written file is opened again to check it.
+  std::string csv = "WKT,Name\n";
+  for (int i = 0; i < 2'000; ++i) csv += ToUtf8(Format(u"\"POINT (%d 50)\",Mill %d\n", i, i));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"in.csv"), csv)));
+  for (const StringView file : {u"mills.kml", u"mills.xlsx"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ComPtr<ITable> rows;
+    ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"in.csv"), &rows)));
+    std::int32_t written = 0;
+    const String whole = PathTo(Concat(u"whole.", FileExtension(file)));
+    ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, whole, {}, &written)));
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(ToUtf8(whole)));
+
+    const auto cancel = MakeObject<Countdown>();
+    cancel->polls_left = written;
+    EXPECT_EQ(gdb::WriteVectorFile(*rows, PathTo(file), {.cancel = cancel.Get()}, &written), E_ABORT);
+    EXPECT_LT(BytesReadSoFar() - cancel->read_by_last, size / 2) << "The written file was read back after the cancel.";
+    EXPECT_FALSE(PathExists(PathTo(file)));
+  }
 }
 
 TEST_F(FilesTest, ARealOrACoordinateWrittenToAGeoJsonFileReadsBackAsItOrIsToldOf) {
