@@ -90,6 +90,15 @@ class EncodingComplaints {
   const LibXml& xml_;
 };
 
+/// The library tells a document that ends too soon by what it expected next, as the value of an attribute, in a phrase
+/// of its own, once it has read all but the byte or two that it looks ahead. Where it ends on a wrong closing tag, on
+/// nothing, or on more after the root, the library's words name the fault.
+bool IsCutShort(const xmlParserCtxt& parser, int code) {
+  constexpr std::ptrdiff_t kLookAhead = 2;
+  if (code == XML_ERR_DOCUMENT_EMPTY || code == XML_ERR_DOCUMENT_END || code == XML_ERR_TAG_NAME_MISMATCH) return false;
+  return parser.input && parser.input->end - parser.input->cur <= kLookAhead;
+}
+
 }  // namespace
 
 const String* Element::FindAttribute(StringView attribute) const {
@@ -134,6 +143,11 @@ HRESULT Parse(std::string_view bytes, Element* root) {
     if (message.starts_with("Excessive depth")) {
       Complaint(context) = Format(u"Line %d: the document nests elements deeper than %d levels, which is refused.",
                                   error->line, error->int1);
+      return;
+    }
+    if (IsCutShort(*static_cast<xmlParserCtxt*>(context), error->code)) {
+      Complaint(context) = Format(u"Line %d: the document ends there, before it is whole, as if it were cut short.",
+                                  error->line);
       return;
     }
     Complaint(context) = Format(u"Line %d: %s.", error->line, Trim(FromUtf8(message)));

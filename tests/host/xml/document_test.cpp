@@ -36,6 +36,13 @@ TEST(XmlDocument, RefusesWhatIsBrokenOrUnsafe) {
   const std::pair<std::string, const char*> cases[] = {
       {"", "empty"},
       {"<a>\n<b>\n</a>", "Line 3"},
+      // Wherever it is cut, a document cut short is told so in words of ours.
+      {"<a>\n<b name", "Line 2: the document ends there, before it is whole, as if it were cut short."},
+      {"<a>\n<b name=\"x", "cut short"},
+      {"<a>\n<b/", "cut short"},
+      {"<a>\n<b/>\n</", "Line 3: the document ends there"},
+      {"<a><!-- note -", "cut short"},
+      {"<a/>x", "Extra content"},
       {"<a>&unknown;</a>", "Line 1"},
       {R"(<!DOCTYPE a [<!ENTITY secret SYSTEM "file:///etc/passwd">]><a>&secret;</a>)", "DOCTYPE"},
       {R"(<!DOCTYPE a SYSTEM "http://localhost:1/a.dtd"><a/>)", "DOCTYPE"},
