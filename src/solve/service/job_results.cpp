@@ -72,14 +72,16 @@ HRESULT WriteJobOutputClass(const ServiceJob& job, const JobOutput& output, cons
   return WriteOutputClass(*records, output.target, layer, messages);
 }
 
-/// Unpacks the job's route data below `folder`, and gives the path of its geodatabase.
-HRESULT FetchRouteData(const ServiceJob& job, const String& folder, String* geodatabase) {
+/// Unpacks the job's route data below `folder`, and gives the path of its geodatabase and the name of the file that
+/// the service sent, which a message names in place of the folder that it is unpacked in, which is the system's own.
+HRESULT FetchRouteData(const ServiceJob& job, const String& folder, String* geodatabase, String* sent) {
   JsonValue value;
   RETURN_IF_FAILED(job.FetchOutput(kRouteDataOutput, false, &value));
   const String url = value[u"url"].Text();
   const std::size_t prefix = url.find(kRouteDataPrefix);
   const StringView name = prefix == String::npos ? FileName(url) : StringView(url).substr(prefix);
   if (!IsPlainName(name)) return Failure(E_FAIL, u"Its address does not end in a plain file name.");
+  *sent = String(name);
 
   const String archive_path = JoinPath(folder, u"download.zip");
   const String contents = JoinPath(folder, u"contents");
@@ -90,21 +92,30 @@ HRESULT FetchRouteData(const ServiceJob& job, const String& folder, String* geod
   // The scratch folder is the system's own, so a disk with no room for the route data is told of as the temporary
   // folder's, where room can be made.
   if (unpacked == archive_error::kNoRoom) return NamingPlace(unpacked, contents, ParentPath(folder));
-  RETURN_IF_FAILED(unpacked);
-  return Return(geodatabase, JoinPath(contents, Concat(WithoutExtension(name), u".gdb")));
+  RETURN_IF_FAILED(NamingPlace(unpacked, contents, name));
+  const String entry = Concat(WithoutExtension(name), u".gdb");
+  if (!IsFolder(JoinPath(contents, entry))) {
+    return Failure(E_FAIL, Format(u"\"%s\", which the service sent, holds no geodatabase \"%s\" of its own name.",
+                                  name, entry));
+  }
+  return Return(geodatabase, JoinPath(contents, entry));
+}
+
+HRESULT OpenRouteData(StringView path, ComPtr<ITable>* points, ComPtr<ITable>* lines) {
+  ComPtr<IWorkspace> route_data;
+  RETURN_IF_FAILED(OpenDataset(path, &route_data));
+  RETURN_IF_FAILED(route_data->OpenTable(u"DirectionPoints", points));
+  return route_data->OpenTable(u"DirectionLines", lines);
 }
 
 HRESULT CopyDirections(const ServiceJob& job, const DirectionsClasses& target, const ObjectIdMap& route_ids) {
   const ScratchFolder folder;
   if (folder.Path().empty()) return Failure(E_FAIL, u"No temporary folder can be made.");
-  String path;
-  ComPtr<IWorkspace> route_data;
+  String path, sent;
   ComPtr<ITable> points;
   ComPtr<ITable> lines;
-  RETURN_IF_FAILED(FetchRouteData(job, folder.Path(), &path));
-  RETURN_IF_FAILED(OpenDataset(path, &route_data));
-  RETURN_IF_FAILED(route_data->OpenTable(u"DirectionPoints", &points));
-  RETURN_IF_FAILED(route_data->OpenTable(u"DirectionLines", &lines));
+  RETURN_IF_FAILED(FetchRouteData(job, folder.Path(), &path, &sent));
+  RETURN_IF_FAILED(NamingPlace(OpenRouteData(path, &points, &lines), ParentPath(path), sent));
 
   const IdTranslation routes{&route_ids, u"RouteID"};
   ObjectIdMap point_ids;

@@ -84,6 +84,18 @@ void LeadOut(WireAnswer& answer) {
     answer.bytes->replace(at, 13, "../../../out/");
 }
 
+/// Route data that holds a geodatabase, but not one of its own name.
+void Renamed(WireAnswer& answer) {
+  for (std::size_t at = 0; (at = answer.bytes->find("_ksv_rd1.gdb/")) != std::string::npos;)
+    answer.bytes->replace(at, 13, "_ksv_rd2.gdb/");
+}
+
+/// Route data whose geodatabase lacks the file that holds its tables.
+void Unreadable(WireAnswer& answer) {
+  for (std::size_t at = 0; (at = answer.bytes->find("_ksv_rd1.gdb/data.gpkg")) != std::string::npos;)
+    answer.bytes->replace(at, 22, "_ksv_rd1.gdb/data.gpkx");
+}
+
 /// Cancels once route data is being unpacked, in a folder of a scratch folder in the temporary folder.
 struct CancelAsUnpacked final : ComObject<ITrackCancel> {
   bool Continue() override {
@@ -568,7 +580,9 @@ TEST_F(RoutingServices, ThatMisbehaveFailTheSolveAndLoseNoRows) {
          {"/Output_Route_Data", set("/value/url", "file:///tmp/_ksv_rd1.zip"), "http or https only"},
          {"/Output_Route_Data", set("/value/url", "http://127.0.0.1/_ksv_rd/../a.zip"), "plain file name"},
          {".zip", [](WireAnswer& answer) { answer.bytes = "no zip"; }, "route data cannot be read"},
-         {".zip", LeadOut, "../../../out/"}});
+         {".zip", LeadOut, "../../../out/"},
+         {".zip", Renamed, "\"_ksv_rd1.zip\", which the service sent, holds no geodatabase \"_ksv_rd1.gdb\" of its own"},
+         {".zip", Unreadable, "cannot be read. \"_ksv_rd1.zip/_ksv_rd1.gdb\" is not a Trellion geodatabase"}});
   MakeMatrix();
   check({u"Origins", u"ODLines"}, {{"/Lines", cut_short, "cut short"},
                      {"/Lines", set("/value/rows/1", 7), "damaged record set"},
