@@ -148,16 +148,27 @@ TEST_F(CopyRoundTripTest, EachFormatGivesBackItsValuesOrTellsOfEachChangeByRowAn
                                   "2,POINT ZM (500000.12345678901 0.1234567890123456 -0.5 1e300)\n"
                                   "3,POINT ZM (-1 -2 1e-300 -0)\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"m.csv"), "K,WKT\n1,POINT M (1 2 4)\n2,POINT M (-1 -2 1e-300)\n")));
+  // Blobs, the last one empty, which a shapefile, a dBASE table and GML refuse as a whole.
+  {
+    ComPtr<ITable> blobs;
+    ASSERT_TRUE(Succeeded(workspace_->CreateTable(
+        u"Blobs", {ObjectIdField(u"OID"), {u"K", FieldType::Long}, {u"B", FieldType::Blob}}, &blobs)));
+    ASSERT_TRUE(
+        Succeeded(InsertRows(*blobs, {{1, BlobValue(std::string("\0\x01\xff", 3))}, {2, {}}, {3, BlobValue("")}})));
+  }
 
   // What these formats change without a word by row, which is yet to be told: KML and GML write coordinates in fewer
   // figures, and KML a longitude beyond 180 degrees as another, of which only the first shape is named, and an .xlsx
-  // writes -0 as 0.
-  const std::pair<StringView, StringView> not_yet_told[] = {{u"kml", u"Shape"}, {u"gml", u"Shape"}, {u"xlsx", u"R"}};
+  // writes -0 as 0. A blob is written as hexadecimal text to the formats of text and spreadsheets.
+  const std::pair<StringView, StringView> not_yet_told[] = {
+      {u"kml", u"Shape"}, {u"gml", u"Shape"},  {u"xlsx", u"R"},     {u"geojson", u"B"},
+      {u"json", u"B"},    {u"geojsonl", u"B"}, {u"geojsons", u"B"}, {u"csv", u"B"},
+      {u"xlsx", u"B"},    {u"ods", u"B"},      {u"kml", u"B"}};
   const StringView targets[] = {u"values.gpkg", u"values.shp",      u"table.dbf",       u"values.geojson",
                                 u"values.json", u"values.geojsonl", u"values.geojsons", u"values.csv",
                                 u"values.fgb",  u"values.xlsx",     u"values.ods",      u"values.kml",
                                 u"values.gml",  u"city.gdb/Values"};
-  for (const StringView source : {u"values.geojson", u"rare.geojson", u"zm.csv", u"m.csv"}) {
+  for (const StringView source : {u"values.geojson", u"rare.geojson", u"zm.csv", u"m.csv", u"city.gdb/Blobs"}) {
     ComPtr<ITable> table;
     ASSERT_TRUE(Succeeded(OpenDataset(PathTo(source), &table)));
     FieldDefs fields;
@@ -177,8 +188,10 @@ TEST_F(CopyRoundTripTest, EachFormatGivesBackItsValuesOrTellsOfEachChangeByRowAn
         ASSERT_TRUE(Succeeded(ReadFile(PathTo(file), &before)));
       }
       const HRESULT copied = Copy(source, file, &warnings);
-      if (source == u"rare.geojson" &&
-          (HasExtension(target, u"shp") || HasExtension(target, u"dbf") || HasExtension(target, u"fgb"))) {
+      if ((source == u"rare.geojson" &&
+           (HasExtension(target, u"shp") || HasExtension(target, u"dbf") || HasExtension(target, u"fgb"))) ||
+          (source == u"city.gdb/Blobs" &&
+           (HasExtension(target, u"shp") || HasExtension(target, u"dbf") || HasExtension(target, u"gml")))) {
         // It is refused as a whole, and the file that the copy would replace stays as it was.
         EXPECT_TRUE(FAILED(copied));
         std::string after;

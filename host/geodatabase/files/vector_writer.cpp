@@ -755,6 +755,11 @@ class Writer {
   HRESULT CreateFields() {
     for (std::int32_t i = 0; i < fields_.Count(); ++i) {
       if (!fields_[i].editable || fields_[i].type == FieldType::Geometry) continue;
+      // GDAL writes a blob to GML, but leaves it out of the schema beside it, and so reads the file back without it.
+      if (is_gml_ && fields_[i].type == FieldType::Blob) {
+        return Failure(E_INVALIDARG,
+                       Format(u"The field \"%s\" has no type that can be stored here.", NameInSource(table_, i)));
+      }
       const String name = is_gml_ ? NameForGml(fields_[i].name) : fields_[i].name;
       OGRFieldDefn field(ToUtf8(name).c_str(), OFTString);
       DefineField(fields_[i], real_places_[i], is_dbase_, field);
