@@ -86,11 +86,15 @@ std::optional<std::size_t> ThinPart(const Shape& shape) {
   return std::nullopt;
 }
 
-/// The values that were not numbers of one field, or that were -0, which SQLite stores as 0 in a column of reals.
+/// The values that were not numbers of one field, or that were -0, which SQLite stores as 0 in a column of reals, or
+/// that a field of single-precision numbers holds otherwise.
 struct NotANumbers {
   String table;
   String field;
   bool minus_zero = false;
+  /// Of a value that a field of single-precision numbers holds otherwise, the first one given and as it is stored.
+  String given;
+  String stored;
   String first_row;
   std::int64_t count = 0;
   std::optional<ObjectId> first_id;
@@ -114,17 +118,20 @@ NotANumberNotes& TheNotANumberNotes() {
 
 namespace {
 
-void NoteStoredOtherwise(StringView field, const RowName& row, bool minus_zero) {
+void NoteStoredOtherwise(StringView field, const RowName& row, bool minus_zero, double given = 0, double stored = 0) {
+  const bool single = given != stored;
   NotANumberNotes& notes = TheNotANumberNotes();
   const std::lock_guard hold(notes.lock);
   const auto known = std::ranges::find_if(notes.fields, [&](const NotANumbers& noted) {
-    return noted.table == row.table && EqualsIgnoringCase(noted.field, field) && noted.minus_zero == minus_zero;
+    return noted.table == row.table && EqualsIgnoringCase(noted.field, field) && noted.minus_zero == minus_zero &&
+           noted.stored.empty() != single;
   });
   if (known != notes.fields.end()) {
     ++known->count;
     return;
   }
-  notes.fields.push_back({String(row.table), String(field), minus_zero, row.Text(), 1, row.id});
+  notes.fields.push_back({String(row.table), String(field), minus_zero, single ? ToString(given) : String(),
+                          single ? ToString(stored) : String(), row.Text(), 1, row.id});
 }
 
 }  // namespace
@@ -159,7 +166,14 @@ StringArray TakeNotANumberWarnings() {
     const String record = noted.first_id ? Format(u"Record %d of \"%s\"", *noted.first_id + 1, noted.file)
                                          : Format(u"A record of \"%s\"", noted.file);
     String warning =
-        noted.minus_zero
+        !noted.stored.empty()
+            ? (noted.file.empty()
+                   ? Format(u"%s: the value of \"%s\" is %s, which its field of single-precision numbers cannot keep, "
+                            u"so it was stored as %s.",
+                            noted.first_row, noted.field, noted.given, noted.stored)
+                   : Format(u"%s: the value of \"%s\" is %s, and was written as %s.", record, noted.field,
+                            noted.given, noted.stored))
+        : noted.minus_zero
             ? (noted.file.empty()
                    ? Format(u"%s: the value of \"%s\" is -0, which a geodatabase cannot keep, so it was stored as 0.",
                             noted.first_row, noted.field)
@@ -384,7 +398,14 @@ HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row) {
   if (field.type == FieldType::Date && value.Type() == VT_DATE) return OutsideCalendar(field, *value.ToDate());
 
   Variant converted = Converted(field.type, value);
-  if (converted.HasValue() && Fits(field, converted)) return Return(&value, std::move(converted));
+  if (converted.HasValue() && Fits(field, converted)) {
+    if (field.type == FieldType::Float) {
+      const double given = value.ToDouble().value_or(0);
+      const double stored = converted.ToDouble().value_or(0);
+      if (std::isfinite(given) && given != stored) NoteStoredOtherwise(field.name, row, false, given, stored);
+    }
+    return Return(&value, std::move(converted));
+  }
   if (converted.IsText()) {
     return Failure(DISP_E_OVERFLOW, Format(u"A text of %d characters is too long for the field \"%s\", which holds %d.",
                                            converted.Text().size(), field.name, field.length));

@@ -1315,6 +1315,21 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
                                               u"cannot keep, so it was stored as 0."));
     EXPECT_EQ(ColumnText(*Open(u"city.gdb/Tiny"), u"F"), "0,0,0,5e-324");
   }
+  // A field of single-precision numbers rounds what it is given, or holds it as 0, and the first of the field tells it.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"single.csv"), "F,K\n0.5,1\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"single.csvt"), "Real(Float32),Integer\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"single.csv", u"city.gdb/Single")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"single.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"F": 0.25, "K": 2}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 16777217, "K": 3}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 1e-50, "K": 4}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 123456789, "K": 5}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(Copy(u"single.geojson", u"city.gdb/Single", {.append = true})));
+  EXPECT_THAT(report_.warnings,
+              testing::ElementsAre(u"Row 3 of \"Single\": the value of \"F\" is 16777217, which its field of "
+                                   u"single-precision numbers cannot keep, so it was stored as 16777216. So were 2 "
+                                   u"more of the field."));
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Single"), u"F"), "0.5,0.25,1.677722E+07,0,1.234568E+08");
   // Integers within the 64-bit range but beyond 2^53, where a double may not be the integer, are kept as text: the
   // first of each field tells it, once, and 2^53 itself is no such integer.
   const auto beyond_in = [&](StringView file, StringView id, StringView field, StringView value) {
