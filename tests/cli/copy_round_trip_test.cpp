@@ -87,6 +87,7 @@ bool IsTold(const StringArray& warnings, std::int32_t row, StringView field) {
     if (text.find("has no field for") != std::string::npos && text.find(ToUtf8(field)) != std::string::npos)
       return true;
     if (field == u"Shape" && text.find("measures") != std::string::npos) return true;
+    if (text.find("hexadecimal text") != std::string::npos && text.find(quoted) != std::string::npos) return true;
     if (std::regex_search(text, names_row) && text.find(quoted) != std::string::npos) return true;
   }
   return false;
@@ -159,11 +160,8 @@ TEST_F(CopyRoundTripTest, EachFormatGivesBackItsValuesOrTellsOfEachChangeByRowAn
 
   // What these formats change without a word by row, which is yet to be told: KML and GML write coordinates in fewer
   // figures, and KML a longitude beyond 180 degrees as another, of which only the first shape is named, and an .xlsx
-  // writes -0 as 0. A blob is written as hexadecimal text to the formats of text and spreadsheets.
-  const std::pair<StringView, StringView> not_yet_told[] = {
-      {u"kml", u"Shape"}, {u"gml", u"Shape"},  {u"xlsx", u"R"},     {u"geojson", u"B"},
-      {u"json", u"B"},    {u"geojsonl", u"B"}, {u"geojsons", u"B"}, {u"csv", u"B"},
-      {u"xlsx", u"B"},    {u"ods", u"B"},      {u"kml", u"B"}};
+  // writes -0 as 0.
+  const std::pair<StringView, StringView> not_yet_told[] = {{u"kml", u"Shape"}, {u"gml", u"Shape"}, {u"xlsx", u"R"}};
   const StringView targets[] = {u"values.gpkg", u"values.shp",      u"table.dbf",       u"values.geojson",
                                 u"values.json", u"values.geojsonl", u"values.geojsons", u"values.csv",
                                 u"values.fgb",  u"values.xlsx",     u"values.ods",      u"values.kml",

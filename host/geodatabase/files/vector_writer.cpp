@@ -771,6 +771,9 @@ class Writer {
       }
       // KML has no type of dates, and GDAL writes a date to it as a text of its own, such as 2020/01/02, which it reads
       // back as text; a date is written as its text in ISO 8601 instead.
+      if ((is_json_ || is_delimited_ || is_spreadsheet_ || is_kml_) && fields_[i].type == FieldType::Blob) {
+        blobs_as_text_.push_back(Concat(u"\"", fields_[i].name, u"\""));
+      }
       if (is_kml_ && field.GetType() == OFTDateTime) {
         field.SetType(OFTString);
         dates_as_text_.push_back(fields_[i].name);
@@ -782,6 +785,10 @@ class Writer {
       NoteName(i);
     }
     fields_made_ = layer_->GetLayerDefn()->GetFieldCount();
+    if (!blobs_as_text_.empty() && options_.changed) {
+      options_.changed->push_back(Format(u"\"%s\" keeps no field of blobs, so %s %s written as hexadecimal text.", path_,
+                                         Join(blobs_as_text_, u", "), blobs_as_text_.size() == 1 ? u"is" : u"are"));
+    }
     if (!dates_as_text_.empty() && options_.changed) {
       options_.changed->push_back(Format(u"\"%s\" keeps no field of dates, so %s %s written as text.", path_,
                                          Join(dates_as_text_, u", "), dates_as_text_.size() == 1 ? u"is" : u"are"));
@@ -1196,6 +1203,9 @@ class Writer {
         feature.SetFieldNull(target);
       }
     } else if (const std::optional<std::string> bytes = BlobBytes(value)) {
+      if (bytes->empty() && (is_delimited_ || is_spreadsheet_)) {
+        notes_.Note(row, Format(u"the value of \"%s\" is an empty blob, which reads back as none.", field.name));
+      }
       feature.SetField(target, static_cast<int>(bytes->size()), static_cast<const void*>(bytes->data()));
     } else {
       std::string text = ToUtf8(value.ToText());
@@ -1478,6 +1488,7 @@ class Writer {
   std::vector<bool> holds_values_ = std::vector<bool>(fields_.Count());  ///< Whether a row written has one there.
   std::vector<std::int64_t> empty_at_end_;  ///< The rows written after the last that holds a value.
   std::size_t appended_from_ = 0;           ///< Where the rows appended to a file begin.
+  StringArray blobs_as_text_;               ///< The fields of blobs, named in quotes, which are written as text.
   StringArray dates_as_text_;               ///< The fields of dates of a new KML file, which are written as text.
   std::int64_t rows_written_ = 0;
   /// A time with a part of a second written to a spreadsheet, by its feature's place in the file, counted from 0.
