@@ -13,6 +13,7 @@
 #include "host/geodatabase/field_matching.h"
 #include "host/geodatabase/field_values.h"
 #include "host/geodatabase/files/file_stores.h"
+#include "host/geodatabase/files/geopackage_reader.h"
 #include "host/geodatabase/files/vector_reader.h"
 #include "host/geodatabase/files/vector_writer.h"
 #include "host/geodatabase/names.h"
@@ -130,12 +131,25 @@ class CopyRun {
   }
 
   /// The tables, sheets or layers of a file that holds several, as "tables \"a\", \"b\""; empty for one of a single
-  /// table, which a copy replaces or appends to as a whole.
-  static String HeldTables(StringView path) {
+  /// table, which a copy replaces or appends to as a whole. `with_tiles` counts a GeoPackage's tables of tiles too,
+  /// which an append leaves as they are, but a new file would lose.
+  static String HeldTables(StringView path, bool with_tiles = false) {
     // The others hold one alone, and a file of JSON would be read whole just to learn so.
     constexpr StringView kHoldingSeveral[] = {u"gpkg", u"xlsx", u"ods", u"gml", u"kml"};
     if (std::ranges::none_of(kHoldingSeveral, [&](StringView ending) { return HasExtension(path, ending); }))
       return {};
+    // A GeoPackage may hold tables of tiles too, which no reader lists as layers.
+    if (HasExtension(path, u"gpkg")) {
+      const auto is_vector = [](StringView kind) { return kind == u"features" || kind == u"attributes"; };
+      auto contents = gdb::GeoPackageContents(path);
+      if (!with_tiles) std::erase_if(contents, [&](const auto& entry) { return !is_vector(entry.second); });
+      if (contents.empty() || (contents.size() == 1 && is_vector(contents.front().second))) return {};
+      StringArray names;
+      for (const auto& [table, kind] : contents) {
+        names.push_back(is_vector(kind) ? Concat(u"\"", table, u"\"") : Concat(u"\"", table, u"\" (", kind, u")"));
+      }
+      return Concat(contents.size() == 1 ? u"table " : u"tables ", Join(names, u", "));
+    }
     std::vector<gdb::LayerEntry> layers;
     // A file that cannot be read holds no table that a reader would miss, and is replaced as one of a table is.
     if (FAILED(gdb::ListLayers(path, &layers))) {
@@ -154,7 +168,7 @@ class CopyRun {
   /// A copy writes a whole file, so one of several tables, sheets or layers would lose those that it was not asked to
   /// replace, as an append to it is refused.
   static HRESULT MayReplaceWhole(StringView path) {
-    const String held = HeldTables(path);
+    const String held = HeldTables(path, true);
     if (held.empty()) return S_OK;
     return Failure(E_INVALIDARG, Format(u"\"%s\" holds the %s, and --overwrite would replace the whole file, every "
                                         u"one of them with it: a copy writes a file, not a table within one. %s",

@@ -14,6 +14,7 @@
 #include "cli/copy_command.h"
 #include "cli/describe_dataset.h"
 #include "host/geodatabase/files/file_stores.h"
+#include "host/geodatabase/files/geopackage_reader.h"
 #include "host/geodatabase/sqlite.h"
 #include "tests/support/sample_tables.h"
 
@@ -261,6 +262,34 @@ TEST_F(CopyTest, AFileOfSeveralTablesIsNotReplacedWithTheOthers) {
     ASSERT_TRUE(Succeeded(ReadFile(PathTo(file), &after)));
     EXPECT_EQ(after, before);
   }
+  // A table of tiles is no layer that a reader lists, but a new file would lose it all the same, as it would a
+  // GeoPackage of tiles alone.
+  for (const StringView file : {u"tiled.gpkg", u"tiles.gpkg"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", file)));
+    {
+      gdb::Connection database;
+      ASSERT_TRUE(Succeeded(database.Open(PathTo(file), false)));
+      ASSERT_TRUE(Succeeded(database.Script(
+          std::string(file == u"tiles.gpkg" ? "DELETE FROM gpkg_contents; " : "") +
+          "CREATE TABLE elev (id INTEGER PRIMARY KEY); INSERT INTO gpkg_contents (table_name, data_type, identifier) "
+          "VALUES ('elev', 'tiles', 'elev')")));
+    }
+    std::string before;
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(file), &before)));
+    const HRESULT copied = Copy(u"in.geojson", file, {.overwrite = true});
+    EXPECT_EQ(copied, E_INVALIDARG);
+    const std::string held = file == u"tiles.gpkg" ? "\" holds the table \"elev\" (tiles), and --overwrite"
+                                                   : "\" holds the tables \"tiled\", \"elev\" (tiles), and --overwrite";
+    EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::HasSubstr(held));
+    std::string after;
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(file), &after)));
+    EXPECT_EQ(after, before);
+  }
+  // An append adds to the one table of features and leaves the tiles as they are.
+  ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"tiled.gpkg", {.append = true})));
+  EXPECT_THAT(gdb::GeoPackageContents(PathTo(u"tiled.gpkg")),
+              testing::Contains(std::pair<String, String>(u"elev", u"tiles")));
 }
 
 // A copy writes the formats whose round trips are tested, and refuses the others that GDAL could write, which change
