@@ -353,6 +353,18 @@ HRESULT OutsideCalendar(const FieldDef& field, Date date) {
                                          is_late ? u"last" : u"first", field.name));
 }
 
+/// A blob, or a shape outside a field of shapes, which would convert to none: the user is told why it is refused.
+HRESULT RefuseObject(const FieldDef& field, const Variant& value) {
+  const StringView given = BlobBytes(value) ? u"a blob" : u"a shape";
+  StringView becomes = u"a number";
+  if (field.type == FieldType::Text) becomes = u"text";
+  if (field.type == FieldType::Date) becomes = u"a date";
+  if (field.type == FieldType::Blob) becomes = u"a blob";
+  return Failure(DISP_E_TYPEMISMATCH, Format(u"The value is %s, which does not fit the field \"%s\" (%s), since %s cannot "
+                                             u"become %s.",
+                                             given, field.name, FieldTypeName(field.type), given, becomes));
+}
+
 }  // namespace
 
 Variant InitialValue(const FieldDef& field) {
@@ -396,6 +408,7 @@ HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row) {
   if (is_blank) return Return(&value, field.nullable ? Variant::Null() : InitialValue(field));
   if (field.type == FieldType::Geometry) return CoerceGeometry(field, value, row);
   if (field.type == FieldType::Date && value.Type() == VT_DATE) return OutsideCalendar(field, *value.ToDate());
+  if (value.Type() == VT_UNKNOWN) return RefuseObject(field, value);
 
   Variant converted = Converted(field.type, value);
   if (converted.HasValue() && Fits(field, converted)) {

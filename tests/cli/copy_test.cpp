@@ -568,6 +568,14 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
                {u"half.geojson", "1.5", R"("1.5" does not fit the field "Lanes" (Long), which holds whole numbers)"},
                {u"even.geojson", R"("2.5")", R"("2.5" does not fit the field "Lanes" (Long), which holds whole)"}};
   for (const auto& [file, lanes, refused] : wrong) ASSERT_TRUE(Succeeded(WriteFile(PathTo(file), more(lanes))));
+  {
+    ComPtr<ITable> blobs;
+    ASSERT_TRUE(Succeeded(workspace_->CreateTable(
+        u"Blobs",
+        {ObjectIdField(), ShapeField({GeometryType::Polyline, Epsg(32632)}), {u"Name", FieldType::Blob}}, &blobs)));
+    ASSERT_TRUE(Succeeded(InsertRows(
+        *blobs, {{MakeGeometry(LineShape({{500000, 0}, {500010, 0}}), Epsg(32632).Get()), BlobValue("Mill")}})));
+  }
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"point.geojson"), R"({"type": "Feature", "properties": {"Lanes": 4},
     "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"high.geojson"), R"({"type": "Feature", "properties": {"Lanes": 5},
@@ -588,6 +596,13 @@ TEST_F(CopyTest, AppendingMatchesFieldsByNameAndRefusesValuesThatDoNotFit) {
       EXPECT_THAT(ToUtf8(DescribeFailure(result)), testing::HasSubstr(refused));
       EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,3");
     }
+    // Nor is a blob made text.
+    const HRESULT blob = Copy(u"city.gdb/Blobs", target, {.append = true});
+    EXPECT_EQ(blob, DISP_E_TYPEMISMATCH);
+    EXPECT_THAT(ToUtf8(DescribeFailure(blob)),
+                testing::HasSubstr("row 1 of \"Blobs\". The value is a blob, which does not fit the field \"Name\" "
+                                   "(Text), since a blob cannot become text."));
+    EXPECT_EQ(ColumnText(*Open(target), u"Lanes"), "2,1,3");
     // Nor does a class or a file of lines take a point, which would leave a file unreadable.
     const HRESULT point = Copy(u"point.geojson", target, {.append = true});
     EXPECT_EQ(point, DISP_E_TYPEMISMATCH);

@@ -65,6 +65,7 @@ constexpr std::string_view kTemplate = R"xml(
 FieldType TypeFor(const Variant& value) {
   if (value.IsText()) return FieldType::Text;
   if (value.Type() == VT_DATE) return FieldType::Date;
+  if (BlobBytes(value)) return FieldType::Blob;
   return value.IsInteger() || value.Type() == VT_BOOL ? FieldType::Long : FieldType::Double;
 }
 

@@ -151,8 +151,9 @@ TEST(AddLocations, FollowsABearing) {
 TEST(AddLocations, RefusesBadInputAndLeavesTheLayerAsItWas) {
   RouteTown town;
   town.MakeRoute();
-  const String stops = town.WriteFeatures({{PointShape(town.At("A")), {{u"Name", u"A"}, {u"Half", 1.5}}},
-                                           {PointShape(town.At("C")), {{u"Name", u"C"}, {u"Half", 2.0}}}});
+  const String stops =
+      town.WriteFeatures({{PointShape(town.At("A")), {{u"Name", u"A"}, {u"Half", 1.5}, {u"Data", BlobValue("\x01")}}},
+                          {PointShape(town.At("C")), {{u"Name", u"C"}, {u"Half", 2.0}, {u"Data", BlobValue("")}}}});
   ASSERT_THAT(town.Add(stops), Succeeds());
 
   for (auto [arguments, code] : std::vector<std::pair<StringArray, message::Code>>{
@@ -171,6 +172,10 @@ TEST(AddLocations, RefusesBadInputAndLeavesTheLayerAsItWas) {
            // A field of integers would round them.
            {{u"field_mappings=Sequence Half #"}, message::kCannotLoadLocations},
            {{u"field_mappings=CurbApproach # 2.5"}, message::kCannotLoadLocations},
+           // Nor is a blob or a shape made text or a number.
+           {{u"field_mappings=Name Data #"}, message::kCannotLoadLocations},
+           {{u"field_mappings=Attr_Minutes Data #"}, message::kCannotLoadLocations},
+           {{u"field_mappings=Name Shape #"}, message::kCannotLoadLocations},
            {{u"field_mappings=sourceid Name #"}, message::kLocationFieldMissing},
            {{u"field_mappings=SourceID a;SourceOID b;PosAlong;SideOfEdge d"}, message::kLocationFieldNotMapped},
            {{u"field_mappings=SourceID a;SourceOID b;PosAlong # 0.5;SideOfEdge d"}, message::kCannotUseLocationFields},
@@ -190,6 +195,9 @@ TEST(AddLocations, RefusesBadInputAndLeavesTheLayerAsItWas) {
   EXPECT_THAT(town.Add(stops, {u"field_mappings=Sequence Half #"}),
               Says(Severity::Error, u"Row 1 cannot be loaded into Stops. The value \"1.5\" does not fit the field "
                                     u"\"Sequence\" (Long), which holds whole numbers alone."));
+  EXPECT_THAT(town.Add(stops, {u"field_mappings=Name Data #"}),
+              Says(Severity::Error, u"Row 1 cannot be loaded into Stops. The value is a blob, which does not fit the "
+                                    u"field \"Name\" (Text), since a blob cannot become text."));
   EXPECT_THAT(town.Add(stops, {u"field_mappings=CurbApproach # 2.5"}),
               Says(Severity::Error, u"The value \"2.5\" does not fit the field \"CurbApproach\" (Long), which "
                                     u"holds whole numbers alone. Correct the field mappings."));
