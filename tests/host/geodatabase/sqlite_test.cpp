@@ -1,4 +1,6 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <string_view>
@@ -28,6 +30,18 @@ Outcome Try(Connection& database, const char* sql, const Values&... values) {
 
 // A statement that was run before is run again, so it must behave just as one prepared anew: bound to nothing, and
 // reading the schema as it is now, also after a change that was taken back.
+// GDAL and PROJ name the shared SQLite, and each SQLite in a process drops the other's locks on a file as it closes the
+// file, so the libraries that a program loads must be bound to the SQLite that the program holds, also once the shared
+// one is loaded beside it.
+TEST(Connection, IsTheOneSqliteOfTheProcess) {
+  void* shared = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_GLOBAL);
+  ASSERT_NE(shared, nullptr) << dlerror();
+  for (const auto& [name, function] : {std::pair{"sqlite3_open_v2", reinterpret_cast<void*>(&sqlite3_open_v2)},
+                                       std::pair{"sqlite3_close", reinterpret_cast<void*>(&sqlite3_close)}})
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, name), function) << name;
+  dlclose(shared);
+}
+
 TEST(Connection, RunsAStatementAgainAsIfItWereNew) {
   Connection database;
   ASSERT_EQ(database.Open({}, true), S_OK);
