@@ -1374,6 +1374,36 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
                                    u"single-precision numbers cannot keep, so it was stored as 16777216. So were 2 "
                                    u"more of the field."));
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Single"), u"F"), "0.5,0.25,1.677722E+07,0,1.234568E+08");
+  // A GeoPackage's column of them holds doubles all the same, which the field rounds as they are read, from a file of
+  // one table as from one of several, which GDAL reads; each is told by feature.
+  ASSERT_TRUE(Succeeded(Copy(u"single.csv", u"single.gpkg")));
+  {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(PathTo(u"single.gpkg"), false)));
+    ASSERT_TRUE(Succeeded(database.Script("INSERT INTO single (F, K) VALUES (0.1, 2), (16777217, 3), (0.25, 4)")));
+  }
+  std::string single_bytes;
+  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"single.gpkg"), &single_bytes)));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"singles.gpkg"), single_bytes)));
+  {
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(PathTo(u"singles.gpkg"), false)));
+    ASSERT_TRUE(Succeeded(database.Script("CREATE TABLE second (fid INTEGER PRIMARY KEY); INSERT INTO gpkg_contents "
+                                          "(table_name, data_type, identifier) VALUES ('second', 'attributes', "
+                                          "'second')")));
+  }
+  for (const StringView file : {u"single.gpkg", u"singles.gpkg/single"}) {
+    SCOPED_TRACE(ToUtf8(file));
+    ASSERT_TRUE(Succeeded(Copy(file, u"city.gdb/Single", {.overwrite = true})));
+    const auto rounded = [&](StringView id, StringView value, StringView read) {
+      return Concat(u"Feature ", id, u" of \"", PathTo(file), u"\": the value of \"F\", \"", value,
+                    u"\", is more precise than the field, which holds single-precision numbers, and was read as ", read,
+                    u".");
+    };
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(rounded(u"2", u"0.1", u"0.10000000149011612"),
+                                                       rounded(u"3", u"16777217", u"16777216")));
+    EXPECT_EQ(ColumnText(*Open(u"city.gdb/Single"), u"F"), "0.5,0.1,1.677722E+07,0.25");
+  }
   // Integers within the 64-bit range but beyond 2^53, where a double may not be the integer, are kept as text: the
   // first of each field tells it, once, and 2^53 itself is no such integer.
   const auto beyond_in = [&](StringView file, StringView id, StringView field, StringView value) {

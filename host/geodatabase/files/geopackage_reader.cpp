@@ -224,6 +224,12 @@ Variant NumberValue(const Statement& statement, int column, FieldType type) {
   return StoredNumberAs(StoredValue(statement, column), type);
 }
 
+/// Whether a number read as `read` is another finite one as it is stored.
+bool IsRounded(const Variant& read, const Variant& stored) {
+  const std::optional<double> number = stored.ToDouble();
+  return read.HasValue() && number && std::isfinite(*number) && read.ToDouble() != number;
+}
+
 }  // namespace
 
 std::optional<Date> StoredDate(StringView text) {
@@ -430,6 +436,10 @@ class GeoPackageReader final : public FeatureReader {
         notes.emplace_back(id, UnfitNumberNote(fields[field].name, QuotedValue(rows_, field), type, wide));
       } else if (type == FieldType::Float && value.ToDouble() == 0 && rows_.IsReal(field) && rows_.Real(field) != 0) {
         notes.emplace_back(id, NearZeroNote(fields[field].name, QuotedValue(rows_, field)));
+      } else if (type == FieldType::Float && IsRounded(value, NumberValue(rows_, field, FieldType::Double))) {
+        // A column of single-precision numbers holds a double all the same, as SQLite keeps every real.
+        notes.emplace_back(
+            id, RoundedFloatNote(fields[field].name, QuotedValue(rows_, field), static_cast<float>(*value.ToDouble())));
       } else if (type == FieldType::Text && field >= first && table.is_wide[field - first] && rows_.IsInteger(field)) {
         NoteInexactInteger(fields[field].name, field - first, rows_.Integer(field), id, notes);
       } else if (type == FieldType::Text && value.IsText() && value.Text().find(u'\xFFFD') != String::npos &&

@@ -111,4 +111,10 @@ String NearZeroNote(const String& field, const String& value) {
                 field, value);
 }
 
+String RoundedFloatNote(const String& field, const String& value, float read) {
+  return Format(u"the value of \"%s\", \"%s\", is more precise than the field, which holds single-precision numbers, "
+                u"and was read as %s.",
+                field, value, ToString(static_cast<double>(read)));
+}
+
 }  // namespace trellion::gdb

@@ -73,4 +73,8 @@ String LeaveOutDimensions(Shape& shape, const GeometryDef& def);
 /// What is said of a value, as the file writes it, so near 0 that a field of single-precision numbers holds it as 0.
 String NearZeroNote(const String& field, const String& value);
 
+/// What is said of a value, as the file writes it, that a field of single-precision numbers holds as `read`, the
+/// nearest that it holds.
+String RoundedFloatNote(const String& field, const String& value, float read);
+
 }  // namespace trellion::gdb

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -620,6 +621,22 @@ bool IsBelowFloats(const OGRFeature& feature, int field) {
   return number != 0 && static_cast<float>(number) == 0;
 }
 
+// Any other finite number that a single-precision number is not is held as the nearest one. A file that writes its
+// numbers as text, as CSV, gives in a text such as 0.1 the single-precision number as well as the double, and only one
+// that gives another number than the shortest text of the nearest single-precision number is rounded; a GeoPackage
+// keeps a double.
+bool IsRoundedByFloats(const OGRFeature& feature, int field, bool keeps_doubles) {
+  const double number = feature.GetFieldAsDouble(field);
+  const auto single = static_cast<float>(number);
+  if (!std::isfinite(number) || single == number) return false;
+  if (keeps_doubles) return true;
+  char digits[64];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, single).ptr;
+  double shortest = 0;
+  std::from_chars(digits, end, shortest);
+  return shortest != number;
+}
+
 // GDAL keeps an integer beyond the 16-bit range in a field of them where a GeoPackage holds one, which no such field
 // holds: it is read as none.
 bool IsBeyondShorts(const OGRFeature& feature, int field) {
@@ -639,7 +656,9 @@ Variant ValueOf(OGRFeature& feature, int field, FieldType type) {
     case FieldType::Long:
       return std::int32_t{feature.GetFieldAsInteger(field)};
     case FieldType::Float:
-      return IsBeyondFloats(feature, field) ? Variant::Null() : Variant(feature.GetFieldAsDouble(field));
+      // Rounded here, where it is told of by feature, and not by the table that holds it once read.
+      return IsBeyondFloats(feature, field) ? Variant::Null()
+                                            : Variant(static_cast<float>(feature.GetFieldAsDouble(field)));
     case FieldType::Double:
       return feature.GetFieldAsDouble(field);
     case FieldType::Date:
@@ -740,6 +759,7 @@ class LayerReader final : public FeatureReader {
     is_dbase_ = IsFolderTable(file_);
     has_ids_ = is_dbase_ || HasExtension(file_, u"gpkg");
     keeps_exact_integers_ = HasExtension(file_, u"gpkg");
+    keeps_doubles_ = keeps_exact_integers_;
     if (keeps_exact_integers_) RETURN_IF_FAILED(FindValuesReadOtherwise());
     is_json_ = IsJsonFile(file_);
     is_delimited_ = IsDelimitedText(file_);
@@ -1141,20 +1161,24 @@ class LayerReader final : public FeatureReader {
   }
 
   /// Notes each number of the feature that is beyond the range of its field of 16-bit integers or of single-precision
-  /// numbers, which is read as none, and each so near 0 that a field of the latter holds it as 0.
+  /// numbers, which is read as none, each so near 0 that a field of the latter holds it as 0, and each that it rounds.
   void NoteUnfitNumbers(const OGRFeature& feature, std::int64_t id, const FieldDefs& fields) {
     const std::int32_t first = FirstAttribute(fields);
     for (int i = 0; i < feature.GetFieldCount(); ++i) {
       const FieldType type = fields[first + i].type;
       if ((type != FieldType::Float && type != FieldType::Short) || !feature.IsFieldSetAndNotNull(i)) continue;
       const bool beyond = type == FieldType::Short ? IsBeyondShorts(feature, i) : IsBeyondFloats(feature, i);
-      if (!beyond && (type == FieldType::Short || !IsBelowFloats(feature, i))) continue;
+      const bool below = !beyond && type == FieldType::Float && IsBelowFloats(feature, i);
+      const bool rounded = !beyond && !below && type == FieldType::Float && IsRoundedByFloats(feature, i, keeps_doubles_);
+      if (!beyond && !below && !rounded) continue;
       const std::string written = WrittenInFile(id, i);
       const String name = FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef());
       const String value = !written.empty()           ? FromUtf8(written)
                            : type == FieldType::Short ? ToString(std::int64_t{feature.GetFieldAsInteger(i)})
                                                       : ToString(feature.GetFieldAsDouble(i));
-      notes_.Note(id, beyond ? UnfitNumberNote(name, value, type) : NearZeroNote(name, value));
+      notes_.Note(id, beyond  ? UnfitNumberNote(name, value, type)
+                      : below ? NearZeroNote(name, value)
+                              : RoundedFloatNote(name, value, static_cast<float>(feature.GetFieldAsDouble(i))));
     }
   }
 
@@ -1241,6 +1265,8 @@ class LayerReader final : public FeatureReader {
   bool has_ids_ = false;
   // SQLite keeps each 64-bit integer as it is, so one at an end of the range is no integer that GDAL clamped.
   bool keeps_exact_integers_ = false;
+  // SQLite keeps each real as a double, even in a column of single-precision numbers.
+  bool keeps_doubles_ = false;
   // The fields of a GeoPackage that GDAL may read otherwise than they are stored, and their stored values, by feature,
   // where one may be such.
   struct StoredValue {

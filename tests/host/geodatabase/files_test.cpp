@@ -702,15 +702,20 @@ TEST_F(FilesTest, ANumberThatItsFieldCannotHoldIsReadAsNoneWithAWarning) {
     EXPECT_EQ(FileColumn(u"numbers.gpkg", field), values) << ToUtf8(field);
   static_cast<void>(gdb::TakeReadWarnings());
 
-  // One too near 0 for the field is read as 0.
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"floats.csv"), "F,K\n1e300,1\n2.5,2\n1e-50,3\n")));
+  // One too near 0 for the field is read as 0, and one that it rounds as the nearest that it holds; a text such as 0.1
+  // gives the single-precision number that it is the shortest text of as well as the double.
+  ASSERT_TRUE(
+      Succeeded(WriteFile(PathTo(u"floats.csv"), "F,K\n1e300,1\n2.5,2\n1e-50,3\n16777217,4\n0.1,5\n1e-40,6\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"floats.csvt"), "Real(Float32),Integer\n")));
-  EXPECT_EQ(FileColumn(u"floats.csv", u"F"), "null,2.5,0");
+  EXPECT_EQ(FileColumn(u"floats.csv", u"F"), "null,2.5,0,1.677722E+07,0.1,9.999946E-41");
   EXPECT_THAT(gdb::TakeReadWarnings(),
               testing::ElementsAre(unfit(u"floats.csv", u"1", u"F", u"1e+300", u"single-precision numbers"),
                                    Concat(u"Feature 3 of \"", PathTo(u"floats.csv"),
                                           u"\": the value of \"F\", \"1e-50\", is too near 0 for the field, which "
-                                          u"holds single-precision numbers, and was read as 0.")));
+                                          u"holds single-precision numbers, and was read as 0."),
+                                   Concat(u"Feature 4 of \"", PathTo(u"floats.csv"),
+                                          u"\": the value of \"F\", \"16777217\", is more precise than the field, "
+                                          u"which holds single-precision numbers, and was read as 16777216.")));
 }
 
 TEST_F(FilesTest, WhatGdalWarnsOfAsRowsAreReadOrWrittenIsToldNamingTheFile) {
