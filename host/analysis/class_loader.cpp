@@ -118,10 +118,32 @@ class LoadRun {
     if (!IsGiven(mapping.default_value)) return S_OK;
     if (const HRESULT whole = CheckWholeNumber(fields[target], mapping.default_value); FAILED(whole))
       return Failure(whole, Concat(DescribeFailure(whole), u" Correct the field mappings."));
-    RETURN_IF_FAILED(buffer_->SetValue(target, CutToFit(mapping.default_value, fields[target])));
+    const Variant value = DefaultTime(fields[target], mapping.default_value);
+    RETURN_IF_FAILED(buffer_->SetValue(target, CutToFit(value, fields[target])));
     column->fallback = buffer_->Value(target);
-    NoteOffset(fields[target], mapping.default_value);
     return S_OK;
+  }
+
+  /// A time's offset from UTC, which a field of dates holds no room for, and a fraction of a millisecond, which it
+  /// would cut off: the time of day is kept, to the nearest millisecond, and either is told, as a tool's time is.
+  Variant DefaultTime(const FieldDef& field, const Variant& value) {
+    if (field.type != FieldType::Date || !value.IsText()) return value;
+    const std::optional<IsoFields> read = ReadIsoFields(value.Text());
+    if (!read) return value;
+    if (read->offset) {
+      counts_.changed.push_back(
+          Format(u"The default time of \"%s\" in the field mappings is given at UTC%s, and was read "
+                 u"as the time of day it gives, without the offset.",
+                 field.name, OffsetText(*read->offset)));
+    }
+    if (!read->finer_than_millisecond) return value;
+    const std::optional<Date> nearest = NearestMillisecond(*read);
+    if (!nearest) return value;
+    counts_.changed.push_back(
+        Format(u"The default time of \"%s\" in the field mappings, %s, is given to a fraction "
+               u"of a millisecond, and was read to the nearest one, as %s.",
+               field.name, Trim(value.Text()), ToIsoText(*nearest)));
+    return *nearest;
   }
 
   /// One row, or one for each point of a multipoint.
@@ -154,17 +176,6 @@ class LoadRun {
       RETURN_IF_FAILED(buffer_->SetValue(column.target, std::move(fitted)));
     }
     return S_OK;
-  }
-
-  /// A time's offset from UTC, which a field of dates holds no room for, as a file's field may give it.
-  void NoteOffset(const FieldDef& field, const Variant& value) {
-    if (field.type != FieldType::Date || !value.IsText()) return;
-    const std::optional<IsoFields> read = ReadIsoFields(value.Text());
-    if (!read || !read->offset) return;
-    counts_.changed.push_back(
-        Format(u"The default time of \"%s\" in the field mappings is given at UTC%s, and was read "
-               u"as the time of day it gives, without the offset.",
-               field.name, OffsetText(*read->offset)));
   }
 
   /// Once for each field, as the reading of a file tells that the field of such integers is read as text.

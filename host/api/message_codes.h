@@ -33,6 +33,7 @@ enum Code : std::int32_t {
   kUnreadableInput = 848,
   kTimeOffsetDropped = 849,
   kTimeFinerThanMillisecond = 850,
+  kTimeOffsetDroppedAndRounded = 851,
   kNameTooLong = 1945,
   kNotAnAnalysisLayer = 30001,
   kCannotOpenAnalysis = 30002,

@@ -360,9 +360,9 @@ HRESULT RefuseObject(const FieldDef& field, const Variant& value) {
   if (field.type == FieldType::Text) becomes = u"text";
   if (field.type == FieldType::Date) becomes = u"a date";
   if (field.type == FieldType::Blob) becomes = u"a blob";
-  return Failure(DISP_E_TYPEMISMATCH, Format(u"The value is %s, which does not fit the field \"%s\" (%s), since %s cannot "
-                                             u"become %s.",
-                                             given, field.name, FieldTypeName(field.type), given, becomes));
+  return Failure(DISP_E_TYPEMISMATCH,
+                 Format(u"The value is %s, which does not fit the field \"%s\" (%s), since %s cannot become %s.", given,
+                        field.name, FieldTypeName(field.type), given, becomes));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ constexpr Entry kTexts[] = {
     {kUnreadableInput, u"%1: %2"},
     {kTimeOffsetDropped, u"The time \"%1\" is given at UTC%2, and was read as the time of day it gives, without the offset."},
     {kTimeFinerThanMillisecond, u"The time \"%1\" is given to a fraction of a millisecond, and was read to the nearest one, as %2."},
+    {kTimeOffsetDroppedAndRounded, u"The time \"%1\" is given at UTC%2 and to a fraction of a millisecond, and was read as the time of day it gives, without the offset, to the nearest millisecond, as %3."},
     {kNameTooLong, u"The analysis cannot be stored under that name in this workspace. Choose a shorter, plainer layer name."},
     {kNotAnAnalysisLayer, u"The value is not a network analysis layer. Give the name of a layer that a Make tool made in this workspace."},
     {kCannotOpenAnalysis, u"The analysis or its network dataset cannot be opened. Check that the network is still where it was."},

@@ -65,11 +65,14 @@ class DateValue final : public Scalar<IGPDate> {
     GPMessage problem = Scalar::SetAsText(text);
     const std::optional<IsoFields> read = problem.IsError() || IsEmpty() ? std::nullopt : ReadIsoFields(text);
     if (!read) return problem;
-    if (read->offset)
+    if (!read->finer_than_millisecond) {
+      if (!read->offset) return problem;
       return GPMessage::Warning(message::kTimeOffsetDropped, {String(Trim(text)), OffsetText(*read->offset)});
-    if (!read->finer_than_millisecond) return problem;
+    }
     if (const std::optional<Date> nearest = NearestMillisecond(*read)) SetValue(*nearest);
-    return GPMessage::Warning(message::kTimeFinerThanMillisecond, {String(Trim(text)), GetAsText()});
+    if (!read->offset) return GPMessage::Warning(message::kTimeFinerThanMillisecond, {String(Trim(text)), GetAsText()});
+    return GPMessage::Warning(message::kTimeOffsetDroppedAndRounded,
+                              {String(Trim(text)), OffsetText(*read->offset), GetAsText()});
   }
 
  private:

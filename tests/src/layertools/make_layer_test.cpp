@@ -152,6 +152,11 @@ TEST_F(MakeLayer, TheTimeOfDayMeansWhatEachToolSays) {
       {kMorningText + u"Z", message::kTimeOffsetDropped, u"at UTC+00:00", kMorningText},
       {kMorningText + u".0006", message::kTimeFinerThanMillisecond, u"to the nearest one, as " + kMorningText + u".001",
        kMorningText + u".001"},
+      {kMorningText + u".0006+01:00", message::kTimeOffsetDroppedAndRounded,
+       u"at UTC+01:00 and to a fraction of a millisecond, and was read as the time of day it gives, without the "
+       u"offset, to the nearest millisecond, as " +
+           kMorningText + u".001",
+       kMorningText + u".001"},
   };
   for (const auto& [text, code, words, read] : told) {
     const ToolRun run = Run(u"ClosestFacilityAnalysis", {u"time_of_day=" + text});

@@ -57,7 +57,7 @@ TEST(AddLocations, SortsMapsAndSnaps) {
 
   const ToolRun run =
       town.Add(stops, {u"field_mappings=Name Label #;RouteName # 'Van 1';Attr_Minutes Big #;"
-                       u"TimeWindowStart # 2030-01-07T08:30+05:00",
+                       u"TimeWindowStart # 2030-01-07T08:30+05:00;TimeWindowEnd # 2030-01-07T17:29:59.9996",
                        u"sort_field=Rank", u"snap_to_position_along_network=SNAP", u"snap_offset=2 Meters"});
   EXPECT_THAT(run, Says(Severity::Warning,
                         u"longer than 500 characters were cut to fit the field Name: 1 of them, the first in row 1."));
@@ -68,8 +68,14 @@ TEST(AddLocations, SortsMapsAndSnaps) {
   EXPECT_THAT(run, Says(Severity::Warning,
                         u"The default time of \"TimeWindowStart\" in the field mappings is given at UTC+05:00, and "
                         u"was read as the time of day it gives, without the offset."));
+  EXPECT_THAT(run, Says(Severity::Warning,
+                        u"The default time of \"TimeWindowEnd\" in the field mappings, 2030-01-07T17:29:59.9996, is "
+                        u"given to a fraction of a millisecond, and was read to the nearest one, as "
+                        u"2030-01-07T17:30:00."));
   EXPECT_EQ(town.Column(u"Route/Stops", u"TimeWindowStart"),
             "2030-01-07T08:30:00,2030-01-07T08:30:00,2030-01-07T08:30:00");
+  EXPECT_EQ(town.Column(u"Route/Stops", u"TimeWindowEnd"),
+            "2030-01-07T17:30:00,2030-01-07T17:30:00,2030-01-07T17:30:00");
   EXPECT_THAT(town.Column(u"Route/Stops", u"Name"), testing::StartsWith("a,bbb"));
   // An empty text is kept, as a copy keeps it, and not made none.
   EXPECT_THAT(town.Column(u"Route/Stops", u"Name"), testing::EndsWith("bbb,"));
