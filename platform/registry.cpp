@@ -1,8 +1,12 @@
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/format.h"
@@ -41,17 +45,63 @@ struct Key {
     return found ? key : nullptr;
   }
 
-  Key& Create(StringView path) {
+  /// Calls `reached(end, key)` with each key on the way, `end` being where its name ends in `path`, before the "\\"
+  /// that follows it.
+  template <class Reached>
+  Key& Create(StringView path, Reached reached) {
     Key* key = this;
     ForEachName(path, [&](StringView name) {
       auto sub_key = key->keys.lower_bound(name);
       if (sub_key == key->keys.end() || key->keys.key_comp()(name, sub_key->first))
         sub_key = key->keys.emplace_hint(sub_key, String(name), Key{});
       key = &sub_key->second;
+      const auto after = static_cast<std::size_t>(name.data() + name.size() - path.data());
+      reached(std::min(path.find(u'\\', after), path.size()), key);
       return true;
     });
     return *key;
   }
+
+  Key& Create(StringView path) {
+    return Create(path, [](std::size_t, Key*) {});
+  }
+};
+
+/// The keys on the way to the last key made, by where their names end in its path. A class's dozen keys share the
+/// start of their paths, and every command registers hundreds of keys as it starts, so the next key is looked for from
+/// the deepest of them whose path it begins with, name for name.
+class LastPath {
+ public:
+  Key& Create(Key& top, StringView path) {
+    Key* start = &top;
+    std::size_t shared = 0;
+    if (top_ == &top) {
+      while (!ends_.empty() && !Begins(path, ends_.back().first)) ends_.pop_back();
+      if (!ends_.empty()) std::tie(shared, start) = ends_.back();
+    } else {
+      ends_.clear();
+    }
+    top_ = &top;
+    path_.assign(path);
+    return start->Create(path.substr(shared),
+                         [&](std::size_t end, Key* key) { ends_.emplace_back(shared + end, key); });
+  }
+
+  /// After a key is removed, or all are read again, none of those kept may be there.
+  void Forget() {
+    top_ = nullptr;
+    ends_.clear();
+  }
+
+ private:
+  bool Begins(StringView path, std::size_t end) const {
+    return path.size() >= end && path.substr(0, end) == StringView(path_).substr(0, end) &&
+           (path.size() == end || path[end] == u'\\');
+  }
+
+  const Key* top_ = nullptr;
+  String path_;
+  std::vector<std::pair<std::size_t, Key*>> ends_;
 };
 
 /// The file maps each key's whole path to its values: {"HKEY_CURRENT_USER\\Software\\...": {"Name": "text"}}.
@@ -95,6 +145,10 @@ class Store {
 
   void MarkChanged(Root root) { changed_ |= root != Root::Classes || !memory_classes_; }
 
+  /// Under the lock, as from an action of `With`.
+  Key& Create(Key& top, StringView path) { return last_path_.Create(top, path); }
+  void Forget() { last_path_.Forget(); }
+
   HRESULT Flush() {
     const std::lock_guard lock(mutex_);
     if (!changed_) return S_OK;
@@ -115,6 +169,7 @@ class Store {
 
  private:
   void Load() {
+    last_path_.Forget();
     top_ = {};
     loaded_ = true;
     changed_ = false;
@@ -132,6 +187,7 @@ class Store {
   std::mutex mutex_;
   Key top_;
   std::optional<Key> memory_classes_;
+  LastPath last_path_;
   bool loaded_ = false;
   bool changed_ = false;
   bool damaged_ = false;
@@ -176,15 +232,16 @@ StringArray SubKeys(Root root, StringView key) {
 }
 
 void CreateKey(Root root, StringView key) {
-  Change(root, [&](Key& top) { top.Create(key); });
+  Change(root, [&](Key& top) { TheStore().Create(top, key); });
 }
 
 void SetValue(Root root, StringView key, StringView name, StringView value) {
-  Change(root, [&](Key& top) { top.Create(key).values[String(name)] = value; });
+  Change(root, [&](Key& top) { TheStore().Create(top, key).values[String(name)] = value; });
 }
 
 bool DeleteKey(Root root, StringView key) {
   return Change(root, [&](Key& top) {
+    TheStore().Forget();
     const Key* found = top.Find(key);
     return found && found->keys.empty() && top.Find(ParentPath(key))->keys.erase(String(FileName(key))) != 0;
   });

@@ -28,20 +28,26 @@ bool DeleteKeyTree(const String& key) {
   return registry::DeleteKey(kClasses, mapped);
 }
 
-template <class Method, class... Arguments>
-HRESULT CallCategoryManager(Method method, const Arguments&... arguments) {
-  ComPtr<ICatRegister> manager;
-  RETURN_IF_FAILED(Create(clsid::kStdComponentCategoriesMgr, &manager));
-  return (manager.Get()->*method)(arguments...);
-}
+/// The manager of categories, made once for all the classes of a map: making it looks its class up and makes an object.
+class CategoryManager {
+ public:
+  template <class Method, class... Arguments>
+  HRESULT Call(Method method, const Arguments&... arguments) {
+    if (!manager_) RETURN_IF_FAILED(Create(clsid::kStdComponentCategoriesMgr, &manager_));
+    return (manager_.Get()->*method)(arguments...);
+  }
 
-HRESULT RegisterImplementedCategory(const Guid& clsid, const Guid& category) {
-  return CallCategoryManager(&ICatRegister::RegisterClassImplCategories, clsid, std::span(&category, 1));
-}
+  HRESULT RegisterImplemented(const Guid& clsid, const Guid& category) {
+    return Call(&ICatRegister::RegisterClassImplCategories, clsid, std::span(&category, 1));
+  }
 
-HRESULT UnregisterImplementedCategory(const Guid& clsid, const Guid& category) {
-  return CallCategoryManager(&ICatRegister::UnRegisterClassImplCategories, clsid, std::span(&category, 1));
-}
+  HRESULT UnregisterImplemented(const Guid& clsid, const Guid& category) {
+    return Call(&ICatRegister::UnRegisterClassImplCategories, clsid, std::span(&category, 1));
+  }
+
+ private:
+  ComPtr<ICatRegister> manager_;
+};
 
 bool UnregisterClass(StringView name, const Guid& clsid) {
   String registered;
@@ -50,7 +56,7 @@ bool UnregisterClass(StringView name, const Guid& clsid) {
   return DeleteKeyTree(ClassKey(clsid)) && DeleteKeyTree(prog_id) && DeleteKeyTree(prog_id + u".1");
 }
 
-bool RegisterClass(const ObjectMapEntry& entry, StringView module_path) {
+bool RegisterClass(const ObjectMapEntry& entry, StringView module_path, CategoryManager& categories) {
   UnregisterClass(entry.name, entry.clsid);
 
   const String class_key = ClassKey(entry.clsid);
@@ -68,7 +74,7 @@ bool RegisterClass(const ObjectMapEntry& entry, StringView module_path) {
   SetValue(class_key + u"\\VersionIndependentProgID", prog_id);
   SetValue(class_key + u"\\ProgID", versioned);
   SetValue(class_key + u"\\TypeLib", ToString(RegistrationTypeLibID));
-  return SUCCEEDED(RegisterImplementedCategory(entry.clsid, CATID_Programmable));
+  return SUCCEEDED(categories.RegisterImplemented(entry.clsid, CATID_Programmable));
 }
 
 void RegisterExtendedErrors(const Guid& clsid, const Guid& service) {
@@ -77,24 +83,24 @@ void RegisterExtendedErrors(const Guid& clsid, const Guid& service) {
   SetValue(Format(u"%s\\ExtendedErrors\\%s", ClassKey(clsid), ToString(service)), name);
 }
 
-HRESULT Register(const ObjectMapEntry& entry, StringView module_path) {
+HRESULT Register(const ObjectMapEntry& entry, StringView module_path, CategoryManager& categories) {
   if (entry.defines_category) {
     const CategoryInfo info{*entry.categories[0], kDescriptionLocale,
                             String(entry.name).substr(0, kLongestDescription)};
-    return CallCategoryManager(&ICatRegister::RegisterCategories, std::span(&info, 1));
+    return categories.Call(&ICatRegister::RegisterCategories, std::span(&info, 1));
   }
-  if (!RegisterClass(entry, module_path)) return SELFREG_E_CLASS;
+  if (!RegisterClass(entry, module_path, categories)) return SELFREG_E_CLASS;
   for (const Guid* category : entry.categories)
-    if (category && FAILED(RegisterImplementedCategory(entry.clsid, *category))) return E_FAIL;
+    if (category && FAILED(categories.RegisterImplemented(entry.clsid, *category))) return E_FAIL;
   if (entry.extended_error_service) RegisterExtendedErrors(entry.clsid, *entry.extended_error_service);
   return S_OK;
 }
 
-HRESULT Unregister(const ObjectMapEntry& entry) {
+HRESULT Unregister(const ObjectMapEntry& entry, CategoryManager& categories) {
   if (entry.defines_category)
-    return CallCategoryManager(&ICatRegister::UnRegisterCategories, std::span(entry.categories[0], 1));
+    return categories.Call(&ICatRegister::UnRegisterCategories, std::span(entry.categories[0], 1));
   for (const Guid* category : entry.categories)
-    if (category && FAILED(UnregisterImplementedCategory(entry.clsid, *category))) return E_FAIL;
+    if (category && FAILED(categories.UnregisterImplemented(entry.clsid, *category))) return E_FAIL;
   return UnregisterClass(entry.name, entry.clsid) ? S_OK : SELFREG_E_CLASS;
 }
 
@@ -112,10 +118,14 @@ HRESULT ForEachEntry(std::span<const ObjectMapEntry> entries, Action action) {
 }  // namespace
 
 HRESULT RegisterObjectMap(std::span<const ObjectMapEntry> entries, StringView module_path) {
-  return ForEachEntry(entries, [&](const ObjectMapEntry& entry) { return Register(entry, module_path); });
+  CategoryManager categories;
+  return ForEachEntry(entries, [&](const ObjectMapEntry& entry) { return Register(entry, module_path, categories); });
 }
 
-HRESULT UnregisterObjectMap(std::span<const ObjectMapEntry> entries) { return ForEachEntry(entries, Unregister); }
+HRESULT UnregisterObjectMap(std::span<const ObjectMapEntry> entries) {
+  CategoryManager categories;
+  return ForEachEntry(entries, [&](const ObjectMapEntry& entry) { return Unregister(entry, categories); });
+}
 
 String MapRegistryPath(StringView path) {
   const StringView vendor = path.starts_with(u'\\') ? u"\\SOFTWARE\\VUMO" : u"SOFTWARE\\VUMO";

@@ -322,5 +322,45 @@ TEST(Registry, KeepsValuesInItsFileAndNeverOverwritesADamagedOne) {
   EXPECT_EQ(registry::Flush(), E_FAIL);
 }
 
+// Keys are looked for from those of the last key made, so each must still be found as made, whatever was made, removed
+// or read again before it.
+TEST(Registry, FindsEachKeyWhateverWasMadeOrRemovedBefore) {
+  constexpr auto kUser = registry::Root::CurrentUser;
+  const ScratchFolder home;
+  setenv("TRELLION_HOME", ToUtf8(home.Path()).c_str(), true);
+  ASSERT_EQ(registry::Reload(), S_OK);
+  struct Set {
+    const char16_t* key;
+    const char16_t* name;
+    const char16_t* value;
+  };
+  for (const Set& set : {Set{u"A\\B\\C", u"v", u"1"},
+                         {u"A\\B\\D", u"v", u"2"},
+                         {u"A\\BC", u"v", u"5"},
+                         {u"a\\b\\c", u"w", u"3"},
+                         {u"A \\B\\E", u"v", u"4"},
+                         {u"A\\B\\\\C\\X", u"v", u"6"},
+                         {u"A\\B\\F", u"v", u"7"}})
+    registry::SetValue(kUser, set.key, set.name, set.value);
+  ASSERT_TRUE(registry::DeleteKey(kUser, u"A\\B\\F"));
+  registry::SetValue(kUser, u"A\\B\\F\\G", u"v", u"8");
+
+  for (const Set& found : {Set{u"A\\B\\C", u"v", u"1"},
+                           {u"A\\B\\C", u"w", u"3"},
+                           {u"A\\B\\D", u"v", u"2"},
+                           {u"A\\B\\E", u"v", u"4"},
+                           {u"A\\BC", u"v", u"5"},
+                           {u"A\\B\\C\\X", u"v", u"6"},
+                           {u"A\\B\\F\\G", u"v", u"8"}})
+    EXPECT_EQ(registry::GetValue(kUser, found.key, found.name), found.value) << ToUtf8(found.key);
+  EXPECT_EQ(registry::GetValue(kUser, u"A\\B\\F", u"v"), std::nullopt);
+  EXPECT_EQ(registry::SubKeys(kUser, u"A\\B"), (StringArray{u"C", u"D", u"E", u"F"}));
+
+  ASSERT_EQ(registry::Reload(), S_OK);
+  registry::SetValue(kUser, u"A\\B\\C", u"v", u"9");
+  EXPECT_EQ(registry::GetValue(kUser, u"A\\B\\C", u"v"), u"9");
+  EXPECT_EQ(registry::SubKeys(kUser, u"A\\B"), (StringArray{u"C"})) << "the keys that were never saved came back";
+}
+
 }  // namespace
 }  // namespace trellion
