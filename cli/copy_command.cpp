@@ -142,6 +142,8 @@ class CopyRun {
     if (HasExtension(path, u"gpkg")) {
       const auto is_vector = [](StringView kind) { return kind == u"features" || kind == u"attributes"; };
       auto contents = gdb::GeoPackageContents(path);
+      // A table or view made with SQL alone is read as a layer too, and a new file would lose it.
+      for (String& unlisted : gdb::UnlistedGeoPackageTables(path)) contents.emplace_back(std::move(unlisted), u"attributes");
       if (!with_tiles) std::erase_if(contents, [&](const auto& entry) { return !is_vector(entry.second); });
       if (contents.empty() || (contents.size() == 1 && is_vector(contents.front().second))) return {};
       StringArray names;

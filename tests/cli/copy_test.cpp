@@ -214,6 +214,15 @@ TEST_F(CopyTest, AFileOfSeveralTablesIsNotReplacedWithTheOthers) {
         "CREATE TABLE \"two words\" (fid INTEGER PRIMARY KEY); INSERT INTO gpkg_contents (table_name, data_type, "
         "identifier) VALUES ('two words', 'attributes', 'two words')")));
   }
+  // A table or a view made with SQL alone, which the GeoPackage's contents do not list, is read as a layer all the same.
+  for (const auto& [file, sql] : {std::pair<StringView, const char*>{u"sql.gpkg", "CREATE TABLE notes (x); INSERT INTO "
+                                                                                 "notes VALUES ('keep me')"},
+                                  {u"viewed.gpkg", "CREATE VIEW vv AS SELECT * FROM viewed"}}) {
+    ASSERT_TRUE(Succeeded(Copy(u"in.geojson", file)));
+    gdb::Connection database;
+    ASSERT_TRUE(Succeeded(database.Open(PathTo(file), false)));
+    ASSERT_TRUE(Succeeded(database.Script(sql)));
+  }
   const auto sheet = [](std::string_view name) {
     return R"(<table:table table:name=")" + std::string(name) + R"("><table:table-row><table:table-cell
         office:value-type="string"><text:p>k</text:p></table:table-cell></table:table-row><table:table-row>
@@ -237,6 +246,8 @@ TEST_F(CopyTest, AFileOfSeveralTablesIsNotReplacedWithTheOthers) {
       <gml:featureMember><ogr:Parks fid="Parks.0"><ogr:k>2</ogr:k></ogr:Parks></gml:featureMember>
     </ogr:FeatureCollection>)")));
   for (const auto& [file, held] : {std::pair<StringView, StringView>{u"two.gpkg", u"tables \"two\", \"two words\""},
+                                   {u"sql.gpkg", u"tables \"sql\", \"notes\""},
+                                   {u"viewed.gpkg", u"tables \"viewed\", \"vv\""},
                                    {u"two.ods", u"sheets \"Shops\", \"Parks\""},
                                    {u"two.kml", u"layers \"Shops\", \"Parks\""},
                                    {u"two.gml", u"layers \"Shops\", \"Parks\""}}) {
@@ -271,7 +282,9 @@ TEST_F(CopyTest, AFileOfSeveralTablesIsNotReplacedWithTheOthers) {
       gdb::Connection database;
       ASSERT_TRUE(Succeeded(database.Open(PathTo(file), false)));
       ASSERT_TRUE(Succeeded(database.Script(
-          std::string(file == u"tiles.gpkg" ? "DELETE FROM gpkg_contents; " : "") +
+          std::string(file == u"tiles.gpkg"
+                          ? "DELETE FROM gpkg_contents; DELETE FROM gpkg_geometry_columns; DROP TABLE tiles; "
+                          : "") +
           "CREATE TABLE elev (id INTEGER PRIMARY KEY); INSERT INTO gpkg_contents (table_name, data_type, identifier) "
           "VALUES ('elev', 'tiles', 'elev')")));
     }

@@ -570,6 +570,34 @@ std::vector<std::pair<String, String>> GeoPackageContents(StringView file) {
   return contents;
 }
 
+StringArray UnlistedGeoPackageTables(StringView file) {
+  StringArray names;
+  Connection database;
+  if (!HasExtension(file, u"gpkg") || FAILED(database.Open(file, false, true))) {
+    ClearErrorInfo();
+    return {};
+  }
+  Statement listed;
+  const bool is_geopackage =
+      database.First(&listed, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'gpkg_contents'") == S_OK &&
+      database.First(&listed, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'gpkg_geometry_columns'") ==
+          S_OK;
+  const HRESULT read = database.ForEach(
+      [&](const Statement& row) { names.push_back(row.Text(0)); },
+      is_geopackage
+          ? "SELECT name FROM sqlite_master AS m WHERE type IN ('table', 'view') AND name NOT GLOB 'sqlite_*' "
+            "AND name NOT GLOB 'gpkg*' AND lower(name) NOT IN (SELECT lower(table_name) FROM gpkg_contents) "
+            "AND NOT EXISTS (SELECT 1 FROM gpkg_geometry_columns AS g, (SELECT '' AS s UNION ALL SELECT '_node' "
+            "UNION ALL SELECT '_parent' UNION ALL SELECT '_rowid') AS suffix "
+            "WHERE lower(m.name) = lower('rtree_' || g.table_name || '_' || g.column_name || suffix.s)) ORDER BY rowid"
+          : "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT GLOB 'sqlite_*' ORDER BY rowid");
+  if (FAILED(read)) {
+    ClearErrorInfo();
+    return {};
+  }
+  return names;
+}
+
 bool IsGeoPackageWithoutLayers(StringView file) {
   Connection database;
   Statement found;

@@ -35,6 +35,11 @@ HRESULT ReadGeoPackageRows(StringView file, StringView layer, const FieldDefs& f
 /// a file that is no GeoPackage.
 std::vector<std::pair<String, String>> GeoPackageContents(StringView file);
 
+/// The tables and views of a GeoPackage that its contents do not list, which GDAL reads as layers all the same, such as
+/// one made with SQL alone; none of those that make it a GeoPackage or index a listed table. In an SQLite file without
+/// the contents of a GeoPackage, every table and view.
+StringArray UnlistedGeoPackageTables(StringView file);
+
 /// Whether the file is a GeoPackage that GDAL reads no layer of, since its contents list no table of features or of
 /// attributes, as one of tiles alone: a workspace with nothing in it to read.
 bool IsGeoPackageWithoutLayers(StringView file);
