@@ -752,6 +752,26 @@ TEST_F(CopyTest, ACsvFileTellsThatItKeepsNoCoordinateSystemOfItsShapes) {
                                       u"appended to \"",
                                       PathTo(target), u"\" as they are, and read back in its system, ", named, u".")));
   }
+  // A GeoJSON or KML file that gives no system is read as longitudes and latitudes on WGS 84, so shapes without one are
+  // taken as in it, which is told of a new file as of one appended to.
+  for (const StringView target : {u"bare.geojson", u"bare.geojsonl", u"bare.kml"}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"bare_line.csv", target)));
+    EXPECT_THAT(report_.warnings,
+                testing::ElementsAre(Concat(u"The shapes of \"bare_line\" have no coordinate system, so they are "
+                                            u"written to \"",
+                                            PathTo(target),
+                                            u"\" as they are, and read back as longitudes and latitudes in WGS 84 "
+                                            u"(EPSG:4326), in which such a file is read where it gives none.")));
+    EXPECT_EQ(As<IFeatureClass>(Open(target))->SpatialReference()->WellKnownId(), kWgs84);
+  }
+  ASSERT_TRUE(Succeeded(Copy(u"bare_line.csv", u"bare.geojson", {.append = true})));
+  EXPECT_THAT(report_.warnings,
+              testing::ElementsAre(Concat(u"The shapes of \"bare_line\" have no coordinate system, so "
+                                          u"they are appended to \"",
+                                          PathTo(u"bare.geojson"),
+                                          u"\" as they are, and read back in its system, WGS 84 "
+                                          u"(EPSG:4326).")));
   // A table without shapes has no coordinate system to lose.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"plain.csv"), "Name,Lanes\nMill,3\n")));
   ASSERT_TRUE(Succeeded(Copy(u"plain.csv", u"plain_copy.csv")));
@@ -794,14 +814,21 @@ TEST_F(CopyTest, HeightsAndMeasuresThatAFileCannotKeepAreToldOfANewCopyAsOfAnApp
       {u"zm.csv", u"zm.fgb", {}, "z3m4", "z3m4,z3m4"},
       {u"m.csv", u"m.shp", {}, "m4", "m4,m4"},
   };
+  // The shapes have no coordinate system, which a GeoJSON or KML file tells apart; that is tried elsewhere.
+  const auto of_ordinates = [&] {
+    StringArray warnings = report_.warnings;
+    std::erase_if(warnings,
+                  [](const String& warning) { return warning.find(u"no coordinate system") != String::npos; });
+    return warnings;
+  };
   for (const auto& [source, target, told, read, appended] : cases) {
     SCOPED_TRACE(ToUtf8(target));
     ASSERT_TRUE(Succeeded(Copy(source, target)));
-    EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
+    EXPECT_THAT(of_ordinates(), testing::ElementsAreArray(told));
     EXPECT_EQ(ordinates(target), read);
     if (appended.empty()) continue;
     ASSERT_TRUE(Succeeded(Copy(source, target, {.append = true})));
-    EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
+    EXPECT_THAT(of_ordinates(), testing::ElementsAreArray(told));
     EXPECT_EQ(ordinates(target), appended);
   }
 }

@@ -615,6 +615,17 @@ class Writer {
                                        NameOfReference(from)));
   }
 
+  /// GeoJSON and KML files are read as longitudes and latitudes on WGS 84 where they give no system, so shapes without
+  /// one are written as they are and read back in it.
+  void NoteReadAsDegrees() const {
+    if (!options_.changed) return;
+    options_.changed->push_back(
+        Format(u"The shapes of \"%s\" have no coordinate system, so they are written to \"%s\" "
+               u"as they are, and read back as longitudes and latitudes in WGS 84 (EPSG:4326), "
+               u"in which such a file is read where it gives none.",
+               table_name_, path_));
+  }
+
   void NoteFieldsLeftOut() const {
     if (!options_.changed) return;
     options_.changed->push_back(
@@ -630,6 +641,7 @@ class Writer {
     OGRSpatialReference reference;
     RETURN_IF_FAILED(ChooseShapeType(&type));
     if (type != wkbNone) reference_ = options_.reference ? options_.reference : table_.SpatialReference();
+    if (type != wkbNone && !reference_ && (is_json_ || holds_degrees_alone_)) NoteReadAsDegrees();
     // KML and a GeoJSON sequence hold longitudes and latitudes on WGS 84 alone. GDAL's driver would project each shape
     // itself, where a shape that does not project is neither refused nor cancelled, so the shapes are handed to it
     // projected.
@@ -852,12 +864,13 @@ class Writer {
     RETURN_IF_FAILED(FromOgrReference(LayerReference(*layer_), &reference_));
     // Shapes are projected to the system that the file is read in, which may be that of a file beside it that GDAL
     // reads, as a CSV file's .prj, and are written as they are where the file or the shapes tell none. A GeoJSON file
-    // is read in WGS 84 where it tells no other, so shapes without a system are taken as in it, as by a new file.
+    // is read in WGS 84 where it tells no other, so shapes without a system are taken as in it, as by a new file, and
+    // that is told.
     if (target_shape_ && options_.changed) {
       if (const std::int32_t given = fields_.Find(FieldType::Geometry); given != kNoField) {
         const ISpatialReference* const from = fields_[given].geometry.spatial_reference.Get();
         const ISpatialReference* const held = target_shape_->geometry.spatial_reference.Get();
-        String left_out = is_json_ && !from ? String() : AppendedWithoutReference(table_name_, from, path_, held);
+        String left_out = AppendedWithoutReference(table_name_, from, path_, held);
         if (!left_out.empty()) options_.changed->push_back(std::move(left_out));
       }
     }

@@ -470,9 +470,16 @@ TEST_F(FilesTest, ARealOrACoordinateWrittenToAGeoJsonFileReadsBackAsItOrIsToldOf
       return Concat(u"Feature ", feature, u" of \"", PathTo(file), u"\": ", what,
                     u", was written as 0.1, as GDAL writes it in GeoJSON.");
     };
-    // A coordinate is told once, after the values, by the first shape that reads back otherwise.
+    // A coordinate is told once, after the values, by the first shape that reads back otherwise. The shapes, which
+    // have no coordinate system, read back in WGS 84, which is told first.
     const StringView ending = FileExtension(file);
-    EXPECT_THAT(changed, testing::ElementsAre(told(u"5", u"the value of \"R\", 0.10000000000000002"),
+    EXPECT_THAT(changed, testing::ElementsAre(Concat(u"The shapes of \"in\" have no coordinate system, so they are "
+                                                     u"written to \"",
+                                                     PathTo(file),
+                                                     u"\" as they are, and read back as longitudes and latitudes in "
+                                                     u"WGS 84 (EPSG:4326), in which such a file is read where it gives "
+                                                     u"none."),
+                                              told(u"5", u"the value of \"R\", 0.10000000000000002"),
                                               Concat(u"Feature 3 of \"", PathTo(file),
                                                      u"\": a coordinate of the shape, 0.10000000000000002, reads back "
                                                      u"as 0.1, as GDAL writes and reads a .",
@@ -495,7 +502,12 @@ TEST_F(FilesTest, ARealOrACoordinateWrittenToAGeoJsonFileReadsBackAsItOrIsToldOf
     changed.clear();
     ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, PathTo(file), {.append = true, .changed = &changed}, &written)));
     rows.Reset();
-    EXPECT_THAT(changed, testing::ElementsAre(told(u"5", u"the value of \"R\", 0.10000000000000002"),
+    EXPECT_THAT(changed, testing::ElementsAre(Concat(u"The shapes of \"in\" have no coordinate system, so they are "
+                                                     u"appended to \"",
+                                                     PathTo(file),
+                                                     u"\" as they are, and read back in its system, WGS 84 "
+                                                     u"(EPSG:4326)."),
+                                              told(u"5", u"the value of \"R\", 0.10000000000000002"),
                                               Concat(u"Feature 1 of \"", PathTo(file),
                                                      u"\": a coordinate of the shape, -0.12345678901234566, reads "
                                                      u"back as -0.123456789012346, as GDAL writes and reads a .",
@@ -531,6 +543,11 @@ TEST_F(FilesTest, ACoordinateThatAFileReadsBackAsAnotherNumberIsToldOnceByTheFir
     ASSERT_TRUE(
         Succeeded(gdb::WriteVectorFile(*rows, PathTo(file), {.append = append, .changed = &changed}, &written)));
     StringArray told;
+    if (file == u"p.kml" || file == u"p.geojson") {
+      told.push_back(Concat(u"The shapes of \"in\" have no coordinate system, so they are written to \"", PathTo(file),
+                            u"\" as they are, and read back as longitudes and latitudes in WGS 84 (EPSG:4326), in "
+                            u"which such a file is read where it gives none."));
+    }
     if (!first.empty()) {
       told.push_back(Concat(u"Feature ", first, u" of \"", PathTo(file), u"\": a coordinate of the shape, ", given,
                             u", reads back as ", read, u", as GDAL writes and reads a .", FileExtension(file),
