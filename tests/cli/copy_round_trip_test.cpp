@@ -46,12 +46,15 @@ constexpr const char* kValues = R"({"type": "FeatureCollection", "features": [
   {"type": "Feature", "properties": {"K": 14, "T": "a]]>b <![CDATA[c]]> &amp;"},
    "geometry": {"type": "Point", "coordinates": [4, 9, 0]}}]})";
 
-bool AreSame(const Variant& a, const Variant& b) {
+/// Whether `b` is the value `a` of a field of `type`, where a single-precision number is the same as the nearest double
+/// of a format that reads it in a field of doubles.
+bool AreSame(const Variant& a, const Variant& b, FieldType type) {
   if (a.HasValue() != b.HasValue()) return false;
   if (!a.HasValue()) return true;
   if (a.IsReal()) {
-    const std::optional<double> read = b.ToDouble();
+    std::optional<double> read = b.ToDouble();
     if (!read) return false;
+    if (type == FieldType::Float) read = static_cast<float>(*read);
     return std::isnan(*a.ToDouble()) ? std::isnan(*read)
                                      : *read == *a.ToDouble() && std::signbit(*read) == std::signbit(*a.ToDouble());
   }
@@ -149,6 +152,12 @@ TEST_F(CopyRoundTripTest, EachFormatGivesBackItsValuesOrTellsOfEachChangeByRowAn
                                   "2,POINT ZM (500000.12345678901 0.1234567890123456 -0.5 1e300)\n"
                                   "3,POINT ZM (-1 -2 1e-300 -0)\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"m.csv"), "K,WKT\n1,POINT M (1 2 4)\n2,POINT M (-1 -2 1e-300)\n")));
+  // Single-precision numbers, which GDAL writes to JSON, KML and GML in 8 figures, where 1.46935725e+29 takes 9, and to
+  // an .ods in 16 decimals.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"singles.csv"),
+                                  "K,WKT,F\n1,POINT (1 2),0.1\n2,POINT (3 4),1e-40\n3,POINT (5 6),1.46935725e+29\n"
+                                  "4,POINT (7 8),-0\n5,POINT (9 10),3.4028235e+38\n6,POINT (1 3),1.2345679e-10\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"singles.csvt"), "Integer,WKT,Real(Float32)\n")));
   // Blobs, the last one empty, which a shapefile, a dBASE table and GML refuse as a whole.
   {
     ComPtr<ITable> blobs;
@@ -159,14 +168,13 @@ TEST_F(CopyRoundTripTest, EachFormatGivesBackItsValuesOrTellsOfEachChangeByRowAn
   }
 
   // What these formats change without a word by row, which is yet to be told: KML and GML write coordinates in fewer
-  // figures, and KML a longitude beyond 180 degrees as another, of which only the first shape is named, and an .xlsx
-  // writes -0 as 0.
-  const std::pair<StringView, StringView> not_yet_told[] = {{u"kml", u"Shape"}, {u"gml", u"Shape"}, {u"xlsx", u"R"}};
+  // figures, and KML a longitude beyond 180 degrees as another, of which only the first shape is named.
+  const std::pair<StringView, StringView> not_yet_told[] = {{u"kml", u"Shape"}, {u"gml", u"Shape"}};
   const StringView targets[] = {u"values.gpkg", u"values.shp",      u"table.dbf",       u"values.geojson",
                                 u"values.json", u"values.geojsonl", u"values.geojsons", u"values.csv",
                                 u"values.fgb",  u"values.xlsx",     u"values.ods",      u"values.kml",
                                 u"values.gml",  u"city.gdb/Values"};
-  for (const StringView source : {u"values.geojson", u"rare.geojson", u"zm.csv", u"m.csv", u"city.gdb/Blobs"}) {
+  for (const StringView source : {u"values.geojson", u"rare.geojson", u"zm.csv", u"m.csv", u"singles.csv", u"city.gdb/Blobs"}) {
     ComPtr<ITable> table;
     ASSERT_TRUE(Succeeded(OpenDataset(PathTo(source), &table)));
     FieldDefs fields;
@@ -209,7 +217,7 @@ TEST_F(CopyRoundTripTest, EachFormatGivesBackItsValuesOrTellsOfEachChangeByRowAn
           continue;
         }
         for (std::int32_t i = 0; i < fields.Count(); ++i) {
-          if (AreSame(given->values[i], row.values[i]) || IsTold(warnings, row.key, fields[i].name)) continue;
+          if (AreSame(given->values[i], row.values[i], fields[i].type) || IsTold(warnings, row.key, fields[i].name)) continue;
           if (std::ranges::find(not_yet_told, std::pair(FileExtension(target), StringView(fields[i].name))) !=
               std::end(not_yet_told))
             continue;

@@ -1169,7 +1169,8 @@ class LayerReader final : public FeatureReader {
       if ((type != FieldType::Float && type != FieldType::Short) || !feature.IsFieldSetAndNotNull(i)) continue;
       const bool beyond = type == FieldType::Short ? IsBeyondShorts(feature, i) : IsBeyondFloats(feature, i);
       const bool below = !beyond && type == FieldType::Float && IsBelowFloats(feature, i);
-      const bool rounded = !beyond && !below && type == FieldType::Float && IsRoundedByFloats(feature, i, keeps_doubles_);
+      const bool rounded =
+          !beyond && !below && type == FieldType::Float && IsRoundedByFloats(feature, i, keeps_doubles_);
       if (!beyond && !below && !rounded) continue;
       const std::string written = WrittenInFile(id, i);
       const String name = FromUtf8(feature.GetFieldDefnRef(i)->GetNameRef());

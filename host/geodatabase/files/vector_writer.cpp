@@ -471,6 +471,7 @@ class Writer {
       }
       NoteEmptyRowsAtEnd();
       NoteChangedTimes(staged);
+      NoteMinusZerosReadAsZero(staged);
       if (expected > 0) NoteFieldsWithoutValues();
       if (IsCancelled(options_.cancel)) return Failure(E_ABORT, u"Cancelled.");
       return NoteChangedCoordinates(staged, before);
@@ -1047,6 +1048,26 @@ class Writer {
     CPLErrorReset();
   }
 
+  /// Notes each -0 written to an .xlsx that GDAL reads back as 0: it writes it as -0, which it reads as the integer 0
+  /// until a value of the field has shown it to be one of reals, where an .ods keeps it.
+  void NoteMinusZerosReadAsZero(StringView staged) {
+    if (minus_zeros_.empty()) return;
+    const GDALDatasetUniquePtr written(GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR));
+    OGRLayer* const layer = written && written->GetLayerCount() > 0 ? written->GetLayer(0) : nullptr;
+    if (!layer) return;
+    std::int64_t at = 0;
+    auto next = minus_zeros_.begin();
+    for (OGRFeatureUniquePtr feature(layer->GetNextFeature()); feature && next != minus_zeros_.end();
+         feature.reset(layer->GetNextFeature()), ++at) {
+      for (; next != minus_zeros_.end() && next->feature == at; ++next) {
+        if (feature->IsFieldSetAndNotNull(next->field) && std::signbit(feature->GetFieldAsDouble(next->field)))
+          continue;
+        notes_.Note(next->row, Format(u"the value of \"%s\" is -0, which an .xlsx file reads back as 0.", next->name));
+      }
+    }
+    CPLErrorReset();
+  }
+
   /// GDAL reads a time of an .xlsx within a millisecond of a whole second as that second, so that 59.999 seconds would
   /// be the next minute: such a time is written a tenth of a millisecond further from it, more than an .xlsx may miss
   /// a time of the year 9999 by, and it still reads back as the millisecond that it is.
@@ -1071,20 +1092,34 @@ class Writer {
     return digits;
   }
 
-  /// A real that GDAL writes as the text of another number in a format of text.
+  /// A real that GDAL writes as the text of another number in a format of text. GDAL writes a single-precision number
+  /// to JSON, KML and GML in 8 figures, where one may take 9, and to a spreadsheet as it writes a double, which reads
+  /// back as another such number only where it has too few decimals, as in an .ods.
   void NoteRealChanged(double real, const FieldDef& field, const OGRFieldDefn& place, std::int64_t row) {
+    const bool single = field.type == FieldType::Float;
+    if (single && !std::isfinite(real)) return;
+    const auto written_in = [&](const char* form) {
+      char digits[400];
+      std::snprintf(digits, sizeof digits, form, real);
+      return std::strtod(digits, nullptr);
+    };
     std::optional<double> read;
-    if (is_json_) {
+    if (single && (is_json_ || is_kml_ || is_gml_)) {
+      read = written_in("%.8g");
+    } else if (is_json_) {
       read = JsonRealChanged(real);
     } else if (real_form_ && place.GetWidth() == 0) {
-      char digits[400];
-      std::snprintf(digits, sizeof digits, real_form_->form, real);
-      const double written = std::strtod(digits, nullptr);
-      if (written != real) read = written;
+      read = written_in(real_form_->form);
     }
-    if (!read) return;
+    if (!read || (single ? static_cast<float>(*read) == static_cast<float>(real) : *read == real)) return;
+    std::string given;
+    if (single) AppendShortest(real, true, given);
     notes_.Note(row, Format(u"the value of \"%s\", %s, was written as %s, as GDAL writes it in %s.", field.name,
-                            ToString(real), ToString(*read), is_json_ ? u"GeoJSON" : real_form_->format));
+                            single ? FromUtf8(given) : ToString(real), ToString(*read),
+                            is_json_ ? u"GeoJSON"
+                            : is_kml_ ? u"KML"
+                            : is_gml_ ? u"GML"
+                                      : real_form_->format));
   }
 
   /// The row's shape as the file is given it: in the reference of the file, and of the kind that one appended to holds.
@@ -1200,8 +1235,9 @@ class Writer {
         // SQLite stores a real without a fraction as an integer, which has no -0.
         if (is_geopackage_ && real == 0 && std::signbit(real))
           notes_.Note(row, Format(u"the value of \"%s\" is -0, which a GeoPackage stores as 0.", field.name));
-        // GDAL gives a single-precision number the figures that it takes as such.
-        if (field.type == FieldType::Double) NoteRealChanged(real, field, *feature.GetFieldDefnRef(target), row);
+        if (is_xlsx_ && real == 0 && std::signbit(real))
+          minus_zeros_.push_back({records_ + rows_written_, target, row, field.name});
+        NoteRealChanged(real, field, *feature.GetFieldDefnRef(target), row);
       } else {
         // A dBASE table or a spreadsheet would write infinity as "inf", which its other readers do not take as a
         // number, and SQLite stores NaN in a GeoPackage as null.
@@ -1513,6 +1549,14 @@ class Writer {
     String written;
   };
   std::vector<SplitSecond> split_seconds_;
+  /// A -0 written to an .xlsx, by its feature's place in the file, counted from 0.
+  struct MinusZero {
+    std::int64_t feature = 0;
+    int field = 0;
+    std::int64_t row = 0;  ///< As it is told of.
+    String name;
+  };
+  std::vector<MinusZero> minus_zeros_;
   bool holds_shapes_ = false;               ///< Whether a row written has a shape.
   bool empty_texts_marked_ = false;         ///< Whether an empty text was written to a delimited text.
   bool json_texts_marked_ = false;          ///< Whether a text was marked to be written to a JSON file as a string.
