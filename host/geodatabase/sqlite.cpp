@@ -252,22 +252,44 @@ std::string ImmutableUri(StringView path) {
   return uri + "?immutable=1";
 }
 
-/// Whether the text holds any of the words, as SQL does, in any case.
-bool HasWord(std::string_view sql, std::initializer_list<std::string_view> words) {
-  for (const std::string_view word : words) {
-    const auto found =
-        std::search(sql.begin(), sql.end(), word.begin(), word.end(), [](char a, char b) { return (a & ~0x20) == b; });
-    if (found != sql.end()) return true;
+/// What a statement, or any of a script's, may do to the schema, by the words that it holds, as SQL does, in any case.
+struct SchemaWords {
+  /// It may make what a statement that was prepared before it could not name.
+  bool adds = false;
+  /// It may also take away what a statement that was prepared before it names, or change what that is. What is made is
+  /// only added: a statement prepared before names what it named.
+  bool takes = false;
+
+  bool MayChange() const { return adds || takes; }
+};
+
+/// Reads the text once, as each statement that is prepared asks both.
+SchemaWords FindSchemaWords(std::string_view sql) {
+  const auto holds_at = [&](std::size_t start, std::string_view word) {
+    return sql.size() - start >= word.size() && std::equal(word.begin(), word.end(), sql.begin() + start,
+                                                           [](char w, char s) { return (s & ~0x20) == w; });
+  };
+  SchemaWords found;
+  for (std::size_t start = 0; start < sql.size() && !found.takes; ++start) {
+    switch (sql[start] & ~0x20) {
+      case 'C':
+        found.adds = found.adds || holds_at(start, "CREATE");
+        break;
+      case 'D':
+        found.takes = holds_at(start, "DROP");
+        break;
+      case 'A':
+        found.takes = holds_at(start, "ALTER");
+        break;
+      case 'R':
+        found.takes = holds_at(start, "ROLLBACK");
+        break;
+      default:
+        break;
+    }
   }
-  return false;
+  return found;
 }
-
-/// Whether a statement, or any of a script's, may change the schema.
-bool MayChangeSchema(std::string_view sql) { return HasWord(sql, {"CREATE", "DROP", "ALTER", "ROLLBACK"}); }
-
-/// Whether it may also take away what a statement that was prepared before it names, or change what that is. What is
-/// made is only added: a statement prepared before names what it named.
-bool MayTakeFromSchema(std::string_view sql) { return HasWord(sql, {"DROP", "ALTER", "ROLLBACK"}); }
 
 /// SQLite reads a null pointer as a null value.
 const char* Start(std::string_view bytes) { return bytes.empty() ? "" : bytes.data(); }
@@ -640,7 +662,7 @@ HRESULT Connection::Script(const std::string& sql) {
     return FAILED(result) ? result : S_OK;
   }
   Drain();
-  if (MayTakeFromSchema(sql)) cache_->Forget();
+  if (FindSchemaWords(sql).takes) cache_->Forget();
   const int code = sqlite3_exec(database_.get(), sql.c_str(), nullptr, nullptr, nullptr);
   if (code == SQLITE_OK) return S_OK;
   cache_->Forget();
@@ -651,8 +673,9 @@ HRESULT Connection::Compile(std::string_view sql, Statement* statement) {
   Drain();
   statement->connection_ = this;
   statement->stops_when_cancelled_ = false;
-  const bool changes_schema = MayChangeSchema(sql);
-  if (MayTakeFromSchema(sql)) cache_->Forget();
+  const SchemaWords words = FindSchemaWords(sql);
+  const bool changes_schema = words.MayChange();
+  if (words.takes) cache_->Forget();
   sqlite3_stmt* compiled = changes_schema ? nullptr : cache_->Take(sql);
   HRESULT result = S_OK;
   if (!compiled) {
