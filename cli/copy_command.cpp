@@ -116,7 +116,8 @@ class CopyRun {
   }
 
   static HRESULT CannotReplace(StringView path) {
-    return Failure(E_INVALIDARG, Format(u"The copy cannot replace \"%s\". Choose another name.", path));
+    return Failure(E_INVALIDARG,
+                   Format(u"The copy cannot replace \"%s\", which it reads from. Choose another name.", path));
   }
 
   /// The .dbf of a shapefile holds the values of its shapes, so a table without shapes in its place would break it.
@@ -172,9 +173,11 @@ class CopyRun {
   static HRESULT MayReplaceWhole(StringView path) {
     const String held = HeldTables(path, true);
     if (held.empty()) return S_OK;
-    return Failure(E_INVALIDARG, Format(u"\"%s\" holds the %s, and --overwrite would replace the whole file, every "
-                                        u"one of them with it: a copy writes a file, not a table within one. %s",
-                                        path, held, kElsewhere));
+    // "table" alone, as of a GeoPackage of tiles alone.
+    const StringView lost = held.starts_with(u"table ") ? u"that table" : u"every one of them";
+    return Failure(E_INVALIDARG, Format(u"\"%s\" holds the %s, and --overwrite would replace the whole file, %s with "
+                                        u"it: a copy writes a file, not a table within one. %s",
+                                        path, held, lost, kElsewhere));
   }
 
   HRESULT MayWriteOver(StringView path) const {

@@ -183,7 +183,7 @@ TEST_F(CopyTest, AFileIsNotReplacedByACopyOfItself) {
     const std::string before = held();
     const HRESULT copied = Copy(source, target, {.overwrite = true});
     EXPECT_EQ(copied, E_INVALIDARG);
-    EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::EndsWith("\". Choose another name."));
+    EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::EndsWith("\", which it reads from. Choose another name."));
     EXPECT_EQ(held(), before);
   }
   // Nor is a shapefile by a table without shapes, given as its .dbf, which is told of the shapefile.
@@ -292,8 +292,11 @@ TEST_F(CopyTest, AFileOfSeveralTablesIsNotReplacedWithTheOthers) {
     ASSERT_TRUE(Succeeded(ReadFile(PathTo(file), &before)));
     const HRESULT copied = Copy(u"in.geojson", file, {.overwrite = true});
     EXPECT_EQ(copied, E_INVALIDARG);
-    const std::string held = file == u"tiles.gpkg" ? "\" holds the table \"elev\" (tiles), and --overwrite"
-                                                   : "\" holds the tables \"tiled\", \"elev\" (tiles), and --overwrite";
+    const std::string held = file == u"tiles.gpkg"
+                                 ? "\" holds the table \"elev\" (tiles), and --overwrite would replace the whole file, "
+                                   "that table with it"
+                                 : "\" holds the tables \"tiled\", \"elev\" (tiles), and --overwrite would replace the "
+                                   "whole file, every one of them with it";
     EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::HasSubstr(held));
     std::string after;
     ASSERT_TRUE(Succeeded(ReadFile(PathTo(file), &after)));

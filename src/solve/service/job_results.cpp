@@ -92,7 +92,7 @@ HRESULT FetchRouteData(const ServiceJob& job, const String& folder, String* geod
   // The scratch folder is the system's own, so a disk with no room for the route data is told of as the temporary
   // folder's, where room can be made.
   if (unpacked == archive_error::kNoRoom) return NamingPlace(unpacked, contents, ParentPath(folder));
-  RETURN_IF_FAILED(NamingPlace(unpacked, contents, name));
+  RETURN_IF_FAILED(NamingPlace(NamingPlace(unpacked, archive_path, name), contents, name));
   const String entry = Concat(WithoutExtension(name), u".gdb");
   if (!IsFolder(JoinPath(contents, entry))) {
     return Failure(E_FAIL, Format(u"\"%s\", which the service sent, holds no geodatabase \"%s\" of its own name.",

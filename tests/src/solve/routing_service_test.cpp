@@ -579,7 +579,7 @@ TEST_F(RoutingServices, ThatMisbehaveFailTheSolveAndLoseNoRows) {
          {"/Output_Routes", set("/value/rows/0/1/0/points/-", 1), "damaged record set"},
          {"/Output_Route_Data", set("/value/url", "file:///tmp/_ksv_rd1.zip"), "http or https only"},
          {"/Output_Route_Data", set("/value/url", "http://127.0.0.1/_ksv_rd/../a.zip"), "plain file name"},
-         {".zip", [](WireAnswer& answer) { answer.bytes = "no zip"; }, "route data cannot be read"},
+         {".zip", [](WireAnswer& answer) { answer.bytes = "no zip"; }, "data cannot be read. _ksv_rd1.zip cannot be read as a zip"},
          {".zip", LeadOut, "../../../out/"},
          {".zip", Renamed, "\"_ksv_rd1.zip\", which the service sent, holds no geodatabase \"_ksv_rd1.gdb\" of its own"},
          {".zip", Unreadable, "cannot be read. \"_ksv_rd1.zip/_ksv_rd1.gdb\" is not a Trellion geodatabase"}});
