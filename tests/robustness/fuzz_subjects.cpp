@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -12,6 +14,7 @@
 #include "host/api/catalog.h"
 #include "host/api/json.h"
 #include "host/api/web.h"
+#include "host/archive/archive_writer.h"
 #include "host/geoprocessing/toolbox.h"
 #include "host/network/definition_check.h"
 #include "host/network/network_template.h"
@@ -327,10 +330,160 @@ FuzzSubject ForeignFiles() {
   return subject;
 }
 
+/// This line parts the files of an input that holds several, as a file and those beside it or the entries of a zip.
+constexpr std::string_view kFileBreak = "\n--8<--\n";
+
+std::vector<std::string_view> FilesOf(std::string_view input) {
+  std::vector<std::string_view> files;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = input.find(kFileBreak, at);
+    files.push_back(input.substr(at, end - at));
+    if (end == std::string_view::npos) return files;
+    at = end + kFileBreak.size();
+  }
+}
+
+/// Puts each file of the input under the name that is next, beside the first; a file that the input lacks, or leaves
+/// empty, is absent. Answers the first.
+String PutFiles(StringView folder, const std::string& input, std::span<const StringView> names) {
+  const std::vector<std::string_view> files = FilesOf(input);
+  for (std::size_t i = 0; i < files.size() && i < names.size(); ++i)
+    if (i == 0 || !files[i].empty()) std::ofstream(ToUtf8(JoinPath(folder, names[i])), std::ios::binary) << files[i];
+  return JoinPath(folder, names[0]);
+}
+
+/// Each sheet, layer or table of the file is read whole, of the first few where it holds several.
+bool ReadsTables(StringView path) {
+  const auto read = [](ITable& table) { return SUCCEEDED(ForEachRow(table, {}, [](IRow&) { return S_OK; })); };
+  ComPtr<IDataset> dataset;
+  if (FAILED(OpenDataset(path, &dataset))) return false;
+  if (const auto table = As<ITable>(dataset)) return read(*table);
+  const auto container = As<IDatasetContainer>(dataset);
+  if (!container) return false;
+  bool any = false;
+  const std::vector<DatasetEntry> entries = container->Contents();
+  for (std::size_t i = 0; i < entries.size() && i < 4; ++i) {
+    ComPtr<ITable> table;
+    any |= SUCCEEDED(container->OpenTable(entries[i].name, &table)) && read(*table);
+  }
+  return any;
+}
+
+/// The seeds of a subject, from its corpus: the files whose names begin with "seed".
+std::vector<std::string> CorpusSeeds(std::string_view subject) {
+  std::vector<std::string> seeds;
+  const String folder = FromUtf8(TRELLION_SOURCE_DIR "/tests/robustness/corpus/" + std::string(subject));
+  StringArray names;
+  Must(ListFolder(folder, &names));
+  std::ranges::sort(names);
+  for (const String& name : names) {
+    if (name.starts_with(u"seed")) seeds.push_back(Contents(JoinPath(folder, name)));
+  }
+  return seeds;
+}
+
+/// The entries of a spreadsheet, by their place among the files of an input: an .ods where the first is its type,
+/// otherwise an .xlsx.
+constexpr std::string_view kOdsType = "application/vnd.oasis.opendocument.spreadsheet";
+constexpr StringView kOdsEntries[] = {u"mimetype", u"content.xml", u"META-INF/manifest.xml", u"styles.xml"};
+constexpr StringView kXlsxEntries[] = {
+    u"[Content_Types].xml",      u"_rels/.rels",          u"xl/workbook.xml", u"xl/_rels/workbook.xml.rels",
+    u"xl/worksheets/sheet1.xml", u"xl/sharedStrings.xml", u"xl/styles.xml",   u"xl/worksheets/sheet2.xml"};
+
+/// Zips the files of the input as the entries of a spreadsheet, stored as they are so that a change of the input is
+/// one of the entry; answers the file's path.
+String PutSpreadsheet(StringView folder, const std::string& input) {
+  const std::vector<std::string_view> files = FilesOf(input);
+  const bool is_ods = files[0].starts_with(kOdsType);
+  const std::span<const StringView> names = is_ods ? std::span<const StringView>(kOdsEntries) : kXlsxEntries;
+  const String path = JoinPath(folder, is_ods ? u"fuzzed.ods" : u"fuzzed.xlsx");
+  std::ofstream out(ToUtf8(path), std::ios::binary);
+  ArchiveWriter zip([&out](std::span<const char> bytes) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return S_OK;
+  });
+  Must(zip.Open(ArchiveFormat::Zip, 0));
+  for (std::size_t i = 0; i < files.size() && i < names.size(); ++i) {
+    std::string_view rest = files[i];
+    Must(zip.Add({.name = String(names[i]), .size = static_cast<std::int64_t>(rest.size())},
+                 [&rest](std::span<char> buffer, std::size_t* count) {
+                   *count = std::min(buffer.size(), rest.size());
+                   std::copy_n(rest.begin(), *count, buffer.begin());
+                   rest.remove_prefix(*count);
+                   return S_OK;
+                 }));
+  }
+  Must(zip.Close());
+  return path;
+}
+
+/// A spreadsheet is read whole or refused, as GDAL reads it and as our own reading of its cells finds what GDAL reads
+/// otherwise than the sheet gives it.
+FuzzSubject Sheets() {
+  FuzzSubject subject = WithFixture<TestHost>().first;
+  subject.seeds = CorpusSeeds("Sheets");
+  subject.target = [host = std::static_pointer_cast<TestHost>(subject.fixture)](const std::string& input) {
+    const ScratchFolder folder(host->Folder());
+    return ReadsTables(PutSpreadsheet(folder.Path(), input));
+  };
+  return subject;
+}
+
+FuzzSubject KmlFiles() {
+  FuzzSubject subject = WithFixture<TestHost>().first;
+  subject.seeds = CorpusSeeds("KmlFiles");
+  subject.target = [host = std::static_pointer_cast<TestHost>(subject.fixture)](const std::string& input) {
+    const ScratchFolder folder(host->Folder());
+    return ReadsTables(PutFiles(folder.Path(), input, std::array<StringView, 1>{u"fuzzed.kml"}));
+  };
+  return subject;
+}
+
+/// A GML file with the schema and the layout of its features that may be beside it.
+FuzzSubject GmlFiles() {
+  FuzzSubject subject = WithFixture<TestHost>().first;
+  subject.seeds = CorpusSeeds("GmlFiles");
+  subject.target = [host = std::static_pointer_cast<TestHost>(subject.fixture)](const std::string& input) {
+    const ScratchFolder folder(host->Folder());
+    constexpr StringView kNames[] = {u"fuzzed.gml", u"fuzzed.xsd", u"fuzzed.gfs"};
+    const String gml = PutFiles(folder.Path(), input, kNames);
+    StringArray before, after;
+    ListFolder(folder.Path(), &before);
+    const bool read = ReadsTables(gml);
+    ListFolder(folder.Path(), &after);
+    // A read leaves the folder as it was.
+    EXPECT_EQ(after, before);
+    return read;
+  };
+  return subject;
+}
+
+/// A delimited text with the types of its fields and its coordinate system beside it.
+FuzzSubject TypedTexts() {
+  FuzzSubject subject = WithFixture<TestHost>().first;
+  subject.seeds = CorpusSeeds("TypedTexts");
+  subject.target = [host = std::static_pointer_cast<TestHost>(subject.fixture)](const std::string& input) {
+    const ScratchFolder folder(host->Folder());
+    constexpr StringView kNames[] = {u"fuzzed.csv", u"fuzzed.csvt", u"fuzzed.prj"};
+    return ReadsTables(PutFiles(folder.Path(), input, kNames));
+  };
+  return subject;
+}
+
 constexpr FuzzSubjectRow kSubjects[] = {
-    {"ForeignFiles", ForeignFiles}, {"GraphFiles", GraphFiles}, {"Json", Json},
-    {"LayerStreams", LayerStreams}, {"Scripts", Scripts},       {"ServiceAnswers", ServiceAnswers},
-    {"Templates", Templates},       {"ValueTexts", ValueTexts}, {"WhereClauses", WhereClauses},
+    {"ForeignFiles", ForeignFiles},
+    {"GmlFiles", GmlFiles},
+    {"GraphFiles", GraphFiles},
+    {"Json", Json},
+    {"KmlFiles", KmlFiles},
+    {"LayerStreams", LayerStreams},
+    {"Scripts", Scripts},
+    {"ServiceAnswers", ServiceAnswers},
+    {"Sheets", Sheets},
+    {"Templates", Templates},
+    {"TypedTexts", TypedTexts},
+    {"ValueTexts", ValueTexts},
+    {"WhereClauses", WhereClauses},
     {"ZipEntries", ZipEntries},
 };
 
