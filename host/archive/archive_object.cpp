@@ -106,6 +106,8 @@ class Unpacker {
  private:
   HRESULT Extract(archive_entry* entry) {
     const String name = ReplaceAll(FromUtf8(library_->archive_entry_pathname(entry)), u"\\", u"/");
+    if (++entries_ > limits_.entries)
+      return Refuse(name, Format(u"comes after %s entries, the most that it may hold", limits_.entries));
     const auto type = library_->archive_entry_filetype(entry);
     if ((type != AE_IFREG && type != AE_IFDIR) || library_->archive_entry_hardlink(entry))
       return Refuse(name, u"is neither a file nor a folder");
@@ -177,6 +179,7 @@ class Unpacker {
   ITrackCancel* cancel_;
   std::int64_t free_as_begun_ = -1;
   std::int64_t unpacked_ = 0;
+  std::int64_t entries_ = 0;
   Utf8Names names_;
   const Libarchive* library_ = nullptr;
   std::unique_ptr<::archive, int (*)(::archive*)> reader_{nullptr, nullptr};

@@ -11,6 +11,8 @@ namespace trellion {
 struct UnpackLimits {
   std::int64_t entry_bytes = std::int64_t{1} << 30;
   std::int64_t total_bytes = std::int64_t{2} << 30;
+  /// Each entry is a file or folder to make, and to remove again if the unpack stops, which no limit of bytes bounds.
+  std::int64_t entries = 10'000;
 };
 
 /// `IArchive::Unpack`, within other limits than the usual ones.

@@ -100,6 +100,7 @@ TEST(Archive, StopsAtItsLimitsOrACancelAndLeavesItsFolderEmpty) {
        -1,
        E_INVALIDARG,
        "takes the archive beyond 64 MB, the most that it may unpack to in all"},
+      {{.entries = 1}, -1, E_INVALIDARG, "\" comes after 1 entries, the most that it may hold"},
       {{}, 100, E_ABORT, ""},
   };
   for (const auto& [limits, polls, expected, complaint] : cases) {
