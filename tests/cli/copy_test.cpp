@@ -2566,9 +2566,19 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
       "Shape": "round"}, "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"key.geojson"), R"({"type": "Feature", "properties": {"name": "a",
       "NAME": "b", "objectid": 7}, "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
+  // A shapefile calls its key FID, and a GeoPackage its column of shapes geom, either of which may name a field.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"fid.geojson"), R"({"type": "Feature", "properties": {"fid": 7},
+      "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"geom.geojson"), R"({"type": "Feature", "properties": {"geom": 3},
+      "geometry": {"type": "Point", "coordinates": [9, 0]}})")));
+  for (const StringView name : {u"fid", u"geom"})
+    ASSERT_TRUE(Succeeded(Copy(Concat(name, u".geojson"), Concat(name, u".shp"))));
   const struct {
     StringView source, target, told;
   } own[] = {
+      {u"fid.shp", u"fid.gpkg", u"\"fid.gpkg\": its key as FID_1, as the field fid of \"fid\" keeps its name."},
+      {u"geom.shp", u"geom.gpkg", u"\"geom.gpkg\": its shapes as geom_1, as the field geom of \"geom\" keeps "
+                                  u"its name."},
       {u"own.geojson", u"city.gdb/Own", u"\"Own\": its key and shapes as ObjectID_1 and Shape_1, as the fields ObjectID "
                                         u"and Shape of \"own\" keep their names."},
       {u"own.geojson", u"own.gpkg", u"\"own.gpkg\": its key as ObjectID_1, as the field ObjectID of \"own\" keeps its "
@@ -2588,6 +2598,8 @@ TEST_F(CopyTest, FieldNamesThatATargetCannotTakeAreChangedToDistinctOnesAndListe
     std::erase_if(renames, [](const String& warning) { return !warning.starts_with(u"Some fields"); });
     EXPECT_EQ(renames, told.empty() ? StringArray() : StringArray{Concat(u"Some fields are renamed to suit ", told)});
   }
+  EXPECT_EQ(ColumnText(*Open(u"fid.gpkg"), u"fid"), "7");
+  EXPECT_EQ(ColumnText(*Open(u"geom.gpkg"), u"geom"), "3");
   // A folder's table calls its key FID, and a geodatabase gives it the name of a key of its own.
   for (const auto& [table, key] :
        {std::pair(u"city.gdb/OwnShp", u"ObjectID_1"), std::pair(u"city.gdb/FromShp", u"ObjectID"),

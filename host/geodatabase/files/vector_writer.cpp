@@ -738,8 +738,24 @@ class Writer {
     if (keeps_ids_) {
       options.SetNameValue("FID", ToUtf8(table_.ObjectIdFieldName()).c_str());
       options.SetNameValue("SPATIAL_INDEX", "NO");
+      NameShapesColumn(options);
     }
     return options;
+  }
+
+  /// GDAL names the column of shapes of a GeoPackage geom, which a field of the table's own may be named, as one of a
+  /// shapefile may: the field keeps its name, and the column takes another, which is told as the key's is.
+  void NameShapesColumn(CPLStringList& options) const {
+    const std::int32_t taken = fields_.Find(u"geom");
+    if (taken == kNoField || fields_[taken].type == FieldType::Geometry) return;
+    if (fields_.Find(FieldType::Geometry) == kNoField) return;
+    const String column = UnusedFieldName(fields_, u"geom");
+    options.SetNameValue("GEOMETRY_NAME", ToUtf8(column).c_str());
+    if (!options_.changed) return;
+    options_.changed->push_back(
+        Format(u"Some fields are renamed to suit \"%s\": its shapes as %s, as the field %s of "
+               u"\"%s\" keeps its name.",
+               FileName(path_), column, fields_[taken].name, table_name_));
   }
 
   /// Lines and polygons are written as collections only when one of them needs it.
