@@ -1028,6 +1028,25 @@ TEST_F(CopyTest, TheBlanksTabsAndLineBreaksOfATextOfAnOdsAreKept) {
   EXPECT_EQ(ColumnText(*Open(u"spaced.ods"), u"When"), "08:00:00,08:00:00,01:02:03.500,23:59:59.999");
 }
 
+TEST_F(CopyTest, AnOdsWithARunOfBlanksLongerThanACellHoldsIsRefused) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wide.ods"), ZipOfOne("content.xml", R"(<?xml version="1.0"?>
+    <office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+        xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+        xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">
+      <office:body><office:spreadsheet><table:table table:name="Stops">
+        <table:table-row><table:table-cell office:value-type="string"><text:p>Name</text:p></table:table-cell>
+          </table:table-row>
+        <table:table-row><table:table-cell office:value-type="string"><text:p>a<text:s text:c="40000"/>b</text:p>
+          </table:table-cell></table:table-row>
+      </table:table></office:spreadsheet></office:body>
+    </office:document-content>)"))));
+  const HRESULT copied = Copy(u"wide.ods", u"wide.csv");
+  EXPECT_THAT(ToUtf8(DescribeFailure(copied)),
+              testing::HasSubstr("a cell in row 2 of the sheet \"Stops\" holds a run of 40000 blanks, more than "
+                                 "the 32767 characters that a cell holds."));
+  EXPECT_FALSE(PathExists(PathTo(u"wide.csv")));
+}
+
 // GDAL writes a text of an .ods that begins with "of:=" as a formula, and reads one so, so that a spreadsheet would work
 // out "of:=2*3" as 6; a text is written and read as a text in either kind of sheet, as one appended is.
 TEST_F(CopyTest, ATextThatBeginsAsAFormulaIsWrittenToASpreadsheetAsText) {

@@ -25,6 +25,11 @@ namespace trellion::gdb {
 namespace {
 
 constexpr std::int64_t kLargestExactInteger = std::int64_t{1} << 53;
+/// GDAL counts the rows of a sheet in 32 bits. A count of repeats beyond that is taken as that many, which keeps the
+/// number of the next row within 64 bits however often a broken file repeats one.
+constexpr std::size_t kMostRepeatedRows = std::size_t{1} << 31;
+/// The most characters that a cell holds, as spreadsheets keep them.
+constexpr std::size_t kMostCellCharacters = 32767;
 
 /// What the cells of a column below the first row hold, as GDAL tells a type by them.
 struct Kinds {
@@ -371,7 +376,7 @@ HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, boo
       in_sheet = Attribute(*reader, "table:name") == wanted;
     } else if (name == "table:table-row") {
       row = next_row;
-      rows = static_cast<std::int64_t>(Repeats(*reader, "table:number-rows-repeated"));
+      rows = static_cast<std::int64_t>(std::min(Repeats(*reader, "table:number-rows-repeated"), kMostRepeatedRows));
       next_row += rows;
       column = 0;
     } else if (name == "table:table-cell" || name == "table:covered-table-cell") {
@@ -395,10 +400,16 @@ HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, boo
       }
       cell.in_paragraph = !empty;
     } else if (cell.in_paragraph && (name == "text:s" || name == "text:tab" || name == "text:line-break")) {
+      const std::size_t blanks = name == "text:s" ? Repeats(*reader, "text:c") : 1;
+      if (blanks > kMostCellCharacters) {
+        return Failure(E_FAIL, Format(u"Cannot read \"%s\": a cell in row %s of the sheet \"%s\" holds a run of %s "
+                                      u"blanks, more than the %s characters that a cell holds.",
+                                      path, row, sheet, blanks, kMostCellCharacters));
+      }
       cell.spaced = true;
       cell.text.written += name == "text:tab"          ? std::string(1, '\t')
                            : name == "text:line-break" ? std::string(1, '\n')
-                                                       : std::string(Repeats(*reader, "text:c"), ' ');
+                                                       : std::string(blanks, ' ');
     }
   }
   if (ReadIsCancelled()) return CancelledRead();
