@@ -172,7 +172,11 @@ class LoadRun {
       Variant fitted = CutToFit(value, field);
       if (input != column.inputs.end() && fitted.IsText() && fitted.Text().size() < value.Text().size())
         NoteCut(field, row.Id());
-      if (input != column.inputs.end()) NoteRoundedInteger(field, value, row.Id());
+      // Told by the row given, so the buffer takes the double, which it has nothing to tell of.
+      if (input != column.inputs.end() && !RoundedInteger(value, field).empty()) {
+        NoteRoundedInteger(field, value, row.Id());
+        fitted = *value.ToDouble();
+      }
       RETURN_IF_FAILED(buffer_->SetValue(column.target, std::move(fitted)));
     }
     return S_OK;

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -86,13 +88,20 @@ std::optional<std::size_t> ThinPart(const Shape& shape) {
   return std::nullopt;
 }
 
-/// The values that were not numbers of one field, or that were -0, which SQLite stores as 0 in a column of reals, or
-/// that a field of single-precision numbers holds otherwise.
+/// What a store keeps otherwise of a value given to a field of numbers.
+enum class StoredAs {
+  kNull,           ///< Not a number, which SQLite stores as null.
+  kZero,           ///< -0, which SQLite stores as 0 in a column of reals.
+  kSingle,         ///< A number that a field of single-precision numbers holds otherwise.
+  kOtherInteger,   ///< An integer beyond 2^53 that a field of doubles holds as another.
+};
+
+/// The values of one field that a store kept otherwise, of one kind.
 struct NotANumbers {
   String table;
   String field;
-  bool minus_zero = false;
-  /// Of a value that a field of single-precision numbers holds otherwise, the first one given and as it is stored.
+  StoredAs kind = StoredAs::kNull;
+  /// Of a number kept as another, the first one given and as it is stored.
   String given;
   String stored;
   String first_row;
@@ -100,7 +109,7 @@ struct NotANumbers {
   std::optional<ObjectId> first_id;
   /// The file written from the table, which the warning tells of where it is known, and what it is.
   String file;
-  StringView kind;
+  StringView holder;
 };
 
 /// Of all stores, since more than one thread may write rows.
@@ -118,27 +127,49 @@ NotANumberNotes& TheNotANumberNotes() {
 
 namespace {
 
-void NoteStoredOtherwise(StringView field, const RowName& row, bool minus_zero, double given = 0, double stored = 0) {
-  const bool single = given != stored;
+void NoteStoredOtherwise(StringView field, const RowName& row, StoredAs kind, String given = {}, String stored = {}) {
   NotANumberNotes& notes = TheNotANumberNotes();
   const std::lock_guard hold(notes.lock);
   const auto known = std::ranges::find_if(notes.fields, [&](const NotANumbers& noted) {
-    return noted.table == row.table && EqualsIgnoringCase(noted.field, field) && noted.minus_zero == minus_zero &&
-           noted.stored.empty() != single;
+    return noted.table == row.table && EqualsIgnoringCase(noted.field, field) && noted.kind == kind;
   });
   if (known != notes.fields.end()) {
     ++known->count;
     return;
   }
-  notes.fields.push_back({String(row.table), String(field), minus_zero, single ? ToString(given) : String(),
-                          single ? ToString(stored) : String(), row.Text(), 1, row.id});
+  notes.fields.push_back(
+      {String(row.table), String(field), kind, std::move(given), std::move(stored), row.Text(), 1, row.id});
+}
+
+/// The integer, in digits, that a double holds of `value`, an integer beyond 2^53 given as digits or as a 64-bit
+/// integer, where that is another; else empty.
+String OtherIntegerHeld(const Variant& value, double held) {
+  std::string given;
+  if (value.IsInteger()) {
+    given = std::to_string(value.ToInt64().value_or(0));
+  } else if (value.IsText()) {
+    given = ToUtf8(Trim(value.Text()));
+    const bool has_sign = given.starts_with('-') || given.starts_with('+');
+    const std::string_view digits = std::string_view(given).substr(has_sign ? 1 : 0);
+    if (digits.empty() || !std::ranges::all_of(digits, [](char each) { return each >= '0' && each <= '9'; }))
+      return {};
+    const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    given = (given.starts_with('-') ? "-" : "") + std::string(digits.substr(first));
+  } else {
+    return {};
+  }
+  if (!std::isfinite(held)) return {};
+  char digits[400];
+  std::snprintf(digits, sizeof digits, "%.0f", held);
+  if (given == digits || (given == "-0" && held == 0)) return {};
+  return FromUtf8(digits);
 }
 
 }  // namespace
 
-void NoteNotANumber(StringView field, const RowName& row) { NoteStoredOtherwise(field, row, false); }
+void NoteNotANumber(StringView field, const RowName& row) { NoteStoredOtherwise(field, row, StoredAs::kNull); }
 
-void NoteMinusZero(StringView field, const RowName& row) { NoteStoredOtherwise(field, row, true); }
+void NoteMinusZero(StringView field, const RowName& row) { NoteStoredOtherwise(field, row, StoredAs::kZero); }
 
 void TellNotANumbersOfFile(StringView table, StringView path) {
   NotANumberNotes& notes = TheNotANumberNotes();
@@ -146,7 +177,7 @@ void TellNotANumbersOfFile(StringView table, StringView path) {
   for (NotANumbers& noted : notes.fields) {
     if (noted.table != table || !noted.file.empty()) continue;
     noted.file = String(path);
-    noted.kind = HasExtension(path, u"shp") ? u"a shapefile" : u"a dBASE table";
+    noted.holder = HasExtension(path, u"shp") ? u"a shapefile" : u"a dBASE table";
   }
 }
 
@@ -165,26 +196,36 @@ StringArray TakeNotANumberWarnings() {
   for (const NotANumbers& noted : std::exchange(notes.fields, {})) {
     const String record = noted.first_id ? Format(u"Record %d of \"%s\"", *noted.first_id + 1, noted.file)
                                          : Format(u"A record of \"%s\"", noted.file);
-    String warning =
-        !noted.stored.empty()
-            ? (noted.file.empty()
-                   ? Format(u"%s: the value of \"%s\" is %s, which its field of single-precision numbers cannot keep, "
-                            u"so it was stored as %s.",
-                            noted.first_row, noted.field, noted.given, noted.stored)
-                   : Format(u"%s: the value of \"%s\" is %s, and was written as %s.", record, noted.field,
-                            noted.given, noted.stored))
-        : noted.minus_zero
-            ? (noted.file.empty()
-                   ? Format(u"%s: the value of \"%s\" is -0, which a geodatabase cannot keep, so it was stored as 0.",
-                            noted.first_row, noted.field)
-                   : Format(u"%s: the value of \"%s\" is -0, and was written as 0.", record, noted.field))
-        : noted.file.empty()
-            ? Format(
-                  u"%s: the value of \"%s\" is not a number, which a geodatabase cannot keep, so it was stored as "
-                  u"null.",
-                  noted.first_row, noted.field)
-            : Format(u"%s: the value of \"%s\" is not a number, which %s cannot hold, and was left out.", record,
-                     noted.field, noted.kind);
+    String warning;
+    switch (noted.kind) {
+      case StoredAs::kSingle:
+        warning = noted.file.empty()
+                      ? Format(u"%s: the value of \"%s\" is %s, which its field of single-precision numbers cannot "
+                               u"keep, so it was stored as %s.",
+                               noted.first_row, noted.field, noted.given, noted.stored)
+                      : Format(u"%s: the value of \"%s\" is %s, and was written as %s.", record, noted.field,
+                               noted.given, noted.stored);
+        break;
+      case StoredAs::kOtherInteger:
+        warning = Format(u"%s: %s", noted.file.empty() ? noted.first_row : record,
+                         OtherIntegerNote(noted.field, noted.given, noted.stored, !noted.file.empty()));
+        break;
+      case StoredAs::kZero:
+        warning =
+            noted.file.empty()
+                ? Format(u"%s: the value of \"%s\" is -0, which a geodatabase cannot keep, so it was stored as 0.",
+                         noted.first_row, noted.field)
+                : Format(u"%s: the value of \"%s\" is -0, and was written as 0.", record, noted.field);
+        break;
+      case StoredAs::kNull:
+        warning = noted.file.empty()
+                      ? Format(u"%s: the value of \"%s\" is not a number, which a geodatabase cannot keep, so it was "
+                               u"stored as null.",
+                               noted.first_row, noted.field)
+                      : Format(u"%s: the value of \"%s\" is not a number, which %s cannot hold, and was left out.",
+                               record, noted.field, noted.holder);
+        break;
+    }
     if (noted.count == 2) warning += u" So was one more of the field.";
     if (noted.count > 2) warning += Format(u" So were %d more of the field.", noted.count - 1);
     warnings.push_back(std::move(warning));
@@ -398,6 +439,25 @@ bool Fits(const FieldDef& field, const Variant& value) {
   return false;
 }
 
+StoredOtherwise HeldOtherwise(const FieldDef& field, const Variant& value, const Variant& converted) {
+  const double stored = converted.ToDouble().value_or(0);
+  if (field.type == FieldType::Float) {
+    const double given = value.ToDouble().value_or(0);
+    if (!std::isfinite(given) || given == stored) return {};
+    return {ToString(given), ToString(stored)};
+  }
+  if (field.type != FieldType::Double) return {};
+  String held = OtherIntegerHeld(value, stored);
+  if (held.empty()) return {};
+  return {value.IsText() ? String(Trim(value.Text())) : value.ToText(), std::move(held)};
+}
+
+String OtherIntegerNote(StringView field, StringView given, StringView held, bool written) {
+  return Format(u"the value of \"%s\", %s, lies beyond 2^53, where double-precision numbers do not hold every "
+                u"integer, and was %s as %s.",
+                field, given, written ? u"written" : u"stored", held);
+}
+
 HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row) {
   if (Fits(field, value)) return S_OK;
   if (value.IsNull()) return Failure(E_INVALIDARG, Format(u"The field \"%s\" needs a value.", field.name));
@@ -412,10 +472,10 @@ HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row) {
 
   Variant converted = Converted(field.type, value);
   if (converted.HasValue() && Fits(field, converted)) {
-    if (field.type == FieldType::Float) {
-      const double given = value.ToDouble().value_or(0);
-      const double stored = converted.ToDouble().value_or(0);
-      if (std::isfinite(given) && given != stored) NoteStoredOtherwise(field.name, row, false, given, stored);
+    const StoredOtherwise otherwise = HeldOtherwise(field, value, converted);
+    if (!otherwise.stored.empty()) {
+      NoteStoredOtherwise(field.name, row, field.type == FieldType::Float ? StoredAs::kSingle : StoredAs::kOtherInteger,
+                          otherwise.given, otherwise.stored);
     }
     return Return(&value, std::move(converted));
   }

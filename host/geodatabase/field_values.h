@@ -38,6 +38,17 @@ StringArray TakeNotANumberWarnings();
 /// it, tell of the file: of its records counted from 1, where the table's IDs count from 0, and of what the file holds.
 void TellNotANumbersOfFile(StringView table, StringView path);
 
+/// A value given to a field of numbers that the field holds as another number once converted, with both as text.
+struct StoredOtherwise {
+  String given;
+  String stored;  ///< Empty where the field holds the value given.
+};
+/// Of `value` converted to `converted` for the field: a number that a field of single-precision numbers rounds, or an
+/// integer beyond 2^53, given as digits or as a 64-bit integer, that a field of doubles holds as another.
+StoredOtherwise HeldOtherwise(const FieldDef& field, const Variant& value, const Variant& converted);
+/// What is said of such an integer, which was `written` to a file or stored.
+String OtherIntegerNote(StringView field, StringView given, StringView held, bool written);
+
 /// Converts a value so that it fits the field, or says why it cannot, naming `row`.
 HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row = {});
 

@@ -1466,6 +1466,42 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
                                                        rounded(u"3", u"16777217", u"16777216")));
     EXPECT_EQ(ColumnText(*Open(u"city.gdb/Single"), u"F"), "0.5,0.1,1.677722E+07,0.25");
   }
+  // An append to a file's field of them rounds alike, and so does one of a text of an integer beyond 2^53 to a field of
+  // doubles, where 2^53 itself is held as it is; each is told by the row of the class or the feature of the file.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"reals.csv"), "F,D,K\n0.5,0.5,1\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"reals.csvt"), "Real(Float32),Real,Integer\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wide.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"F": 16777217, "D": "9007199254740993", "K": 2}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 2, "D": "9007199254740992", "K": 3}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 3, "D": " -12345678901234567890", "K": 4}, "geometry": null}]})")));
+  const auto held_as = [](StringView value, StringView held, StringView done) {
+    return Concat(u"the value of \"D\", ", value,
+                  u", lies beyond 2^53, where double-precision numbers do not hold every integer, and was ", done,
+                  u" as ", held, u".");
+  };
+  for (const StringView target : {u"city.gdb/Reals", u"reals.gpkg", u"reals.geojson"}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"reals.csv", target)));
+    ASSERT_TRUE(Succeeded(Copy(u"wide.geojson", target, {.append = true})));
+    if (target == u"city.gdb/Reals") {
+      EXPECT_THAT(report_.warnings,
+                  testing::UnorderedElementsAre(
+                      u"Row 2 of \"Reals\": the value of \"F\" is 16777217, which its field of single-precision "
+                      u"numbers cannot keep, so it was stored as 16777216.",
+                      Concat(u"Row 2 of \"Reals\": ", held_as(u"9007199254740993", u"9007199254740992", u"stored"),
+                             u" So was one more of the field.")));
+    } else {
+      // GeoJSON holds no single-precision numbers, so its field keeps 16777217.
+      const auto feature = [&](StringView id) { return Concat(u"Feature ", id, u" of \"", PathTo(target), u"\": "); };
+      StringArray told = {feature(u"1") + held_as(u"9007199254740993", u"9007199254740992", u"written"),
+                          feature(u"3") + held_as(u"-12345678901234567890", u"-12345678901234567168", u"written")};
+      if (target == u"reals.gpkg") {
+        told.insert(told.begin(), feature(u"1") + u"the value of \"F\" is 16777217, which its field of "
+                                                  u"single-precision numbers cannot keep, so it was written as 16777216.");
+      }
+      EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
+    }
+  }
   // Integers within the 64-bit range but beyond 2^53, where a double may not be the integer, are kept as text: the
   // first of each field tells it, once, and 2^53 itself is no such integer.
   const auto beyond_in = [&](StringView file, StringView id, StringView field, StringView value) {

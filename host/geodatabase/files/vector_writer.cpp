@@ -985,7 +985,13 @@ class Writer {
     for (std::int32_t i = 0; i < fields_.Count(); ++i) {
       if (targets_[i] == kNoField) continue;
       Variant value = row.Value(i);
-      if (target_defs_[i]) RETURN_IF_FAILED(FitForAppend(*target_defs_[i], row, value));
+      if (target_defs_[i]) {
+        const FieldDef& held = *target_defs_[i];
+        std::optional<Variant> given;
+        if ((held.type == FieldType::Float || held.type == FieldType::Double) && !Fits(held, value)) given = value;
+        RETURN_IF_FAILED(FitForAppend(held, row, value));
+        if (given) NoteHeldOtherwise(held.type, fields_[i].name, *given, value, number);
+      }
       RETURN_IF_FAILED(PutValue(value, fields_[i], feature, targets_[i], number));
       if (is_xlsx_) KeepMillisecondsInSheet(feature, targets_[i]);
       if (feature.IsFieldSetAndNotNull(targets_[i])) holds_values_[i] = true;
@@ -1216,6 +1222,18 @@ class Writer {
                                                       u"%s shapes in all.",
                                                       first, ending, changed));
     return S_OK;
+  }
+
+  /// A number appended to a field of the file that holds it as another, as a table tells it as it stores it.
+  void NoteHeldOtherwise(FieldType type, const String& name, const Variant& given, const Variant& held,
+                         std::int64_t row) {
+    const StoredOtherwise otherwise = HeldOtherwise({.name = name, .type = type}, given, held);
+    if (otherwise.stored.empty()) return;
+    notes_.Note(row, type == FieldType::Float
+                         ? Format(u"the value of \"%s\" is %s, which its field of single-precision numbers cannot "
+                                  u"keep, so it was written as %s.",
+                                  name, otherwise.given, otherwise.stored)
+                         : OtherIntegerNote(name, otherwise.given, otherwise.stored, true));
   }
 
   HRESULT FitForAppend(const FieldDef& field, const IRow& row, Variant& value) const {

@@ -1,3 +1,4 @@
+#include "host/geodatabase/field_values.h"
 #include "platform/registry.h"
 #include "src/framework/search_criteria.h"
 #include "tests/src/solve/route_town.h"
@@ -65,6 +66,8 @@ TEST(AddLocations, SortsMapsAndSnaps) {
   EXPECT_THAT(run, Says(Severity::Warning,
                         u"Row 1: the value of \"Attr_Minutes\", 9007199254740993, lies beyond 2^53, where "
                         u"double-precision numbers do not hold every integer, and was stored as 9007199254740992."));
+  // Once, by the row given, and not again by the row stored.
+  EXPECT_THAT(gdb::TakeNotANumberWarnings(), testing::IsEmpty());
   EXPECT_THAT(run, Says(Severity::Warning,
                         u"The default time of \"TimeWindowStart\" in the field mappings is given at UTC+05:00, and "
                         u"was read as the time of day it gives, without the offset."));
