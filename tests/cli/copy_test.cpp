@@ -1700,6 +1700,26 @@ TEST_F(CopyTest, AnEmptyShapeOfAFileIsReadAsNoneWithAWarning) {
     ASSERT_TRUE(Succeeded(Copy(source, target)));
     EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Feature 2 of \"", PathTo(source), told)));
   }
+
+  // GDAL reads a point of GeoJSON without its two coordinates, or a polygon without rings, as none rather than empty,
+  // and a file of no other shapes as a table.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"none.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"a": 1}, "geometry": {"type": "Point", "coordinates": [9, 50]}},
+    {"type": "Feature", "properties": {"a": 2}, "geometry": {"type": "Point", "coordinates": []}},
+    {"type": "Feature", "properties": {"a": 3}, "geometry": null},
+    {"type": "Feature", "properties": {"a": 4}, "geometry": {"type": "Point", "coordinates": [9]}}]})")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"rings.geojsonl"), R"({"type": "Feature", "properties": {"a": 1},
+    "geometry": {"type": "Polygon", "coordinates": []}})")));
+  const auto none = [&](StringView source, StringView feature, StringView shape) {
+    return Concat(u"Feature ", feature, u" of \"", PathTo(source), u"\": ", shape,
+                  u" is written without coordinates that can be read, and was read as none.");
+  };
+  ASSERT_TRUE(Succeeded(Copy(u"none.geojson", u"city.gdb/NoPoints")));
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(none(u"none.geojson", u"2", u"the shape of \"Shape\""),
+                                                     none(u"none.geojson", u"4", u"the shape of \"Shape\"")));
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/NoPoints"), u"a"), "1,2,3,4");
+  ASSERT_TRUE(Succeeded(Copy(u"rings.geojsonl", u"city.gdb/NoRings")));
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(none(u"rings.geojsonl", u"1", u"its shape")));
 }
 
 // A filtered read of a file puts its rows into a table of SQLite, which keeps neither NaN nor -0, so a read of every

@@ -100,8 +100,8 @@ class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
  public:
   PropertyFinder(const std::vector<std::string_view>& numbers,
                  const std::vector<std::pair<std::size_t, std::string_view>>& lone,
-                 const std::function<void(const JsonProperty&)>& visit)
-      : numbers_(numbers), lone_(lone), visit_(visit) {}
+                 const std::function<void(const JsonProperty&)>& visit, std::set<std::int64_t>* shaped = nullptr)
+      : numbers_(numbers), lone_(lone), visit_(visit), shaped_(shaped) {}
 
   bool null() override { return Value(); }
   bool boolean(bool) override { return Value(); }
@@ -171,6 +171,7 @@ class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
     }
     const Frame& parent = frames_.back();
     const bool owns_properties = parent.kind == Kind::Record || parent.kind == Kind::Feature;
+    if (object && owns_properties && parent.key == "geometry" && shaped_) shaped_->insert(parent.feature);
     if (object && parent.kind == Kind::Records)
       frames_.push_back({Kind::Record, ++records_});
     else if (object && parent.kind == Kind::Features)
@@ -196,6 +197,7 @@ class PropertyFinder final : public nlohmann::json_sax<nlohmann::json> {
   const std::vector<std::string_view>& numbers_;
   const std::vector<std::pair<std::size_t, std::string_view>>& lone_;
   const std::function<void(const JsonProperty&)>& visit_;
+  std::set<std::int64_t>* const shaped_;
   std::vector<Frame> frames_;
   std::int64_t records_ = 0, collected_ = 0;
   std::size_t texts_ = 0, next_lone_ = 0;
@@ -254,6 +256,17 @@ bool ForEachJsonProperty(std::string_view bytes, const std::function<void(const 
   const std::string numbered = Numbered(bytes, numbers, lone);
   PropertyFinder finder(numbers, lone, visit);
   return nlohmann::json::sax_parse(numbered, &finder);
+}
+
+std::set<std::int64_t> FeaturesWithShapes(std::string_view bytes) {
+  std::vector<std::string_view> numbers;
+  std::vector<std::pair<std::size_t, std::string_view>> lone;
+  const std::string numbered = Numbered(bytes, numbers, lone);
+  const std::function<void(const JsonProperty&)> ignore = [](const JsonProperty&) {};
+  std::set<std::int64_t> shaped;
+  PropertyFinder finder(numbers, lone, ignore, &shaped);
+  nlohmann::json::sax_parse(numbered, &finder);
+  return shaped;
 }
 
 }  // namespace trellion::gdb

@@ -40,4 +40,8 @@ bool MayWriteNumberOf(std::string_view bytes, const std::set<std::string, std::l
 /// does not is left to GDAL to read or refuse.
 bool ForEachJsonProperty(std::string_view bytes, const std::function<void(const JsonProperty&)>& visit);
 
+/// The features, counted as for `JsonProperty::feature`, whose geometry is written as an object rather than as null,
+/// as far as the file parses: GDAL reads some of them as no shape, such as a point without coordinates.
+std::set<std::int64_t> FeaturesWithShapes(std::string_view bytes);
+
 }  // namespace trellion::gdb

@@ -22,6 +22,7 @@
 #include "host/geodatabase/field_values.h"
 #include "host/geodatabase/files/gdal_access.h"
 #include "host/geodatabase/files/geopackage_reader.h"
+#include "host/geodatabase/files/json_properties.h"
 #include "host/geodatabase/files/read_warnings.h"
 #include "host/geodatabase/files/sheet_cells.h"
 #include "host/geodatabase/names.h"
@@ -806,6 +807,20 @@ class LayerReader final : public FeatureReader {
                FromUtf8(name ? name : "without a name"), FileName(prj)));
   }
 
+  /// GDAL reads some shapes of a JSON file as none, such as a point whose coordinates are [] or [9], which is told, as
+  /// it is where the file is read as a table since it holds no other. The file is looked into for the features whose
+  /// shapes it writes once the first is read as none.
+  void NoteShapeReadAsNone(const OGRFeature& feature, std::int64_t number, const FieldDefs& fields) {
+    if (feature.GetGeometryRef()) return;
+    if (!written_shapes_) {
+      std::string bytes;
+      written_shapes_ = SUCCEEDED(ReadFile(file_, &bytes)) ? FeaturesWithShapes(bytes) : std::set<std::int64_t>();
+    }
+    if (!written_shapes_->contains(number)) return;
+    const String shape = FirstAttribute(fields) == 2 ? Format(u"the shape of \"%s\"", fields[1].name) : u"its shape";
+    notes_.Note(number, Concat(shape, u" is written without coordinates that can be read, and was read as none."));
+  }
+
   /// The file, or the table of it where it holds several, as a failure to read a row names it.
   const String& Table() const { return table_; }
 
@@ -823,6 +838,7 @@ class LayerReader final : public FeatureReader {
                                                         : Failure(E_FAIL, u"Its ID is too large.");
     if (SUCCEEDED(result) && !left_out.empty()) notes_.Note(number, left_out);
     if (SUCCEEDED(result) && empty_shape) notes_.NoteEmptyShape(number, row.Fields()[1].name);
+    if (SUCCEEDED(result) && is_json_ && !empty_shape) NoteShapeReadAsNone(*feature, number, row.Fields());
     if (SUCCEEDED(result) && !source_.SheetTexts().empty()) result = KeepSheetTexts(*feature, row);
     if (SUCCEEDED(result) && !source_.SheetTimes().empty()) result = ReadSheetTimes(*feature, row);
     if (SUCCEEDED(result) && is_delimited_) result = ReadAsWritten(*feature, row);
@@ -1277,6 +1293,8 @@ class LayerReader final : public FeatureReader {
   std::vector<int> stored_fields_;
   std::map<std::int64_t, std::vector<StoredValue>> stored_values_;
   bool is_json_ = false;
+  // The features of a JSON file that write a shape, once one of them is read without one.
+  std::optional<std::set<std::int64_t>> written_shapes_;
   bool is_delimited_ = false;
   // Whether a delimited text or a JSON file may give a time to a fraction of a millisecond, which its text alone tells.
   bool may_write_finer_times_ = false;
