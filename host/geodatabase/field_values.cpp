@@ -443,10 +443,10 @@ StoredOtherwise HeldOtherwise(const FieldDef& field, const Variant& value, const
   const double stored = converted.ToDouble().value_or(0);
   if (field.type == FieldType::Float) {
     const double given = value.ToDouble().value_or(0);
-    if (!std::isfinite(given) || given == stored) return {};
-    return {ToString(given), ToString(stored)};
+    if (std::isfinite(given) && given != stored) return {ToString(given), ToString(stored)};
   }
-  if (field.type != FieldType::Double) return {};
+  // The double of a text of digits may itself be another integer, which a single-precision number then holds.
+  if (field.type != FieldType::Double && field.type != FieldType::Float) return {};
   String held = OtherIntegerHeld(value, stored);
   if (held.empty()) return {};
   return {value.IsText() ? String(Trim(value.Text())) : value.ToText(), std::move(held)};

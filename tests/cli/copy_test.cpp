@@ -1473,34 +1473,41 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wide.geojson"), R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"F": 16777217, "D": "9007199254740993", "K": 2}, "geometry": null},
     {"type": "Feature", "properties": {"F": 2, "D": "9007199254740992", "K": 3}, "geometry": null},
-    {"type": "Feature", "properties": {"F": 3, "D": " -12345678901234567890", "K": 4}, "geometry": null}]})")));
-  const auto held_as = [](StringView value, StringView held, StringView done) {
-    return Concat(u"the value of \"D\", ", value,
+    {"type": "Feature", "properties": {"F": "9007199254740993", "D": " -12345678901234567890", "K": 4},
+     "geometry": null}]})")));
+  const auto held_as = [](StringView value, StringView held, StringView done, StringView field = u"D") {
+    return Concat(u"the value of \"", field, u"\", ", value,
                   u", lies beyond 2^53, where double-precision numbers do not hold every integer, and was ", done,
                   u" as ", held, u".");
   };
+  const String single = u"which its field of single-precision numbers cannot keep, so it was";
   for (const StringView target : {u"city.gdb/Reals", u"reals.gpkg", u"reals.geojson"}) {
     SCOPED_TRACE(ToUtf8(target));
     ASSERT_TRUE(Succeeded(Copy(u"reals.csv", target)));
     ASSERT_TRUE(Succeeded(Copy(u"wide.geojson", target, {.append = true})));
+    const auto row = [&](StringView id) {
+      return target == u"city.gdb/Reals" ? Concat(u"Row ", id, u" of \"Reals\": ")
+                                         : Concat(u"Feature ", id, u" of \"", PathTo(target), u"\": ");
+    };
+    StringArray told;
     if (target == u"city.gdb/Reals") {
-      EXPECT_THAT(report_.warnings,
-                  testing::UnorderedElementsAre(
-                      u"Row 2 of \"Reals\": the value of \"F\" is 16777217, which its field of single-precision "
-                      u"numbers cannot keep, so it was stored as 16777216.",
-                      Concat(u"Row 2 of \"Reals\": ", held_as(u"9007199254740993", u"9007199254740992", u"stored"),
-                             u" So was one more of the field.")));
+      told = {Concat(row(u"2"), u"the value of \"F\" is 16777217, ", single, u" stored as 16777216. So was one "
+                                                                                  u"more of the field."),
+              Concat(row(u"2"), held_as(u"9007199254740993", u"9007199254740992", u"stored"),
+                     u" So was one more of the field.")};
+    } else if (target == u"reals.gpkg") {
+      told = {Concat(row(u"1"), u"the value of \"F\" is 16777217, ", single, u" written as 16777216."),
+              row(u"1") + held_as(u"9007199254740993", u"9007199254740992", u"written"),
+              Concat(row(u"3"), u"the value of \"F\" is 9007199254740993, ", single,
+                     u" written as 9007199254740992."),
+              row(u"3") + held_as(u"-12345678901234567890", u"-12345678901234567168", u"written")};
     } else {
       // GeoJSON holds no single-precision numbers, so its field keeps 16777217.
-      const auto feature = [&](StringView id) { return Concat(u"Feature ", id, u" of \"", PathTo(target), u"\": "); };
-      StringArray told = {feature(u"1") + held_as(u"9007199254740993", u"9007199254740992", u"written"),
-                          feature(u"3") + held_as(u"-12345678901234567890", u"-12345678901234567168", u"written")};
-      if (target == u"reals.gpkg") {
-        told.insert(told.begin(), feature(u"1") + u"the value of \"F\" is 16777217, which its field of "
-                                                  u"single-precision numbers cannot keep, so it was written as 16777216.");
-      }
-      EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
+      told = {row(u"1") + held_as(u"9007199254740993", u"9007199254740992", u"written"),
+              row(u"3") + held_as(u"9007199254740993", u"9007199254740992", u"written", u"F"),
+              row(u"3") + held_as(u"-12345678901234567890", u"-12345678901234567168", u"written")};
     }
+    EXPECT_THAT(report_.warnings, testing::UnorderedElementsAreArray(told));
   }
   // Integers within the 64-bit range but beyond 2^53, where a double may not be the integer, are kept as text: the
   // first of each field tells it, once, and 2^53 itself is no such integer.
