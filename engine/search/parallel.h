@@ -78,8 +78,8 @@ struct NothingMeanwhile {
 
 /// Runs `work(state, job)` for jobs 0 to `count` - 1 on all cores, and `consume(job, result)` on the caller's thread
 /// in the order of the jobs, until it answers false. Each worker makes its own state with `make_state(stopped)`, where
-/// `stopped()` tells it to give up. `work` must touch nothing that changes, so no host object. Once the workers have
-/// started, and before the first result, the caller's thread runs `meanwhile()`, which stops all when it answers false.
+/// `stopped()` tells it to give up. `work` must touch nothing that changes, so no host object. As the workers start,
+/// and before the first result, the caller's thread runs `meanwhile()`, which stops all when it answers false.
 /// Large results call for a small `lead_per_thread`. Throws `Cancelled`.
 template <typename MakeState, typename Work, typename Consume, typename Meanwhile = NothingMeanwhile>
 void WorkInParallel(std::size_t count, const MakeState& make_state, const Work& work, const Consume& consume,
@@ -97,11 +97,27 @@ void WorkInParallel(std::size_t count, const MakeState& make_state, const Work& 
     ~Stopper() { jobs.Stop(); }
   } stopper{jobs};
 
-  while (workers.size() < threads) {
-    workers.emplace_back([&] {
+  const auto run = [&] {
+    try {
+      State state = make_state([&jobs] { return jobs.IsStopped(); });
+      while (const std::optional<std::size_t> job = jobs.Claim()) jobs.Deliver(*job, work(state, *job));
+    } catch (...) {
+      jobs.Stop(std::current_exception());
+    }
+  };
+  const auto start = [&] {
+    while (workers.size() < threads) workers.emplace_back(run);
+  };
+  // Where the caller has work of its own, a thread of their own starts the workers, so that the caller's thread sets
+  // out on that work at once: each start waits for the memory of the process while the workers started before it take
+  // up theirs, which held the caller back for several milliseconds. Declared last, the thread is joined first.
+  std::jthread starter;
+  if constexpr (std::is_same_v<Meanwhile, NothingMeanwhile>) {
+    start();
+  } else {
+    starter = std::jthread([&] {
       try {
-        State state = make_state([&jobs] { return jobs.IsStopped(); });
-        while (const std::optional<std::size_t> job = jobs.Claim()) jobs.Deliver(*job, work(state, *job));
+        start();
       } catch (...) {
         jobs.Stop(std::current_exception());
       }
