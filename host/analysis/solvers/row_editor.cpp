@@ -45,6 +45,16 @@ HRESULT OutputRows::Replace(INetworkContext& context, StringView class_name) {
   return Open(*table);
 }
 
+HRESULT OutputRows::OpenToReplace(INetworkContext& context, StringView class_name) {
+  RETURN_IF_FAILED(context.OpenClass(class_name, &replaced_));
+  return Open(*replaced_);
+}
+
+HRESULT OutputRows::EmptyOpened() {
+  if (!replaced_) return Failure(E_UNEXPECTED, u"No class was opened to be emptied.");
+  return std::exchange(replaced_, nullptr)->Truncate();
+}
+
 HRESULT OutputRows::Open(ITable& table) {
   buffer_ = table.CreateRowBuffer();
   row_ = buffer_.Get();

@@ -67,6 +67,10 @@ class OutputRows : public RowEditor {
 
   /// Empties a class of the analysis, and opens it.
   HRESULT Replace(INetworkContext& context, StringView class_name);
+  /// Opens a class of the analysis whose rows are to be replaced, and `EmptyOpened` empties it: rows for it may be
+  /// made meanwhile, as emptying a large table takes a while, and are inserted once it is empty.
+  HRESULT OpenToReplace(INetworkContext& context, StringView class_name);
+  HRESULT EmptyOpened();
   HRESULT Open(ITable& table);
 
   const FieldDefs& Fields() const { return buffer_->Fields(); }
@@ -81,6 +85,7 @@ class OutputRows : public RowEditor {
   }
 
  private:
+  ComPtr<ITable> replaced_;  ///< Opened to be emptied.
   ComPtr<IRowBuffer> buffer_;
   ComPtr<IInsertCursor> cursor_;
 };

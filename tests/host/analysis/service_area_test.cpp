@@ -157,5 +157,18 @@ TEST(ServiceAreaSolver, SplitsAndSharesLines) {
   }
 }
 
+TEST(ServiceAreaSolver, ReplacesTheOutputsOfTheSolveBefore) {
+  Town town(kAvenue);
+  AreaAnalysis analysis(town, {.breaks = {2.5}, .line_shape = LineShapeCode::AlongNetwork}, {"A", "F"});
+  Must(analysis.Solve());
+  ASSERT_GT(analysis.Numbers(kServiceAreaLines, u"ObjectID").size(), 2);
+
+  analysis.Own<ServiceAreaSettings>().breaks = {0.5};
+  Must(analysis.Solve());
+  EXPECT_THAT(analysis.Numbers(kServiceAreaLines, u"ObjectID"), ElementsAre(1, 2));
+  EXPECT_THAT(analysis.Numbers(kServiceAreaLines, u"End_Minutes"), ElementsAre(0.5, 0.5));
+  EXPECT_THAT(analysis.Numbers(kServiceAreaPolygons, u"ObjectID"), ElementsAre(1, 2));
+}
+
 }  // namespace
 }  // namespace trellion

@@ -44,6 +44,9 @@ std::optional<std::vector<double>> ParseBreaks(String text) {
 /// Rows of lines take much memory, and the store takes them no faster than they are made, so the workers that make
 /// them keep only a little ahead.
 constexpr std::size_t kLinesLead = 1;
+/// The lines of this many facilities are made while the old lines are emptied, which reads them whole, so that the
+/// store has them as soon as it may: those of more would slow the emptying more than they spare the store.
+constexpr std::size_t kLinesMadeEarly = 4;
 
 class ServiceAreaSolve {
  public:
@@ -178,12 +181,22 @@ class ServiceAreaSolve {
     return S_OK;
   }
 
-  /// Empties the outputs of an earlier solve, once, and then tells the workers that wait for it.
+  /// Empties the outputs of an earlier solve, once. The workers of the first facilities are told as soon as the outputs
+  /// are open, so that they make their rows while the old ones are emptied, which reads them whole; the others once the
+  /// outputs are empty.
   HRESULT ReplaceOutputs() {
     if (std::exchange(outputs_replaced_, true)) return S_OK;
-    const ScopeExit tell([this] { outputs_replaced_signal_.set_value(); });
-    RETURN_IF_FAILED(polygon_rows_.Replace(request_.context, analysis_class::kServiceAreaPolygons));
-    RETURN_IF_FAILED(line_rows_.Replace(request_.context, analysis_class::kServiceAreaLines));
+    RETURN_IF_FAILED(OpenOutputs());
+    const ScopeExit tell([this] { outputs_emptied_signal_.set_value(); });
+    RETURN_IF_FAILED(polygon_rows_.EmptyOpened());
+    return line_rows_.EmptyOpened();
+  }
+
+  /// Opens the outputs, and then tells the workers that wait for them.
+  HRESULT OpenOutputs() {
+    const ScopeExit tell([this] { outputs_opened_signal_.set_value(); });
+    RETURN_IF_FAILED(polygon_rows_.OpenToReplace(request_.context, analysis_class::kServiceAreaPolygons));
+    RETURN_IF_FAILED(line_rows_.OpenToReplace(request_.context, analysis_class::kServiceAreaLines));
     if (!has_lines_) return S_OK;
     FindLineFields();
     const FieldDefs& fields = line_rows_.Fields();
@@ -193,9 +206,10 @@ class ServiceAreaSolve {
     return S_OK;
   }
 
-  /// Waits until the outputs are replaced; false if the work stops first.
-  bool AwaitOutputs(const engine::CancelCheck& stopped) const {
-    while (outputs_ready_.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+  /// Waits until the rows of `facility` may be made; false if the work stops first.
+  bool AwaitOutputs(const engine::CancelCheck& stopped, std::size_t facility) const {
+    const std::shared_future<void>& ready = facility < kLinesMadeEarly ? outputs_opened_ : outputs_emptied_;
+    while (ready.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
       if (stopped()) return false;
     return true;
   }
@@ -224,8 +238,9 @@ class ServiceAreaSolve {
       area.is_reached = !area.reach.empty();
       if (has_polygons_ && polygons_overlap_)
         for (const Sheet& sheet : maker_->LayOut({&area.reach, 1})) area.polygons = maker_->Draw(sheet);
-      // Rows are made as the outputs are, which the first searches may have to wait for.
-      if (makes_lines && AwaitOutputs(worker.stopped)) area.lines = MakeLines(facility, area.reach, tolerance);
+      // Rows are made as the outputs are, once they are open, which the first searches may have to wait for.
+      if (makes_lines && AwaitOutputs(worker.stopped, facility))
+        area.lines = MakeLines(facility, area.reach, tolerance);
       // Freed here, beside the caller's thread, which writes.
       if (!keeps_reach) area.reach = {};
       return area;
@@ -239,7 +254,7 @@ class ServiceAreaSolve {
       if (SUCCEEDED(outcome)) outcome = progress.Step();
       return SUCCEEDED(outcome);
     };
-    // The outputs are emptied as the first searches run, since that may take long too.
+    // The outputs are emptied as the first searches run, and their first rows are made, since that may take long too.
     const auto replace = [&] { return SUCCEEDED(outcome = ReplaceOutputs()); };
     const std::size_t lead = makes_lines ? kLinesLead : engine::kLeadPerThread;
     engine::WorkInParallel(rows.size(), make_worker, find, keep, cancelled, replace, lead);
@@ -419,8 +434,10 @@ class ServiceAreaSolve {
   Facilities facilities_;
   std::optional<PolygonMaker> maker_;
   bool outputs_replaced_ = false;
-  std::promise<void> outputs_replaced_signal_;
-  const std::shared_future<void> outputs_ready_ = outputs_replaced_signal_.get_future().share();
+  std::promise<void> outputs_opened_signal_;
+  std::promise<void> outputs_emptied_signal_;
+  const std::shared_future<void> outputs_opened_ = outputs_opened_signal_.get_future().share();
+  const std::shared_future<void> outputs_emptied_ = outputs_emptied_signal_.get_future().share();
   /// What the rows of the lines are made from, unless their shapes need projecting.
   std::unique_ptr<const RowBatch> empty_lines_;
   LineFields line_fields_;
