@@ -136,7 +136,8 @@ class LoadRun {
                  u"as the time of day it gives, without the offset.",
                  field.name, OffsetText(*read->offset)));
     }
-    if (!read->finer_than_millisecond) return value;
+    // As a date, so that the store has no more to tell of it.
+    if (!read->finer_than_millisecond) return value.ToDate() ? Variant(*value.ToDate()) : value;
     const std::optional<Date> nearest = NearestMillisecond(*read);
     if (!nearest) return value;
     counts_.changed.push_back(
@@ -177,9 +178,29 @@ class LoadRun {
         NoteRoundedInteger(field, value, row.Id());
         fitted = *value.ToDouble();
       }
+      if (input != column.inputs.end()) ReadTimeOfRow(field, value, row.Id(), &fitted);
       RETURN_IF_FAILED(buffer_->SetValue(column.target, std::move(fitted)));
     }
     return S_OK;
+  }
+
+  /// A row's text of a time that gives an offset from UTC, or a fraction of a millisecond, is read as the time of day
+  /// it gives, to the nearest millisecond, as a default of the field mappings is, and told once for each field, by the
+  /// row given; the buffer takes the time, which it has nothing to tell of.
+  void ReadTimeOfRow(const FieldDef& field, const Variant& value, ObjectId row, Variant* fitted) {
+    if (field.type != FieldType::Date || !value.IsText()) return;
+    const std::optional<IsoFields> read = ReadIsoFields(value.Text());
+    if (!read || (!read->offset && !read->finer_than_millisecond)) return;
+    const std::optional<Date> time = read->finer_than_millisecond ? NearestMillisecond(*read) : value.ToDate();
+    if (!time) return;
+    *fitted = *time;
+    if (std::ranges::find(timed_fields_, field.name) != timed_fields_.end()) return;
+    timed_fields_.push_back(field.name);
+    StringArray beyond;
+    if (read->offset) beyond.push_back(Concat(u"at UTC", OffsetText(*read->offset)));
+    if (read->finer_than_millisecond) beyond.emplace_back(u"to a fraction of a millisecond");
+    counts_.changed.push_back(Format(u"Row %d: the time of \"%s\", %s, is given %s, and was read as %s.", row,
+                                     field.name, Trim(value.Text()), Join(beyond, u" and "), ToIsoText(*time)));
   }
 
   /// Once for each field, as the reading of a file tells that the field of such integers is read as text.
@@ -251,6 +272,7 @@ class LoadRun {
   const std::int32_t bearing_tolerance_ = input_.Find(u"BearingTol");
   std::vector<Column> columns_;
   StringArray rounded_fields_;
+  StringArray timed_fields_;
   LocationColumns given_location_;
   std::int32_t given_ranges_ = kNoField;
   std::optional<RowLocator> locator_;

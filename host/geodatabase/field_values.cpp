@@ -18,6 +18,7 @@
 #include "host/geodatabase/batch_writer.h"
 #include "host/geodatabase/names.h"
 #include "host/geometry/wkb.h"
+#include "platform/date.h"
 #include "platform/files.h"
 #include "platform/format.h"
 
@@ -90,10 +91,11 @@ std::optional<std::size_t> ThinPart(const Shape& shape) {
 
 /// What a store keeps otherwise of a value given to a field of numbers.
 enum class StoredAs {
-  kNull,           ///< Not a number, which SQLite stores as null.
-  kZero,           ///< -0, which SQLite stores as 0 in a column of reals.
-  kSingle,         ///< A number that a field of single-precision numbers holds otherwise.
-  kOtherInteger,   ///< An integer beyond 2^53 that a field of doubles holds as another.
+  kNull,          ///< Not a number, which SQLite stores as null.
+  kZero,          ///< -0, which SQLite stores as 0 in a column of reals.
+  kSingle,        ///< A number that a field of single-precision numbers holds otherwise.
+  kOtherInteger,  ///< An integer beyond 2^53 that a field of doubles holds as another.
+  kOtherTime,     ///< A time's text that gives more than a field of dates keeps.
 };
 
 /// The values of one field that a store kept otherwise, of one kind.
@@ -127,11 +129,26 @@ NotANumberNotes& TheNotANumberNotes() {
 
 namespace {
 
+/// What the text of a time gives beyond what a field of dates keeps, as "at UTC+01:00 and to a fraction of a
+/// millisecond", in the words in which a file's time is told.
+String TimeBeyondField(StringView text) {
+  const std::optional<IsoFields> read = ReadIsoFields(text);
+  if (!read) return {};
+  StringArray beyond;
+  if (const std::optional<int> minutes = read->offset) {
+    beyond.push_back(
+        Format(u"at UTC%s%02d:%02d", *minutes < 0 ? u"-" : u"+", std::abs(*minutes) / 60, std::abs(*minutes) % 60));
+  }
+  if (read->finer_than_millisecond) beyond.emplace_back(u"to a fraction of a millisecond");
+  return Join(beyond, u" and ");
+}
+
 void NoteStoredOtherwise(StringView field, const RowName& row, StoredAs kind, String given = {}, String stored = {}) {
   NotANumberNotes& notes = TheNotANumberNotes();
   const std::lock_guard hold(notes.lock);
   const auto known = std::ranges::find_if(notes.fields, [&](const NotANumbers& noted) {
-    return noted.table == row.table && EqualsIgnoringCase(noted.field, field) && noted.kind == kind;
+    return noted.table == row.table && EqualsIgnoringCase(noted.field, field) && noted.kind == kind &&
+           (kind != StoredAs::kOtherTime || TimeBeyondField(noted.given) == TimeBeyondField(given));
   });
   if (known != notes.fields.end()) {
     ++known->count;
@@ -163,6 +180,19 @@ String OtherIntegerHeld(const Variant& value, double held) {
   std::snprintf(digits, sizeof digits, "%.0f", held);
   if (given == digits || (given == "-0" && held == 0)) return {};
   return FromUtf8(digits);
+}
+
+/// A time's text may give more than a field of dates keeps: an offset from UTC, without which it is stored as the
+/// time of day it gives, and a fraction of a millisecond, to the nearest one of which it is stored, where a plain read
+/// would cut it off. Either is noted, as it is of a time given to a tool, and the time to be stored is given.
+std::optional<Date> TimeOfText(const FieldDef& field, StringView text, const RowName& row) {
+  const std::optional<IsoFields> read = ReadIsoFields(text);
+  if (!read || (!read->offset && !read->finer_than_millisecond)) return std::nullopt;
+  const std::optional<Date> stored =
+      read->finer_than_millisecond ? NearestMillisecond(*read) : Variant(String(text)).ToDate();
+  if (!stored) return std::nullopt;
+  NoteStoredOtherwise(field.name, row, StoredAs::kOtherTime, String(Trim(text)), ToIsoText(*stored));
+  return stored;
 }
 
 }  // namespace
@@ -209,6 +239,15 @@ StringArray TakeNotANumberWarnings() {
       case StoredAs::kOtherInteger:
         warning = Format(u"%s: %s", noted.file.empty() ? noted.first_row : record,
                          OtherIntegerNote(noted.field, noted.given, noted.stored, !noted.file.empty()));
+        break;
+      case StoredAs::kOtherTime:
+        warning = noted.file.empty()
+                      ? Format(
+                            u"%s: the time of \"%s\", %s, is given %s, which its field of dates cannot keep, so "
+                            u"it was stored as %s.",
+                            noted.first_row, noted.field, noted.given, TimeBeyondField(noted.given), noted.stored)
+                      : Format(u"%s: the time of \"%s\", %s, is given %s, and was written as %s.", record, noted.field,
+                               noted.given, TimeBeyondField(noted.given), noted.stored);
         break;
       case StoredAs::kZero:
         warning =
@@ -468,6 +507,12 @@ HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row) {
   if (is_blank) return Return(&value, field.nullable ? Variant::Null() : InitialValue(field));
   if (field.type == FieldType::Geometry) return CoerceGeometry(field, value, row);
   if (field.type == FieldType::Date && value.Type() == VT_DATE) return OutsideCalendar(field, *value.ToDate());
+  if (field.type == FieldType::Date && value.IsText()) {
+    if (const std::optional<Date> time = TimeOfText(field, value.Text(), row)) {
+      value = *time;
+      return Fits(field, value) ? S_OK : OutsideCalendar(field, *time);
+    }
+  }
   if (value.Type() == VT_UNKNOWN) return RefuseObject(field, value);
 
   Variant converted = Converted(field.type, value);

@@ -1436,6 +1436,32 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
                                    u"single-precision numbers cannot keep, so it was stored as 16777216. So were 2 "
                                    u"more of the field."));
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Single"), u"F"), "0.5,0.25,1.677722E+07,0,1.234568E+08");
+  // Nor does a field of dates keep an offset from UTC or a fraction of a millisecond that a text of a time gives: the
+  // time of day is stored, to the nearest millisecond, which the first of the field tells for each kind.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"dates.csv"), "K,T\n1,2024-01-02T03:04:05\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"dates.csvt"), "Integer,DateTime\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"dates.csv", u"city.gdb/Dates")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"times.csv"),
+                                  "K,T\n2,2024-01-02T03:04:05.9996\n"
+                                  "3,2024-01-02T03:04:05.9996+01:00\n4,2024-01-02 03:04:05.1234\n"
+                                  "5,2024-01-02T03:04:05.5+01:00\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"times.csvt"), "Integer,String\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"times.csv", u"city.gdb/Dates", {.append = true})));
+  const auto stored = [](StringView row, StringView given, StringView beyond, StringView time) {
+    return Concat(u"Row ", row, u" of \"Dates\": the time of \"T\", ", given, u", is given ", beyond,
+                  u", which its field of dates cannot keep, so it was stored as ", time, u".");
+  };
+  EXPECT_THAT(
+      report_.warnings,
+      testing::ElementsAre(
+          Concat(stored(u"2", u"2024-01-02T03:04:05.9996", u"to a fraction of a millisecond", u"2024-01-02T03:04:06"),
+                 u" So was one more of the field."),
+          stored(u"3", u"2024-01-02T03:04:05.9996+01:00", u"at UTC+01:00 and to a fraction of a millisecond",
+                 u"2024-01-02T03:04:06"),
+          stored(u"5", u"2024-01-02T03:04:05.5+01:00", u"at UTC+01:00", u"2024-01-02T03:04:05.500")));
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Dates"), u"T"),
+            "2024-01-02T03:04:05,2024-01-02T03:04:06,2024-01-02T03:04:06,2024-01-02T03:04:05.123,"
+            "2024-01-02T03:04:05.500");
   // A GeoPackage's column of them holds doubles all the same, which the field rounds as they are read, from a file of
   // one table as from one of several, which GDAL reads; each is told by feature.
   ASSERT_TRUE(Succeeded(Copy(u"single.csv", u"single.gpkg")));

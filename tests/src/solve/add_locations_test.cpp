@@ -51,14 +51,19 @@ TEST(AddLocations, SortsMapsAndSnaps) {
   RouteTown town;
   town.MakeRoute();
   const String stops = town.WriteFeatures({
-      {town.Near("AB", 30), {{u"Label", String(600, u'b')}, {u"Rank", 2}, {u"Big", u"9007199254740993"}}},
-      {town.Near("BC", -30), {{u"Label", u"a"}, {u"Rank", 1}, {u"Big", u"9007199254740994"}}},
+      {town.Near("AB", 30),
+       {{u"Label", String(600, u'b')},
+        {u"Rank", 2},
+        {u"Big", u"9007199254740993"},
+        {u"Due", u"2030-01-07T09:00:00.9996+01:00"}}},
+      {town.Near("BC", -30),
+       {{u"Label", u"a"}, {u"Rank", 1}, {u"Big", u"9007199254740994"}, {u"Due", u"2030-01-07T10:00"}}},
       {town.Near("AB", 30), {{u"Label", u""}, {u"Rank", 3}}},
   });
 
   const ToolRun run =
       town.Add(stops, {u"field_mappings=Name Label #;RouteName # 'Van 1';Attr_Minutes Big #;"
-                       u"TimeWindowStart # 2030-01-07T08:30+05:00;TimeWindowEnd # 2030-01-07T17:29:59.9996",
+                       u"TimeWindowStart # 2030-01-07T08:30+05:00;TimeWindowEnd Due 2030-01-07T17:29:59.9996",
                        u"sort_field=Rank", u"snap_to_position_along_network=SNAP", u"snap_offset=2 Meters"});
   EXPECT_THAT(run, Says(Severity::Warning,
                         u"longer than 500 characters were cut to fit the field Name: 1 of them, the first in row 1."));
@@ -77,8 +82,11 @@ TEST(AddLocations, SortsMapsAndSnaps) {
                         u"2030-01-07T17:30:00."));
   EXPECT_EQ(town.Column(u"Route/Stops", u"TimeWindowStart"),
             "2030-01-07T08:30:00,2030-01-07T08:30:00,2030-01-07T08:30:00");
+  EXPECT_THAT(run, Says(Severity::Warning,
+                        u"Row 1: the time of \"TimeWindowEnd\", 2030-01-07T09:00:00.9996+01:00, is given at UTC+01:00 "
+                        u"and to a fraction of a millisecond, and was read as 2030-01-07T09:00:01."));
   EXPECT_EQ(town.Column(u"Route/Stops", u"TimeWindowEnd"),
-            "2030-01-07T17:30:00,2030-01-07T17:30:00,2030-01-07T17:30:00");
+            "2030-01-07T10:00:00,2030-01-07T09:00:01,2030-01-07T17:30:00");
   EXPECT_THAT(town.Column(u"Route/Stops", u"Name"), testing::StartsWith("a,bbb"));
   // An empty text is kept, as a copy keeps it, and not made none.
   EXPECT_THAT(town.Column(u"Route/Stops", u"Name"), testing::EndsWith("bbb,"));
