@@ -70,11 +70,12 @@ HRESULT OpenGeodatabaseOnTheWay(StringView path) {
   return S_OK;
 }
 
-/// Why the table of a file that `path` names cannot be opened, as a GeoPackage's table of tiles cannot, or the file
-/// itself: that tells more than that nothing is at the path. S_OK where no file is on the way, or it lacks the table.
+/// Why the table of a file or folder that `path` names cannot be opened, as a GeoPackage's table of tiles cannot, or a
+/// name of which a folder holds several spellings in other cases, or the file itself: that tells more than that nothing
+/// is at the path. S_OK where nothing is on the way, or it lacks the table.
 HRESULT OpenTableOfFileOnTheWay(StringView path) {
   const StringView file = ParentPath(path);
-  if (file.empty() || !PathExists(file) || IsFolder(file)) return S_OK;
+  if (file.empty() || !PathExists(file)) return S_OK;
   ComPtr<IDataset> dataset;
   const HRESULT opened = OpenDataset(path, &dataset);
   if (opened != data_error::kNotFound) return opened;

@@ -240,6 +240,22 @@ TEST_F(Command, EachResultAndMessageKeepsToOneLine) {
   EXPECT_EQ(missing.Json()["messages"][0]["text"], "\"no\nsuch.geojson\" does not exist.") << missing;
 }
 
+// The failure that tells why a name finds no table of a folder reaches the user, rather than that nothing is there.
+TEST_F(Command, DescribeTellsOfTablesOfAFolderWhoseNamesDifferOnlyInCase) {
+  host_.Write(u"one.csv", "a\n1\n");
+  std::filesystem::create_directory(ToUtf8(host_.Path(u"dir")));
+  for (const StringView name : {u"s_fid", u"s_FID"}) {
+    ASSERT_EQ(Run({u"copy", u"one.csv", Concat(u"staging/", name, u".dbf"), u"--overwrite"}).status, 0);
+    for (const auto& file : std::filesystem::directory_iterator(ToUtf8(host_.Path(u"staging"))))
+      std::filesystem::rename(file.path(), ToUtf8(host_.Path(u"dir")) / file.path().filename());
+  }
+  EXPECT_THAT(Run({u"describe", u"dir/s_FID.dbf"}).out, HasSubstr("name: s_FID\n"));
+  EXPECT_EQ(Run({u"describe", u"dir/S_fid.dbf"}).err,
+            "error: \"" + ToUtf8(host_.Path(u"dir/S_fid.dbf")) +
+                "\" does not exist, and \"s_FID.dbf\", \"s_fid.dbf\" differ from it only in letter case. Give the "
+                "name of one of them as it is written.\n");
+}
+
 TEST_F(Command, JsonIsOneObjectOnFailureToo) {
   const CommandResult result = Run({u"run", u"PlanGPSTrip", u"vehicle=CAR", u"speed=0", u"--json"});
   EXPECT_EQ(result.status, 1);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "host/geodatabase/files/file_stores.h"
 #include "host/geodatabase/files/geopackage_reader.h"
 #include "host/geodatabase/sqlite.h"
+#include "platform/format.h"
 #include "tests/support/sample_tables.h"
 
 namespace trellion {
@@ -154,6 +156,110 @@ TEST_F(CopyTest, AnExistingTargetNeedsAppendOrOverwrite) {
     EXPECT_EQ(Open(target)->ClassId(), class_id) << "turns refer to their streets by it";
   }
   EXPECT_EQ(Copy(u"city.gdb/Streets", u"city.gdb/STREETS", {.overwrite = true}), E_INVALIDARG);
+}
+
+/// The records that a dBASE file's header counts, read from the file itself and not through a workspace.
+std::uint32_t DbaseRecords(StringView path) {
+  std::string bytes;
+  if (FAILED(ReadFile(path, &bytes)) || bytes.size() < 8) return 0;
+  std::uint32_t count = 0;
+  for (int i = 7; i >= 4; --i) count = count << 8 | static_cast<unsigned char>(bytes[i]);
+  return count;
+}
+
+// Files whose names differ only in case are different files in a folder, so the one of the very name is read and
+// written; one that differs only in case stands in for it only where it is the one such file.
+TEST_F(CopyTest, AFolderTableIsTheFileOfTheGivenNameOrElseItsOneNamesakeInAnotherCase) {
+  const struct {
+    StringArray files;
+    StringView given;
+    StringView meant;  ///< Empty where the name is refused.
+  } cases[] = {
+      {{u"s_fid", u"s_FID"}, u"s_fid", u"s_fid"},
+      {{u"s_fid", u"s_FID"}, u"s_FID", u"s_FID"},
+      {{u"s_FID"}, u"s_fid", u"s_FID"},
+      {{u"s_fid", u"s_FID"}, u"S_fid", u""},
+  };
+  int number = 0;
+  for (const auto& [files, given, meant] : cases) {
+    SCOPED_TRACE(ToUtf8(given));
+    const String folder = Format(u"case%d", ++number);
+    // Made one by one elsewhere, as a folder takes no second name that differs only in case, each with rows of its own.
+    std::map<String, std::uint32_t> rows;
+    for (const String& file : files) {
+      const String staged = Format(u"staging/%s.shp", file);
+      ASSERT_TRUE(Succeeded(Copy(u"in.geojson", staged, {.overwrite = true})));
+      for (std::uint32_t more = 0; more < rows.size(); ++more)
+        ASSERT_TRUE(Succeeded(Copy(u"in.geojson", staged, {.append = true})));
+      const auto count = static_cast<std::uint32_t>(2 * (rows.size() + 1));
+      rows[file] = count;
+      ASSERT_TRUE(Succeeded(CreateFolders(PathTo(folder))));
+      for (const auto& each : std::filesystem::directory_iterator(ToUtf8(PathTo(u"staging"))))
+        std::filesystem::rename(each.path(), std::filesystem::path(ToUtf8(PathTo(folder))) / each.path().filename());
+    }
+    const auto path = [&](StringView name) { return Concat(folder, u"/", name, u".shp"); };
+    const auto listing = [&] {
+      StringArray names;
+      ListFolder(PathTo(folder), &names);
+      return names;
+    };
+    const StringArray made = listing();
+    const auto expect_rows = [&](const char* after) {
+      for (const auto& [file, count] : rows)
+        EXPECT_EQ(DbaseRecords(PathTo(Concat(folder, u"/", file, u".dbf"))), count)
+            << ToUtf8(file) << " after " << after;
+      EXPECT_EQ(listing(), made) << "nothing is written beside them, after " << after;
+    };
+
+    const std::uint32_t meant_rows = meant.empty() ? 0 : rows[String(meant)];
+    // Each failure is told as it happens, since a later one would take the place of its reason.
+    StringArray refusals;
+    const auto copy = [&](StringView source, StringView target, const CopyOptions& options) {
+      const HRESULT copied = Copy(source, target, options);
+      if (FAILED(copied)) refusals.push_back(DescribeFailure(copied));
+      return copied;
+    };
+    const HRESULT read = copy(path(given), u"out.geojson", {.overwrite = true});
+    std::int32_t out = 0;
+    if (SUCCEEDED(read)) {
+      EXPECT_TRUE(Succeeded(Open(u"out.geojson")->RowCount({}, &out)));
+    }
+    EXPECT_EQ(static_cast<std::uint32_t>(out), meant_rows);
+
+    const HRESULT appended = copy(u"in.geojson", path(given), {.append = true});
+    if (!meant.empty()) rows[String(meant)] += 2;
+    expect_rows("an append");
+    const String appended_to = report_.target;
+    const HRESULT replaced = copy(u"in.geojson", path(given), {.overwrite = true});
+    if (!meant.empty()) rows[String(meant)] = 2;
+    expect_rows("an overwrite");
+
+    if (meant.empty()) {
+      const String refusal = Format(
+          u"\"%s\" does not exist, and \"s_FID.shp\", \"s_fid.shp\" differ from it only "
+          u"in letter case. Give the name of one of them as it is written.",
+          PathTo(path(given)));
+      EXPECT_EQ(refusals, StringArray(3, refusal)) << "a read, an append and an overwrite";
+      continue;
+    }
+    EXPECT_TRUE(refusals.empty()) << ToUtf8(refusals.front());
+    EXPECT_TRUE(SUCCEEDED(read) && SUCCEEDED(appended) && SUCCEEDED(replaced));
+    EXPECT_EQ(appended_to, PathTo(path(meant)));
+    EXPECT_EQ(report_.target, PathTo(path(meant)));
+  }
+  // One command reads or writes only one of such files, as the database that mirrors a folder keeps one of each name.
+  const std::uint32_t held = DbaseRecords(PathTo(u"case1/s_FID.dbf"));
+  const HRESULT copied = Copy(u"case1/s_fid.shp", u"case1/s_FID.shp", {.overwrite = true});
+  EXPECT_EQ(DescribeFailure(copied),
+            Concat(u"\"", PathTo(u"case1/s_FID.shp"), u"\" cannot be used while \"", PathTo(u"case1/s_fid.shp"),
+                   u"\" is, as their names differ only in letter "
+                   u"case and one command uses only one of them. Rename one of them, or use "
+                   u"them in separate commands."));
+  EXPECT_EQ(DbaseRecords(PathTo(u"case1/s_FID.dbf")), held);
+  // Nor does the one that it has read stand in for a name that several differ from only in case.
+  const HRESULT appended = Copy(u"case4/s_fid.shp", u"case4/S_fid.shp", {.append = true});
+  EXPECT_THAT(ToUtf8(DescribeFailure(appended)), testing::HasSubstr("differ from it only in letter case"));
+  EXPECT_EQ(DbaseRecords(PathTo(u"case4/s_fid.dbf")), 2);
 }
 
 // A file is read as its replacement is written, so a copy that failed part way through would leave neither.

@@ -110,7 +110,7 @@ class MirrorStore : public Store {
 
   /// Fails when another program has changed the file since this store read it, since saving would undo that change.
   HRESULT RequireUnchanged(const String& file) {
-    const auto known = stamps_.find(FoldCase(file));
+    const auto known = stamps_.find(file);
     if (known == stamps_.end() || known->second == StampOf(file)) return S_OK;
     return Failure(data_error::kLocked, Format(u"Another program has changed \"%s\" since this command read it. "
                                                u"Try again.",
@@ -118,11 +118,22 @@ class MirrorStore : public Store {
   }
 
   HRESULT NoteRead(const String& file) {
-    stamps_[FoldCase(file)] = StampOf(file);
+    stamps_[file] = StampOf(file);
     return S_OK;
   }
 
   virtual std::vector<Original> Originals() = 0;
+
+  HRESULT Mirror(const Original& original, Item* item) {
+    const ReadingFiles reading(*this);
+    RETURN_IF_FAILED(NoteRead(original.file));
+    Definition definition{.file = original.file, .rows_pending = true};
+    const auto [file, layer] = Locate(original.file);
+    RETURN_IF_FAILED(ReadLayerFields(file, layer, &definition.fields));
+    *item = {.name = original.name, .type = TableTypeFor(definition.fields)};
+    return Atomically([&] { return Add(*item, definition); });
+  }
+
   /// The path and the layer name of an original's `file`.
   virtual std::pair<String, String> Locate(const String& file) const = 0;
 
@@ -137,16 +148,6 @@ class MirrorStore : public Store {
     return {status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
   }
 
-  HRESULT Mirror(const Original& original, Item* item) {
-    const ReadingFiles reading(*this);
-    RETURN_IF_FAILED(NoteRead(original.file));
-    Definition definition{.file = original.file, .rows_pending = true};
-    const auto [file, layer] = Locate(original.file);
-    RETURN_IF_FAILED(ReadLayerFields(file, layer, &definition.fields));
-    *item = {.name = original.name, .type = TableTypeFor(definition.fields)};
-    return Atomically([&] { return Add(*item, definition); });
-  }
-
   int reading_files_ = 0;
   std::map<String, Stamp> stamps_;
 };
@@ -156,7 +157,8 @@ class FolderStore final : public MirrorStore {
   explicit FolderStore(StringView folder) : MirrorStore(StoreKind::Folder, String(folder)) {}
 
   HRESULT Find(StringView name, bool is_feature_dataset, Item* item) override {
-    const HRESULT found = MirrorStore::Find(TableName(name), is_feature_dataset, item);
+    if (is_feature_dataset) return Store::Find(name, true, item);
+    const HRESULT found = FindTable(name, item);
     return found == S_OK && item->type == DatasetType::Table && EndsWithIgnoringCase(name, kShapefile) ? S_FALSE
                                                                                                        : found;
   }
@@ -203,6 +205,46 @@ class FolderStore final : public MirrorStore {
     return Concat(item.name, item.type == DatasetType::FeatureClass ? kShapefile : kDbaseTable);
   }
 
+  /// Files whose names differ only in case are different tables here, so the file of the very name is the one meant,
+  /// and one that differs only in case stands in for it only where it is the one such file.
+  HRESULT FindTable(StringView given, Item* item) {
+    const String name = TableName(given);
+    const HRESULT mirrored = Store::Find(name, false, item);
+    RETURN_IF_FAILED(mirrored);
+    if (mirrored == S_OK && item->name == name) return S_OK;
+
+    std::vector<Original> namesakes = Originals();
+    std::erase_if(namesakes, [&](const Original& each) { return !EqualsIgnoringCase(each.name, name); });
+    const auto exact = std::ranges::find(namesakes, name, &Original::name);
+    if (mirrored == S_OK) {
+      // The database that mirrors the files takes one table for names that differ only in case.
+      if (exact != namesakes.end()) return OneOfNamesakes(exact->file, FileOf(*item));
+      if (namesakes.size() < 2) return S_OK;
+    } else {
+      if (exact != namesakes.end()) return Mirror(*exact, item);
+      // A file of the very name that this command deleted leaves the name free, rather than to a namesake.
+      StringArray unsaved;
+      RETURN_IF_FAILED(DocumentNames(kUnsavedKind, &unsaved));
+      if (std::ranges::any_of(unsaved, [&](StringView file) { return TableName(file) == name; })) return S_FALSE;
+      if (namesakes.size() == 1) return Mirror(namesakes.front(), item);
+      if (namesakes.empty()) return S_FALSE;
+    }
+
+    StringArray files;
+    for (const Original& namesake : namesakes) files.push_back(Concat(u"\"", namesake.file, u"\""));
+    return Failure(E_FAIL,
+                   Format(u"\"%s\" does not exist, and %s differ from it only in letter case. Give the name of one of "
+                          u"them as it is written.",
+                          JoinPath(Path(), given), Join(files, u", ")));
+  }
+
+  HRESULT OneOfNamesakes(StringView wanted, StringView used) {
+    return Failure(E_FAIL, Format(u"\"%s\" cannot be used while \"%s\" is, as their names differ only in letter case "
+                                  u"and one command uses only one of them. Rename one of them, or use them in separate "
+                                  u"commands.",
+                                  JoinPath(Path(), wanted), JoinPath(Path(), used)));
+  }
+
   std::vector<Original> Originals() override {
     StringArray files;
     StringArray unsaved;
@@ -212,11 +254,14 @@ class FolderStore final : public MirrorStore {
 
     std::vector<Original> originals;
     for (const String& file : files) {
+      // A shapefile's companions share its name as it is written, whatever the case of their extensions.
       const bool is_companion =
-          EndsWithIgnoringCase(file, kDbaseTable) && ContainsIgnoringCase(files, Concat(TableName(file), kShapefile));
+          EndsWithIgnoringCase(file, kDbaseTable) && std::ranges::any_of(files, [&](StringView other) {
+            return HasExtension(other, kShapefile.substr(1)) && TableName(other) == TableName(file);
+          });
       Item mirror;
       const bool is_deleted =
-          ContainsIgnoringCase(unsaved, file) && Store::Find(TableName(file), false, &mirror) != S_OK;
+          std::ranges::find(unsaved, file) != unsaved.end() && Store::Find(TableName(file), false, &mirror) != S_OK;
       if (!is_companion && !is_deleted)
         originals.push_back({TableName(file), file, EndsWithIgnoringCase(file, kShapefile)});
     }
