@@ -1861,6 +1861,48 @@ TEST_F(CopyTest, AnEmptyShapeOfAFileIsReadAsNoneWithAWarning) {
   EXPECT_THAT(report_.warnings, testing::ElementsAre(none(u"rings.geojsonl", u"1", u"its shape")));
 }
 
+// GDAL reads a file whose shapes mix those with heights and those without as shapes with heights, so a height of 0 that
+// was not in the file is told once for the field, naming the first such features.
+TEST_F(CopyTest, AShapeWithoutTheHeightsOfTheOthersOfItsFileIsGivenZeroWithAWarning) {
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"mixed.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"k": 1}, "geometry": {"type": "LineString", "coordinates": [[9, 50], [9, 51]]}},
+    {"type": "Feature", "properties": {"k": 2},
+     "geometry": {"type": "LineString", "coordinates": [[9, 50, 5], [9, 51, 6]]}},
+    {"type": "Feature", "properties": {"k": 3},
+     "geometry": {"type": "LineString", "coordinates": [[9, 52], [9, 53]]}}]})")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"upper.csv"),
+                                  "WKT,k\n\"POINT (9 50)\",1\n\"POINT Z (9 51 7)\",2\n\"POINT (9 52)\",3\n"
+                                  "\"POINT (9 53)\",4\n\"POINT (9 54)\",5\n\"POINT (9 55)\",6\n")));
+  const StringView given =
+      u"\": its shape of \"Shape\" has no heights (z), which the shapes of the table have, so they were read as 0.";
+  const StringView one_more = u" So were those of one more of the field, feature 3.";
+  const struct {
+    StringView source;
+    StringView target;
+    StringView more;
+    StringView heights;
+  } cases[] = {
+      {u"mixed.geojson", u"city.gdb/Mixed", one_more, u"0,0;5,6;0,0"},
+      {u"mixed.geojson", u"mixed.gpkg", one_more, u"0,0;5,6;0,0"},
+      {u"mixed.geojson", u"mixed.shp", one_more, u"0,0;5,6;0,0"},
+      {u"upper.csv", u"upper.fgb", u" So were those of 4 more of the field, the first of them features 3, 4 and 5.",
+       u"0;7;0;0;0;0"},
+  };
+  for (const auto& [source, target, more, heights] : cases) {
+    SCOPED_TRACE(ToUtf8(Concat(source, u" to ", target)));
+    ASSERT_TRUE(Succeeded(Copy(source, target)));
+    EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Feature 1 of \"", PathTo(source), given, more)));
+    StringArray read;
+    EXPECT_TRUE(Succeeded(ForEachRow(*Open(target), {}, [&](IRow& row) {
+      StringArray shape;
+      for (const Coordinate& point : row.Geometry()->Coordinates().points) shape.push_back(ToString(point.z));
+      read.push_back(Join(shape, u","));
+      return S_OK;
+    })));
+    EXPECT_EQ(Join(read, u";"), heights);
+  }
+}
+
 // A filtered read of a file puts its rows into a table of SQLite, which keeps neither NaN nor -0, so a read of every
 // row that follows takes them from the file.
 TEST_F(CopyTest, AFileReadWithAWhereClauseIsReadWholeAfterwardsAsItIsWritten) {

@@ -252,8 +252,9 @@ std::optional<Date> FinerStoredTime(StringView text) {
 namespace {
 
 /// A value as the field takes it. Gives in `left_out` what is said of the heights or measures that a shape has beyond
-/// its field, which are left out.
-HRESULT ReadColumn(const Statement& statement, int column, const FieldDef& def, Variant* value, String* left_out) {
+/// its field, which are left out, and in `filled` those of its field that it lacks, which are given as 0.
+HRESULT ReadColumn(const Statement& statement, int column, const FieldDef& def, Variant* value, String* left_out,
+                   String* filled) {
   if (def.type == FieldType::Geometry) {
     RETURN_IF_FAILED(ReadValue(statement, column, def, value));
     const ComPtr<IGeometry> geometry = GeometryOf(*value);
@@ -261,7 +262,8 @@ HRESULT ReadColumn(const Statement& statement, int column, const FieldDef& def, 
     RETURN_IF_FAILED(CheckShapeRead(geometry->Coordinates()));
     Shape shape = geometry->Coordinates();
     *left_out = LeaveOutDimensions(shape, def.geometry);
-    if (left_out->empty()) return S_OK;
+    *filled = FillInDimensions(shape, def.geometry);
+    if (left_out->empty() && filled->empty()) return S_OK;
     return Return(value, MakeGeometry(std::move(shape), def.geometry.spatial_reference.Get()));
   }
   if (IsNumberType(def.type) && !statement.IsNull(column))
@@ -322,6 +324,7 @@ class GeoPackageReader final : public FeatureReader {
       TakeBatch();
       for (const auto& [id, what] : batch_.notes) notes_.Note(id, what);
       for (const std::int64_t empty : batch_.empty_shapes) notes_.NoteEmptyShape(empty, fields[1].name);
+      for (const auto& [id, missing] : batch_.filled_shapes) notes_.NoteFilledShape(id, fields[1].name, missing);
     }
     if (next_ == batch_.ids.size()) return FAILED(batch_.failure) ? Failure(batch_.failure, batch_.text) : S_FALSE;
 
@@ -356,6 +359,8 @@ class GeoPackageReader final : public FeatureReader {
     std::vector<std::pair<std::int64_t, String>> notes;
     /// The rows whose shape is stored as empty, which is read as none.
     std::vector<std::int64_t> empty_shapes;
+    /// The rows whose shape lacks heights or measures of its field, given as 0, and which.
+    std::vector<std::pair<std::int64_t, String>> filled_shapes;
   };
 
   // Enough to keep both threads busy, and little next to what a caller keeps of the rows.
@@ -402,9 +407,12 @@ class GeoPackageReader final : public FeatureReader {
       const std::size_t start = batch.values.size();
       batch.values.resize(start + static_cast<std::size_t>(fields.Count()));
       String left_out;
+      String filled;
       for (std::int32_t field = 1; SUCCEEDED(read) && field < fields.Count(); ++field)
-        read = ReadColumn(rows_, field, fields[field], &batch.values[start + static_cast<std::size_t>(field)], &left_out);
+        read = ReadColumn(rows_, field, fields[field], &batch.values[start + static_cast<std::size_t>(field)],
+                          &left_out, &filled);
       if (SUCCEEDED(read) && !left_out.empty()) batch.notes.emplace_back(number, std::move(left_out));
+      if (SUCCEEDED(read) && !filled.empty()) batch.filled_shapes.emplace_back(number, std::move(filled));
       if (SUCCEEDED(read)) NoteChanges(fields, number, std::span(batch.values).subspan(start), batch.notes);
       if (SUCCEEDED(read) && source_.Table().has_shapes && batch.values[start + 1].IsNull() && !rows_.IsNull(1))
         batch.empty_shapes.push_back(number);

@@ -8,6 +8,17 @@ namespace trellion::gdb {
 namespace {
 
 constexpr std::size_t kMostNotesPerFile = 20;
+// Of the shapes that lack heights, after the first, this many are named; the rest are counted.
+constexpr std::size_t kNamedFilledShapes = 3;
+
+String FeatureList(const std::vector<std::int64_t>& ids) {
+  StringArray names;
+  for (const std::int64_t id : ids) names.push_back(Format(u"%s", id));
+  if (names.size() < 2) return Join(names, u"");
+  const String last = names.back();
+  names.pop_back();
+  return Format(u"%s and %s", Join(names, u", "), last);
+}
 
 }  // namespace
 
@@ -17,6 +28,19 @@ ReadNotes::~ReadNotes() {
                          first_empty_shape_, file_, empty_shapes_field_, done_);
     if (empty_shapes_ == 2) note += u" So was one more of the field.";
     if (empty_shapes_ > 2) note += Format(u" So were %d more of the field.", empty_shapes_ - 1);
+    notes_->push_back(std::move(note));
+  }
+  if (filled_shapes_ > 0 && notes_) {
+    const std::int64_t others = filled_shapes_ - 1;
+    String note = Format(u"%s %s of \"%s\": its shape of \"%s\" has no %s, which the shapes of the table have, so "
+                         u"they were %s as 0.",
+                         row_, first_filled_.front(), file_, filled_field_, filled_missing_, done_);
+    const std::vector<std::int64_t> named(first_filled_.begin() + 1, first_filled_.end());
+    const bool all_named = static_cast<std::int64_t>(named.size()) == others;
+    if (others == 1) note += Format(u" So were those of one more of the field, feature %s.", named.front());
+    if (others > 1)
+      note += Format(u" So were those of %d more of the field, %sfeatures %s.", others,
+                     all_named ? u"" : u"the first of them ", FeatureList(named));
     notes_->push_back(std::move(note));
   }
   if (count_ > kMostNotesPerFile && notes_)
@@ -32,6 +56,14 @@ void ReadNotes::NoteEmptyShape(std::int64_t id, const String& field) {
   if (empty_shapes_++ > 0) return;
   first_empty_shape_ = id;
   empty_shapes_field_ = field;
+}
+
+void ReadNotes::NoteFilledShape(std::int64_t id, const String& field, const String& missing) {
+  if (filled_shapes_++ == 0) {
+    filled_field_ = field;
+    filled_missing_ = missing;
+  }
+  if (first_filled_.size() <= kNamedFilledShapes) first_filled_.push_back(id);
 }
 
 void ReadNotes::NoteOfFile(const String& what) {
@@ -103,6 +135,20 @@ String LeaveOutDimensions(Shape& shape, const GeometryDef& def) {
   shape.has_m &= def.has_m;
   return Format(u"its shape has %s, which the shapes of the table do not have, so they were left out.",
                 Join(lost, u" and "));
+}
+
+String FillInDimensions(Shape& shape, const GeometryDef& def) {
+  StringArray missing;
+  if (def.has_z && !shape.has_z) missing.push_back(u"heights (z)");
+  if (def.has_m && !shape.has_m) missing.push_back(u"measures (m)");
+  if (missing.empty() || shape.IsEmpty()) return {};
+  for (Coordinate& point : shape.points) {
+    if (!shape.has_z && def.has_z) point.z = 0;
+    if (!shape.has_m && def.has_m) point.m = 0;
+  }
+  shape.has_z |= def.has_z;
+  shape.has_m |= def.has_m;
+  return Join(missing, u" or ");
 }
 
 String NearZeroNote(const String& field, const String& value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/api/fields.h"
 #include "host/api/shape.h"
@@ -26,6 +27,9 @@ class ReadNotes {
   /// Of a shape of `field` that is empty, such as POINT EMPTY, which a field of shapes holds as none: told once, at the
   /// end, naming the first such feature and counting the others.
   void NoteEmptyShape(std::int64_t id, const String& field);
+  /// Of a shape of `field` without the heights or measures, `missing`, that the shapes of the table have, which were
+  /// given 0: told once, at the end, naming the first few such features and counting the others.
+  void NoteFilledShape(std::int64_t id, const String& field, const String& missing);
   /// Names the source as the notes that follow do, such as the table of a file that holds several.
   void NameSource(StringView source) { file_ = source; }
 
@@ -38,6 +42,10 @@ class ReadNotes {
   String empty_shapes_field_;
   std::int64_t first_empty_shape_ = 0;
   std::int64_t empty_shapes_ = 0;
+  String filled_field_;
+  String filled_missing_;
+  std::vector<std::int64_t> first_filled_;
+  std::int64_t filled_shapes_ = 0;
 };
 
 /// What is said of a text that is not UTF-8.
@@ -69,6 +77,10 @@ String RoundedIntegerNote(const String& field, const String& written, const Stri
 /// Takes out of `shape` the heights (z) and measures (m) that the shapes of the table, as `def` gives them, do not
 /// have, and gives what is said of it; empty where it has none.
 String LeaveOutDimensions(Shape& shape, const GeometryDef& def);
+
+/// Gives `shape` a height (z) or measure (m) of 0 at each point where it lacks those that the shapes of the table, as
+/// `def` gives them, have, and names what it lacked, such as "heights (z)"; empty where it lacked none.
+String FillInDimensions(Shape& shape, const GeometryDef& def);
 
 /// What is said of a value, as the file writes it, so near 0 that a field of single-precision numbers holds it as 0.
 String NearZeroNote(const String& field, const String& value);

@@ -675,8 +675,9 @@ Variant ValueOf(OGRFeature& feature, int field, FieldType type) {
 }
 
 /// Puts the shape in `row`, without the heights or measures that its field does not have, and gives in `left_out` what
-/// is said of those; an empty shape is put as none, and `*empty` says so.
-HRESULT PutShape(const OGRGeometry* geometry, IRowBuffer& row, String* left_out, bool* empty) {
+/// is said of those, and in `filled` those it lacked of its field's, given as 0; an empty shape is put as none, and
+/// `*empty` says so.
+HRESULT PutShape(const OGRGeometry* geometry, IRowBuffer& row, String* left_out, String* filled, bool* empty) {
   *empty = geometry && geometry->IsEmpty();
   if (!geometry || *empty) return row.SetGeometry(nullptr);
   const std::unique_ptr<OGRGeometry> linear(geometry->hasCurveGeometry() ? geometry->getLinearGeometry() : nullptr);
@@ -688,18 +689,19 @@ HRESULT PutShape(const OGRGeometry* geometry, IRowBuffer& row, String* left_out,
   if (!shape) return Failure(E_FAIL, u"Its shape is not of one supported kind.");
   RETURN_IF_FAILED(CheckShapeRead(*shape));
   *left_out = LeaveOutDimensions(*shape, row.Fields()[1].geometry);
+  *filled = FillInDimensions(*shape, row.Fields()[1].geometry);
   return row.SetShape(std::move(*shape));
 }
 
 // The first field of a buffer that holds an attribute, after the object ID and the shape.
 std::int32_t FirstAttribute(const FieldDefs& fields) { return fields.Find(FieldType::Geometry) == kNoField ? 1 : 2; }
 
-HRESULT FillRow(OGRFeature& feature, IRowBuffer& row, String* left_out, bool* empty_shape) {
+HRESULT FillRow(OGRFeature& feature, IRowBuffer& row, String* left_out, String* filled, bool* empty_shape) {
   const FieldDefs& fields = row.Fields();
   const std::int32_t first = FirstAttribute(fields);
   if (feature.GetFieldCount() != fields.Count() - first)
     return Failure(E_FAIL, u"The file has changed since it was opened.");
-  if (first == 2) RETURN_IF_FAILED(PutShape(feature.GetGeometryRef(), row, left_out, empty_shape));
+  if (first == 2) RETURN_IF_FAILED(PutShape(feature.GetGeometryRef(), row, left_out, filled, empty_shape));
   for (std::int32_t i = first; i < fields.Count(); ++i) {
     RETURN_IF_FAILED(row.SetValue(i, ValueOf(feature, i - first, fields[i].type)));
   }
@@ -833,11 +835,13 @@ class LayerReader final : public FeatureReader {
     const std::int64_t object_id = has_ids_ ? feature->GetFID() : ++count_;
     const std::int64_t number = RowNumber(file_, object_id);
     String left_out;
+    String filled;
     bool empty_shape = false;
-    HRESULT result = std::in_range<ObjectId>(object_id) ? FillRow(*feature, row, &left_out, &empty_shape)
+    HRESULT result = std::in_range<ObjectId>(object_id) ? FillRow(*feature, row, &left_out, &filled, &empty_shape)
                                                         : Failure(E_FAIL, u"Its ID is too large.");
     if (SUCCEEDED(result) && !left_out.empty()) notes_.Note(number, left_out);
     if (SUCCEEDED(result) && empty_shape) notes_.NoteEmptyShape(number, row.Fields()[1].name);
+    if (SUCCEEDED(result) && !filled.empty()) notes_.NoteFilledShape(number, row.Fields()[1].name, filled);
     if (SUCCEEDED(result) && is_json_ && !empty_shape) NoteShapeReadAsNone(*feature, number, row.Fields());
     if (SUCCEEDED(result) && !source_.SheetTexts().empty()) result = KeepSheetTexts(*feature, row);
     if (SUCCEEDED(result) && !source_.SheetTimes().empty()) result = ReadSheetTimes(*feature, row);
