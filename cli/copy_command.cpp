@@ -395,7 +395,15 @@ class CopyRun {
       for (const auto& [from, to] : to_integers)
         RETURN_IF_FAILED(CheckWholeNumber(target_fields[to], row.Value(from)));
       if (as_read) return cursor->Insert(row);
-      for (const auto& [from, to] : pairs) RETURN_IF_FAILED(buffer->SetValue(to, row.Value(from)));
+      for (const auto& [from, to] : pairs) {
+        // Converted here, where the row of the source is known, so that what is told of a value stored otherwise
+        // names it, where the buffer would name only a new row of the target.
+        Variant value = row.Value(from);
+        const FieldDef& field = target_fields[to];
+        if (field.editable && field.type != FieldType::Geometry && !gdb::Fits(field, value))
+          RETURN_IF_FAILED(gdb::Coerce(field, value, {.table = source_name_, .id = row.Id()}));
+        RETURN_IF_FAILED(buffer->SetValue(to, std::move(value)));
+      }
       return cursor->Insert(*buffer);
     };
     RETURN_IF_FAILED(ForEachRow(source_, filter_, [&](const IRow& row) {

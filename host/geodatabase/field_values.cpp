@@ -143,12 +143,16 @@ String TimeBeyondField(StringView text) {
   return Join(beyond, u" and ");
 }
 
+bool IsZeroText(StringView stored) { return stored == u"0" || stored == u"-0"; }
+
 void NoteStoredOtherwise(StringView field, const RowName& row, StoredAs kind, String given = {}, String stored = {}) {
   NotANumberNotes& notes = TheNotANumberNotes();
   const std::lock_guard hold(notes.lock);
   const auto known = std::ranges::find_if(notes.fields, [&](const NotANumbers& noted) {
     return noted.table == row.table && EqualsIgnoringCase(noted.field, field) && noted.kind == kind &&
-           (kind != StoredAs::kOtherTime || TimeBeyondField(noted.given) == TimeBeyondField(given));
+           (kind != StoredAs::kOtherTime || TimeBeyondField(noted.given) == TimeBeyondField(given)) &&
+           // A number held as 0 is told apart from one rounded, so that the count of the others is true of each.
+           (kind != StoredAs::kSingle || IsZeroText(noted.stored) == IsZeroText(stored));
   });
   if (known != notes.fields.end()) {
     ++known->count;
@@ -265,8 +269,16 @@ StringArray TakeNotANumberWarnings() {
                                record, noted.field, noted.holder);
         break;
     }
-    if (noted.count == 2) warning += u" So was one more of the field.";
-    if (noted.count > 2) warning += Format(u" So were %d more of the field.", noted.count - 1);
+    const bool rounded = noted.kind == StoredAs::kSingle && !IsZeroText(noted.stored);
+    const StringView done = noted.file.empty() ? u"stored" : u"written";
+    if (rounded && noted.count == 2)
+      warning += Format(u" One more of the field was %s as the nearest single-precision number.", done);
+    if (rounded && noted.count > 2) {
+      warning +=
+          Format(u" %d more of the field were %s as the nearest single-precision numbers.", noted.count - 1, done);
+    }
+    if (!rounded && noted.count == 2) warning += u" So was one more of the field.";
+    if (!rounded && noted.count > 2) warning += Format(u" So were %d more of the field.", noted.count - 1);
     warnings.push_back(std::move(warning));
   }
   return warnings;

@@ -1537,11 +1537,21 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
     {"type": "Feature", "properties": {"F": 1e-50, "K": 4}, "geometry": null},
     {"type": "Feature", "properties": {"F": 123456789, "K": 5}, "geometry": null}]})")));
   ASSERT_TRUE(Succeeded(Copy(u"single.geojson", u"city.gdb/Single", {.append = true})));
-  EXPECT_THAT(report_.warnings,
-              testing::ElementsAre(u"Row 3 of \"Single\": the value of \"F\" is 16777217, which its field of "
-                                   u"single-precision numbers cannot keep, so it was stored as 16777216. So were 2 "
-                                   u"more of the field."));
+  const String rounded = u"16777217, which its field of single-precision numbers cannot keep, so it was stored as "
+                         u"16777216. One more of the field was stored as the nearest single-precision number.";
+  const String zero = u"1e-50, which its field of single-precision numbers cannot keep, so it was stored as 0.";
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Row 3 of \"Single\": the value of \"F\" is ", rounded),
+                                                     Concat(u"Row 4 of \"Single\": the value of \"F\" is ", zero)));
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Single"), u"F"), "0.5,0.25,1.677722E+07,0,1.234568E+08");
+  // A source without every field of the class names its own row, as its refusals do.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"few.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"F": 0.5}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 16777217}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 1e-50}, "geometry": null},
+    {"type": "Feature", "properties": {"F": 123456789}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(Copy(u"few.geojson", u"city.gdb/Single", {.append = true})));
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Row 2 of \"few\": the value of \"F\" is ", rounded),
+                                                     Concat(u"Row 3 of \"few\": the value of \"F\" is ", zero)));
   // Nor does a field of dates keep an offset from UTC or a fraction of a millisecond that a text of a time gives: the
   // time of day is stored, to the nearest millisecond, which the first of the field tells for each kind.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"dates.csv"), "K,T\n1,2024-01-02T03:04:05\n")));
@@ -1623,8 +1633,8 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
     };
     StringArray told;
     if (target == u"city.gdb/Reals") {
-      told = {Concat(row(u"2"), u"the value of \"F\" is 16777217, ", single, u" stored as 16777216. So was one "
-                                                                                  u"more of the field."),
+      told = {Concat(row(u"2"), u"the value of \"F\" is 16777217, ", single,
+                     u" stored as 16777216. One more of the field was stored as the nearest single-precision number."),
               Concat(row(u"2"), held_as(u"9007199254740993", u"9007199254740992", u"stored"),
                      u" So was one more of the field.")};
     } else if (target == u"reals.gpkg") {
