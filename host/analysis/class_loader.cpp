@@ -179,6 +179,7 @@ class LoadRun {
         fitted = *value.ToDouble();
       }
       if (input != column.inputs.end()) ReadTimeOfRow(field, value, row.Id(), &fitted);
+      if (input != column.inputs.end()) NoteNumberAsText(field, value, row.Id(), &fitted);
       RETURN_IF_FAILED(buffer_->SetValue(column.target, std::move(fitted)));
     }
     return S_OK;
@@ -213,6 +214,22 @@ class LoadRun {
         Format(u"Row %d: the value of \"%s\", %s, lies beyond 2^53, where double-precision "
                u"numbers do not hold every integer, and was stored as %s.",
                row, field.name, Trim(value.Text()), held));
+  }
+
+  /// A number that is not finite, as GeoJSON may give, becomes a text such as "nan" in a field of texts: told once for
+  /// each field and text, by the row given; the buffer takes the text, which it has nothing to tell of.
+  void NoteNumberAsText(const FieldDef& field, const Variant& value, ObjectId row, Variant* fitted) {
+    if (field.type != FieldType::Text || (value.Type() != VT_R8 && value.Type() != VT_R4)) return;
+    const double real = value.ToDouble().value_or(0);
+    if (std::isfinite(real)) return;
+    *fitted = value.ToText();
+    const String seen = Concat(field.name, u"\n", fitted->Text());
+    if (std::ranges::find(texts_of_numbers_, seen) != texts_of_numbers_.end()) return;
+    texts_of_numbers_.push_back(seen);
+    const StringView number = std::isnan(real) ? u"NaN" : real > 0 ? u"Infinity" : u"-Infinity";
+    counts_.changed.push_back(Format(u"Row %d: the value of \"%s\" is the number %s, not a text, and was stored as the "
+                                     u"text \"%s\".",
+                                     row, field.name, number, fitted->Text()));
   }
 
   void NoteCut(const FieldDef& field, ObjectId row) {
@@ -273,6 +290,7 @@ class LoadRun {
   std::vector<Column> columns_;
   StringArray rounded_fields_;
   StringArray timed_fields_;
+  StringArray texts_of_numbers_;  ///< Each a field's name and a text, such as "nan", told of once.
   LocationColumns given_location_;
   std::int32_t given_ranges_ = kNoField;
   std::optional<RowLocator> locator_;

@@ -96,6 +96,7 @@ enum class StoredAs {
   kSingle,        ///< A number that a field of single-precision numbers holds otherwise.
   kOtherInteger,  ///< An integer beyond 2^53 that a field of doubles holds as another.
   kOtherTime,     ///< A time's text that gives more than a field of dates keeps.
+  kText,          ///< A number that is not finite, which a field of texts holds as a text such as "nan".
 };
 
 /// The values of one field that a store kept otherwise, of one kind.
@@ -152,7 +153,8 @@ void NoteStoredOtherwise(StringView field, const RowName& row, StoredAs kind, St
     return noted.table == row.table && EqualsIgnoringCase(noted.field, field) && noted.kind == kind &&
            (kind != StoredAs::kOtherTime || TimeBeyondField(noted.given) == TimeBeyondField(given)) &&
            // A number held as 0 is told apart from one rounded, so that the count of the others is true of each.
-           (kind != StoredAs::kSingle || IsZeroText(noted.stored) == IsZeroText(stored));
+           (kind != StoredAs::kSingle || IsZeroText(noted.stored) == IsZeroText(stored)) &&
+           (kind != StoredAs::kText || noted.stored == stored);
   });
   if (known != notes.fields.end()) {
     ++known->count;
@@ -252,6 +254,11 @@ StringArray TakeNotANumberWarnings() {
                             noted.first_row, noted.field, noted.given, TimeBeyondField(noted.given), noted.stored)
                       : Format(u"%s: the time of \"%s\", %s, is given %s, and was written as %s.", record, noted.field,
                                noted.given, TimeBeyondField(noted.given), noted.stored);
+        break;
+      case StoredAs::kText:
+        warning = Format(u"%s: the value of \"%s\" is the number %s, not a text, and was %s as the text \"%s\".",
+                         noted.file.empty() ? noted.first_row : record, noted.field, noted.given,
+                         noted.file.empty() ? u"stored" : u"written", noted.stored);
         break;
       case StoredAs::kZero:
         warning =
@@ -529,6 +536,13 @@ HRESULT Coerce(const FieldDef& field, Variant& value, const RowName& row) {
 
   Variant converted = Converted(field.type, value);
   if (converted.HasValue() && Fits(field, converted)) {
+    // Such a number, as GeoJSON may give, would otherwise become the text "nan" or "inf" without a word.
+    const bool is_real = value.Type() == VT_R8 || value.Type() == VT_R4;
+    const double real = is_real ? value.ToDouble().value_or(0) : 0;
+    if (field.type == FieldType::Text && !std::isfinite(real)) {
+      const StringView given = std::isnan(real) ? u"NaN" : real > 0 ? u"Infinity" : u"-Infinity";
+      NoteStoredOtherwise(field.name, row, StoredAs::kText, String(given), converted.Text());
+    }
     const StoredOtherwise otherwise = HeldOtherwise(field, value, converted);
     if (!otherwise.stored.empty()) {
       NoteStoredOtherwise(field.name, row, field.type == FieldType::Float ? StoredAs::kSingle : StoredAs::kOtherInteger,

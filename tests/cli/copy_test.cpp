@@ -1412,6 +1412,21 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
               testing::UnorderedElementsAre(feature(u"1") + cut, feature(u"1") + far + u"infinity.",
                                             feature(u"2") + far + u"minus infinity.", feature(u"3") + cut));
   EXPECT_EQ(ColumnText(*Open(u"city.gdb/Far"), u"T"), "a,\"1e400\\,x,Infinity,null");
+  // Appended to a field of texts, such a number becomes a text that the file did not write, which is told.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"odd.geojson"), R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"T": NaN}, "geometry": null},
+    {"type": "Feature", "properties": {"T": Infinity}, "geometry": null},
+    {"type": "Feature", "properties": {"T": -Infinity}, "geometry": null},
+    {"type": "Feature", "properties": {"T": NaN}, "geometry": null}]})")));
+  ASSERT_TRUE(Succeeded(Copy(u"odd.geojson", u"city.gdb/Far", {.append = true})));
+  const auto as_text = [](StringView row, StringView number, StringView text) {
+    return Concat(u"Row ", row, u" of \"odd\": the value of \"T\" is the number ", number,
+                  u", not a text, and was stored as the text \"", text, u"\".");
+  };
+  EXPECT_THAT(report_.warnings, testing::ElementsAre(as_text(u"1", u"NaN", u"nan") + u" So was one more of the field.",
+                                                     as_text(u"2", u"Infinity", u"inf"),
+                                                     as_text(u"3", u"-Infinity", u"-inf")));
+  EXPECT_THAT(ColumnText(*Open(u"city.gdb/Far"), u"T"), testing::EndsWith(",nan,inf,-inf,nan"));
   ASSERT_TRUE(Succeeded(Copy(u"in.geojson", u"city.gdb/Plain")));
   EXPECT_THAT(report_.warnings, testing::IsEmpty());
 

@@ -96,6 +96,28 @@ TEST(AddLocations, SortsMapsAndSnaps) {
               AreNear({-2, 2}));
 }
 
+// GeoJSON may give a number that is not finite, which a field of texts keeps as a text that no one wrote: told once for
+// each field and text, by the row given.
+TEST(AddLocations, TellsANumberThatIsNotFiniteGivenToAFieldOfTexts) {
+  RouteTown town;
+  town.MakeRoute();
+  const String stops = town.Write(u"odd.geojson", R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"Name": NaN}, "geometry": {"type": "Point", "coordinates": [0, 0]}},
+    {"type": "Feature", "properties": {"Name": Infinity, "RouteName": -Infinity},
+     "geometry": {"type": "Point", "coordinates": [0, 0]}},
+    {"type": "Feature", "properties": {"Name": NaN}, "geometry": {"type": "Point", "coordinates": [0, 0]}}]})");
+  const ToolRun run = town.Add(stops);
+  const auto told = [](StringView row, StringView field, StringView number, StringView text) {
+    return Concat(u"Row ", row, u": the value of \"", field, u"\" is the number ", number,
+                  u", not a text, and was stored as the text \"", text, u"\".");
+  };
+  EXPECT_THAT(run, Says(Severity::Warning, told(u"1", u"Name", u"NaN", u"nan")));
+  EXPECT_THAT(run, Says(Severity::Warning, told(u"2", u"Name", u"Infinity", u"inf")));
+  EXPECT_THAT(run, Says(Severity::Warning, told(u"2", u"RouteName", u"-Infinity", u"-inf")));
+  EXPECT_THAT(run, testing::Not(Says(Severity::Warning, told(u"3", u"Name", u"NaN", u"nan"))));
+  EXPECT_EQ(town.Column(u"Route/Stops", u"Name"), "nan,inf,nan");
+}
+
 TEST(AddLocations, SearchesAsItIsTold) {
   struct Case {
     StringArray arguments;
