@@ -1134,23 +1134,52 @@ TEST_F(CopyTest, TheBlanksTabsAndLineBreaksOfATextOfAnOdsAreKept) {
   EXPECT_EQ(ColumnText(*Open(u"spaced.ods"), u"When"), "08:00:00,08:00:00,01:02:03.500,23:59:59.999");
 }
 
-TEST_F(CopyTest, AnOdsWithARunOfBlanksLongerThanACellHoldsIsRefused) {
-  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"wide.ods"), ZipOfOne("content.xml", R"(<?xml version="1.0"?>
-    <office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
-        xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
-        xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">
-      <office:body><office:spreadsheet><table:table table:name="Stops">
-        <table:table-row><table:table-cell office:value-type="string"><text:p>Name</text:p></table:table-cell>
-          </table:table-row>
-        <table:table-row><table:table-cell office:value-type="string"><text:p>a<text:s text:c="40000"/>b</text:p>
-          </table:table-cell></table:table-row>
-      </table:table></office:spreadsheet></office:body>
-    </office:document-content>)"))));
-  const HRESULT copied = Copy(u"wide.ods", u"wide.csv");
-  EXPECT_THAT(ToUtf8(DescribeFailure(copied)),
-              testing::HasSubstr("a cell in row 2 of the sheet \"Stops\" holds a run of 40000 blanks, more than "
-                                 "the 32767 characters that a cell holds."));
-  EXPECT_FALSE(PathExists(PathTo(u"wide.csv")));
+TEST_F(CopyTest, AnOdsThatGdalWouldReadInPartIsRefused) {
+  constexpr std::string_view kNamed = R"(<table:table-row><table:table-cell office:value-type="string">
+      <text:p>Name</text:p></table:table-cell></table:table-row>)";
+  constexpr std::string_view kRow = R"(<table:table-row><table:table-cell office:value-type="string"><text:p>b</text:p>
+      </table:table-cell></table:table-row>)";
+  struct Case {
+    std::string rows;
+    const char* refusal;  // None where the sheet is read whole.
+  };
+  for (const auto& [rows, refusal] : std::initializer_list<Case>{
+           {R"(<table:table-row><table:table-cell office:value-type="string"><text:p>a<text:s text:c="40000"/>b</text:p>
+              </table:table-cell></table:table-row>)",
+            "a cell in row 2 of the sheet \"Stops\" holds a run of 40000 blanks, more than the 32767 characters that a "
+            "cell holds."},
+           // GDAL read no row from such a one on, without a word.
+           {std::string(kRow) + R"(<table:table-row table:number-rows-repeated="0">
+              <table:table-cell office:value-type="string"><text:p>c</text:p></table:table-cell></table:table-row>)" +
+                std::string(kRow),
+            "row 3 of the sheet \"Stops\" is repeated 0 times, where a row is read repeated from 1 to 10000 times, so "
+            "that it and the rows below it would be lost."},
+           {R"(<table:table-row table:number-rows-repeated="100000"><table:table-cell/></table:table-row>)" +
+                std::string(kRow),
+            "row 2 of the sheet \"Stops\" is repeated 100000 times"},
+           // Empty rows below the last are repeated as often as a sheet has rows.
+           {std::string(kRow) + R"(<table:table-row table:number-rows-repeated="1048574">
+              <table:table-cell table:number-columns-repeated="1024"/></table:table-row>)",
+            nullptr}}) {
+    SCOPED_TRACE(rows);
+    const std::string content = R"(<?xml version="1.0"?>
+      <office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+          xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+          xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">
+        <office:body><office:spreadsheet><table:table table:name="Stops">)" +
+                                std::string(kNamed) + rows + R"(
+        </table:table></office:spreadsheet></office:body>
+      </office:document-content>)";
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"sheet.ods"), ZipOfOne("content.xml", content))));
+    const HRESULT copied = Copy(u"sheet.ods", u"sheet.csv", {.overwrite = true});
+    if (refusal) {
+      EXPECT_THAT(ToUtf8(DescribeFailure(copied)), testing::HasSubstr(refusal));
+      EXPECT_FALSE(PathExists(PathTo(u"sheet.csv")));
+    } else {
+      ASSERT_TRUE(Succeeded(copied));
+      EXPECT_EQ(ColumnText(*Open(u"sheet.csv"), u"Name"), "b");
+    }
+  }
 }
 
 // GDAL writes a text of an .ods that begins with "of:=" as a formula, and reads one so, so that a spreadsheet would work

@@ -30,6 +30,9 @@ constexpr std::int64_t kLargestExactInteger = std::int64_t{1} << 53;
 constexpr std::size_t kMostRepeatedRows = std::size_t{1} << 31;
 /// The most characters that a cell holds, as spreadsheets keep them.
 constexpr std::size_t kMostCellCharacters = 32767;
+/// The most times that GDAL reads a row as repeated. It reads no row of a sheet from one repeated otherwise, or fewer
+/// than once, on, and hands over the rows above it without a word.
+constexpr std::int64_t kMostRowRepeatsRead = 10000;
 
 /// What the cells of a column below the first row hold, as GDAL tells a type by them.
 struct Kinds {
@@ -102,6 +105,24 @@ std::size_t Repeats(xmlTextReader& reader, const char* name) {
   return count;
 }
 
+/// Whether GDAL reads a row whose count of repeats is written as `text` as repeated that often, as it reads the count:
+/// by its leading digits, after blanks and a sign, and as 0 where it has none.
+bool RowRepeatsRead(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r')))
+    text.remove_prefix(1);
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    if (text.front() == '-') return false;
+    text.remove_prefix(1);
+  }
+  std::int64_t count = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') break;
+    count = count * 10 + (c - '0');
+    if (count > kMostRowRepeatsRead) return false;
+  }
+  return count >= 1;
+}
+
 /// Whether the file holds anywhere an element of blanks, a tab or a line break of a text, or a time with a part of a
 /// second.
 bool HoldsMisreadTexts(VSILFILE& file) {
@@ -120,6 +141,15 @@ bool HoldsMisreadTexts(VSILFILE& file) {
       }
     }
     if (text.find("<text:p>of:=") != std::string_view::npos) return true;
+    // A count of repeats of a row is looked at where it is written plainly, and read as XML otherwise.
+    constexpr std::string_view kRepeats = "table:number-rows-repeated=";
+    for (std::size_t at = text.find(kRepeats); at != std::string_view::npos; at = text.find(kRepeats, at + 1)) {
+      const std::string_view value = text.substr(at + kRepeats.size(), 16);
+      const std::size_t end = value.size() > 1 ? value.find(value[0], 1) : std::string_view::npos;
+      if (end == std::string_view::npos || (value[0] != '"' && value[0] != '\'')) return true;
+      const std::string_view count = value.substr(1, end - 1);
+      if (count.find_first_not_of("0123456789") != std::string_view::npos || !RowRepeatsRead(count)) return true;
+    }
     constexpr std::string_view kTime = "office:time-value=\"";
     for (std::size_t at = text.find(kTime); at != std::string_view::npos; at = text.find(kTime, at + 1)) {
       const std::string_view value = text.substr(at + kTime.size(), 32);
@@ -334,6 +364,9 @@ HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, boo
   bool in_sheet = false;
   std::int64_t row = 0, next_row = 1, rows = 1;
   std::size_t column = 0;
+  // The first row repeated as GDAL does not read it, with its count as written, where one is.
+  std::int64_t unread_row = 0;
+  std::string unread_repeats;
   // The text cell being read, where one is.
   struct {
     bool open = false, of_formula = false, in_paragraph = false, spaced = false;
@@ -376,12 +409,28 @@ HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, boo
       in_sheet = Attribute(*reader, "table:name") == wanted;
     } else if (name == "table:table-row") {
       row = next_row;
+      if (xmlChar* const written =
+              xmlTextReaderGetAttribute(reader.get(), reinterpret_cast<const xmlChar*>("table:number-rows-repeated"))) {
+        const std::string repeats = reinterpret_cast<const char*>(written);
+        xmlFree(written);
+        if (unread_row == 0 && !RowRepeatsRead(repeats)) {
+          unread_row = row;
+          unread_repeats = repeats;
+        }
+      }
       rows = static_cast<std::int64_t>(std::min(Repeats(*reader, "table:number-rows-repeated"), kMostRepeatedRows));
       next_row += rows;
       column = 0;
     } else if (name == "table:table-cell" || name == "table:covered-table-cell") {
       const std::size_t repeats = Repeats(*reader, "table:number-columns-repeated");
       const std::string type = Attribute(*reader, "office:value-type");
+      // Trailing empty rows may be repeated as often as a sheet has rows; a value in or below such a row would be lost.
+      if (unread_row > 0 && (!type.empty() || !empty)) {
+        return Failure(E_FAIL, Format(u"Cannot read \"%s\": row %s of the sheet \"%s\" is repeated %s times, where a "
+                                      u"row is read repeated from 1 to %s times, so that it and the rows below it "
+                                      u"would be lost.",
+                                      path, unread_row, sheet, FromUtf8(unread_repeats), kMostRowRepeatsRead));
+      }
       if (row > 1 && !type.empty()) {
         const std::string value = Attribute(*reader, "office:value");
         for (std::size_t k = column; k < columns && k < column + repeats; ++k) Take(kinds[k], type, value);

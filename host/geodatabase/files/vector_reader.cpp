@@ -267,12 +267,13 @@ class Source {
     layer.ResetReading();
     const OGRFeatureUniquePtr first(layer.GetNextFeature());
     layer.ResetReading();
-    if (!first) return S_OK;
+    OdsSheet sheet;
+    // A sheet of no rows is read through too, as rows that GDAL passes over leave it so.
+    if (!first) return ReadOdsSheet(file, FromUtf8(layer.GetName()), 0, false, &sheet);
     std::vector<int> empty_texts;
     for (int i = 0; i < layout.GetFieldCount(); ++i) {
       if (layout.GetFieldDefn(i)->GetType() == OFTString && !first->IsFieldSetAndNotNull(i)) empty_texts.push_back(i);
     }
-    OdsSheet sheet;
     RETURN_IF_FAILED(
         ReadOdsSheet(file, FromUtf8(layer.GetName()), layout.GetFieldCount(), !empty_texts.empty(), &sheet));
     sheet_types_.resize(sheet.types.size());
