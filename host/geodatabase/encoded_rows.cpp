@@ -109,8 +109,10 @@ void EncodedRows::SetShape(std::int32_t field, const Shape& shape) {
   if (!column) return;
   if (column->type != FieldType::Geometry) return Mismatch(*column);
   if (!shape.IsEmpty() && !ShapeFits(column->geometry, shape)) {
-    return Refuse(DISP_E_TYPEMISMATCH, Format(u"The field \"%s\" takes a %s, and was given something else.",
-                                              column->name, GeometryTypeName(column->geometry)));
+    const String given = shape.type == column->geometry ? String(u"several points")
+                                                        : Format(u"a %s", GeometryTypeName(shape.type));
+    return Refuse(DISP_E_TYPEMISMATCH, Format(u"The field \"%s\" takes a %s, and was given %s.", column->name,
+                                              GeometryTypeName(column->geometry), given));
   }
   const ShapeLayout& layout = layout_->shape;
   if (const HRESULT finite =

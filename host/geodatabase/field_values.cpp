@@ -391,6 +391,16 @@ HRESULT CheckFiniteMeasure(StringView measure, double value, StringView field, c
 
 namespace {
 
+/// What a field of shapes was given that it does not take, as its refusal names it.
+String GivenShape(const GeometryDef& def, const IGeometry* geometry) {
+  if (!geometry) return u"a value that is not a shape";
+  const Shape& shape = geometry->Coordinates();
+  if (shape.type != def.type) return Format(u"a %s", GeometryTypeName(shape.type));
+  if (!ShapeFits(def.type, shape)) return u"several points";
+  if (FindNonFiniteOrdinate(shape, def.has_z, def.has_m)) return u"a shape whose coordinates are not all finite";
+  return u"a shape in another coordinate system";
+}
+
 bool GeometryFits(const GeometryDef& def, const IGeometry* geometry) {
   if (!geometry) return false;
   const Shape& shape = geometry->Coordinates();
@@ -413,8 +423,8 @@ HRESULT CoerceGeometry(const FieldDef& field, Variant& value, const RowName& row
   if (geometry && ShapeFits(def.type, geometry->Coordinates()))
     RETURN_IF_FAILED(CheckFiniteShape(geometry->Coordinates(), def.has_z, def.has_m, field.name, row));
   if (GeometryFits(def, geometry.Get())) return Return(&value, geometry);
-  return Failure(DISP_E_TYPEMISMATCH, Format(u"The field \"%s\" takes a %s, and was given something else.", field.name,
-                                             GeometryTypeName(def.type)));
+  return Failure(DISP_E_TYPEMISMATCH, Format(u"The field \"%s\" takes a %s, and was given %s.", field.name,
+                                             GeometryTypeName(def.type), GivenShape(def, geometry.Get())));
 }
 
 Variant Converted(FieldType type, const Variant& value) {

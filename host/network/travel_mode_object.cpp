@@ -207,6 +207,14 @@ HRESULT TravelModeObject::FromText(StringView json) {
     return Failure(E_INVALIDARG,
                    Concat(u"The value given is JSON, but no travel mode: ", where, u" a number too large to be read."));
   } catch (const Json::parse_error& error) {
+    // The reader refuses an escape of half a pair, which stands for no character, in words of its own.
+    if (std::string_view(error.what()).find("surrogate") != std::string_view::npos) {
+      return Failure(E_INVALIDARG,
+                     Format(u"The value given holds, near character %d, an escape of half a pair of UTF-16 "
+                            u"surrogates, such as \\ud800 alone, which stands for no character. Give the whole pair, "
+                            u"or the character itself.",
+                            static_cast<int>(error.byte)));
+    }
     return Failure(E_INVALIDARG,
                    Format(u"The value given is not valid JSON at character %d.", static_cast<int>(error.byte)));
   } catch (const Json::exception&) {

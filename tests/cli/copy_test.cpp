@@ -2284,6 +2284,16 @@ TEST_F(CopyTest, AFileWhoseValuesWouldBeLostIsRefusedAndNothingIsWritten) {
       {u"lines.json", R"({"type": "Feature", "properties": {}, "geometry": null}{"type": "Feature", "properties": {},
         "geometry": null})",
        u"it holds 2 features, of which only 1 can be read."},
+      // JSON under the ending of a delimited text would be read as a header of odd names, and told as a bad one.
+      {u"json.csv",
+       "{\"type\": \"FeatureCollection\",\n\"features\": [{\"type\": \"Feature\", \"properties\": {\"a\": 1},\n"
+       "\"geometry\": null}]}\n"s,
+       u"it holds JSON, not values separated by commas. Give it the ending of its format, such as .geojson."},
+      {u"json.tsv", " [1,\n2]"s, u"it holds JSON, not values separated by tabs."},
+      // GDAL names neither what is wrong nor what to give for a file of no format that it knows.
+      {u"noending", "x,y\n1,2\n"s,
+       u"it is of no format that can be read. Give a file whose ending names its format, such as .geojson, .csv or "
+       u".gpkg."},
   };
   for (const auto& [file, bytes, reason] : cases) {
     SCOPED_TRACE(ToUtf8(file));
@@ -2706,7 +2716,7 @@ TEST_F(CopyTest, AFailureOrAWarningOfReadingATableOfAFileOfSeveralNamesTheTable)
     const HRESULT copied = Copy(source, u"city.gdb/C");
     EXPECT_THAT(ToUtf8(DescribeFailure(copied)),
                 testing::EndsWith("feature 2 of \"" + ToUtf8(PathTo(named)) +
-                                  "\". The field \"Shape\" takes a point, and was given something else."))
+                                  "\". The field \"Shape\" takes a point, and was given a polyline."))
         << ToUtf8(source);
     EXPECT_FALSE(DatasetTypeAt(PathTo(u"city.gdb/C")));
   }

@@ -598,6 +598,15 @@ HRESULT CheckDelimitedText(StringView file, bool* leading_zeros, std::string* on
   std::string bytes;
   RETURN_IF_FAILED(ReadFile(file, &bytes));
   const std::string_view text = WithoutByteOrderMark(bytes);
+  // JSON would be read as a header of odd names, with its quotes taken for quoting, and told as such.
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  const std::size_t last = text.find_last_not_of(" \t\r\n");
+  if (first != std::string_view::npos && ((text[first] == '{' && text[last] == '}') ||
+                                          (text[first] == '[' && text[last] == ']'))) {
+    return Failure(E_FAIL, Format(u"Cannot read \"%s\": it holds JSON, not values separated by %s. Give it the "
+                                  u"ending of its format, such as .geojson.",
+                                  file, HasExtension(file, u"tsv") ? u"tabs" : u"commas"));
+  }
   const char separator = SeparatorOf(file, text);
   DelimitedScan scan = ScanDelimitedText(text, separator);
   const LostValue& lost = scan.lost;

@@ -177,6 +177,12 @@ class Source {
       return Failure(E_FAIL, Format(u"Cannot open \"%s\": it is not a file of the format that its ending, .%s, names.",
                                     file, ToLower(FileExtension(file))));
     }
+    // GDAL's own words name neither what is wrong nor what to give, as for /dev/null or a file without an ending.
+    if (!dataset_ && std::string_view(CPLGetLastErrorMsg()).ends_with("not recognized as a supported file format.")) {
+      return Failure(E_FAIL, Format(u"Cannot open \"%s\": it is of no format that can be read. Give a file whose "
+                                    u"ending names its format, such as .geojson, .csv or .gpkg.",
+                                    file));
+    }
     if (!dataset_) return GdalFailure(u"open", file);
     // The types file gives each field its type, which the values do not change.
     has_types_file_ = options == csv_options && PathExists(TypesFile(file));

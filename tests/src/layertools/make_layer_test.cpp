@@ -289,6 +289,10 @@ TEST_F(MakeLayer, ADefinitionThatIsNoTravelModeIsToldWhatIsWrongWithIt) {
       {uR"({"name": "A", "useHierarchy": "yes"})", uR"(no travel mode: its "useHierarchy" must be true or false.)"},
       {uR"({"name": "A", "uTurns": "SOMETIMES"})", uR"(its "uTurns" is "SOMETIMES", which is not one of: NO_UTURNS,)"},
       {uR"({"name": )", u"The value given is not valid JSON at character 10."},
+      // The reader refuses an escape of half a pair of surrogates, which is no fault of the JSON's form.
+      {uR"({"name": "A\ud800", "impedance": "Minutes"})",
+       uR"(The value given holds, near character 18, an escape of half a pair of UTF-16 surrogates, such as \ud800 )"
+       uR"(alone, which stands for no character. Give the whole pair, or the character itself.)"},
       {uR"({"name": "A", "impedance": "Minutes", "restrictionz": ["Oneway"]})",
        uR"(it has a member "restrictionz", which no travel mode has. Did you mean restrictions)"},
   };
