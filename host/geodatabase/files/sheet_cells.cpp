@@ -130,6 +130,7 @@ bool HoldsMisreadTexts(VSILFILE& file) {
   constexpr std::string_view kSpacings[] = {"s ", "s/", "s>", "tab", "line-break"};
   std::string buffer(1 << 20, '\0');
   std::size_t kept = 0;  // Of the end of the last read, where an element may begin.
+  bool unread_below = false;  // Whether a row repeated as GDAL does not read it is above, in the same sheet.
   for (;;) {
     if (ReadIsCancelled()) return false;
     const std::size_t got = VSIFReadL(buffer.data() + kept, 1, buffer.size() - kept, &file);
@@ -141,14 +142,29 @@ bool HoldsMisreadTexts(VSILFILE& file) {
       }
     }
     if (text.find("<text:p>of:=") != std::string_view::npos) return true;
-    // A count of repeats of a row is looked at where it is written plainly, and read as XML otherwise.
+    // A row repeated as GDAL does not read it matters only where a value is in or below it in its sheet, as empty rows
+    // below the last are repeated as often as a sheet has rows. A count that is not written plainly is read as XML.
     constexpr std::string_view kRepeats = "table:number-rows-repeated=";
-    for (std::size_t at = text.find(kRepeats); at != std::string_view::npos; at = text.find(kRepeats, at + 1)) {
-      const std::string_view value = text.substr(at + kRepeats.size(), 16);
-      const std::size_t end = value.size() > 1 ? value.find(value[0], 1) : std::string_view::npos;
-      if (end == std::string_view::npos || (value[0] != '"' && value[0] != '\'')) return true;
-      const std::string_view count = value.substr(1, end - 1);
-      if (count.find_first_not_of("0123456789") != std::string_view::npos || !RowRepeatsRead(count)) return true;
+    bool unplain = false;
+    const auto unread_from = [&](std::size_t from) {
+      for (std::size_t at = text.find(kRepeats, from); at != std::string_view::npos; at = text.find(kRepeats, at + 1)) {
+        const std::string_view value = text.substr(at + kRepeats.size(), 16);
+        const std::size_t end = value.size() > 1 ? value.find(value[0], 1) : std::string_view::npos;
+        if (end == std::string_view::npos || (value[0] != '"' && value[0] != '\'')) unplain = true;
+        const std::string_view count = unplain ? std::string_view() : value.substr(1, end - 1);
+        if (unplain || count.find_first_not_of("0123456789") != std::string_view::npos || !RowRepeatsRead(count))
+          return at;
+      }
+      return std::string_view::npos;
+    };
+    for (std::size_t at = unread_below ? 0 : unread_from(0); at != std::string_view::npos; at = unread_from(at)) {
+      if (unplain) return true;
+      const std::size_t value = std::min(text.find("office:value-type", at), text.find("<text:p", at));
+      const std::size_t sheet_end = text.find("</table:table>", at);
+      if (value < sheet_end) return true;
+      unread_below = sheet_end == std::string_view::npos;
+      if (unread_below) break;
+      at = sheet_end;
     }
     constexpr std::string_view kTime = "office:time-value=\"";
     for (std::size_t at = text.find(kTime); at != std::string_view::npos; at = text.find(kTime, at + 1)) {
@@ -405,6 +421,14 @@ HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, boo
       continue;
     }
     if (node != XML_READER_TYPE_ELEMENT) continue;
+    // Empty rows below the last are repeated as often as a sheet has rows; a value in or below one would be lost.
+    if (unread_row > 0 && (name == "text:p" || ((name == "table:table-cell" || name == "table:covered-table-cell") &&
+                                                !Attribute(*reader, "office:value-type").empty()))) {
+      return Failure(E_FAIL, Format(u"Cannot read \"%s\": row %s of the sheet \"%s\" is repeated %s times, where a row "
+                                    u"is read repeated from 1 to %s times, so that it and the rows below it would be "
+                                    u"lost.",
+                                    path, unread_row, sheet, FromUtf8(unread_repeats), kMostRowRepeatsRead));
+    }
     if (name == "table:table") {
       in_sheet = Attribute(*reader, "table:name") == wanted;
     } else if (name == "table:table-row") {
@@ -424,13 +448,6 @@ HRESULT ReadOdsSheet(StringView path, StringView sheet, std::size_t columns, boo
     } else if (name == "table:table-cell" || name == "table:covered-table-cell") {
       const std::size_t repeats = Repeats(*reader, "table:number-columns-repeated");
       const std::string type = Attribute(*reader, "office:value-type");
-      // Trailing empty rows may be repeated as often as a sheet has rows; a value in or below such a row would be lost.
-      if (unread_row > 0 && (!type.empty() || !empty)) {
-        return Failure(E_FAIL, Format(u"Cannot read \"%s\": row %s of the sheet \"%s\" is repeated %s times, where a "
-                                      u"row is read repeated from 1 to %s times, so that it and the rows below it "
-                                      u"would be lost.",
-                                      path, unread_row, sheet, FromUtf8(unread_repeats), kMostRowRepeatsRead));
-      }
       if (row > 1 && !type.empty()) {
         const std::string value = Attribute(*reader, "office:value");
         for (std::size_t k = column; k < columns && k < column + repeats; ++k) Take(kinds[k], type, value);
