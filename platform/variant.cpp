@@ -82,7 +82,7 @@ HRESULT ChangeNumber(Variant* destination, const Variant& number, VARTYPE type) 
       return Store(destination, number.ToInt64());
     case VT_R4: {
       const double real = *number.ToDouble();
-      if (std::abs(real) > std::numeric_limits<float>::max()) return DISP_E_OVERFLOW;
+      if (std::isinf(real) || IsBeyondSinglePrecision(real)) return DISP_E_OVERFLOW;
       return Return(destination, static_cast<float>(real));
     }
     case VT_R8:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -7,6 +8,12 @@
 #include "platform/locale.h"
 
 namespace trellion {
+
+/// Whether a finite number rounds to no single-precision number but to an infinity, as it lies half a step or more
+/// beyond the largest: the text 3.4028235e+38 that stands for that largest number lies beyond it, but rounds to it.
+inline bool IsBeyondSinglePrecision(double number) {
+  return std::isfinite(number) && std::abs(number) >= 0x1.ffffffp+127;
+}
 
 using VARTYPE = std::uint16_t;
 

@@ -89,7 +89,7 @@ void EncodedRows::SetNumber(std::int32_t field, double value) {
   if (column->type == FieldType::Double) return rows_.Bind(ParameterOf(field), value);
   if (column->type != FieldType::Float) return Mismatch(*column);
   // As a row buffer keeps it.
-  if (std::isfinite(value) && std::abs(value) > std::numeric_limits<float>::max()) return Mismatch(*column);
+  if (IsBeyondSinglePrecision(value)) return Mismatch(*column);
   rows_.Bind(ParameterOf(field), static_cast<double>(static_cast<float>(value)));
 }
 

@@ -435,7 +435,7 @@ Variant Converted(FieldType type, const Variant& value) {
     }
     case FieldType::Float: {
       const std::optional<double> number = value.ToDouble();
-      const bool overflows = number && std::isfinite(*number) && std::abs(*number) > std::numeric_limits<float>::max();
+      const bool overflows = number && IsBeyondSinglePrecision(*number);
       return number && !overflows ? Variant(static_cast<float>(*number)) : Variant();
     }
     case FieldType::Long:

@@ -1596,6 +1596,19 @@ TEST_F(CopyTest, ValuesChangedAsTheyAreReadAreToldByFeatureAndField) {
   ASSERT_TRUE(Succeeded(Copy(u"few.geojson", u"city.gdb/Single", {.append = true})));
   EXPECT_THAT(report_.warnings, testing::ElementsAre(Concat(u"Row 2 of \"few\": the value of \"F\" is ", rounded),
                                                      Concat(u"Row 3 of \"few\": the value of \"F\" is ", zero)));
+  // The shortest text of the largest single-precision number lies beyond it, yet rounds to it, so that it goes out to a
+  // file and back whole; half a step beyond it a number rounds to no such number, and is held as none, which is told.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"largest.csv"), "F,K\n3.4028235e+38,1\n-3.4028235e+38,2\n3.4028236e+38,3\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"largest.csvt"), "Real(Float32),Integer\n")));
+  ASSERT_TRUE(Succeeded(Copy(u"largest.csv", u"city.gdb/Largest")));
+  ASSERT_EQ(report_.warnings.size(), 1U);
+  EXPECT_THAT(ToUtf8(report_.warnings[0]), testing::HasSubstr("3.4028236e+38"));
+  const std::string largest = ColumnText(*Open(u"city.gdb/Largest"), u"F");
+  ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Largest", u"largest_out.csv")));
+  ASSERT_TRUE(Succeeded(Copy(u"largest_out.csv", u"city.gdb/Again")));
+  EXPECT_THAT(report_.warnings, testing::IsEmpty());
+  EXPECT_EQ(ColumnText(*Open(u"city.gdb/Again"), u"F"), largest);
+  EXPECT_EQ(largest.substr(0, 27), "3.402823E+38,-3.402823E+38,");
   // Nor does a field of dates keep an offset from UTC or a fraction of a millisecond that a text of a time gives: the
   // time of day is stored, to the nearest millisecond, which the first of the field tells for each kind.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"dates.csv"), "K,T\n1,2024-01-02T03:04:05\n")));

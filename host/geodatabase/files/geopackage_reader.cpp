@@ -519,7 +519,7 @@ Variant StoredNumberAs(const Variant& stored, FieldType type) {
       return IntegerValue<std::int32_t>(*number);
     case FieldType::Float:
       // An infinity is kept as one.
-      if (std::isfinite(*number) && std::abs(*number) > std::numeric_limits<float>::max()) return Variant::Null();
+      if (IsBeyondSinglePrecision(*number)) return Variant::Null();
       return static_cast<float>(*number);
     default:
       return *number;

@@ -620,7 +620,7 @@ String ListText(OGRFeature& feature, int field) {
 // none. An infinity is kept as one.
 bool IsBeyondFloats(const OGRFeature& feature, int field) {
   const double number = feature.GetFieldAsDouble(field);
-  return std::isfinite(number) && std::abs(number) > std::numeric_limits<float>::max();
+  return IsBeyondSinglePrecision(number);
 }
 
 // A number nearer 0 than the least single-precision number but not 0 is held as 0 in a field of them.
