@@ -1039,55 +1039,51 @@ class Writer {
     return layer_->CreateFeature(&feature) == OGRERR_NONE ? S_OK : Fail();
   }
 
+  /// Reads the staged file back and hands each of `written`, kept in the order of their features, the feature of it
+  /// that GDAL reads.
+  template <typename Written, typename Visit>
+  static void ReadBack(StringView staged, const std::vector<Written>& written, Visit visit) {
+    if (written.empty()) return;
+    const GDALDatasetUniquePtr dataset(GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR));
+    OGRLayer* const layer = dataset && dataset->GetLayerCount() > 0 ? dataset->GetLayer(0) : nullptr;
+    if (!layer) return;
+    std::int64_t at = 0;
+    auto next = written.begin();
+    for (OGRFeatureUniquePtr feature(layer->GetNextFeature()); feature && next != written.end();
+         feature.reset(layer->GetNextFeature()), ++at) {
+      for (; next != written.end() && next->feature == at; ++next) visit(*next, *feature);
+    }
+    CPLErrorReset();
+  }
+
   /// Notes each time with a part of a second written to a spreadsheet that GDAL reads back as another, as it may read
   /// a time within a millisecond of a whole second as that second, such as 23:59:59.999 as the next day.
   void NoteChangedTimes(StringView staged) {
-    if (split_seconds_.empty()) return;
-    const GDALDatasetUniquePtr written(GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR));
-    OGRLayer* const layer = written && written->GetLayerCount() > 0 ? written->GetLayer(0) : nullptr;
-    if (!layer) return;
-    std::int64_t at = 0;
-    auto next = split_seconds_.begin();
-    for (OGRFeatureUniquePtr feature(layer->GetNextFeature()); feature && next != split_seconds_.end();
-         feature.reset(layer->GetNextFeature()), ++at) {
-      for (; next != split_seconds_.end() && next->feature == at; ++next) {
-        SystemTime time;
-        float seconds = 0;
-        if (!feature->GetFieldAsDateTime(next->field, &time.year, &time.month, &time.day, &time.hour, &time.minute,
-                                         &seconds, nullptr))
-          continue;
-        const int milliseconds = static_cast<int>(std::lround(seconds * 1000));
-        time.second = milliseconds / 1000;
-        time.millisecond = milliseconds % 1000;
-        const std::optional<Date> read = CalendarDate(time);
-        const String read_text = read ? ToIsoText(*read) : String(u"none");
-        if (read_text == next->written) continue;
-        notes_.Note(next->row, Format(u"the value of \"%s\", %s, reads back as %s, as GDAL reads the time in a "
-                                      u"spreadsheet.",
-                                      next->name, next->written, read_text));
-      }
-    }
-    CPLErrorReset();
+    ReadBack(staged, split_seconds_, [&](const SplitSecond& split, OGRFeature& feature) {
+      SystemTime time;
+      float seconds = 0;
+      if (!feature.GetFieldAsDateTime(split.field, &time.year, &time.month, &time.day, &time.hour, &time.minute,
+                                      &seconds, nullptr))
+        return;
+      const int milliseconds = static_cast<int>(std::lround(seconds * 1000));
+      time.second = milliseconds / 1000;
+      time.millisecond = milliseconds % 1000;
+      const std::optional<Date> read = CalendarDate(time);
+      const String read_text = read ? ToIsoText(*read) : String(u"none");
+      if (read_text == split.written) return;
+      notes_.Note(split.row, Format(u"the value of \"%s\", %s, reads back as %s, as GDAL reads the time in a "
+                                    u"spreadsheet.",
+                                    split.name, split.written, read_text));
+    });
   }
 
   /// Notes each -0 written to an .xlsx that GDAL reads back as 0: it writes it as -0, which it reads as the integer 0
   /// until a value of the field has shown it to be one of reals, where an .ods keeps it.
   void NoteMinusZerosReadAsZero(StringView staged) {
-    if (minus_zeros_.empty()) return;
-    const GDALDatasetUniquePtr written(GDALDataset::Open(ToUtf8(staged).c_str(), GDAL_OF_VECTOR));
-    OGRLayer* const layer = written && written->GetLayerCount() > 0 ? written->GetLayer(0) : nullptr;
-    if (!layer) return;
-    std::int64_t at = 0;
-    auto next = minus_zeros_.begin();
-    for (OGRFeatureUniquePtr feature(layer->GetNextFeature()); feature && next != minus_zeros_.end();
-         feature.reset(layer->GetNextFeature()), ++at) {
-      for (; next != minus_zeros_.end() && next->feature == at; ++next) {
-        if (feature->IsFieldSetAndNotNull(next->field) && std::signbit(feature->GetFieldAsDouble(next->field)))
-          continue;
-        notes_.Note(next->row, Format(u"the value of \"%s\" is -0, which an .xlsx file reads back as 0.", next->name));
-      }
-    }
-    CPLErrorReset();
+    ReadBack(staged, minus_zeros_, [&](const MinusZero& zero, OGRFeature& feature) {
+      if (feature.IsFieldSetAndNotNull(zero.field) && std::signbit(feature.GetFieldAsDouble(zero.field))) return;
+      notes_.Note(zero.row, Format(u"the value of \"%s\" is -0, which an .xlsx file reads back as 0.", zero.name));
+    });
   }
 
   /// GDAL reads a time of an .xlsx within a millisecond of a whole second as that second, so that 59.999 seconds would
