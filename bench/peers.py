@@ -306,6 +306,27 @@ class Comparison:
         agreement = agree(found.sum(), float(self.server.sql(sql))) if self.streets.srid != 4326 else "in degrees there"
         self.add(f"Locate {count:,} points", ours, "PostGIS: nearest edge of each", theirs, agreement)
 
+    def start_up(self, pairs=30):
+        """Commands that read and write only the geodatabase, each run beside `ogrinfo --version` in turn, so that the
+        two share whatever the machine is doing. The layers made last, so that the others see the workspace as it was."""
+        layers = iter(range(1_000))
+        commands = {
+            "`list`": lambda: self.bench.seconds(self.bench.program, "list"),
+            "`describe` of a route layer": lambda: self.bench.seconds(self.bench.program, "describe", self.last),
+            "Solve of a route of two stops": lambda: self.bench.tool("Solve", in_network_analysis_layer=self.last),
+            "Make a vehicle routing layer": lambda: self.bench.tool(
+                "MakeVehicleRoutingProblemLayer", in_network_dataset=self.bench.network,
+                out_network_analysis_layer=f"Fleet{next(layers)}"),
+        }
+        for work, command in commands.items():
+            command()
+            ours, theirs = [], []
+            for _ in range(pairs):
+                ours.append(command())
+                theirs.append(self.bench.seconds("ogrinfo", "--version"))
+            self.add(f"Start-up: {work}", statistics.median(ours), "`ogrinfo --version`", statistics.median(theirs),
+                     f"{pairs} pairs, in turn")
+
 
 def agree(ours, theirs):
     ours, theirs = numpy.asarray(ours, float), numpy.asarray(theirs, float)
@@ -350,6 +371,8 @@ def compare(bench, network, server):
     comparison.service_area(5 if streets.srid != 4326 else 2)
     comparison.tour(100)
     comparison.locate(100_000 if big else 10_000 if len(streets.tails) > 1000 else 1_000)
+    if network == "town":
+        comparison.start_up()
     return comparison.rows
 
 
