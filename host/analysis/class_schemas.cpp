@@ -1,5 +1,6 @@
 #include "host/analysis/class_schemas.h"
 
+#include <mutex>
 #include <span>
 
 #include "host/api/keywords.h"
@@ -366,24 +367,11 @@ bool WantsMeasures(INetworkSolver& solver) {
 
 class SchemaBuilder {
  public:
-  SchemaBuilder(INetworkSolver& solver, const NetworkDefinition& network, ISpatialReference* reference)
-      : reference_(reference),
-        has_z_(network.elevation_model == ElevationModel::ZCoordinates),
-        has_m_(WantsMeasures<RouteSettings, ClosestFacilitySettings, ServiceAreaSettings, VehicleRoutingSettings>(
-            solver)) {
-    const StringArray reported = solver.Settings().ReportedAttributes();
-    for (const NetworkAttribute& attribute : network.attributes) {
-      if (attribute.usage != AttributeUsage::Cost) continue;
-      costs_.push_back(attribute.name);
-      if (IsTime(attribute.units)) times_.push_back(attribute.name);
-      if (ContainsIgnoringCase(reported, attribute.name)) reported_.push_back(attribute.name);
-    }
-  }
+  explicit SchemaBuilder(const SchemaRecipe& recipe) : recipe_(recipe) {}
 
   ClassDefinition Build(const ClassRow& row) const {
     ClassDefinition definition{.name = String(row.name)};
-    // A layer's classes are made anew at each validation of the tool that makes it, and a class of some thirty fields
-    // that grows one by one moves them all again at each step of its growth.
+    // A class of some thirty fields that grows one by one moves them all again at each step of its growth.
     std::size_t count = row.shapes == Shapes::None ? 1 : 2;
     for (const std::span<const FieldRow> group : row.field_groups) {
       for (const FieldRow& field : group) count += Suffixes(field.per).size();
@@ -423,43 +411,66 @@ class SchemaBuilder {
   void AddShapeField(Shapes shapes, ClassDefinition& definition) const {
     const GeometryType type = TypeOf(shapes);
     const bool is_path = shapes == Shapes::Paths;
-    const bool has_z = has_z_ && (is_path || type == GeometryType::Point);
-    Add(ShapeField({type, reference_, has_z, is_path && has_m_}), shapes < Shapes::Points ? kInputField : kOutputField,
-        definition);
+    const bool has_z = recipe_.has_z && (is_path || type == GeometryType::Point);
+    Add(ShapeField({type, recipe_.reference, has_z, is_path && recipe_.has_m}),
+        shapes < Shapes::Points ? kInputField : kOutputField, definition);
   }
 
   const StringArray& Suffixes(Per per) const {
     switch (per) {
       case Per::Cost:
-        return costs_;
+        return recipe_.costs;
       case Per::ReportedCost:
-        return reported_;
+        return recipe_.reported;
       case Per::Time:
-        return times_;
+        return recipe_.times;
       case Per::Class:
         break;
     }
     return no_suffix_;
   }
 
-  ISpatialReference* reference_;
-  bool has_z_;
-  bool has_m_;
+  const SchemaRecipe& recipe_;
   StringArray no_suffix_{String()};
-  StringArray costs_;
-  StringArray reported_;
-  StringArray times_;
 };
 
 }  // namespace
 
-std::vector<ClassDefinition> ClassSchemas(INetworkSolver& solver, const NetworkDefinition& network,
-                                          ISpatialReference* reference) {
-  const SchemaBuilder builder(solver, network, reference);
+SchemaRecipe ReadSchemaRecipe(INetworkSolver& solver, const NetworkDefinition& network, ISpatialReference* reference) {
+  SchemaRecipe recipe{
+      .kind = solver.Kind(),
+      .reference = reference,
+      .has_z = network.elevation_model == ElevationModel::ZCoordinates,
+      .has_m = WantsMeasures<RouteSettings, ClosestFacilitySettings, ServiceAreaSettings, VehicleRoutingSettings>(
+          solver)};
+  const StringArray reported = solver.Settings().ReportedAttributes();
+  for (const NetworkAttribute& attribute : network.attributes) {
+    if (attribute.usage != AttributeUsage::Cost) continue;
+    recipe.costs.push_back(attribute.name);
+    if (IsTime(attribute.units)) recipe.times.push_back(attribute.name);
+    if (ContainsIgnoringCase(reported, attribute.name)) recipe.reported.push_back(attribute.name);
+  }
+  return recipe;
+}
+
+std::shared_ptr<const std::vector<ClassDefinition>> ClassSchemas(const SchemaRecipe& recipe) {
+  struct Made {
+    std::mutex mutex;
+    SchemaRecipe recipe;
+    std::shared_ptr<const std::vector<ClassDefinition>> classes;
+  };
+  // Never destroyed, as the spatial references that it holds are not.
+  static Made& last = *new Made;
+
+  const std::scoped_lock lock(last.mutex);
+  if (last.classes && last.recipe == recipe) return last.classes;
+  const SchemaBuilder builder(recipe);
   std::vector<ClassDefinition> definitions;
-  for (const ClassRow& row : OwnClasses(solver.Kind())) definitions.push_back(builder.Build(row));
+  for (const ClassRow& row : OwnClasses(recipe.kind)) definitions.push_back(builder.Build(row));
   for (const ClassRow& row : kBarrierClasses) definitions.push_back(builder.Build(row));
-  return definitions;
+  last.recipe = recipe;
+  last.classes = std::make_shared<const std::vector<ClassDefinition>>(std::move(definitions));
+  return last.classes;
 }
 
 }  // namespace trellion

@@ -58,7 +58,8 @@ NetworkContext::NetworkContext(StringView name, INetworkSolver& solver, IDENetwo
 }
 
 HRESULT NetworkContext::CreateTables() {
-  const std::vector<ClassDefinition> schemas = Schemas();
+  const std::shared_ptr<const std::vector<ClassDefinition>> kept = Schemas();
+  const std::vector<ClassDefinition>& schemas = *kept;
   if (!home_) {
     for (const ClassDefinition& schema : schemas) {
       ComPtr<ITable> table;
@@ -78,7 +79,7 @@ HRESULT NetworkContext::CreateTables() {
 }
 
 std::vector<ClassDefinition> NetworkContext::ClassDefinitions() {
-  std::vector<ClassDefinition> definitions = Schemas();
+  std::vector<ClassDefinition> definitions = *Schemas();
   for (ClassDefinition& definition : definitions) MatchTable(definition);
   return definitions;
 }
@@ -112,7 +113,8 @@ ComPtr<IDirectionsAgent> NetworkContext::DirectionsAgent() {
 HRESULT NetworkContext::UpdateFields() {
   // An analysis in memory that has made no class has none to change.
   if (!home_ && tables_.empty()) return S_OK;
-  for (ClassDefinition& schema : Schemas()) {
+  std::vector<ClassDefinition> schemas = *Schemas();
+  for (ClassDefinition& schema : schemas) {
     ComPtr<ITable> table = ExistingTable(schema.name);
     if (!table) continue;
     if (MustBeRemade(schema, *table)) {
@@ -128,15 +130,17 @@ HRESULT NetworkContext::UpdateFields() {
   return S_OK;
 }
 
-std::vector<ClassDefinition> NetworkContext::Schemas() const {
+std::shared_ptr<const std::vector<ClassDefinition>> NetworkContext::Schemas() const {
   const auto dataset = As<IDEGeoDataset>(element_);
-  return ClassSchemas(*solver_, element_->Definition(), dataset ? dataset->SpatialReference().Get() : nullptr);
+  return ClassSchemas(
+      ReadSchemaRecipe(*solver_, element_->Definition(), dataset ? dataset->SpatialReference().Get() : nullptr));
 }
 
 HRESULT NetworkContext::FindSchema(StringView name, ClassDefinition* schema) const {
+  const std::shared_ptr<const std::vector<ClassDefinition>> schemas = Schemas();
   StringArray names;
-  for (ClassDefinition& candidate : Schemas()) {
-    if (EqualsIgnoringCase(candidate.name, name)) return Return(schema, std::move(candidate));
+  for (const ClassDefinition& candidate : *schemas) {
+    if (EqualsIgnoringCase(candidate.name, name)) return Return(schema, candidate);
     names.push_back(candidate.name);
   }
   return Failure(E_INVALIDARG, Concat(name_, u" has no class \"", name, u"\". It has ", Join(names, u", "), u"."));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include "host/api/network_context.h"
 #include "host/api/workspaces.h"
@@ -50,7 +51,7 @@ class NetworkContext final : public ComObject<INetworkContext, IContextTables> {
   HRESULT UpdateFields() override;
 
  private:
-  std::vector<ClassDefinition> Schemas() const;
+  std::shared_ptr<const std::vector<ClassDefinition>> Schemas() const;
   HRESULT FindSchema(StringView name, ClassDefinition* schema) const;
   HRESULT MakeTable(const ClassDefinition& definition, ComPtr<ITable>* table);
   /// Null when the table has not been made.
