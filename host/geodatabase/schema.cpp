@@ -169,8 +169,11 @@ HRESULT CreateTableItems(Store& store, std::span<const NewTable> wanted, ISpatia
     }
     return store.AddTables(items, definitions);
   }));
+  // Each is opened from the definition that was written for it, which reading it back would only decode again.
   tables->clear();
-  for (const Item& item : items) RETURN_IF_FAILED(OpenTableItem(store, item, &tables->emplace_back()));
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    RETURN_IF_FAILED(OpenNewTableItem(store, items[index], std::move(definitions[index]), &tables->emplace_back()));
+  }
   return S_OK;
 }
 

@@ -429,6 +429,10 @@ HRESULT Store::OpenTable(const Item& item, std::shared_ptr<StoredTable>* table) 
   if (const auto known = tables_.find(item.id); known != tables_.end()) return Return(table, known->second);
   Definition definition;
   RETURN_IF_FAILED(ReadDefinition(item, &definition));
+  return OpenNewTable(item, std::move(definition), table);
+}
+
+HRESULT Store::OpenNewTable(const Item& item, Definition definition, std::shared_ptr<StoredTable>* table) {
   return Return(table, tables_[item.id] = std::make_shared<StoredTable>(database_, item, std::move(definition)));
 }
 

@@ -77,6 +77,8 @@ class Store : public std::enable_shared_from_this<Store> {
 
   /// The current version of the table, shared by all who ask.
   HRESULT OpenTable(const Item& item, std::shared_ptr<StoredTable>* table);
+  /// `OpenTable` for a table that `AddTables` has just made from `definition`, which is then not read back.
+  HRESULT OpenNewTable(const Item& item, Definition definition, std::shared_ptr<StoredTable>* table);
   /// Renews the table's change stamp, if anyone could have seen the present one.
   HRESULT NoteChange(StoredTable& table);
   HRESULT ReadStamp(const Item& table, std::int64_t* stamp);

@@ -263,4 +263,10 @@ HRESULT OpenTableItem(Store& store, const Item& item, ComPtr<ITable>* table) {
   return Return(table, MakeObject<Table>(store, std::move(stored)));
 }
 
+HRESULT OpenNewTableItem(Store& store, const Item& item, Definition definition, ComPtr<ITable>* table) {
+  std::shared_ptr<StoredTable> stored;
+  RETURN_IF_FAILED(store.OpenNewTable(item, std::move(definition), &stored));
+  return Return(table, MakeObject<Table>(store, std::move(stored)));
+}
+
 }  // namespace trellion::gdb
