@@ -35,6 +35,14 @@ String DistinctName(StringView name, std::size_t longest, const std::function<bo
 bool IsUnnameable(char16_t character) { return character < u' ' || character == kReplacementCharacter; }
 
 String ValidName(StringView name, std::size_t longest) {
+  // Most names are letters, digits and underscores, which need no repair; each field of a new class is checked.
+  const auto is_plain = [](char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+  };
+  if (!name.empty() && name.size() <= longest && !(name[0] >= u'0' && name[0] <= u'9') &&
+      std::all_of(name.begin(), name.end(), is_plain)) {
+    return String(name);
+  }
   String valid(name);
   for (char16_t& character : valid) {
     if (IsUnnameable(character) || kInvalidNameCharacters.find(character) != StringView::npos) character = u'_';
