@@ -247,6 +247,7 @@ HRESULT Store::StartWriting() {
   RETURN_IF_FAILED(database_.Script("BEGIN IMMEDIATE"));
   changing_.clear();
   changing_ids_.clear();
+  last_home_note_.reset();
   database_.NameChanges({});
   database_.ForgetFilesOfTransaction();
   SizeCache(true);
@@ -438,13 +439,16 @@ HRESULT Store::OpenNewTable(const Item& item, Definition definition, std::shared
 
 void Store::NoteChanging(const Item& item) {
   if (!changing_ids_.insert(item.id).second) return;
-  std::string note;
-  const HRESULT noted =
-      item.feature_dataset.empty() ? S_FALSE : ReadDocument(kAnalysisHomeDocument, item.feature_dataset, &note);
-  // A note that cannot be read leaves the name as it is stored, which still finds the class.
-  if (FAILED(noted)) ClearErrorInfo();
+  if (!last_home_note_ || last_home_note_->feature_dataset != item.feature_dataset) {
+    HomeNote& read = last_home_note_.emplace(HomeNote{.feature_dataset = item.feature_dataset});
+    if (!item.feature_dataset.empty())
+      read.found = ReadDocument(kAnalysisHomeDocument, item.feature_dataset, &read.note);
+    // A note that cannot be read leaves the name as it is stored, which still finds the class.
+    if (FAILED(read.found)) ClearErrorInfo();
+  }
+  const bool noted = last_home_note_->found == S_OK;
   const String name =
-      ClassNameForMessages(item.feature_dataset, item.name, noted == S_OK, noted == S_OK ? note : std::string());
+      ClassNameForMessages(item.feature_dataset, item.name, noted, noted ? last_home_note_->note : std::string());
   if (ContainsIgnoringCase(changing_, name)) return;
   changing_.push_back(name);
   database_.NameChanges(ListOfChanged(changing_));
@@ -481,12 +485,14 @@ HRESULT Store::ReadDocument(StringView kind, StringView name, std::string* bytes
 }
 
 HRESULT Store::WriteDocument(StringView kind, StringView name, std::string_view bytes) {
+  last_home_note_.reset();
   return database_.Run(
       "INSERT INTO trellion_documents VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO UPDATE SET name = ?3, content = ?4", kind,
       FoldCase(name), name, Blob{bytes});
 }
 
 HRESULT Store::DeleteDocument(StringView kind, StringView name) {
+  last_home_note_.reset();
   return database_.Run("DELETE FROM trellion_documents WHERE kind = ? AND folded_name = ?", kind, FoldCase(name));
 }
 

@@ -149,6 +149,13 @@ class Store : public std::enable_shared_from_this<Store> {
   StringArray changing_;
   /// The datasets among them, by ID, so that each is named once.
   std::set<std::int32_t> changing_ids_;
+  /// The note of the analysis whose class was named last, which the dozen classes of a new layer share.
+  struct HomeNote {
+    String feature_dataset;
+    HRESULT found = S_FALSE;
+    std::string note;
+  };
+  std::optional<HomeNote> last_home_note_;
 
   std::optional<std::vector<Item>> items_;
   std::map<std::int32_t, std::shared_ptr<StoredTable>> tables_;
