@@ -49,6 +49,13 @@ thread_local bool wait_gave_up = false;
 /// keeps beyond this still goes to the file, moved there in one write that the connections' files take in pieces.
 constexpr int kSavepointBytesInMemory = 8 << 20;
 
+/// How much of a database's file SQLite reads through a mapping of it, in place of copying each page that it reads into
+/// memory of its own: a small command's reads, most of them the schema and the catalog as the geodatabase opens, then
+/// take no call to the system each and are not copied. Writes still go through calls of their own. The pages that it
+/// maps stay with the process until the database closes, where those in memory of its own are let go of as a large
+/// read ends, so only the start of the file is mapped: the example town's geodatabase with 17 layers takes 8 MB.
+constexpr sqlite3_int64 kMappedBytes = sqlite3_int64{32} << 20;
+
 /// SQLite otherwise keeps totals of the memory that it holds, which nothing here reads, under a lock of its own that it
 /// takes for each block that it allocates or frees: making a layer in a geodatabase of thirty layers, most of them as
 /// its schema is read, does so some thirty thousand times.
@@ -58,6 +65,7 @@ void ConfigureSqlite() {
   std::call_once(configured, [] {
     sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kSavepointBytesInMemory);
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    sqlite3_config(SQLITE_CONFIG_MMAP_SIZE, kMappedBytes, kMappedBytes);
   });
 }
 
