@@ -1,5 +1,7 @@
 #include "cli/command.h"
 
+#include <malloc.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <csignal>
@@ -36,6 +38,9 @@ volatile std::sig_atomic_t cancelling_signal = 0;
 
 /// Each asks the work to stop and clean up: Ctrl-C, a plain kill and the close of the terminal alike.
 constexpr int kCancellingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+/// The size from which a block of memory is a mapping of its own: the most to which the allocator would raise it.
+constexpr int kOwnMappingBytes = 32 << 20;
 
 void SetCancellingSignals(void (*handler)(int)) {
   struct sigaction action {};
@@ -498,6 +503,12 @@ class CommandLine {
 int RunCommand(int argc, const char* const* argv) {
   // A file that would pass the size limit then fails to write, as on a full disk, and the command cleans up after it.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The allocator otherwise raises the size from which it maps a block of its own, and with it the free memory that
+  // each thread's heap keeps at its top, to those of the largest block freed so far, up to 32 and 64 MB: the heaps of
+  // a service area's searches then kept some 40 MB that they had freed, and the system took it back only as the
+  // command ended, after the copy of its log. Set, the first stays where it is put and the second where it starts:
+  // a heap gives back a free top of more than 128 KB as it is freed, on the thread that frees it.
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
   const int status = CommandLine().Run(argc, argv);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
   PrintNotice(u"error: The result cannot be written to standard output. Is the disk full?");

@@ -1,5 +1,6 @@
 #include "host/geodatabase/batch_writer.h"
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -65,6 +66,18 @@ void ValueRows::Recycle(ValueRows rows) {
   SpareRows& spare = TheSpareRows();
   const std::scoped_lock hold(spare.lock);
   if (spare.rows.size() < kMostSpareRows) spare.rows.push_back(std::move(rows));
+}
+
+void ValueRows::GiveBackSpares() {
+  std::vector<ValueRows> given_back;
+  SpareRows& spare = TheSpareRows();
+  {
+    const std::scoped_lock hold(spare.lock);
+    given_back.swap(spare.rows);
+  }
+  given_back.clear();
+  // What was freed in the middle of a heap, rather than at its top, goes back too.
+  malloc_trim(0);
 }
 
 HRESULT InsertStatements::PrepareFor(const ValueRows& rows, ForBatches** chosen) {

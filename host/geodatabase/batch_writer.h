@@ -32,6 +32,8 @@ class ValueRows {
   static ValueRows Reused(int columns);
   /// Keeps the memory of rows that have been stored, for `Reused`.
   static void Recycle(ValueRows rows);
+  /// Gives the memory kept for `Reused` back to the system, as once a large write has been stored.
+  static void GiveBackSpares();
 
   /// Starts a row of nulls, which the calls below fill.
   void AddRow();

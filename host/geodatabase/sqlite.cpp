@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -97,15 +98,21 @@ constexpr int kFramesWorthSyncing = 256;
 /// the file, which would otherwise wait for the whole copy to reach the disk: a long one, of at least `frames`, is
 /// synced as it is made, through SQLite's own handle on the file, since closing another would give up the locks that
 /// SQLite holds on it. The size of the log's file tells nothing of that, as the log is kept and written over.
+///
+/// Meanwhile, a thread gives back to the system the memory that the batches of a large write kept for the next rows,
+/// some 60 MB, since a write that long mostly ends a command: the system would otherwise take it back only as the
+/// process ends, after the copy, in some 10 ms. Should another large write follow, its batches take new memory.
 int CopyLog(sqlite3* database, int frames, int* in_log, int* copied) {
   const char* const file = sqlite3_db_filename(database, "main");
   sqlite3_file* handle = nullptr;
   std::optional<BackgroundSync> sync;
+  std::jthread giving_back;
   if (file && *file && frames >= kFramesWorthSyncing &&
       sqlite3_file_control(database, "main", SQLITE_FCNTL_FILE_POINTER, &handle) == SQLITE_OK && handle &&
       handle->pMethods) {
     sync.emplace([handle] { handle->pMethods->xSync(handle, SQLITE_SYNC_NORMAL); });
     sync->Repeat(kSyncPeriodWhileCopying);
+    giving_back = std::jthread(ValueRows::GiveBackSpares);
   }
   return sqlite3_wal_checkpoint_v2(database, "main", SQLITE_CHECKPOINT_PASSIVE, in_log, copied);
 }

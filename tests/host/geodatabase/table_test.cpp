@@ -338,6 +338,34 @@ TEST_F(TableTest, EachCountOfRowsIsStoredWholeAndInOrder) {
   }
 }
 
+// A write long enough to be copied into the database on a thread of its own gives back the memory that its batches
+// kept for the next rows meanwhile: a second such write takes new memory, and both come out whole.
+TEST_F(TableTest, AWriteAfterALongOneIsStoredWholeThoughTheFirstGaveBackItsBatches) {
+  const ComPtr<ITable> table = MakeNames(*workspace_, u"T", {});
+  // Some 34 MB each, over the thousand pages of 32 KB from which a commit copies the log.
+  constexpr std::int32_t kRows = 17000;
+  const String padding(2000, u'x');
+  for (std::int32_t write = 0; write < 2; ++write) {
+    EditSession edits;
+    ASSERT_TRUE(Succeeded(edits.Start(*table)));
+    ComPtr<IInsertCursor> cursor;
+    ASSERT_TRUE(Succeeded(table->OpenInsertCursor(&cursor)));
+    const ComPtr<IRowBuffer> buffer = table->CreateRowBuffer();
+    for (std::int32_t i = 1; i <= kRows; ++i) {
+      ASSERT_TRUE(Succeeded(buffer->SetValue(1, Concat(ToString(write * kRows + i), u" ", padding))));
+      ASSERT_TRUE(Succeeded(cursor->Insert(*buffer)));
+    }
+    ASSERT_TRUE(Succeeded(cursor->Flush()));
+    ASSERT_TRUE(Succeeded(edits.Save()));
+  }
+  std::int32_t count = 0;
+  ASSERT_TRUE(Succeeded(ForEachRow(*table, {}, [&](IRow& row) {
+    EXPECT_EQ(row.Text(1), Concat(ToString(++count), u" ", padding));
+    return S_OK;
+  })));
+  EXPECT_EQ(count, 2 * kRows);
+}
+
 TEST_F(TableTest, RowsFilledOnAnotherThreadAreStoredAsFromARowBufferOrNotAtAll) {
   const FieldDefs fields = {ShapeField({GeometryType::Polyline, Epsg(32632)}),
                             {u"Name", FieldType::Text, 5},
