@@ -9,7 +9,10 @@ import csv
 import os
 import pathlib
 import re
+import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -170,19 +173,48 @@ def street_deliveries(bench, streets):
     return deliveries(bench, orders, depot)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("program", type=os.path.abspath, help="the trellion executable")
+def parse(arguments=None, prog=None):
+    parser = argparse.ArgumentParser(prog=prog, description=__doc__)
+    parser.add_argument("program", type=program, help="the trellion executable: a path, or a name on PATH" if prog is None
+                        else "given by bench/run, which builds it")
     parser.add_argument("--edges", type=int, nargs="*",
                         help="the sizes of the grids; none for none; by default 10,000 to a million without --peers")
-    parser.add_argument("--peers", action="store_true", help="also time pgRouting, PostGIS and scipy on the same work")
+    parser.add_argument("--peers", action="store_true",
+                        help="time pgRouting, PostGIS and scipy on the same work, beside the grids only if --edges names some")
     parser.add_argument("--networks", nargs="+", choices=peers.NETWORKS, default=list(peers.NETWORKS),
                         help="those on which --peers compares")
     parser.add_argument("--streets", type=os.path.abspath,
                         help="also plan the deliveries on these streets, which have the fields of the example town")
-    options = parser.parse_args()
+    options = parser.parse_args(arguments)
     if options.edges is None:
         options.edges = [] if options.peers else [10_000, 100_000, 1_000_000]
+    return options
+
+
+def program(name):
+    """A name without a folder is looked for on PATH, as a shell would."""
+    if os.sep in name:
+        return os.path.abspath(name)
+    if found := shutil.which(name):
+        return os.path.abspath(found)
+    raise argparse.ArgumentTypeError(f"there is no {name} on PATH")
+
+
+def stop_on(signal_number, frame):
+    print(f"Stopped by {signal.Signals(signal_number).name}: the peers' server, if any, was stopped and the temporary "
+          "folders removed.", file=sys.stderr)
+    raise SystemExit(128 + signal_number)
+
+
+def main():
+    options = parse()
+    if not os.access(options.program, os.X_OK):
+        raise SystemExit(f"There is no program to run at {options.program}.")
+    # A plain kill and a closed terminal end the run as Ctrl-C does, so that the peers' server is stopped and the
+    # temporary folders go.
+    signal.signal(signal.SIGTERM, stop_on)
+    signal.signal(signal.SIGHUP, stop_on)
+    load = os.getloadavg()[0]
 
     table, fleet_seconds = {}, None
     for edges in options.edges:
@@ -214,8 +246,12 @@ def main():
             for network in options.networks:
                 with tempfile.TemporaryDirectory() as folder:
                     rows += peers.compare(Bench(options.program, folder), network, server)
-        peers.print_table(rows)
+        peers.print_table(rows, load)
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except KeyboardInterrupt:
+        print("Interrupted: the peers' server, if any, was stopped and the temporary folders removed.", file=sys.stderr)
+        raise SystemExit(128 + signal.SIGINT)

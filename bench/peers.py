@@ -89,17 +89,27 @@ class Database:
         if self.as_owner:
             shutil.chown(self.folder, "postgres")
         data = self.folder / "data"
+        self.data, self.started = data, False
         self._run(POSTGRES / "initdb", "--auth=trust", "--username=bench", "--no-sync", "-D", data)
-        self._run(POSTGRES / "pg_ctl", "-D", data, "-l", self.folder / "server.log", "-w", "start", "-o",
+
+    def start(self):
+        self.started = True
+        self._run(POSTGRES / "pg_ctl", "-D", self.data, "-l", self.folder / "server.log", "-w", "start", "-o",
                   f"-c listen_addresses='' -k {self.folder} -c fsync=off -c shared_buffers=1GB -c work_mem=256MB")
-        self.data = data
         self.sql("CREATE EXTENSION postgis; CREATE EXTENSION pgrouting;")
 
     def stop(self):
-        self._run(POSTGRES / "pg_ctl", "-D", self.data, "-m", "immediate", "stop")
+        """Also after a start that was interrupted, whose server may write its pid file a moment later."""
+        pid_file = self.data / "postmaster.pid"
+        for _ in range(50 if self.started else 0):
+            if pid_file.exists():
+                break
+            time.sleep(0.1)
+        if pid_file.exists():
+            self._run(POSTGRES / "pg_ctl", "-D", self.data, "-m", "immediate", "stop", check=False)
 
-    def _run(self, *command):
-        subprocess.run([*self.as_owner, *map(str, command)], check=True, capture_output=True, cwd=self.folder)
+    def _run(self, *command, check=True):
+        subprocess.run([*self.as_owner, *map(str, command)], check=check, capture_output=True, cwd=self.folder)
 
     def command(self, sql):
         return ["psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", str(self.folder), "-U", "bench",
@@ -142,6 +152,7 @@ def database():
     with tempfile.TemporaryDirectory(prefix="bench-db-") as folder:
         server = Database(folder)
         try:
+            server.start()
             yield server
         finally:
             server.stop()
@@ -289,7 +300,7 @@ class Comparison:
         their_length = float(self.server.sql(sql))
         two_way = (self.streets.oneway == "B").all()
         self.add(f"Tour of {len(stops)} stops: Solve", ours, "pgr_TSP on pgr_dijkstraCostMatrix", theirs,
-                 f"{length / their_length - 1:+.0%} long" + ("" if two_way else " (pgr_TSP ignores one-way streets)"))
+                 shorter(length, their_length) + ("" if two_way else " (pgr_TSP ignores one-way streets)"))
 
     def locate(self, count):
         low, high = self.streets.xy.min(axis=0), self.streets.xy.max(axis=0)
@@ -303,7 +314,8 @@ class Comparison:
         sql = ("SELECT sum(d) FROM (SELECT (SELECT ST_Distance(e.geom, p.geom) FROM edges e ORDER BY e.geom <-> p.geom "
                "LIMIT 1) d FROM points p) nearest")
         theirs = process_seconds(self.server.command(sql), self.times)
-        agreement = agree(found.sum(), float(self.server.sql(sql))) if self.streets.srid != 4326 else "in degrees there"
+        agreement = agree(found.sum(), float(self.server.sql(sql))) if self.streets.srid != 4326 else (
+            "not compared: PostGIS measures in degrees there")
         self.add(f"Locate {count:,} points", ours, "PostGIS: nearest edge of each", theirs, agreement)
 
     def start_up(self, pairs=30):
@@ -326,6 +338,12 @@ class Comparison:
                 theirs.append(self.bench.seconds("ogrinfo", "--version"))
             self.add(f"Start-up: {work}", statistics.median(ours), "`ogrinfo --version`", statistics.median(theirs),
                      f"{pairs} pairs, in turn")
+
+
+def shorter(ours, theirs):
+    change = round(100 * (ours / theirs - 1))
+    return ("as long as the peer's" if change == 0 else
+            f"{abs(change)}% {'shorter' if change < 0 else 'longer'} than the peer's")
 
 
 def agree(ours, theirs):
@@ -376,8 +394,11 @@ def compare(bench, network, server):
     return comparison.rows
 
 
-def print_table(rows):
-    print(f"\nOn {len(os.sched_getaffinity(0))} cores. A ratio below 1 is faster than the peer.\n")
+def print_table(rows, load_before):
+    print(f"\nOn {len(os.sched_getaffinity(0))} cores, {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, at a load "
+          f"of {load_before:.1f} as the run began and {os.getloadavg()[0]:.1f} as it ended. Each time is a median of five "
+          "runs after one that is not counted (of two on a million streets), and each start-up a median of 30 taken in "
+          "turn with the peer's. A ratio below 1 is faster than the peer.\n")
     print("| Network | Work | Trellion | Peer | Peer's time | Ratio | Results |")
     print("|---|---|---|---|---|---|---|")
     for network, work, ours, peer, theirs, agreement in rows:
