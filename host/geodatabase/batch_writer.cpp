@@ -3,8 +3,12 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +29,16 @@ constexpr std::size_t kRowsWorthLookingAlike = 64;
 /// The most statements for batches with columns alike that a table keeps; a batch that would need another reads
 /// every column from its rows.
 constexpr std::size_t kMostAlikeStatements = 8;
+/// Fewer rows are written as usual: making an image and opening it cost about what a few hundred rows do, and the
+/// rows of a cost matrix's origin, a thousand of a few fields each, took as long to copy from their image as to store
+/// from their values.
+constexpr std::size_t kRowsWorthAnImage = 2048;
+
+/// Enough threads making images to keep ahead of the writer, which copies a batch in about half the time that one of
+/// them takes to make it, and few beside the searches that make the rows: none on a machine of few cores, where they
+/// would take the writer's.
+unsigned ImageMakers() { return std::min(3U, std::thread::hardware_concurrency() / 4); }
+constexpr int kImageMakersNiceness = 19;
 
 /// As many rows' memory as the batches in hand and those being made beside them take, on every core; larger ones are
 /// rare enough to be given back.
@@ -108,6 +122,24 @@ HRESULT InsertStatements::AddForBatches(std::vector<bool> alike) {
       connection->Prepare(&made->statement, "INSERT OR FAIL" + into + RowSourceSql(columns, made->alike)));
   batches.push_back(std::move(made));
   return S_OK;
+}
+
+HRESULT InsertStatements::Insert(ForBatches& chosen, const ValueRows& rows) const {
+  const RowSource source{&rows, id_column};
+  Statement& insert = chosen.statement;
+  const HRESULT result = insert.StepAsWriter([&](Statement& statement) {
+    statement.Bind(1, source);
+    for (int column = 0; column < columns; ++column) {
+      if (chosen.alike[static_cast<std::size_t>(column)])
+        rows.BindValueTo(statement, AlikeParameter(column), 0, column);
+    }
+  });
+  // The rows go when the batch does.
+  insert.Bind(1, nullptr);
+  for (int column = 0; column < columns; ++column) {
+    if (chosen.alike[static_cast<std::size_t>(column)]) insert.Bind(AlikeParameter(column), nullptr);
+  }
+  return result;
 }
 
 void ValueRows::AddRow() { values_.resize(values_.size() + static_cast<std::size_t>(columns_)); }
@@ -205,7 +237,15 @@ void ValueRows::ResultTo(sqlite3_context* context, std::size_t row, int column) 
   }
 }
 
-BatchWriter::~BatchWriter() { Drain(); }
+BatchWriter::~BatchWriter() {
+  Drain();
+  {
+    const std::scoped_lock lock(mutex_);
+    closing_ = true;
+    changed_.notify_all();
+  }
+  for (std::thread& maker : image_makers_) maker.join();
+}
 
 ValueRows& BatchWriter::AddRow(const std::shared_ptr<InsertStatements>& target) {
   const bool is_full = open_.rows.Rows() >= kRowsPerBatch || open_.rows.Bytes() >= kBytesPerBatch;
@@ -234,14 +274,20 @@ void BatchWriter::AddRows(const std::shared_ptr<InsertStatements>& target, Value
 void BatchWriter::HandOver() {
   Batch batch = std::exchange(open_, {});
   if (!Prepare(batch)) return;
+  const bool wants_image = !batch.target->definition.empty() && batch.rows.Rows() >= kRowsWorthAnImage;
+  if (wants_image) batch.image = std::make_shared<ImageJob>(batch.target, std::move(batch.rows));
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < kBatchesQueued; });
   queue_.push_back(std::move(batch));
   changed_.notify_all();
-  if (running_) return;
-  running_ = true;
-  stopping_ = false;
-  thread_ = std::thread([this] { WriteBatches(); });
+  if (!running_) {
+    running_ = true;
+    stopping_ = false;
+    thread_ = std::thread([this] { WriteBatches(); });
+  }
+  if (wants_image && image_makers_.empty()) {
+    for (unsigned maker = 0; maker < ImageMakers(); ++maker) image_makers_.emplace_back([this] { MakeImages(); });
+  }
 }
 
 void BatchWriter::WriteBatches() {
@@ -251,18 +297,49 @@ void BatchWriter::WriteBatches() {
     if (queue_.empty()) return;
     Batch batch = std::move(queue_.front());
     queue_.pop_front();
+    // An image that is not made yet is left to its maker, which may be held back by a machine whose cores are busy.
+    RowImage image = batch.image && batch.image->state == ImageJob::State::Made ? std::move(batch.image->image)
+                                                                                 : RowImage();
     changed_.notify_all();
     lock.unlock();
-    if (SUCCEEDED(failure_.load())) Write(batch);
-    bytes_unreported_ += batch.rows.Bytes();
+    if (SUCCEEDED(failure_.load())) Write(batch, std::move(image));
+    bytes_unreported_ += batch.Rows().Bytes();
     if (written_ && bytes_unreported_ >= kBytesBetweenReports) {
       bytes_unreported_ = 0;
       written_();
     }
-    ValueRows::Recycle(std::move(batch.rows));
+    if (!batch.image) ValueRows::Recycle(std::move(batch.rows));
     batch = {};
     lock.lock();
   }
+}
+
+void BatchWriter::MakeImages() {
+  // Behind the searches and the writer, so that the images take only what the cores have to spare.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kImageMakersNiceness);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    std::shared_ptr<ImageJob> job;
+    changed_.wait(lock, [&] { return (job = NextImageWanted()) != nullptr || closing_; });
+    if (!job) return;
+    job->state = ImageJob::State::Making;
+    lock.unlock();
+    RowImage image = SUCCEEDED(failure_.load()) ? RowImage::Make(job->rows, *job->target) : RowImage();
+    lock.lock();
+    job->image = std::move(image);
+    job->state = ImageJob::State::Made;
+    // The job's rows go once the writer has let go of them too, which it may not have.
+    lock.unlock();
+    job.reset();
+    lock.lock();
+  }
+}
+
+std::shared_ptr<BatchWriter::ImageJob> BatchWriter::NextImageWanted() {
+  for (const Batch& batch : queue_) {
+    if (batch.image && batch.image->state == ImageJob::State::Wanted) return batch.image;
+  }
+  return nullptr;
 }
 
 void BatchWriter::Drain() {
@@ -282,26 +359,16 @@ void BatchWriter::Drain() {
 void BatchWriter::WriteHere() {
   if (!open_.target) return;
   Batch batch = std::exchange(open_, {});
-  if (Prepare(batch)) Write(batch);
+  if (Prepare(batch)) Write(batch, {});
   ValueRows::Recycle(std::move(batch.rows));
 }
 
-void BatchWriter::Write(Batch& batch) {
+void BatchWriter::Write(Batch& batch, RowImage image) {
   InsertStatements& statements = *batch.target;
-  const RowSource source{&batch.rows, statements.id_column};
-  const std::vector<bool>& alike = batch.insert->alike;
-  Statement& insert = batch.insert->statement;
-  const HRESULT result = insert.StepAsWriter([&](Statement& statement) {
-    statement.Bind(1, source);
-    for (int column = 0; column < statements.columns; ++column) {
-      if (alike[static_cast<std::size_t>(column)]) batch.rows.BindValueTo(statement, AlikeParameter(column), 0, column);
-    }
-  });
-  // The rows go when the batch does.
-  insert.Bind(1, nullptr);
-  for (int column = 0; column < statements.columns; ++column) {
-    if (alike[static_cast<std::size_t>(column)]) insert.Bind(AlikeParameter(column), nullptr);
-  }
+  HRESULT result = S_FALSE;
+  if (image) result = statements.connection->CopyRows(std::move(image), statements.table);
+  // Where SQLite would not take the image, the rows are stored from their values.
+  if (result == S_FALSE) result = statements.Insert(*batch.insert, batch.Rows());
   if (FAILED(result)) Fail(result, TakeErrorInfo(result));
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/geodatabase/row_image.h"
 #include "host/geodatabase/sqlite.h"
 
 struct sqlite3_context;
@@ -132,6 +133,8 @@ struct InsertStatements {
   /// for the writer. It lasts as long as these statements.
   HRESULT PrepareFor(const ValueRows& rows, ForBatches** chosen);
   HRESULT AddForBatches(std::vector<bool> alike);
+  /// Steps `chosen` once for all of `rows`, holding the connection meanwhile.
+  HRESULT Insert(ForBatches& chosen, const ValueRows& rows) const;
 
   Statement one;
   /// The first takes every column from the rows. There are few others, as the columns that are alike in a table's
@@ -143,11 +146,20 @@ struct InsertStatements {
   /// What those of batches are prepared from: " INTO ... (...) ".
   Connection* connection = nullptr;
   std::string into;
+  /// The table's name, as SQL.
+  std::string table;
+  /// The table's CREATE TABLE statement, from which the images of its batches are made (`RowImage`); empty where
+  /// their rows cannot be copied whole, as into a table with an index or a trigger, which each row must update too.
+  std::string definition;
 };
 
 /// Writes the rows of insert cursors on a thread of its own, so that the caller goes on searching or reading while
 /// SQLite stores them. Rows are written in the order in which they were given, in batches, each batch with as few
 /// statements as it can. A batch that never fills is written on the caller's thread, when someone waits.
+///
+/// The rows of a large batch for a table that takes them whole are made into the records that SQLite stores by threads
+/// beside the writer's (`RowImage`), while it writes the batches before. It writes a batch whose image is not yet made
+/// as usual, and never waits for them: on a machine whose cores are all busy they fall behind, and make fewer.
 ///
 /// The first failure stops the writing: the rows after it are dropped, and it stays until the transaction that it
 /// spoils is undone, so that no commit can lose it.
@@ -176,19 +188,45 @@ class BatchWriter {
   void Forget();
 
  private:
+  /// The rows of a batch that is to be made into an image, shared with the thread that makes it, which may still be
+  /// making it when the writer has stored them as usual. Whichever lets go last gives the rows' memory on.
+  struct ImageJob {
+    enum class State : std::uint8_t { Wanted, Making, Made };
+    ImageJob(std::shared_ptr<const InsertStatements> target, ValueRows rows)
+        : target(std::move(target)), rows(std::move(rows)) {}
+    ImageJob(const ImageJob&) = delete;
+    ImageJob& operator=(const ImageJob&) = delete;
+    ~ImageJob() { ValueRows::Recycle(std::move(rows)); }
+
+    const std::shared_ptr<const InsertStatements> target;
+    ValueRows rows;
+    /// These two with the writer's lock held.
+    State state = State::Wanted;
+    /// Once made; empty where it could not be made.
+    RowImage image;
+  };
+
   struct Batch {
     std::shared_ptr<InsertStatements> target;
     ValueRows rows;
     /// One of the target's, once the batch is prepared.
     InsertStatements::ForBatches* insert = nullptr;
+    /// For a batch to be made into an image, which then holds its rows.
+    std::shared_ptr<ImageJob> image;
+
+    const ValueRows& Rows() const { return image ? image->rows : rows; }
   };
 
   void HandOver();
   /// Writes the open batch on the caller's thread, which the thread must not be using.
   void WriteHere();
   void WriteBatches();
+  /// Makes the images of the batches queued, oldest first, on a thread of its own, until the writing stops.
+  void MakeImages();
+  /// The oldest batch queued whose image nobody has begun to make; null for none. With the lock held.
+  std::shared_ptr<ImageJob> NextImageWanted();
   /// Runs on whichever thread holds the batch; it alone touches the batch's statements then.
-  void Write(Batch& batch);
+  void Write(Batch& batch, RowImage image);
   /// Prepares the statements that `batch` needs, on the caller's thread; false after a failure, new or old.
   bool Prepare(Batch& batch);
   void Fail(HRESULT result, std::u16string description);
@@ -205,6 +243,10 @@ class BatchWriter {
   std::atomic<HRESULT> failure_ = S_OK;
   std::u16string failure_text_;
   std::thread thread_;
+  /// Those that make images, started with the first batch that wants one. They last as long as the writer, so that
+  /// draining it waits for no image that it will not use.
+  std::vector<std::thread> image_makers_;
+  bool closing_ = false;
 };
 
 }  // namespace trellion::gdb

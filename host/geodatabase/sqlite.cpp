@@ -24,10 +24,12 @@
 #include "host/geodatabase/geometry_functions.h"
 #include "host/geodatabase/kept_log.h"
 #include "host/geodatabase/piecewise_writes.h"
+#include "host/geodatabase/row_image.h"
 #include "host/geodatabase/row_source.h"
 #include "platform/cancel.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/scope_exit.h"
 
 namespace trellion::gdb {
 namespace {
@@ -556,6 +558,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   log_state_.frames_to_copy = 0;
   log_state_.committed_bytes = database ? LogBytes(database) : 0;
   row_sources_.clear();
+  takes_images_ = false;
   if (code != SQLITE_OK) {
     is_read_only_ = read_only;
     return Failure(E_FAIL, Format(u"Cannot open \"%s\": %s.", path, FromUtf8(sqlite3_errstr(code))));
@@ -772,6 +775,46 @@ void Connection::CloseLog() {
 
 void Connection::Drain() {
   if (writer_ && writer_->IsBusy()) writer_->Drain();
+}
+
+RowImage Connection::Image() const {
+  sqlite3_int64 size = 0;
+  unsigned char* const bytes = sqlite3_serialize(database_.get(), "main", &size, 0);
+  return bytes ? RowImage(bytes, size) : RowImage();
+}
+
+HRESULT Connection::CopyRows(RowImage image, const std::string& table) {
+  constexpr const char* kSchema = "trellion_batch";
+  sqlite3* const database = database_.get();
+  sqlite3_mutex_enter(sqlite3_db_mutex(database));
+  const ScopeExit release([database] { sqlite3_mutex_leave(sqlite3_db_mutex(database)); });
+  // Attached once, within the transaction, and then given each image in place of the one before. Nothing in it needs
+  // to be saved or undone, but it is not marked read-only, as each transaction that begins to write, such as an edit
+  // session, begins to write to each attached database too, and would be refused.
+  if (!takes_images_) {
+    const std::string attach = "ATTACH ':memory:' AS " + std::string(kSchema);
+    if (sqlite3_exec(database, attach.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return S_FALSE;
+    takes_images_ = true;
+  }
+  const sqlite3_int64 size = image.Size();
+  if (sqlite3_deserialize(database, kSchema, image.Release(), size, size,
+                          SQLITE_DESERIALIZE_FREEONCLOSE) != SQLITE_OK)
+    return S_FALSE;
+  // Copied whole only as all the columns of a table go to one of the same definition; and only with no copy kept of
+  // each page that the statement changes, which a statement that may fail alone needs, to take back what it did. The
+  // rows have IDs above all that the table has, so that none can clash, and a failure of the disk, or of memory, takes
+  // back the whole transaction, as it does for a statement that stores a batch from its values.
+  const std::string sql =
+      "INSERT OR ROLLBACK INTO main." + table + " SELECT * FROM " + std::string(kSchema) + "." + table;
+  sqlite3_stmt* copy = nullptr;
+  if (sqlite3_prepare_v2(database, sql.c_str(), static_cast<int>(sql.size()), &copy, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(copy);
+    return S_FALSE;
+  }
+  const int code = sqlite3_step(copy);
+  const HRESULT result = code == SQLITE_DONE ? S_OK : LastFailure(database, this);
+  sqlite3_finalize(copy);
+  return result;
 }
 
 HRESULT InUseFailure(StringView place, bool waited) {

@@ -22,6 +22,7 @@ namespace trellion::gdb {
 class BackgroundSync;
 class BatchWriter;
 class Connection;
+class RowImage;
 class StatementCache;
 struct RowSource;
 
@@ -213,6 +214,12 @@ class Connection {
   BatchWriter& Writer();
   /// Waits until the writer has stored every row given to it.
   void Drain();
+  /// The whole of a database in memory, as a file would hold it; none where there is not memory enough.
+  RowImage Image() const;
+  /// On the batch writer's thread: copies each record of `image`, a database that holds a table `table` (as SQL) of
+  /// the same definition as this one's, whole into this one's, holding the connection meanwhile. S_FALSE, changing
+  /// nothing, where SQLite would not take the image.
+  HRESULT CopyRows(RowImage image, const std::string& table);
 
   /// What the connection knows of its log, kept by the hook that SQLite calls after each commit.
   struct LogState {
@@ -261,6 +268,8 @@ class Connection {
   /// What was free on the disk as it was found without room.
   std::int64_t free_as_refused_ = -1;
   bool one_thread_ = false;
+  /// Whether the schema that takes the images of batches is attached.
+  bool takes_images_ = false;
   /// The write-ahead log, once `HurryLog` has opened it; -1 before, and where there is none.
   std::optional<int> log_;
   std::unique_ptr<BackgroundSync> log_sync_;

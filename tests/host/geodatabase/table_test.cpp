@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/geodatabase/field_values.h"
+#include "host/geodatabase/sqlite.h"
 #include "platform/cancel.h"
 #include "tests/support/sample_tables.h"
 
@@ -520,6 +522,86 @@ TEST_F(TableTest, EveryRowOfABatchKeepsItsOwnValuesWhereOthersAreAlike) {
     EXPECT_EQ(at, kRows) << what;
     first += kRows;
   }
+}
+
+// A batch of thousands of rows is copied into its table whole, from the records that SQLite made of it beside the
+// writer: they are the very records that smaller batches store from their values, with the IDs that follow those of the
+// table, and an edit session that is discarded takes them back. A table with an index, which each row must update,
+// takes them from their values, so that a failure takes back the edit session that it spoils and no other.
+TEST_F(TableTest, ALargeBatchStoresTheRecordsOfSmallOnesAndFailsAsTheyDo) {
+  const FieldDefs fields = {ShapeField({GeometryType::Polyline, Epsg(32632)}),
+                            {u"Name", FieldType::Text},
+                            {u"Kind", FieldType::Long},
+                            {u"Minutes", FieldType::Double},
+                            {.name = u"Rank", .type = FieldType::Long, .nullable = false}};
+  enum { kShape = 1, kName, kKind, kMinutes, kRank };
+  // Batches of thousands, of which the writer copies those that it finds made, while it writes the one before.
+  constexpr int kRows = 10000;
+  constexpr int kLarge = 2500;
+  const auto make = [&](StringView name) {
+    ComPtr<ITable> table;
+    EXPECT_TRUE(Succeeded(workspace_->CreateTable(name, fields, &table)));
+    EXPECT_TRUE(Succeeded(InsertRows(*table, {{MakeGeometry(LineShape({{1, 1}, {1, 2}})), u"old", 1, 0.5, 1}})));
+    return table;
+  };
+  // A rank left out is 0, as the field takes no null.
+  const auto insert = [&](ITable& table, int rows_per_batch) {
+    ComPtr<IInsertCursor> cursor;
+    RETURN_IF_FAILED(table.OpenInsertCursor(&cursor));
+    for (int first = 0; first < kRows; first += rows_per_batch) {
+      std::unique_ptr<RowBatch> rows = cursor->MakeBatch();
+      for (int at = first; at < first + rows_per_batch; ++at) {
+        rows->AddRow();
+        if (at % 7 != 0) rows->SetShape(kShape, LineShape({{at * 1.0, 0}, {at * 1.0, at % 3 + 1.0}}));
+        if (at % 5 != 0) rows->SetText(kName, ToString(at));
+        rows->SetInteger(kKind, 7);
+        // Whole numbers, which SQLite keeps as integers, -0, which it keeps as 0, and fractions.
+        rows->SetNumber(kMinutes, at % 4 == 0 ? at / 4.0 : at % 4 == 1 ? -0.0 : at / 3.0);
+        if (at % 11 != 0) rows->SetInteger(kRank, at % 11);
+      }
+      RETURN_IF_FAILED(cursor->InsertBatch(std::move(rows)));
+    }
+    return cursor->Flush();
+  };
+  const auto records = [&](StringView table) {
+    gdb::Connection database;
+    EXPECT_TRUE(Succeeded(database.Open(PathTo(u"city.gdb/data.gpkg"), false, true)));
+    std::string held;
+    EXPECT_TRUE(Succeeded(database.ForEach(
+        [&](const gdb::Statement& row) { held.append(row.Bytes(0)).append("\n"); },
+        "SELECT ObjectID || ' ' || quote(Shape) || ' ' || quote(Name) || ' ' || quote(Kind) || ' ' || quote(Minutes) "
+        "|| ' ' || quote(Rank) || ' ' || quote(Shape_Length) FROM " + gdb::Quoted(table) + " ORDER BY ObjectID")));
+    return held;
+  };
+
+  const ComPtr<ITable> small = make(u"Small");
+  const ComPtr<ITable> large = make(u"Large");
+  ASSERT_TRUE(Succeeded(insert(*small, kRows / 20)));
+  ASSERT_TRUE(Succeeded(insert(*large, kLarge)));
+  const std::string stored = records(u"Large");
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), kRows + 1);
+  EXPECT_TRUE(stored == records(u"Small")) << "the large batch stored other records";
+  {
+    EditSession edits;
+    ASSERT_TRUE(Succeeded(edits.Start(*large)));
+    ASSERT_TRUE(Succeeded(insert(*large, kLarge)));
+    ASSERT_TRUE(Succeeded(edits.Discard()));
+  }
+  EXPECT_TRUE(records(u"Large") == stored) << "a discarded edit session left rows";
+
+  const ComPtr<ITable> indexed = make(u"Indexed");
+  ASSERT_TRUE(Succeeded(indexed->AddIndex({u"OneEach", {u"Kind"}, true})));
+  EditSession outer;
+  ASSERT_TRUE(Succeeded(outer.Start(*indexed)));
+  ASSERT_TRUE(Succeeded(InsertRows(*indexed, {{Variant(), u"outer", 2, 0.5, 1}})));
+  {
+    EditSession inner;
+    ASSERT_TRUE(Succeeded(inner.Start(*indexed)));
+    EXPECT_THAT(ToUtf8(TakeErrorInfo(insert(*indexed, kLarge))), HasSubstr("UNIQUE"));
+    EXPECT_TRUE(FAILED(inner.Save()));
+  }
+  ASSERT_TRUE(Succeeded(outer.Save()));
+  EXPECT_EQ(ColumnText(*indexed, u"Name"), "old,outer");
 }
 
 TEST_F(TableTest, AShapeWhoseLengthIsBeyondTheRangeOfDoublesIsRefusedRatherThanKeptAsInfinite) {
