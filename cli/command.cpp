@@ -18,13 +18,11 @@
 #include "cli/properties_command.h"
 #include "cli/terminal.h"
 #include "cli/tool_commands.h"
-#include "host/geodatabase/store.h"
 #include "host/geoprocessing/suggestions.h"
 #include "host/geoprocessing/toolbox.h"
 #include "host/host.h"
 #include "host/web/request_scope.h"
 #include "platform/cancel.h"
-#include "platform/files.h"
 #include "platform/format.h"
 #include "platform/guarded.h"
 #include "platform/registry.h"
@@ -239,8 +237,6 @@ class CommandLine {
     }
     TakeWorkspaceFromTheEnvironment();
     if (const String misuse = FindOptionWithoutEffect(); !misuse.empty()) return ReportMisuse(json_, misuse);
-    OpenWorkspaceAhead();
-    const ScopeExit drop(gdb::DropOpenedAhead);
     if (const HRESULT started = StartHost(); FAILED(started)) return ReportResult(json_, started);
     // A settings file that cannot be read counts as missing, which the user has to hear of.
     if (const HRESULT read = registry::Reload(); FAILED(read))
@@ -293,16 +289,6 @@ class CommandLine {
   void TakeWorkspaceFromTheEnvironment() {
     if (app_.get_option("--workspace")->count() > 0) return;
     if (const char* value = std::getenv(kWorkspaceVariable)) workspace_ = value;
-  }
-
-  /// SQLite reads the whole schema of a geodatabase as it opens it, which takes a command in a workspace of a few dozen
-  /// layers longer than loading the module and registering its classes: the workspace of a command that opens it is
-  /// opened meanwhile, for its store to take.
-  void OpenWorkspaceAhead() const {
-    const bool opens_workspace = (*run_ && !explain_tool_) || *describe_ || *copy_ || *properties_;
-    const String workspace = FromUtf8(workspace_);
-    if (!opens_workspace || !HasExtension(workspace, u"gdb")) return;
-    gdb::OpenAhead(JoinPath(AbsolutePath(workspace), gdb::kDatabaseFile));
   }
 
   /// An option that the command would take without any effect, or two that contradict each other: empty where there

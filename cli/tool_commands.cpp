@@ -1,8 +1,6 @@
 #include "cli/tool_commands.h"
 
 #include <algorithm>
-#include <iterator>
-#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "cli/output.h"
@@ -13,7 +11,6 @@
 #include "host/geoprocessing/messages.h"
 #include "host/geoprocessing/tool_dialog.h"
 #include "host/geoprocessing/toolbox.h"
-#include "host/xml/libxml_ahead.h"
 
 namespace trellion::cli {
 namespace {
@@ -153,20 +150,6 @@ int RefuseUnknownTool(const CommandContext& context, HRESULT found) {
                                            u"`trellion --help` the commands."));
 }
 
-/// The types of the parameters that lead a tool to a network's definition, which it reads as it validates.
-constexpr StringView kTypesOfNetworks[] = {u"GPTQLayer", u"GPNetworkDatasetLayer", u"DENetworkDataset"};
-
-bool ReadsNetworks(IGPFunction2& tool) {
-  GPParameters parameters;
-  if (FAILED(tool.get_ParameterList(&parameters))) {
-    ClearErrorInfo();
-    return false;
-  }
-  return std::ranges::any_of(parameters, [](const GPParameter& parameter) {
-    return std::ranges::find(kTypesOfNetworks, parameter.type->Name()) != std::end(kTypesOfNetworks);
-  });
-}
-
 }  // namespace
 
 int ListTools(const CommandContext& context) {
@@ -213,8 +196,6 @@ int ExplainTool(const CommandContext& context, StringView name) {
 int RunToolCommand(const CommandContext& context, StringView name, StringArray arguments) {
   ComPtr<IGPFunction2> tool;
   if (const HRESULT found = CreateTool(name, &tool); FAILED(found)) return RefuseUnknownTool(context, found);
-  std::optional<xml::LibXmlAhead> loading;
-  if (ReadsNetworks(*tool)) loading.emplace();
   ToolRun run = RunTool({String(name), std::move(arguments), context.options, context.cancel, PrintMessage});
   // What the files that the tool read changed of their values, which no message of the tool tells.
   for (String& warning : gdb::TakeReadWarnings()) {

@@ -14,8 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
-#include <optional>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -32,7 +30,6 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/scope_exit.h"
-#include "platform/thread_elsewhere.h"
 
 namespace trellion::gdb {
 namespace {
@@ -270,92 +267,6 @@ std::string ImmutableUri(StringView path) {
     }
   }
   return uri + "?immutable=1";
-}
-
-/// Opens the database as every connection has it: a misspelt field name in quotes is an error rather than a text, the
-/// schema is not trusted until `TrustSpatialIndexTriggers` has looked at it, and texts compare as the host's do.
-int OpenConfigured(const std::string& name, int flags, sqlite3** database) {
-  ConfigureSqlite();
-  const int code = sqlite3_open_v2(name.c_str(), database, flags, PiecewiseWritesVfs());
-  if (code != SQLITE_OK) return code;
-  sqlite3_db_config(*database, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-  sqlite3_db_config(*database, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_create_collation(*database, std::string(kIgnoringCase).c_str(), SQLITE_UTF16_ALIGNED, nullptr, CompareTexts);
-  RegisterGeometryFunctions(*database);
-  return SQLITE_OK;
-}
-
-/// How a connection to the workspace's database is opened for reading and writing, which is all that is opened ahead.
-constexpr int kFlagsOpenedAhead = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-
-/// The database that `OpenAhead` opens on a thread of its own, until a connection takes it or it is dropped.
-struct OpenedAhead {
-  std::string name;
-  /// Whether the log was there before, as SQLite makes one for a reader of a database that keeps a log.
-  bool log_was_there = false;
-  sqlite3* database = nullptr;  ///< Set by the thread, and read once it has ended.
-  std::thread thread;
-};
-
-struct TheOpenedAhead {
-  std::mutex lock;
-  std::optional<OpenedAhead> ahead;
-};
-
-TheOpenedAhead& OpenedAheadOfTheProcess() {
-  static TheOpenedAhead* const opened = new TheOpenedAhead;
-  return *opened;
-}
-
-/// Closes a database opened ahead that nobody took, leaving its folder as it was: it only read, and its log held no
-/// frames, so the last connection to close has nothing to copy; the log goes again where SQLite made it for the read,
-/// and is kept emptied, as a command leaves it, where it was there.
-void CloseUnused(sqlite3* database, bool log_was_there) {
-  if (!database) return;
-  std::optional<KeepingLogs> kept;
-  if (log_was_there) kept.emplace();
-  sqlite3_close_v2(database);
-}
-
-void ReadSchemaAhead(OpenedAhead& ahead) {
-  sqlite3* database = nullptr;
-  // The schema is read as the first statement is prepared; a failure is told by the connection that opens the database
-  // itself, as it would be without this.
-  if (OpenConfigured(ahead.name, kFlagsOpenedAhead, &database) == SQLITE_OK &&
-      sqlite3_exec(database, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK) {
-    ahead.database = database;
-    return;
-  }
-  CloseUnused(database, ahead.log_was_there);
-}
-
-/// Waits for the database opened ahead of a connection that opens `name` with `flags`, and takes it where it is that
-/// database and was opened so: null otherwise, and for any later connection.
-sqlite3* TakeOpenedAhead(const std::string& name, int flags) {
-  TheOpenedAhead& opened = OpenedAheadOfTheProcess();
-  const std::lock_guard hold(opened.lock);
-  if (!opened.ahead || opened.ahead->name != name) return nullptr;
-  opened.ahead->thread.join();
-  sqlite3* database = std::exchange(opened.ahead->database, nullptr);
-  const bool log_was_there = opened.ahead->log_was_there;
-  opened.ahead.reset();
-  int moved = 0;
-  if (database) sqlite3_file_control(database, "main", SQLITE_FCNTL_HAS_MOVED, &moved);
-  if (flags == kFlagsOpenedAhead && moved == 0) return database;
-  CloseUnused(database, log_was_there);
-  return nullptr;
-}
-
-/// The first bytes of every SQLite database.
-constexpr std::string_view kDatabaseSignature{"SQLite format 3\0", 16};
-
-bool StartsAsDatabase(const std::string& file) {
-  const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  char start[kDatabaseSignature.size()];
-  const ssize_t read_bytes = read(descriptor, start, sizeof start);
-  close(descriptor);
-  return read_bytes == static_cast<ssize_t>(sizeof start) && std::string_view(start, sizeof start) == kDatabaseSignature;
 }
 
 /// What a statement, or any of a script's, may do to the schema, by the words that it holds, as SQL does, in any case.
@@ -640,8 +551,8 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
                     (one_thread_ ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX) |
                     (create && !read_only ? SQLITE_OPEN_CREATE : 0);
   const std::string name = path.empty() ? ":memory:" : unchanging ? ImmutableUri(path) : ToUtf8(path);
-  database = TakeOpenedAhead(name, flags);
-  const int code = database ? SQLITE_OK : OpenConfigured(name, flags, &database);
+  ConfigureSqlite();
+  const int code = sqlite3_open_v2(name.c_str(), &database, flags, PiecewiseWritesVfs());
   cache_->Forget();
   database_.reset(database);
   log_state_.frames_to_copy = 0;
@@ -656,6 +567,11 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   is_read_only_ = read_only || sqlite3_db_readonly(database, "main") == 1;
   place_ = PlaceOf(database);
   SetWaiting(true);
+  // A misspelt field name in quotes must be an error, not a text.
+  sqlite3_db_config(database, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(database, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_create_collation(database, std::string(kIgnoringCase).c_str(), SQLITE_UTF16_ALIGNED, nullptr, CompareTexts);
+  RegisterGeometryFunctions(database);
   if (!path.empty() && !read_only) sqlite3_wal_hook(database, CopyLogWhenLong, &log_state_);
   TrustSpatialIndexTriggers();
   return S_OK;
@@ -899,37 +815,6 @@ HRESULT Connection::CopyRows(RowImage image, const std::string& table) {
   const HRESULT result = code == SQLITE_DONE ? S_OK : LastFailure(database, this);
   sqlite3_finalize(copy);
   return result;
-}
-
-void OpenAhead(StringView file) {
-  TheOpenedAhead& opened = OpenedAheadOfTheProcess();
-  const std::lock_guard hold(opened.lock);
-  if (opened.ahead) return;
-  const std::string name = ToUtf8(file);
-  const std::string log = name + "-wal";
-  // Only a database that the command would open as usual, and read as SQLite does: one that cannot be changed is read
-  // as it stands, a log that holds frames is copied into the file by the last connection to close, which this one
-  // must not be without having been taken, and on a full disk SQLite leaves behind what it made for a read that failed.
-  if (!StartsAsDatabase(name) || CannotBeChanged(file) || LogMayHoldFrames(log.c_str()) || DiskHasNoRoom(name)) return;
-  // Before the thread starts, as SQLite takes its settings only before anything else starts it.
-  ConfigureSqlite();
-  OpenedAhead& ahead = opened.ahead.emplace();
-  ahead.name = name;
-  ahead.log_was_there = access(log.c_str(), F_OK) == 0;
-  try {
-    ahead.thread = StartElsewhere([&ahead] { ReadSchemaAhead(ahead); });
-  } catch (const std::system_error&) {
-    opened.ahead.reset();
-  }
-}
-
-void DropOpenedAhead() {
-  TheOpenedAhead& opened = OpenedAheadOfTheProcess();
-  const std::lock_guard hold(opened.lock);
-  if (!opened.ahead) return;
-  opened.ahead->thread.join();
-  CloseUnused(opened.ahead->database, opened.ahead->log_was_there);
-  opened.ahead.reset();
 }
 
 HRESULT InUseFailure(StringView place, bool waited) {

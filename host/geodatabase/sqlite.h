@@ -281,14 +281,6 @@ class Connection {
 /// holds the changes, and the database must be kept with it.
 StringArray TakeSaveWarnings();
 
-/// Opens the database `file` of a geodatabase on a thread of its own and has SQLite read its schema there, for the
-/// first connection that opens that file, with the flags of an open to read and write, to take as it stands: a command
-/// starts that way while it loads the module. Only where that connection would open the file as usual, and not at
-/// all where it would read it as it stands; a failure is left for that connection to find and tell. Once at most.
-void OpenAhead(StringView file);
-/// Closes the database opened ahead where no connection took it, which leaves its folder as it was.
-void DropOpenedAhead();
-
 /// `data_error::kLocked`, for a write that waited in vain for another program's to `place`, which is given in quotes.
 HRESULT InUseFailure(StringView place, bool waited = true);
 

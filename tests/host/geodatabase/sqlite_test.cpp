@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <string_view>
 
@@ -136,78 +133,6 @@ TEST(Connection, AStatementMayOutliveIt) {
     ASSERT_EQ(database->First(&returned, "SELECT 2"), S_OK);
   }
   EXPECT_EQ(kept.Integer(0), 1);
-}
-
-/// The files of a folder, each with its size.
-std::map<std::string, std::uintmax_t> FilesIn(const String& folder) {
-  std::map<std::string, std::uintmax_t> files;
-  for (const auto& entry : std::filesystem::directory_iterator(ToUtf8(folder)))
-    files[entry.path().filename().string()] = entry.file_size();
-  return files;
-}
-
-/// How many descriptors of the process are open on the file.
-int DescriptorsOn(const String& file) {
-  int open = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code failed;
-    open += std::filesystem::read_symlink(entry.path(), failed).string() == ToUtf8(file) ? 1 : 0;
-  }
-  return open;
-}
-
-// The database of a workspace is opened ahead while the command starts: a connection that opens it as usual goes on
-// with that one alone, and one that opens it otherwise, or none, leaves the folder as it was without it.
-TEST(Connection, TakesTheDatabaseOpenedAheadOrLeavesItsFolderAsItWas) {
-  const ScratchFolder folder;
-  const String file = Concat(folder.Path(), u"/data.db");
-  {
-    Connection database;
-    ASSERT_EQ(database.Open(file, true), S_OK);
-    ASSERT_EQ(database.Script("PRAGMA journal_mode = WAL; CREATE TABLE t (a); INSERT INTO t VALUES (1)"), S_OK);
-  }
-  enum class Then { OpenAsUsual, OpenToRead, OpenNone };
-  struct Case {
-    const char* name;
-    Then then;
-    bool log_there;  ///< A log kept emptied beside the database, as a command leaves it, or none.
-  };
-  for (const auto& [name, then, log_there] : {Case{"as usual", Then::OpenAsUsual, true},
-                                              Case{"as usual, without a log", Then::OpenAsUsual, false},
-                                              Case{"to read", Then::OpenToRead, true},
-                                              Case{"none", Then::OpenNone, true},
-                                              Case{"none, without a log", Then::OpenNone, false}}) {
-    std::filesystem::remove(ToUtf8(file) + "-shm");
-    if (!log_there) std::filesystem::remove(ToUtf8(file) + "-wal");
-    ASSERT_EQ(std::filesystem::exists(ToUtf8(file) + "-wal"), log_there) << name;
-    const auto before = FilesIn(folder.Path());
-
-    OpenAhead(file);
-    if (then == Then::OpenNone) {
-      DropOpenedAhead();
-      EXPECT_EQ(FilesIn(folder.Path()), before) << name;
-      EXPECT_EQ(DescriptorsOn(file), 0) << name;
-      continue;
-    }
-    Connection database;
-    ASSERT_EQ(database.Open(file, false, then == Then::OpenToRead), S_OK) << name;
-    EXPECT_EQ(DescriptorsOn(file), 1) << "the database opened ahead is open beside it: " << name;
-    EXPECT_EQ(CountRows(database), 1) << name;
-    if (then == Then::OpenAsUsual) {
-      EXPECT_EQ(database.Script("INSERT INTO t VALUES (2); DELETE FROM t WHERE a = 2"), S_OK) << name;
-      EXPECT_EQ(Try(database, "SELECT a FROM t WHERE a = 'x' COLLATE ignoring_case"), (Outcome{true, false})) << name;
-      EXPECT_EQ(Try(database, "SELECT \"a\" FROM t WHERE \"b\" = 1"), (Outcome{false, false}))
-          << "a name in quotes was read as a text: " << name;
-      TakeErrorInfo(E_FAIL);
-    }
-    DropOpenedAhead();
-  }
-  // A file that is no database, as in a folder that another program made, is left for the connection to tell of.
-  const String text = Concat(folder.Path(), u"/notes.gdb");
-  std::ofstream(ToUtf8(text)) << "not a database";
-  OpenAhead(text);
-  EXPECT_EQ(DescriptorsOn(text), 0);
-  DropOpenedAhead();
 }
 
 }  // namespace
