@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -1714,6 +1715,58 @@ TEST_F(Command, EveryTableOfAFileOfManyIsReadByItsPath) {
   const CommandResult alone = Run({u"describe", host_.Path(u"tiles.gpkg"), u"--json"});
   EXPECT_EQ(alone.status, 0) << alone.err;
   EXPECT_EQ(alone.Json().is_object() ? alone.Json().value("contents", json()) : json(), json::array());
+}
+
+// Another program that reads the workspace while a command writes to it reads the last committed state, whole: a table
+// that a copy replaces with one of another count is read with all of its old rows or all of its new ones, never with a
+// part of each, and never refused as locked for longer than waiting allows, also while the log is copied into the file
+// as the command ends, which is where a read was once torn.
+TEST_F(Command, AnotherProgramReadsATableThatACopyReplacesWholeAsItWasOrAsItBecomes) {
+  const auto rows = [&](StringView file, std::int64_t count) {
+    std::string text = "k\n";
+    for (std::int64_t k = 0; k < count; ++k) text += std::to_string(k) + "\n";
+    EXPECT_EQ(WriteFile(host_.Path(file), text), S_OK);
+    return std::to_string(count) + " rows summing to " + std::to_string(count * (count - 1) / 2);
+  };
+  const std::string few = rows(u"few.csv", 1'000), many = rows(u"many.csv", 200'000);
+  ASSERT_EQ(RunTrellion(host_, {u"copy", u"few.csv", u"T"}).status, 0);
+  const String database = host_.InWorkspace(u"data.gpkg");
+  // The reads of each reader, as the state that it read or the failure that it met, and how often.
+  const auto read_until = [&](const std::atomic<bool>& ended, std::map<std::string, int>& read) {
+    while (!ended) {
+      // A connection of its own for each read, as a program that asks once opens one.
+      gdb::Connection connection;
+      gdb::Statement counted;
+      if (const HRESULT opened = connection.Open(database, false); FAILED(opened)) {
+        ++read["open failed: " + ToUtf8(DescribeFailure(opened))];
+      } else if (FAILED(connection.First(&counted, "SELECT count(*), sum(k) FROM T"))) {
+        ++read["read failed: " + connection.LastMessage()];
+      } else {
+        ++read[std::to_string(counted.Integer(0)) + " rows summing to " + std::to_string(counted.Integer(1))];
+      }
+    }
+  };
+  std::string held = few;
+  // A large write into a database whose log is short, as a small write leaves it, and back, several times over, as
+  // a torn read took a few such writes to show.
+  for (int round = 0; round < 8; ++round) {
+    const auto& [source, becomes] = round % 2 == 0 ? std::pair(u"many.csv", many) : std::pair(u"few.csv", few);
+    SCOPED_TRACE(ToUtf8(Concat(u"copying ", source, u" over ", FromUtf8(held))));
+    std::atomic<bool> ended = false;
+    std::array<std::map<std::string, int>, 4> reads;
+    std::vector<std::thread> readers;
+    for (auto& read : reads) readers.emplace_back(read_until, std::cref(ended), std::ref(read));
+    const CommandResult copied = CommandProcess(host_, {u"copy", source, u"T", u"--overwrite"}).Wait();
+    ended = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(copied.status, 0) << copied;
+    std::map<std::string, int> read;
+    for (const auto& each : reads)
+      for (const auto& [state, times] : each) read[state] += times;
+    for (const auto& [state, times] : read)
+      EXPECT_TRUE(state == held || state == becomes) << times << " reads of " << state;
+    held = becomes;
+  }
 }
 }  // namespace
 }  // namespace trellion
