@@ -56,8 +56,10 @@ constexpr int kSavepointBytesInMemory = 8 << 20;
 /// memory of its own: a small command's reads, most of them the schema and the catalog as the geodatabase opens, then
 /// take no call to the system each and are not copied. Writes still go through calls of their own. The pages that it
 /// maps stay with the process until the database closes, where those in memory of its own are let go of as a large
-/// read ends, so only the start of the file is mapped: the example town's geodatabase with 17 layers takes 8 MB.
-constexpr sqlite3_int64 kMappedBytes = sqlite3_int64{32} << 20;
+/// read ends, so only the start of the file is mapped: the example town's geodatabase with 17 layers takes 8 MB. Each
+/// geodatabase that a command opens counts that much more at its peak: with 32 MB, a dissolve of a million streets,
+/// which opens three, peaked 64 MB higher.
+constexpr sqlite3_int64 kMappedBytes = sqlite3_int64{8} << 20;
 
 /// SQLite otherwise keeps totals of the memory that it holds, which nothing here reads, under a lock of its own that it
 /// takes for each block that it allocates or frees: making a layer in a geodatabase of thirty layers, most of them as
