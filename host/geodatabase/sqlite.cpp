@@ -480,9 +480,11 @@ std::string_view Statement::Bytes(int column) const {
 void Connection::Close::operator()(sqlite3* database) const {
   CopyLogBeforeClosing(database, log->frames_to_copy.load());
   // A log grown by a write that never committed is removed rather than kept, which gives back the room that it took:
-  // on a full disk, that is what the failed write found missing.
+  // on a full disk, that is what the failed write found missing. So is one that SQLite made for a connection that
+  // only read, as of a database that it then found damaged: the folder stays as it was.
   std::optional<KeepingLogs> kept;
-  if (LogBytes(database) <= log->committed_bytes.load()) kept.emplace();
+  const std::int64_t committed = log->committed_bytes.load();
+  if (LogBytes(database) <= committed && (log->was_there || committed > 0)) kept.emplace();
   sqlite3_close_v2(database);
 }
 
@@ -559,6 +561,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   database_.reset(database);
   log_state_.frames_to_copy = 0;
   log_state_.committed_bytes = database ? LogBytes(database) : 0;
+  log_state_.was_there = !path.empty() && PathExists(Concat(path, u"-wal"));
   row_sources_.clear();
   takes_images_ = false;
   if (code != SQLITE_OK) {

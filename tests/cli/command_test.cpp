@@ -638,6 +638,30 @@ TEST_F(Command, AnEmptyGeodatabaseFolderStaysEmptyUntilACommandWritesThereAndSuc
   EXPECT_THAT(held(), HasSubstr("data.gpkg"));
 }
 
+TEST_F(Command, ACommandOnADamagedGeodatabaseLeavesItsFolderAsItWas) {
+  host_.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
+                                   "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  ASSERT_EQ(Run({u"copy", u"mill.geojson", u"d.gdb/Mills"}).status, 0);
+  const std::string folder = ToUtf8(host_.Path(u"d.gdb"));
+  for (const char* beside : {"-wal", "-shm"}) std::filesystem::remove(folder + "/data.gpkg" + beside);
+  const std::filesystem::path database = folder + "/data.gpkg";
+  std::filesystem::resize_file(database, std::filesystem::file_size(database) / 2);
+  const auto held = [&] {
+    std::string files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      files += entry.path().filename().string() + " " + std::to_string(entry.file_size()) + "; ";
+    return files;
+  };
+  const std::string before = held();
+  for (const StringArray& arguments : std::initializer_list<StringArray>{
+           {u"describe", u"d.gdb"}, {u"copy", u"d.gdb/Mills", u"out.csv"}, {u"copy", u"mill.geojson", u"d.gdb/More"}}) {
+    const CommandResult result = Run(arguments);
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_THAT(result.err, HasSubstr("malformed")) << result;
+    EXPECT_EQ(held(), before) << result;
+  }
+}
+
 TEST_F(Command, DescribingAWorkspaceThatAKilledRunWasMakingSweepsItAway) {
   ASSERT_EQ(CreateFolders(host_.Path(u"empty.gdb")), S_OK);
   for (const String& workspace : {host_.Path(u"empty.gdb"), host_.Path(u"new.gdb")}) {
