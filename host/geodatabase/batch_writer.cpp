@@ -274,7 +274,9 @@ void BatchWriter::AddRows(const std::shared_ptr<InsertStatements>& target, Value
 void BatchWriter::HandOver() {
   Batch batch = std::exchange(open_, {});
   if (!Prepare(batch)) return;
-  const bool wants_image = !batch.target->definition.empty() && batch.rows.Rows() >= kRowsWorthAnImage;
+  // A machine of few cores has none to make images, whose jobs would only hold the rows.
+  const bool wants_image =
+      ImageMakers() > 0 && !batch.target->definition.empty() && batch.rows.Rows() >= kRowsWorthAnImage;
   if (wants_image) batch.image = std::make_shared<ImageJob>(batch.target, std::move(batch.rows));
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < kBatchesQueued; });
