@@ -137,6 +137,7 @@ int CopyLogWhenLong(void* log, sqlite3* database, const char*, int frames) {
   auto* const state = static_cast<Connection::LogState*>(log);
   state->frames_to_copy.store(copied >= in_log ? 0 : in_log);
   state->committed_bytes.store(LogBytes(database));
+  state->wrote.store(true);
   return SQLITE_OK;
 }
 
@@ -478,7 +479,11 @@ std::string_view Statement::Bytes(int column) const {
 }
 
 void Connection::Close::operator()(sqlite3* database) const {
-  CopyLogBeforeClosing(database, log->frames_to_copy.load());
+  // Only a connection that wrote copies the log as it closes, as far as the readers let it. One that only read leaves
+  // the copy to the writer, or, where it is the last connection, to SQLite itself, which copies the log only once it
+  // has shut out every other connection: no copy then runs beside another program's write, which may be starting the
+  // log afresh as the copy ends.
+  if (log->wrote.load()) CopyLogBeforeClosing(database, log->frames_to_copy.load());
   // A log grown by a write that never committed is removed rather than kept, which gives back the room that it took:
   // on a full disk, that is what the failed write found missing. So is one that SQLite made for a connection that
   // only read, as of a database that it then found damaged: the folder stays as it was.
@@ -560,6 +565,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   cache_->Forget();
   database_.reset(database);
   log_state_.frames_to_copy = 0;
+  log_state_.wrote = false;
   log_state_.committed_bytes = database ? LogBytes(database) : 0;
   log_state_.was_there = !path.empty() && PathExists(Concat(path, u"-wal"));
   row_sources_.clear();

@@ -228,6 +228,8 @@ class Connection {
     /// How long the log's file was after the last commit, or as the database opened. Where it is longer as the
     /// database closes, a write that never committed grew it, such as one that found no room.
     std::atomic<std::int64_t> committed_bytes = 0;
+    /// Whether the connection has committed a write to the database.
+    std::atomic<bool> wrote = false;
     /// Whether the log was there as the database opened, before SQLite made it for the first read.
     bool was_there = false;
   };
