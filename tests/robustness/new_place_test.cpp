@@ -109,7 +109,8 @@ TEST_P(NewPlace, AppearsWholeOnceTheCopyHasSucceededAndNeverBefore) {
 
   // What killed copies left under scratch names goes once the next copy makes its own.
   Remove();
-  ASSERT_EQ(RunTrellion(host_, Command()).status, 0);
+  const CommandResult again = RunTrellion(host_, Command());
+  ASSERT_EQ(again.status, 0) << again;
   EXPECT_EQ(Leftovers(), 0);
 
   // One of two copies at once to the same new place makes it, and the other finds it made.
