@@ -747,6 +747,8 @@ void Connection::TrustSpatialIndexTriggers() {
   sqlite3_db_config(database_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, only_index_triggers ? 1 : 0, nullptr);
 }
 
+void Connection::SyncLogFolderAhead() { StartSyncingLogFolder(database_.get()); }
+
 void Connection::StopReading() {
   Drain();
   for (sqlite3_stmt* statement = nullptr; (statement = sqlite3_next_stmt(database_.get(), statement));) {
