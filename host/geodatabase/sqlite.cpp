@@ -26,6 +26,7 @@
 #include "host/geodatabase/piecewise_writes.h"
 #include "host/geodatabase/row_image.h"
 #include "host/geodatabase/row_source.h"
+#include "host/geodatabase/sqlite_memory.h"
 #include "platform/cancel.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -68,6 +69,7 @@ void ConfigureSqlite() {
   static std::once_flag configured;
   // Fails, changing nothing, when SQLite was started before, as by another library in the process.
   std::call_once(configured, [] {
+    UseSmallBlocksForSqlite();
     sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kSavepointBytesInMemory);
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     sqlite3_config(SQLITE_CONFIG_MMAP_SIZE, kMappedBytes, kMappedBytes);
