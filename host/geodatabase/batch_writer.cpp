@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -322,7 +323,14 @@ void BatchWriter::MakeImages() {
   std::unique_lock lock(mutex_);
   for (;;) {
     std::shared_ptr<ImageJob> job;
-    changed_.wait(lock, [&] { return (job = NextImageWanted()) != nullptr || closing_; });
+    changed_.wait(lock, [&] { return (job = NextImageWanted()) != nullptr || !spent_images_.empty() || closing_; });
+    if (!spent_images_.empty()) {
+      std::vector<RowImage> spent = std::exchange(spent_images_, {});
+      lock.unlock();
+      spent.clear();
+      lock.lock();
+      continue;
+    }
     if (!job) return;
     job->state = ImageJob::State::Making;
     lock.unlock();
@@ -368,7 +376,15 @@ void BatchWriter::WriteHere() {
 void BatchWriter::Write(Batch& batch, RowImage image) {
   InsertStatements& statements = *batch.target;
   HRESULT result = S_FALSE;
-  if (image) result = statements.connection->CopyRows(std::move(image), statements.table);
+  if (image) {
+    std::vector<RowImage> let_go;
+    result = statements.connection->CopyRows(std::move(image), statements.table, &let_go);
+    if (!let_go.empty()) {
+      const std::scoped_lock lock(mutex_);
+      std::ranges::move(let_go, std::back_inserter(spent_images_));
+      changed_.notify_all();
+    }
+  }
   // Where SQLite would not take the image, the rows are stored from their values.
   if (result == S_FALSE) result = statements.Insert(*batch.insert, batch.Rows());
   if (FAILED(result)) Fail(result, TakeErrorInfo(result));

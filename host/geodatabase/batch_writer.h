@@ -243,6 +243,9 @@ class BatchWriter {
   std::atomic<HRESULT> failure_ = S_OK;
   std::u16string failure_text_;
   std::thread thread_;
+  /// Images that have been copied, for their makers to free: freeing one has the system take back its memory, which
+  /// the writer's thread is better spared.
+  std::vector<RowImage> spent_images_;
   /// Those that make images, started with the first batch that wants one. They last as long as the writer, so that
   /// draining it waits for no image that it will not use.
   std::vector<std::thread> image_makers_;

@@ -29,8 +29,8 @@ class RowImage {
 
   explicit operator bool() const { return bytes_ != nullptr; }
   std::int64_t Size() const { return size_; }
-  /// Hands the bytes over to SQLite, which frees them.
-  unsigned char* Release() { return std::exchange(bytes_, nullptr); }
+  /// For SQLite to read for as long as the image lasts.
+  unsigned char* Bytes() const { return bytes_; }
 
  private:
   unsigned char* bytes_ = nullptr;

@@ -13,10 +13,12 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "host/api/tables.h"
 #include "host/geodatabase/background_sync.h"
@@ -73,6 +75,9 @@ void ConfigureSqlite() {
     sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kSavepointBytesInMemory);
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     sqlite3_config(SQLITE_CONFIG_MMAP_SIZE, kMappedBytes, kMappedBytes);
+    // A cache takes its pages as it needs them, rather than twenty at once as it first reads: the schema that takes
+    // each image of a batch is opened anew for it, and freeing its 650 KB had the writer's thread give them back.
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
   });
 }
 
@@ -572,6 +577,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   log_state_.was_there = !path.empty() && PathExists(Concat(path, u"-wal"));
   row_sources_.clear();
   takes_images_ = false;
+  attached_images_.clear();
   if (code != SQLITE_OK) {
     is_read_only_ = read_only;
     return Failure(E_FAIL, Format(u"Cannot open \"%s\": %s.", path, FromUtf8(sqlite3_errstr(code))));
@@ -798,7 +804,7 @@ RowImage Connection::Image() const {
   return bytes ? RowImage(bytes, size) : RowImage();
 }
 
-HRESULT Connection::CopyRows(RowImage image, const std::string& table) {
+HRESULT Connection::CopyRows(RowImage image, const std::string& table, std::vector<RowImage>* let_go) {
   constexpr const char* kSchema = "trellion_batch";
   sqlite3* const database = database_.get();
   sqlite3_mutex_enter(sqlite3_db_mutex(database));
@@ -811,10 +817,17 @@ HRESULT Connection::CopyRows(RowImage image, const std::string& table) {
     if (sqlite3_exec(database, attach.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return S_FALSE;
     takes_images_ = true;
   }
+  // The image stays ours, rather than SQLite's to free as it takes the next: freeing an image of a megabyte has the
+  // system take back its memory, which took the writer's thread about a twelfth of its time. Where SQLite would not
+  // take it, the image is not read; the one before may still be, as SQLite may fail before or after letting go of it.
   const sqlite3_int64 size = image.Size();
-  if (sqlite3_deserialize(database, kSchema, image.Release(), size, size,
-                          SQLITE_DESERIALIZE_FREEONCLOSE) != SQLITE_OK)
+  if (sqlite3_deserialize(database, kSchema, image.Bytes(), size, size, 0) != SQLITE_OK) {
+    let_go->push_back(std::move(image));
     return S_FALSE;
+  }
+  std::ranges::move(attached_images_, std::back_inserter(*let_go));
+  attached_images_.clear();
+  attached_images_.push_back(std::move(image));
   // Copied whole only as all the columns of a table go to one of the same definition; and only with no copy kept of
   // each page that the statement changes, which a statement that may fail alone needs, to take back what it did. The
   // rows have IDs above all that the table has, so that none can clash, and a failure of the disk, or of memory, takes

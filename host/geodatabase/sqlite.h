@@ -220,8 +220,9 @@ class Connection {
   RowImage Image() const;
   /// On the batch writer's thread: copies each record of `image`, a database that holds a table `table` (as SQL) of
   /// the same definition as this one's, whole into this one's, holding the connection meanwhile. S_FALSE, changing
-  /// nothing, where SQLite would not take the image.
-  HRESULT CopyRows(RowImage image, const std::string& table);
+  /// nothing, where SQLite would not take the image. Adds to `let_go` the images that SQLite no longer reads, for the
+  /// caller to free where it suits.
+  HRESULT CopyRows(RowImage image, const std::string& table, std::vector<RowImage>* let_go);
 
   /// What the connection knows of its log, kept by the hook that SQLite calls after each commit.
   struct LogState {
@@ -258,6 +259,9 @@ class Connection {
   std::int64_t FileGrowth() const;
 
   LogState log_state_;
+  /// The images that the schema of batches may still read, the latest last. SQLite lets go of one as it takes the
+  /// next, and of the last as the database closes: declared before the database, so that they outlast it.
+  std::vector<RowImage> attached_images_;
   std::unique_ptr<sqlite3, Close> database_{nullptr, Close{&log_state_}};
   // Declared after the database, so that its statements are finalized before the database closes.
   std::shared_ptr<StatementCache> cache_;
