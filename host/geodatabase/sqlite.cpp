@@ -105,15 +105,51 @@ constexpr std::chrono::milliseconds kSyncPeriodWhileCopying{10};
 /// A log of fewer frames, a few megabytes, is copied before the first of those syncs would start.
 constexpr int kFramesWorthSyncing = 256;
 
-/// Copies what the log holds into the file, as far as no reader still needs the log. The copy ends with a sync of
-/// the file, which would otherwise wait for the whole copy to reach the disk: a long one, of at least `frames`, is
-/// synced as it is made, through SQLite's own handle on the file, since closing another would give up the locks that
-/// SQLite holds on it. The size of the log's file tells nothing of that, as the log is kept and written over.
+/// The first of the locks of the log's index, which a connection holds to write to the log.
+constexpr int kLogWriteLock = 0;
+
+/// The log's write lock, taken through SQLite's own handle on the database as its writers take it, so that it counts
+/// against every other connection, in this process or another; not taken where another connection holds it.
+class LogWriteLock {
+ public:
+  explicit LogWriteLock(sqlite3* database) {
+    sqlite3_file* handle = nullptr;
+    if (sqlite3_file_control(database, "main", SQLITE_FCNTL_FILE_POINTER, &handle) == SQLITE_OK && handle &&
+        handle->pMethods && handle->pMethods->iVersion >= 2 && handle->pMethods->xShmLock &&
+        handle->pMethods->xShmLock(handle, kLogWriteLock, 1, SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) == SQLITE_OK)
+      handle_ = handle;
+  }
+  LogWriteLock(const LogWriteLock&) = delete;
+  LogWriteLock& operator=(const LogWriteLock&) = delete;
+  ~LogWriteLock() {
+    if (handle_) handle_->pMethods->xShmLock(handle_, kLogWriteLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+  }
+
+  bool IsHeld() const { return handle_ != nullptr; }
+
+ private:
+  sqlite3_file* handle_ = nullptr;
+};
+
+/// Copies what the log holds into the file, as far as no reader still needs the log, and only while no other
+/// connection writes; else it leaves the copy to that writer, or to the last connection to close, and tells of that as
+/// SQLite does of a copy that a writer keeps out. SQLite's copy reads the log's header before it looks at what it may
+/// copy, and another connection's write may start the log afresh in between, once the log has been copied whole: the
+/// copy then takes the new log for the old, and copies its frames, or counts them as copied, over pages that readers
+/// read from the file, who find it malformed or read a table part old and part new. While the copy holds the log's
+/// write lock, nobody starts the log afresh.
+///
+/// The copy ends with a sync of the file, which would otherwise wait for the whole copy to reach the disk: a long one,
+/// of at least `frames`, is synced as it is made, through SQLite's own handle on the file, since closing another would
+/// give up the locks that SQLite holds on it. The size of the log's file tells nothing of that, as the log is kept and
+/// written over.
 ///
 /// Meanwhile, a thread gives back to the system the memory that the batches of a large write kept for the next rows,
 /// some 60 MB, since a write that long mostly ends a command: the system would otherwise take it back only as the
 /// process ends, after the copy, in some 10 ms. Should another large write follow, its batches take new memory.
 int CopyLog(sqlite3* database, int frames, int* in_log, int* copied) {
+  const LogWriteLock writing(database);
+  if (!writing.IsHeld()) return SQLITE_BUSY;
   const char* const file = sqlite3_db_filename(database, "main");
   sqlite3_file* handle = nullptr;
   std::optional<BackgroundSync> sync;

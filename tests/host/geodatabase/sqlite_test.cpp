@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -121,6 +122,47 @@ TEST(Connection, RefusesAValueBeyondTheMostBytesOfAFieldRatherThanStoreNull) {
   EXPECT_EQ(CountRows(database), 0);
   ASSERT_EQ(database.Run("INSERT INTO t VALUES (?)", std::string_view(std::string(50, 'x'))), S_OK);
   EXPECT_EQ(CountRows(database), 1);
+}
+
+// A connection that wrote copies the log into the file as it closes only while no other connection writes, and leaves
+// the copy to that one otherwise. SQLite's copy reads the log's header before it looks at what it may copy, and a write
+// that started the log afresh in between, once the log was copied whole, had the new log's frames copied, or counted as
+// copied, as the old log's, over pages that readers read from the file: they found the database malformed.
+TEST(Connection, CopiesTheLogIntoTheFileOnlyWhileNoOtherConnectionWrites) {
+  const ScratchFolder folder;
+  const String path = Concat(folder.Path(), u"/data.db");
+  const auto in_the_file_alone = [&] {
+    const String copy = Concat(folder.Path(), u"/alone.db");
+    std::error_code failed;
+    std::filesystem::copy_file(ToUtf8(path), ToUtf8(copy), std::filesystem::copy_options::overwrite_existing, failed);
+    Connection alone;
+    return !failed && alone.Open(copy, false, true) == S_OK ? CountRows(alone) : -1;
+  };
+  {
+    Connection made;
+    ASSERT_EQ(made.Open(path, true), S_OK);
+    ASSERT_EQ(made.Script("PRAGMA journal_mode = WAL; CREATE TABLE t (a)"), S_OK);
+  }
+  // Open throughout, so that no connection here is the last to close, which SQLite has copy the log itself.
+  Connection keeper;
+  ASSERT_EQ(keeper.Open(path, false), S_OK);
+  ASSERT_EQ(CountRows(keeper), 0);
+  Connection other;
+  ASSERT_EQ(other.Open(path, false), S_OK);
+  for (const bool other_writes : {true, false}) {
+    auto writer = std::make_unique<Connection>();
+    ASSERT_EQ(writer->Open(path, false), S_OK);
+    ASSERT_EQ(writer->Run("INSERT INTO t VALUES (1)"), S_OK);
+    if (other_writes) {
+      ASSERT_EQ(other.Script("BEGIN IMMEDIATE"), S_OK);
+    }
+    writer.reset();
+    EXPECT_EQ(in_the_file_alone(), other_writes ? 0 : 2) << (other_writes ? "copied beside a write" : "left uncopied");
+    if (other_writes) {
+      ASSERT_EQ(other.Script("ROLLBACK"), S_OK);
+    }
+  }
+  EXPECT_EQ(CountRows(keeper), 2);
 }
 
 TEST(Connection, AStatementMayOutliveIt) {
