@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -72,6 +76,141 @@ const sqlite3_io_methods kMethods = {
     .xDeviceCharacteristics = [](sqlite3_file* f) { return Own(f)->pMethods->xDeviceCharacteristics(Own(f)); },
 };
 
+/// A database's own file, which notes where SQLite maps the start of its log's index, as other programs share it.
+struct DatabaseFile {
+  sqlite3_file base;
+  sqlite3_file* own;
+  std::atomic<const volatile void*> index;
+};
+
+sqlite3_file* OwnOfDatabase(sqlite3_file* file) { return reinterpret_cast<DatabaseFile*>(file)->own; }
+
+/// The header of a log's index as SQLite keeps it, in the byte order of the machine: twice, the second copy written
+/// first, so that a reader that finds both the same has read a whole one.
+struct IndexHeader {
+  std::uint32_t version;
+  std::uint32_t unused;
+  std::uint32_t change;
+  std::uint8_t is_init;
+  std::uint8_t big_endian_checksums;
+  std::uint16_t page_size;
+  std::uint32_t last_frame;
+  std::uint32_t pages;
+  std::uint32_t frame_checksum[2];
+  std::uint8_t salts[8];
+  std::uint32_t checksum[2];
+};
+static_assert(sizeof(IndexHeader) == 48);
+
+/// A frame of a log, by where it starts in the log, and the salts of the log that it belongs to; none where the offset
+/// is negative.
+struct Frame {
+  sqlite3_int64 offset = -1;
+  std::array<std::uint8_t, 8> salts{};
+
+  bool operator==(const Frame&) const = default;
+};
+
+/// The only version of the index that there is.
+constexpr std::uint32_t kIndexVersion = 3007000;
+constexpr sqlite3_int64 kLogHeaderBytes = 32;
+constexpr int kFrameHeaderBytes = 24;
+
+/// The last frame that the log's index holds as committed; none while the index is not mapped, or is being written.
+Frame LastCommittedFrame(const DatabaseFile& database) {
+  const volatile void* const mapped = database.index.load();
+  if (!mapped) return {};
+  std::array<IndexHeader, 2> copies;
+  const auto* const bytes = static_cast<const volatile unsigned char*>(mapped);
+  auto* const into = reinterpret_cast<unsigned char*>(copies.data());
+  for (std::size_t i = 0; i < sizeof(IndexHeader); ++i) into[i] = bytes[i];
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  for (std::size_t i = sizeof(IndexHeader); i < sizeof copies; ++i) into[i] = bytes[i];
+  if (std::memcmp(&copies[0], &copies[1], sizeof(IndexHeader)) != 0 || copies[0].version != kIndexVersion ||
+      copies[0].is_init != 1 || copies[0].last_frame == 0)
+    return {};
+  const sqlite3_int64 page = copies[0].page_size == 1 ? 65536 : copies[0].page_size;
+  Frame last;
+  last.offset = kLogHeaderBytes + (copies[0].last_frame - sqlite3_int64{1}) * (kFrameHeaderBytes + page);
+  std::memcpy(last.salts.data(), copies[0].salts, last.salts.size());
+  return last;
+}
+
+int MapIndex(sqlite3_file* file, int region, int bytes, int extend, void volatile** mapped) {
+  auto* const database = reinterpret_cast<DatabaseFile*>(file);
+  const int code = database->own->pMethods->xShmMap(database->own, region, bytes, extend, mapped);
+  if (code == SQLITE_OK && region == 0) database->index.store(*mapped);
+  return code;
+}
+
+int UnmapIndex(sqlite3_file* file, int remove) {
+  auto* const database = reinterpret_cast<DatabaseFile*>(file);
+  database->index.store(nullptr);
+  return database->own->pMethods->xShmUnmap(database->own, remove);
+}
+
+const sqlite3_io_methods kDatabaseMethods = {
+    .iVersion = 3,
+    .xClose = [](sqlite3_file* f) { return OwnOfDatabase(f)->pMethods->xClose(OwnOfDatabase(f)); },
+    .xRead = [](sqlite3_file* f, void* data, int bytes, sqlite3_int64 offset) {
+      return OwnOfDatabase(f)->pMethods->xRead(OwnOfDatabase(f), data, bytes, offset);
+    },
+    .xWrite = [](sqlite3_file* f, const void* data, int bytes, sqlite3_int64 offset) {
+      return OwnOfDatabase(f)->pMethods->xWrite(OwnOfDatabase(f), data, bytes, offset);
+    },
+    .xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+      return OwnOfDatabase(f)->pMethods->xTruncate(OwnOfDatabase(f), size);
+    },
+    .xSync = [](sqlite3_file* f, int flags) { return OwnOfDatabase(f)->pMethods->xSync(OwnOfDatabase(f), flags); },
+    .xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+      return OwnOfDatabase(f)->pMethods->xFileSize(OwnOfDatabase(f), size);
+    },
+    .xLock = [](sqlite3_file* f, int level) { return OwnOfDatabase(f)->pMethods->xLock(OwnOfDatabase(f), level); },
+    .xUnlock = [](sqlite3_file* f, int level) {
+      return OwnOfDatabase(f)->pMethods->xUnlock(OwnOfDatabase(f), level);
+    },
+    .xCheckReservedLock = [](sqlite3_file* f, int* held) {
+      return OwnOfDatabase(f)->pMethods->xCheckReservedLock(OwnOfDatabase(f), held);
+    },
+    .xFileControl = [](sqlite3_file* f, int operation, void* argument) {
+      return OwnOfDatabase(f)->pMethods->xFileControl(OwnOfDatabase(f), operation, argument);
+    },
+    .xSectorSize = [](sqlite3_file* f) { return OwnOfDatabase(f)->pMethods->xSectorSize(OwnOfDatabase(f)); },
+    .xDeviceCharacteristics = [](sqlite3_file* f) {
+      return OwnOfDatabase(f)->pMethods->xDeviceCharacteristics(OwnOfDatabase(f));
+    },
+    .xShmMap = MapIndex,
+    .xShmLock = [](sqlite3_file* f, int offset, int count, int flags) {
+      return OwnOfDatabase(f)->pMethods->xShmLock(OwnOfDatabase(f), offset, count, flags);
+    },
+    .xShmBarrier = [](sqlite3_file* f) { OwnOfDatabase(f)->pMethods->xShmBarrier(OwnOfDatabase(f)); },
+    .xShmUnmap = UnmapIndex,
+    .xFetch = [](sqlite3_file* f, sqlite3_int64 offset, int bytes, void** mapped) {
+      return OwnOfDatabase(f)->pMethods->xFetch(OwnOfDatabase(f), offset, bytes, mapped);
+    },
+    .xUnfetch = [](sqlite3_file* f, sqlite3_int64 offset, void* mapped) {
+      return OwnOfDatabase(f)->pMethods->xUnfetch(OwnOfDatabase(f), offset, mapped);
+    },
+};
+
+int OpenDatabase(sqlite3_vfs* own, const char* name, sqlite3_file* file, int flags, int* flags_out) {
+  auto* const database = reinterpret_cast<DatabaseFile*>(file);
+  database->base.pMethods = nullptr;
+  database->own = reinterpret_cast<sqlite3_file*>(database + 1);
+  database->own->pMethods = nullptr;
+  new (&database->index) std::atomic<const volatile void*>(nullptr);
+  const int code = own->xOpen(own, name, database->own, flags, flags_out);
+  // SQLite closes a file whose methods are set, also after a failed open. Only SQLite's own files of the version that
+  // shares an index are followed.
+  if (!database->own->pMethods) return code;
+  if (database->own->pMethods->iVersion >= 3) {
+    database->base.pMethods = &kDatabaseMethods;
+    return code;
+  }
+  database->own->pMethods->xClose(database->own);
+  return own->xOpen(own, name, file, flags, flags_out);
+}
+
 /// Has the disk hold the folder of a log that was there as it was opened. SQLite has the disk hold the folder of a log
 /// that it may have made once, after the log's first sync, and so in turn with the commit: the log's entry in the
 /// folder may be another program's, which never waited for it. A writer has it done on a thread of its own from the
@@ -124,6 +263,14 @@ struct LogFile {
   sqlite3_file base;
   sqlite3_file* own;
   FolderSync* folder;
+  /// The database's own file, once a write has begun.
+  DatabaseFile* database;
+  /// Whether anything was written since the last sync.
+  bool written;
+  /// The last frame written, for the next sync to make `held`.
+  Frame last_written;
+  /// The last frame that a sync of this file's had the disk hold, as everything before it.
+  Frame held;
 };
 
 sqlite3_file* OwnOfLog(sqlite3_file* file) { return reinterpret_cast<LogFile*>(file)->own; }
@@ -134,10 +281,38 @@ int CloseLog(sqlite3_file* file) {
   return log->own->pMethods ? log->own->pMethods->xClose(log->own) : SQLITE_OK;
 }
 
+int WriteLog(sqlite3_file* file, const void* data, int bytes, sqlite3_int64 offset) {
+  auto* const log = reinterpret_cast<LogFile*>(file);
+  log->written = true;
+  // The header starts the log afresh; each frame starts with a header of its own, which holds the log's salts.
+  if (offset < kLogHeaderBytes) {
+    log->last_written = {};
+  } else if (bytes == kFrameHeaderBytes && offset > log->last_written.offset) {
+    log->last_written.offset = offset;
+    std::memcpy(log->last_written.salts.data(), static_cast<const unsigned char*>(data) + 8,
+                log->last_written.salts.size());
+  }
+  return log->own->pMethods->xWrite(log->own, data, bytes, offset);
+}
+
+/// SQLite has the disk hold the log as it begins to copy it into the database, for the frames that another program
+/// may have committed without having the disk hold them. Where nothing was written since this file's last sync, and
+/// the last committed frame is still the last one that that sync had the disk hold, nobody has committed since, and
+/// the disk already holds all that the copy takes: the sync would only wait for the disk's cache to empty, which
+/// takes milliseconds while other programs write.
 int SyncLog(sqlite3_file* file, int flags) {
   auto* const log = reinterpret_cast<LogFile*>(file);
+  if (!log->written && log->held.offset >= 0 && log->database && LastCommittedFrame(*log->database) == log->held)
+    return SQLITE_OK;
+  const bool written = std::exchange(log->written, false);
+  const Frame last = log->last_written;
   const int code = log->own->pMethods->xSync(log->own, flags);
-  if (code == SQLITE_OK) log->folder->Finish();
+  if (code != SQLITE_OK) {
+    log->written = true;
+    return code;
+  }
+  if (written) log->held = last;
+  log->folder->Finish();
   return code;
 }
 
@@ -148,11 +323,12 @@ const sqlite3_io_methods kLogMethods = {
     .xRead = [](sqlite3_file* f, void* data, int bytes, sqlite3_int64 offset) {
       return OwnOfLog(f)->pMethods->xRead(OwnOfLog(f), data, bytes, offset);
     },
-    .xWrite = [](sqlite3_file* f, const void* data, int bytes, sqlite3_int64 offset) {
-      return OwnOfLog(f)->pMethods->xWrite(OwnOfLog(f), data, bytes, offset);
-    },
+    .xWrite = WriteLog,
     .xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
-      return OwnOfLog(f)->pMethods->xTruncate(OwnOfLog(f), size);
+      auto* const log = reinterpret_cast<LogFile*>(f);
+      log->written = true;
+      log->last_written = {};
+      return log->own->pMethods->xTruncate(log->own, size);
     },
     .xSync = SyncLog,
     .xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
@@ -178,6 +354,10 @@ int OpenLog(sqlite3_vfs* own, const char* name, sqlite3_file* file, int flags, i
   auto* const log = reinterpret_cast<LogFile*>(file);
   log->base.pMethods = nullptr;
   log->folder = nullptr;
+  log->database = nullptr;
+  log->written = false;
+  new (&log->last_written) Frame;
+  new (&log->held) Frame;
   log->own = reinterpret_cast<sqlite3_file*>(log + 1);
   log->own->pMethods = nullptr;
   const int code = own->xOpen(own, name, log->own, flags & ~SQLITE_OPEN_CREATE, flags_out);
@@ -195,6 +375,7 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
   sqlite3_vfs* const own = Own(vfs);
   if ((flags & SQLITE_OPEN_WAL) != 0 && (flags & SQLITE_OPEN_CREATE) != 0)
     return OpenLog(own, name, file, flags, flags_out);
+  if ((flags & SQLITE_OPEN_MAIN_DB) != 0) return OpenDatabase(own, name, file, flags, flags_out);
   if ((flags & kJournalsKeptInMemory) == 0) return own->xOpen(own, name, file, flags, flags_out);
   auto* const journal = reinterpret_cast<PiecewiseFile*>(file);
   journal->base.pMethods = nullptr;
@@ -207,7 +388,8 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
 
 sqlite3_vfs MakeVfs(sqlite3_vfs* own) {
   sqlite3_vfs vfs = *own;
-  vfs.szOsFile = static_cast<int>(std::max(sizeof(PiecewiseFile), sizeof(LogFile))) + own->szOsFile;
+  const std::size_t wrapper = std::max({sizeof(PiecewiseFile), sizeof(LogFile), sizeof(DatabaseFile)});
+  vfs.szOsFile = static_cast<int>(wrapper) + own->szOsFile;
   vfs.pNext = nullptr;
   vfs.zName = kName;
   vfs.pAppData = own;
@@ -246,12 +428,17 @@ sqlite3_vfs MakeVfs(sqlite3_vfs* own) {
 
 }  // namespace
 
-void StartSyncingLogFolder(sqlite3* database) {
+void PrepareLogForWriting(sqlite3* database) {
   sqlite3_file* log = nullptr;
+  sqlite3_file* file = nullptr;
   if (sqlite3_file_control(database, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
       log->pMethods != &kLogMethods)
     return;
-  reinterpret_cast<LogFile*>(log)->folder->Start();
+  auto* const kept = reinterpret_cast<LogFile*>(log);
+  if (sqlite3_file_control(database, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+      file->pMethods == &kDatabaseMethods)
+    kept->database = reinterpret_cast<DatabaseFile*>(file);
+  kept->folder->Start();
 }
 
 const char* PiecewiseWritesVfs() {

@@ -791,7 +791,7 @@ void Connection::TrustSpatialIndexTriggers() {
   sqlite3_db_config(database_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, only_index_triggers ? 1 : 0, nullptr);
 }
 
-void Connection::SyncLogFolderAhead() { StartSyncingLogFolder(database_.get()); }
+void Connection::PrepareLog() { PrepareLogForWriting(database_.get()); }
 
 void Connection::StopReading() {
   Drain();

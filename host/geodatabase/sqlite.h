@@ -205,8 +205,9 @@ class Connection {
   /// only a trusted schema do. The schema is trusted while those are its only triggers: what they call is harmless.
   /// Again after another program has changed the file.
   void TrustSpatialIndexTriggers();
-  /// Once a write has begun: has the disk hold the folder of the log meanwhile (`StartSyncingLogFolder`).
-  void SyncLogFolderAhead();
+  /// Once a write has begun: has the disk hold the folder of the log meanwhile, and lets the log spare a sync that has
+  /// nothing to do (`PrepareLogForWriting`).
+  void PrepareLog();
   /// Stops every running statement, which would otherwise hold a read lock and block schema changes.
   void StopReading();
   /// Frees the pages that the cache holds and need not write, and gives their memory back to the system.

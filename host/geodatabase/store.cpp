@@ -245,7 +245,7 @@ HRESULT Store::StartWriting() {
   // SQLite does not wait for the write lock on behalf of a connection that is reading.
   database_.StopReading();
   RETURN_IF_FAILED(database_.Script("BEGIN IMMEDIATE"));
-  database_.SyncLogFolderAhead();
+  database_.PrepareLog();
   changing_.clear();
   changing_ids_.clear();
   last_home_note_.reset();
