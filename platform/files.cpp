@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,11 +79,13 @@ constexpr int kScratchTries = 8;
 
 /// How long a read waits on a pipe between looks at whether it is cancelled.
 constexpr int kCancelCheckMilliseconds = 50;
-/// Its presence in a scratch folder says that what the folder holds is to replace what its parent holds.
+/// Its presence in a scratch folder says that what the folder holds is to replace what its parent holds, and how.
 constexpr StringView kReplacementMarker = u".replacing";
-/// Written before the replacement marker, it names the file of the scratch folder that is to go into the parent only
-/// where nothing of its name stands there, and before the others.
-constexpr StringView kClaimMarker = u".claiming";
+/// The first line of a replacement marker, so that a marker of another version is never read as one of this.
+constexpr std::string_view kReplacementHeader = "Trellion replacement, 1";
+/// Where the keystone that stood in the parent waits, from just before the lead moves until it is replaced, so that a
+/// replacement whose lead has not moved can be undone.
+constexpr StringView kOldKeystone = u".keystone";
 
 /// A scratch folder's maker holds a lock on a file of this ending beside it while it lives. The lock is not on the
 /// folder itself, since a scratch folder may serve as a workspace, whose writers lock the folder, nor on a file in it,
@@ -161,58 +165,179 @@ HRESULT FlushReplacements(StringView scratch) {
   return S_OK;
 }
 
+/// What tells a file from another that has taken its name since: a rename keeps its device, inode, size and time of
+/// change, and a file made later differs in its time even where it is given the inode of one removed meanwhile.
+using FileStamp = std::array<std::uint64_t, 5>;
+
+FileStamp StampOf(const struct stat& status) {
+  return {status.st_dev, status.st_ino, static_cast<std::uint64_t>(status.st_size),
+          static_cast<std::uint64_t>(status.st_mtim.tv_sec), static_cast<std::uint64_t>(status.st_mtim.tv_nsec)};
+}
+
+/// What a replacement marker says. The lead's move into the parent is what makes the replacement happen: until then
+/// the parent holds all that it held, but for a keystone set aside in the scratch folder, and the replacement can be
+/// undone; from then on the new version stands, and only finishing it makes it whole.
+struct Replacement {
+  String lead;
+  String keystone;
+  /// Whether the lead goes only where nothing of its name stands.
+  bool claims = false;
+  /// Of the lead's file, which keeps it as it moves, so that one that a user has put in its place since is told from
+  /// it.
+  FileStamp lead_stamp{};
+  StringArray removed;
+};
+
+std::string ReplacementText(const Replacement& replacement) {
+  std::string text = std::string(kReplacementHeader) + "\nlead " + ToUtf8(replacement.lead) + "\nfile";
+  for (const std::uint64_t figure : replacement.lead_stamp) text += " " + std::to_string(figure);
+  text += "\n";
+  if (!replacement.keystone.empty()) text += "keystone " + ToUtf8(replacement.keystone) + "\n";
+  if (replacement.claims) text += "claims\n";
+  for (const String& name : replacement.removed) text += "removes " + ToUtf8(name) + "\n";
+  return text;
+}
+
+/// The figures of a stamp, each after a space.
+bool ParseStamp(std::string_view text, FileStamp* stamp) {
+  for (std::uint64_t& figure : *stamp) {
+    if (!text.starts_with(' ')) return false;
+    const auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), figure);
+    if (error != std::errc()) return false;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  }
+  return text.empty();
+}
+
+/// What a marker says, where it says it as `ReplacementText` writes it, with a lead and its file.
+std::optional<Replacement> ParseReplacement(std::string_view text) {
+  Replacement read;
+  bool has_file = false;
+  const auto plain = [](std::string_view value, String* name) {
+    *name = FromUtf8(value);
+    return IsPlainName(*name);
+  };
+  for (std::size_t at = 0, line_number = 0; at < text.size(); ++line_number) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    const std::size_t space = std::min(line.find(' '), line.size());
+    const std::string_view key = line.substr(0, space), value = line.substr(std::min(space + 1, line.size()));
+    const std::string_view figures = line.substr(space);
+    bool known = false;
+    if (line_number == 0) {
+      known = line == kReplacementHeader;
+    } else if (key == "lead") {
+      known = read.lead.empty() && plain(value, &read.lead);
+    } else if (key == "keystone") {
+      known = read.keystone.empty() && plain(value, &read.keystone);
+    } else if (key == "removes") {
+      known = plain(value, &read.removed.emplace_back());
+    } else if (line == "claims") {
+      known = !std::exchange(read.claims, true);
+    } else if (key == "file") {
+      known = !std::exchange(has_file, true) && ParseStamp(figures, &read.lead_stamp);
+    }
+    if (!known) return std::nullopt;
+  }
+  if (read.lead.empty() || !has_file) return std::nullopt;
+  return read;
+}
+
+/// The marker of a scratch folder: S_FALSE where there is none, and a failure where it is not one that this version
+/// writes.
+HRESULT ReadReplacement(StringView scratch, Replacement* replacement) {
+  const String marker = JoinPath(scratch, kReplacementMarker);
+  if (!PathExists(marker)) return S_FALSE;
+  std::string text;
+  RETURN_IF_FAILED(ReadFile(marker, &text));
+  std::optional<Replacement> read = ParseReplacement(text);
+  if (!read) return Failure(E_FAIL, Format(u"\"%s\" is not a marker that this version writes.", marker));
+  *replacement = std::move(*read);
+  return S_OK;
+}
+
 /// The files of a scratch folder, but for its markers, in the order in which they go into place.
-HRESULT ListReplacements(StringView scratch, const SetOrder& order, StringArray* names) {
+HRESULT ListReplacements(StringView scratch, const Replacement& replacement, StringArray* names) {
   RETURN_IF_FAILED(ListFolder(scratch, names));
-  std::erase_if(*names, [](const String& name) { return name == kReplacementMarker || name == kClaimMarker; });
-  const auto rank = [&](const String& name) { return name == order.lead ? 0 : name == order.keystone ? 2 : 1; };
+  std::erase_if(*names, [](const String& name) { return name == kReplacementMarker || name == kOldKeystone; });
+  const auto rank = [&](const String& name) {
+    return name == replacement.lead ? 0 : name == replacement.keystone ? 2 : 1;
+  };
   std::ranges::stable_sort(*names, {}, rank);
   return S_OK;
 }
 
-/// Moves what a scratch folder holds into its parent, and removes there what its marker lists. Run again after a
-/// kill, it picks up where the first run stopped. S_FALSE, with nothing moved, when the file that is to be claimed
-/// has been made in the parent meanwhile.
-HRESULT CompleteReplacement(StringView scratch, const SetOrder& order = {}) {
-  const String marker = JoinPath(scratch, kReplacementMarker), claim = JoinPath(scratch, kClaimMarker);
-  std::string listed, claimed;
+/// Moves what a scratch folder holds into its parent, and removes there what its marker lists. Run again after a kill
+/// that fell once the lead had moved, it picks up where the first run stopped. S_FALSE, with nothing moved, when the
+/// lead claims its place and something has been made there meanwhile.
+HRESULT CompleteReplacement(StringView scratch, const Replacement& replacement) {
   StringArray names;
-  RETURN_IF_FAILED(ReadFile(marker, &listed));
+  RETURN_IF_FAILED(ListReplacements(scratch, replacement, &names));
   const StringView parent = ParentPath(scratch);
-  if (PathExists(claim)) {
-    RETURN_IF_FAILED(ReadFile(claim, &claimed));
-    const String name = FromUtf8(claimed);
-    // Once it is gone from here, the name is taken and the rest follow it.
-    if (IsPlainName(name) && PathExists(JoinPath(scratch, name))) {
-      const HRESULT renamed = RenameWithoutReplacing(JoinPath(scratch, name), JoinPath(parent, name));
-      if (renamed != S_OK) return renamed;
-    }
-  }
-  RETURN_IF_FAILED(ListReplacements(scratch, order, &names));
-  const StringArray removed = Split(FromUtf8(listed), u'\n');
   // The old files are freed once the last of them is closed, after the moves, rather than by each move.
   std::vector<int> old_files;
   const ScopeExit close_old_files([&] {
     for (const int file : old_files) close(file);
   });
-  for (const StringArray* replaced : std::initializer_list<const StringArray*>{&names, &removed}) {
+  for (const StringArray* replaced : std::initializer_list<const StringArray*>{&names, &replacement.removed}) {
     for (const String& name : *replaced) {
-      if (!IsPlainName(name)) continue;
       if (const int file = open(ToUtf8(JoinPath(parent, name)).c_str(), O_RDONLY | O_CLOEXEC); file >= 0)
         old_files.push_back(file);
     }
   }
-  // From here until the keystone is back, the set does not open, and what it no longer holds goes meanwhile.
-  if (!names.empty() && names.back() == order.keystone) RETURN_IF_FAILED(RemovePath(JoinPath(parent, order.keystone)));
-  for (const String& name : removed) {
-    if (IsPlainName(name)) RETURN_IF_FAILED(RemovePath(JoinPath(parent, name)));
+  if (!names.empty() && names.front() == replacement.lead) {
+    // From here until the keystone is back, the set does not open. The old one is only set aside, since until the
+    // lead has moved nothing is changed for good.
+    if (!replacement.keystone.empty() && names.back() == replacement.keystone) {
+      std::error_code error;
+      fs::rename(Native(JoinPath(parent, replacement.keystone)), Native(JoinPath(scratch, kOldKeystone)), error);
+      if (error != std::errc::no_such_file_or_directory)
+        RETURN_IF_FAILED(Outcome(error, u"write", JoinPath(parent, replacement.keystone)));
+    }
+    KillPointReached("readying files");
+    const String from = JoinPath(scratch, replacement.lead), to = JoinPath(parent, replacement.lead);
+    const HRESULT moved = replacement.claims ? RenameWithoutReplacing(from, to) : RenamePath(from, to);
+    if (moved != S_OK) return moved;
+    KillPointReached("replacing files");
+    names.erase(names.begin());
   }
+  // What the set no longer holds goes while it does not open.
+  for (const String& name : replacement.removed) RETURN_IF_FAILED(RemovePath(JoinPath(parent, name)));
   for (const String& name : names) {
     RETURN_IF_FAILED(RenamePath(JoinPath(scratch, name), JoinPath(parent, name)));
     KillPointReached("replacing files");
   }
-  RETURN_IF_FAILED(RemovePath(claim));
-  return RemovePath(marker);
+  return RemovePath(JoinPath(scratch, kReplacementMarker));
+}
+
+/// Undoes a replacement whose lead has not moved: the keystone set aside goes back, where the set that it belongs to
+/// still stands and nothing has taken its name.
+void UndoReplacement(StringView scratch, const Replacement& replacement) {
+  const String aside = JoinPath(scratch, kOldKeystone);
+  const StringView parent = ParentPath(scratch);
+  if (PathExists(aside) && PathExists(JoinPath(parent, replacement.lead)))
+    RenameWithoutReplacing(aside, JoinPath(parent, replacement.keystone));
+  ClearErrorInfo();
+}
+
+/// Ends what a dead process left in a scratch folder, and tells whether the folder may go. A replacement whose lead has
+/// not moved changed nothing, and is undone, so that a killed run changes nothing. One whose lead has moved stands, and
+/// is finished while that lead stands in the parent: once a user has removed or replaced it, the rest of that version
+/// goes with the folder rather than come back beside what the user left.
+bool SettleReplacement(StringView scratch) {
+  Replacement replacement;
+  const HRESULT read = ReadReplacement(scratch, &replacement);
+  if (read != S_OK) return read == S_FALSE;
+  if (PathExists(JoinPath(scratch, replacement.lead))) {
+    UndoReplacement(scratch, replacement);
+    return true;
+  }
+  struct stat lead {};
+  const bool stands = stat(ToUtf8(JoinPath(ParentPath(scratch), replacement.lead)).c_str(), &lead) == 0 &&
+                      StampOf(lead) == replacement.lead_stamp;
+  return !stands || SUCCEEDED(CompleteReplacement(scratch, replacement));
 }
 
 }  // namespace
@@ -462,18 +587,28 @@ ScratchFolder::~ScratchFolder() {
 
 HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed, StringView claimed, const SetOrder& order) {
   RETURN_IF_FAILED(FlushReplacements(path_));
-  // The markers are the system's own, so a failure to write one names the file that they were to put in place.
-  const StringView parent = ParentPath(path_);
-  const String replaced = !claimed.empty()      ? JoinPath(parent, claimed)
-                          : !order.lead.empty() ? JoinPath(parent, order.lead)
-                                                : String(parent);
-  const auto write_marker = [&](StringView marker, StringView text) {
-    const String written = JoinPath(path_, marker);
-    return NamingPlace(WriteFile(written, ToUtf8(text)), written, replaced);
-  };
-  if (!claimed.empty()) RETURN_IF_FAILED(write_marker(kClaimMarker, claimed));
-  RETURN_IF_FAILED(write_marker(kReplacementMarker, Join(removed, u"\n")));
-  return CompleteReplacement(path_, order);
+  Replacement replacement{.lead = String(claimed.empty() ? StringView(order.lead) : claimed),
+                          .keystone = order.keystone,
+                          .claims = !claimed.empty()};
+  for (const String& name : removed)
+    if (IsPlainName(name)) replacement.removed.push_back(name);
+  StringArray names;
+  RETURN_IF_FAILED(ListReplacements(path_, replacement, &names));
+  if (names.empty())
+    return Failure(E_UNEXPECTED, Format(u"Nothing was written to put into \"%s\".", ParentPath(path_)));
+  // The first that goes, whether named or not, is the one whose move makes the replacement happen.
+  replacement.lead = names.front();
+  struct stat lead {};
+  if (stat(ToUtf8(JoinPath(path_, replacement.lead)).c_str(), &lead) != 0)
+    return LastFailure(u"write", JoinPath(ParentPath(path_), replacement.lead));
+  replacement.lead_stamp = StampOf(lead);
+  // The marker is the system's own, so a failure to write it names the file that it was to put in place.
+  const String marker = JoinPath(path_, kReplacementMarker);
+  RETURN_IF_FAILED(NamingPlace(WriteFile(marker, ReplacementText(replacement)), marker,
+                               JoinPath(ParentPath(path_), replacement.lead)));
+  const HRESULT placed = CompleteReplacement(path_, replacement);
+  if (placed != S_OK && PathExists(JoinPath(path_, replacement.lead))) UndoReplacement(path_, replacement);
+  return placed;
 }
 
 namespace {
@@ -512,7 +647,7 @@ void SweepScratchFolders(StringView folder) {
     if (!is_owner && !owned && !IsLongUntouched(path)) continue;
     const int lock = LockScratch(path);
     if (lock < 0) continue;
-    const bool is_done = !PathExists(JoinPath(path, kReplacementMarker)) || SUCCEEDED(CompleteReplacement(path));
+    const bool is_done = SettleReplacement(path);
     if (is_done && SUCCEEDED(RemovePath(path)) && BeginsWith(OwnerFile(path), kOwnerHeader, true))
       unlink(ToUtf8(OwnerFile(path)).c_str());
     ClearErrorInfo();

@@ -99,10 +99,12 @@ class ScratchFolder {
   HRESULT Unmade(StringView action, StringView target) const;
 
   /// Moves all that it holds into its parent, over what has the same names there, and removes the files `removed`
-  /// from the parent: as a set, since a sweep completes a replacement that a dead process had begun. The files are
-  /// on the disk before the first of them moves, and then move back to back, in `order`. Where `claimed` names one of
-  /// its files, that one goes first, and only where nothing of its name stands in the parent: S_FALSE, with nothing
-  /// moved, where something does, so that a new file never replaces one that another program has made meanwhile.
+  /// from the parent: as a set. The files are on the disk before the first of them moves, and then move back to back,
+  /// in `order`. Where `claimed` names one of its files, that one goes first, and only where nothing of its name
+  /// stands in the parent: S_FALSE, with nothing moved, where something does, so that a new file never replaces one
+  /// that another program has made meanwhile. The move of the first file is what makes the replacement happen: where
+  /// the process dies before it, a sweep undoes what was begun, and after it, completes the rest, unless a user has
+  /// removed or replaced that file since.
   HRESULT ReplaceInParent(const StringArray& removed, StringView claimed = {}, const SetOrder& order = {});
 
  private:
@@ -116,8 +118,8 @@ class ScratchFolder {
 /// a scratch name in its stead: a message names what the user asked for, never the scratch folder.
 HRESULT NamingPlace(HRESULT result, StringView staged, StringView place);
 
-/// Removes the scratch folders in `folder` whose makers have died, and first completes any replacement that one of
-/// them had begun. Those of living processes are left alone.
+/// Removes the scratch folders in `folder` whose makers have died, and first settles any replacement that one of
+/// them had begun, as `ScratchFolder::ReplaceInParent` tells. Those of living processes are left alone.
 void SweepScratchFolders(StringView folder);
 
 /// What a run makes on its way to a workspace, the outermost of the folders on the way that is missing when the run

@@ -138,9 +138,10 @@ TEST(Files, ANewFileNeverReplacesOneMadeMeanwhileNorDoesASweepOfItsDeadWriter) {
     ASSERT_EQ(WriteFile(JoinPath(staging->Path(), u"x.tab"), "ours"), S_OK);
     ASSERT_EQ(WriteFile(JoinPath(staging->Path(), u"x.dat"), "ours"), S_OK);
     if (dies) {
-      // As a writer killed as it began to move its files leaves them, for a sweep to finish.
-      ASSERT_EQ(WriteFile(JoinPath(staging->Path(), u".claiming"), "x.tab"), S_OK);
-      ASSERT_EQ(WriteFile(JoinPath(staging->Path(), u".replacing"), ""), S_OK);
+      // As a writer killed as it began to move its files leaves them, for a sweep to settle.
+      ASSERT_EQ(WriteFile(JoinPath(staging->Path(), u".replacing"),
+                          "Trellion replacement, 1\nlead x.tab\nfile 0 0 0 0 0\nclaims\n"),
+                S_OK);
       const String dead = JoinPath(parent.Path(), u"scratch_dead");
       std::string owner;
       ASSERT_EQ(ReadFile(Concat(staging->Path(), u".owner"), &owner), S_OK);

@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/format.h"
 #include "platform/write_wait.h"
@@ -74,6 +77,19 @@ class ShapefileFolder : public testing::Test {
   /// What a process left in the folder, dead or alive.
   int Leftovers() const { return ScratchLeftovers(host_.Path(u"ws")); }
 
+  /// The names of the files of the folder whose stem is `stem`.
+  std::vector<std::string> FilesOf(const char* stem) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(ToUtf8(host_.Path(u"ws"))))
+      if (entry.path().stem() == stem) names.push_back(entry.path().filename());
+    std::ranges::sort(names);
+    return names;
+  }
+
+  void RemoveFilesOf(const char* stem) const {
+    for (const std::string& name : FilesOf(stem)) fs::remove(fs::path(ToUtf8(host_.Path(u"ws"))) / name);
+  }
+
   static constexpr int kPoints = 400;
   TestHost host_;
 };
@@ -128,6 +144,48 @@ TEST_F(ShapefileFolder, WhileTheFilesMoveTheSetDoesNotOpenForAnOutsideReader) {
   EXPECT_EQ(RunTrellion(host_, {u"describe", u"ws/pts.shp"}).status, 0);
   EXPECT_EQ(Count(), (Records{2 * kPoints, 2 * kPoints}));
   EXPECT_EQ(std::system(reader.c_str()), 0);
+}
+
+// Until its first file has moved, a copy has changed nothing, so a kill then leaves nothing of it to come back later.
+// Once that file has moved, the rest follow it only while it stands: what a user removes or puts in its place stays
+// as the user left it. Either way, the next copy to the place is not in the way of what the killed one left.
+TEST_F(ShapefileFolder, WhatAKilledCopyLeftNeverComesBackOnceItIsRemoved) {
+  struct Case {
+    const char16_t* target;
+    const char* point;
+    const char* theirs;  ///< A file that the user puts in the place of what the killed copy left; none when null.
+  };
+  for (const auto& [target, point, theirs] :
+       {Case{u"ws/new.shp", "readying files", nullptr}, Case{u"ws/new.geojson", "readying files", nullptr},
+        Case{u"ws/new.shp", "replacing files", nullptr}, Case{u"ws/new.shp", "replacing files", "new.shp"}}) {
+    SCOPED_TRACE(testing::Message() << ToUtf8(target) << " killed at " << point << (theirs ? ", then replaced" : ""));
+    const StringArray command = {u"copy", u"stops.geojson", target};
+    setenv("TRELLION_KILL_AT", point, 1);
+    const CommandResult killed = RunTrellion(host_, command);
+    unsetenv("TRELLION_KILL_AT");
+    ASSERT_EQ(killed.status, 128 + SIGKILL) << killed;
+    RemoveFilesOf("new");
+    if (theirs) host_.Write(Concat(u"ws/", FromUtf8(theirs)), "theirs");
+
+    // A command that opens the folder settles what the dead one left.
+    const CommandResult described = RunTrellion(host_, {u"describe", u"ws/pts.shp"});
+    EXPECT_EQ(described.status, 0) << described;
+    EXPECT_EQ(Leftovers(), 0);
+    EXPECT_EQ(FilesOf("new"), theirs ? std::vector<std::string>{theirs} : std::vector<std::string>{});
+    RemoveFilesOf("new");
+    const CommandResult again = RunTrellion(host_, command);
+    EXPECT_EQ(again.status, 0) << again;
+    RemoveFilesOf("new");
+  }
+}
+
+TEST_F(ShapefileFolder, AnAppendKilledBeforeItsFirstFileMovesLeavesTheOldRows) {
+  const std::string reader = ToUtf8(Concat(u"ogrinfo -ro -q -al '", host_.Path(u"ws/pts.shp"), u"' >/dev/null 2>&1"));
+  ASSERT_EQ(AppendKilledAt("readying files").status, 128 + SIGKILL);
+  EXPECT_EQ(RunTrellion(host_, {u"describe", u"ws/pts.shp"}).status, 0);
+  EXPECT_EQ(Leftovers(), 0);
+  EXPECT_EQ(Count(), (Records{kPoints, kPoints}));
+  EXPECT_EQ(std::system(reader.c_str()), 0) << "The old set opens whole.";
 }
 
 TEST_F(ShapefileFolder, AKillWhileTheFilesAreReplacedLeavesTheOldRowsOrTheNew) {
