@@ -541,7 +541,9 @@ TEST_F(TableTest, ALargeBatchStoresTheRecordsOfSmallOnesAndFailsAsTheyDo) {
   const auto make = [&](StringView name) {
     ComPtr<ITable> table;
     EXPECT_TRUE(Succeeded(workspace_->CreateTable(name, fields, &table)));
-    EXPECT_TRUE(Succeeded(InsertRows(*table, {{MakeGeometry(LineShape({{1, 1}, {1, 2}})), u"old", 1, 0.5, 1}})));
+    if (table) {
+      EXPECT_TRUE(Succeeded(InsertRows(*table, {{MakeGeometry(LineShape({{1, 1}, {1, 2}})), u"old", 1, 0.5, 1}})));
+    }
     return table;
   };
   // A rank left out is 0, as the field takes no null.
@@ -576,6 +578,7 @@ TEST_F(TableTest, ALargeBatchStoresTheRecordsOfSmallOnesAndFailsAsTheyDo) {
 
   const ComPtr<ITable> small = make(u"Small");
   const ComPtr<ITable> large = make(u"Large");
+  ASSERT_TRUE(small && large);
   ASSERT_TRUE(Succeeded(insert(*small, kRows / 20)));
   ASSERT_TRUE(Succeeded(insert(*large, kLarge)));
   const std::string stored = records(u"Large");
@@ -590,6 +593,7 @@ TEST_F(TableTest, ALargeBatchStoresTheRecordsOfSmallOnesAndFailsAsTheyDo) {
   EXPECT_TRUE(records(u"Large") == stored) << "a discarded edit session left rows";
 
   const ComPtr<ITable> indexed = make(u"Indexed");
+  ASSERT_TRUE(indexed);
   ASSERT_TRUE(Succeeded(indexed->AddIndex({u"OneEach", {u"Kind"}, true})));
   EditSession outer;
   ASSERT_TRUE(Succeeded(outer.Start(*indexed)));
