@@ -149,9 +149,31 @@ int UnmapIndex(sqlite3_file* file, int remove) {
   return database->own->pMethods->xShmUnmap(database->own, remove);
 }
 
+/// Held while a database's own file takes a lock or closes. SQLite closes a file only once no connection of the process
+/// holds a lock on it, as closing any of the process's handles on a file gives up all of its locks there; but it looks
+/// before it closes, and another thread's connection to the same file may take its lock in between, which the close
+/// then gives up unawares. That connection goes on reading with a lock that no other program sees: the last one to
+/// close elsewhere shuts it out, copies the log into the file and removes the log's index, and the reader, still on
+/// the old index, is no longer kept from the pages that the next copy writes over. With this held, a lock is taken
+/// either before the close looks, which then leaves the handle open, or after the handle is closed.
+std::mutex& LockOrCloseOfDatabase() {
+  static std::mutex* const held = new std::mutex;
+  return *held;
+}
+
+int CloseDatabase(sqlite3_file* file) {
+  const std::lock_guard hold(LockOrCloseOfDatabase());
+  return OwnOfDatabase(file)->pMethods->xClose(OwnOfDatabase(file));
+}
+
+int LockDatabase(sqlite3_file* file, int level) {
+  const std::lock_guard hold(LockOrCloseOfDatabase());
+  return OwnOfDatabase(file)->pMethods->xLock(OwnOfDatabase(file), level);
+}
+
 const sqlite3_io_methods kDatabaseMethods = {
     .iVersion = 3,
-    .xClose = [](sqlite3_file* f) { return OwnOfDatabase(f)->pMethods->xClose(OwnOfDatabase(f)); },
+    .xClose = CloseDatabase,
     .xRead = [](sqlite3_file* f, void* data, int bytes, sqlite3_int64 offset) {
       return OwnOfDatabase(f)->pMethods->xRead(OwnOfDatabase(f), data, bytes, offset);
     },
@@ -165,7 +187,7 @@ const sqlite3_io_methods kDatabaseMethods = {
     .xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
       return OwnOfDatabase(f)->pMethods->xFileSize(OwnOfDatabase(f), size);
     },
-    .xLock = [](sqlite3_file* f, int level) { return OwnOfDatabase(f)->pMethods->xLock(OwnOfDatabase(f), level); },
+    .xLock = LockDatabase,
     .xUnlock = [](sqlite3_file* f, int level) {
       return OwnOfDatabase(f)->pMethods->xUnlock(OwnOfDatabase(f), level);
     },
