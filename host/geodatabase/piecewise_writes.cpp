@@ -124,7 +124,8 @@ Frame LastCommittedFrame(const DatabaseFile& database) {
   const auto* const bytes = static_cast<const volatile unsigned char*>(mapped);
   auto* const into = reinterpret_cast<unsigned char*>(copies.data());
   for (std::size_t i = 0; i < sizeof(IndexHeader); ++i) into[i] = bytes[i];
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // The barrier that SQLite's own readers of the index put between the two copies.
+  database.own->pMethods->xShmBarrier(database.own);
   for (std::size_t i = sizeof(IndexHeader); i < sizeof copies; ++i) into[i] = bytes[i];
   if (std::memcmp(&copies[0], &copies[1], sizeof(IndexHeader)) != 0 || copies[0].version != kIndexVersion ||
       copies[0].is_init != 1 || copies[0].last_frame == 0)
