@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/search/cancel.h"
+#include "engine/search/cores.h"
 #include "engine/search/search.h"
 
 namespace trellion::engine {
@@ -87,7 +88,7 @@ void WorkInParallel(std::size_t count, const MakeState& make_state, const Work& 
                     std::size_t lead_per_thread = kLeadPerThread) {
   using State = std::invoke_result_t<const MakeState&, CancelCheck>;
   using Result = std::invoke_result_t<const Work&, State&, std::size_t>;
-  const std::size_t threads = std::min<std::size_t>(count, std::max(1U, std::thread::hardware_concurrency()));
+  const std::size_t threads = std::min<std::size_t>(count, Cores());
 
   OrderedJobs<Result> jobs(count, std::max<std::size_t>(lead_per_thread, 1) * threads);
   std::vector<std::jthread> workers;

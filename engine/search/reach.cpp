@@ -8,9 +8,9 @@
 #include <numeric>
 #include <ranges>
 #include <span>
-#include <thread>
 #include <utility>
 
+#include "engine/search/cores.h"
 #include "engine/search/parallel.h"
 
 namespace trellion::engine {
@@ -94,7 +94,7 @@ class EdgeRuns {
     if (std::ranges::empty(all)) return;
     const auto [lowest, highest] = std::ranges::minmax(all | std::views::transform(EdgeIndex));
     const std::size_t total = std::ranges::distance(all);
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t cores = Cores();
     const std::size_t count = std::clamp<std::size_t>(total / kStretchesPerRun, 1, kRunsPerCore * cores);
     const std::size_t edge_count = highest - lowest + 1;
     const auto run_of = [&](const ReachedStretch& reached) {

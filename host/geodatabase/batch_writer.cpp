@@ -37,8 +37,11 @@ constexpr std::size_t kRowsWorthAnImage = 2048;
 
 /// Enough threads making images to keep ahead of the writer, which copies a batch in about half the time that one of
 /// them takes to make it, and few beside the searches that make the rows: none on a machine of few cores, where they
-/// would take the writer's.
-unsigned ImageMakers() { return std::min(3U, std::thread::hardware_concurrency() / 4); }
+/// would take the writer's. Counted once, as the standard library reads the system's list of processors at each call.
+unsigned ImageMakers() {
+  static const unsigned kMakers = std::min(3U, std::thread::hardware_concurrency() / 4);
+  return kMakers;
+}
 constexpr int kImageMakersNiceness = 19;
 
 /// As many rows' memory as the batches in hand and those being made beside them take, on every core; larger ones are
