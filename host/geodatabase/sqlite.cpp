@@ -785,10 +785,28 @@ void Connection::TrustSpatialIndexTriggers() {
   constexpr const char* kOtherTriggers =
       "SELECT count(*), count(*) FILTER (WHERE name NOT LIKE 'rtree\\_%' ESCAPE '\\' OR sql NOT LIKE '%rtree\\_%' "
       "ESCAPE '\\') FROM sqlite_master WHERE type = 'trigger'";
+  trusted_version_ = 0;
+  // Read in the transaction that reads the triggers, which the statement keeps open as it stands on its row.
+  Statement version;
+  if (First(&version, "PRAGMA data_version") != S_OK) return;
   Statement triggers;
   if (First(&triggers, kOtherTriggers) != S_OK) return;
+  trusted_version_ = version.Integer(0);
   const bool only_index_triggers = triggers.Integer(0) > 0 && triggers.Integer(1) == 0;
   sqlite3_db_config(database_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, only_index_triggers ? 1 : 0, nullptr);
+}
+
+HRESULT Connection::HasTables(std::initializer_list<const char*> names, bool* has) {
+  Drain();
+  sqlite3* const database = database_.get();
+  const auto holds = [&](const char* name) {
+    return sqlite3_table_column_metadata(database, "main", name, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr) == SQLITE_OK;
+  };
+  // The schema's own table is there in every schema that can be read, so its look-up fails only where reading fails.
+  if (!holds("sqlite_master")) return LastFailure(database, this);
+  *has = std::ranges::all_of(names, holds);
+  return S_OK;
 }
 
 void Connection::PrepareLog() { PrepareLogForWriting(database_.get()); }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -205,6 +206,11 @@ class Connection {
   /// only a trusted schema do. The schema is trusted while those are its only triggers: what they call is harmless.
   /// Again after another program has changed the file.
   void TrustSpatialIndexTriggers();
+  /// The database's `PRAGMA data_version` as the triggers were last weighed; 0 where they could not be.
+  std::int64_t TrustedVersion() const { return trusted_version_; }
+  /// Whether the database holds a table of each of these names, as the schema that SQLite has read says, which takes no
+  /// scan of it. Fails where the schema cannot be read.
+  HRESULT HasTables(std::initializer_list<const char*> names, bool* has);
   /// Once a write has begun: has the disk hold the folder of the log meanwhile, and lets the log spare a sync that has
   /// nothing to do (`PrepareLogForWriting`).
   void PrepareLog();
@@ -279,6 +285,7 @@ class Connection {
   /// What was free on the disk as it was found without room.
   std::int64_t free_as_refused_ = -1;
   bool one_thread_ = false;
+  std::int64_t trusted_version_ = 0;
   /// Whether the schema that takes the images of batches is attached.
   bool takes_images_ = false;
   /// The write-ahead log, once `HurryLog` has opened it; -1 before, and where there is none.

@@ -146,6 +146,8 @@ HRESULT Store::Open() {
   }
   if (kind_ == StoreKind::Geodatabase) RETURN_IF_FAILED(RequireDatabaseFile(path_));
   RETURN_IF_FAILED(database_.Open(JoinPath(path_, kDatabaseFile), false));
+  // The connection weighed the triggers as it read the schema: only another program's commit since then changes them.
+  data_version_ = database_.TrustedVersion();
   if (kind_ == StoreKind::Geodatabase) RETURN_IF_FAILED(RequireCatalog());
   RETURN_IF_FAILED(database_.Script("PRAGMA secure_delete = OFF"));
   SizeCache(false);
@@ -167,10 +169,9 @@ HRESULT Store::Open() {
 
 HRESULT Store::RequireCatalog() {
   // Checked before anything is written, as the switch to a log would be: another program's GeoPackage stays as it was.
-  Statement tables;
-  RETURN_IF_FAILED(database_.First(&tables, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN "
-                                            "('trellion_items', 'trellion_documents')"));
-  if (tables.Integer(0) == 2) return S_OK;
+  bool ours = false;
+  RETURN_IF_FAILED(database_.HasTables({"trellion_items", "trellion_documents"}, &ours));
+  if (ours) return S_OK;
   return NotOurs(path_, u"is a GeoPackage that another program made; to use its tables, move it out of the folder and "
                         u"copy them in with \"trellion copy\"");
 }
