@@ -1,5 +1,7 @@
 #include "host/network/network_record.h"
 
+#include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,20 @@ namespace {
 
 constexpr StringView kBuiltFrom = u"builtFrom";
 
+/// The record decoded last, with the text that it was decoded from: a command opens its network as it validates its
+/// parameters and again as it runs, and each would otherwise parse the same text anew.
+struct LastDecoded {
+  std::mutex lock;
+  std::string bytes;
+  NetworkRecord record;
+};
+
+// Never taken apart, as the process may end while another thread opens a network.
+LastDecoded& TheLastDecoded() {
+  static LastDecoded* const kept = new LastDecoded;
+  return *kept;
+}
+
 }  // namespace
 
 HRESULT EncodeNetworkRecord(StringView name, const NetworkRecord& record, std::string* bytes) {
@@ -21,6 +37,11 @@ HRESULT EncodeNetworkRecord(StringView name, const NetworkRecord& record, std::s
 }
 
 HRESULT DecodeNetworkRecord(std::string_view bytes, NetworkRecord* record) {
+  LastDecoded& last = TheLastDecoded();
+  {
+    const std::lock_guard hold(last.lock);
+    if (!last.bytes.empty() && last.bytes == bytes) return Return(record, last.record);
+  }
   xml::Element root;
   RETURN_IF_FAILED(xml::Parse(bytes, &root));
   const String* attribute = root.FindAttribute(kBuiltFrom);
@@ -33,7 +54,13 @@ HRESULT DecodeNetworkRecord(std::string_view bytes, NetworkRecord* record) {
   if (!contents.definition.SystemJunctionSource() || contents.definition.FindSourceById(0)) {
     return Failure(E_FAIL, u"Its list of sources is incomplete.");
   }
-  return Return(record, NetworkRecord{std::move(contents.definition), std::move(built_from)});
+  NetworkRecord decoded{std::move(contents.definition), std::move(built_from)};
+  {
+    const std::lock_guard hold(last.lock);
+    last.bytes = bytes;
+    last.record = decoded;
+  }
+  return Return(record, std::move(decoded));
 }
 
 String SourceVersions(IFeatureDataset& home, const NetworkDefinition& definition) {
