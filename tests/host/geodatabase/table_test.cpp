@@ -240,6 +240,75 @@ TEST_F(TableTest, ObjectIdsAreNotGivenOutTwice) {
   EXPECT_EQ(ColumnText(*table, u"ObjectID"), "1");
 }
 
+// A large table that is emptied is set aside, with a new one made in its place, until the transaction commits: until
+// then another connection reads it whole, and a discarded edit session, the outermost or one within another, leaves it
+// so. Once saved, the schema is as it was, statement for statement, with nothing left beside the table; a table with an
+// index keeps it, and a view of another program's reads the new rows.
+TEST_F(TableTest, ALargeTableEmptiedIsWholeUntilTheEmptyingIsSaved) {
+  // Enough to be set aside.
+  constexpr std::int32_t kRows = 100'000;
+  StringArray numbers;
+  for (std::int32_t id = 1; id <= kRows; ++id) numbers.push_back(ToString(id));
+  const ComPtr<ITable> plain = MakeNames(*workspace_, u"Plain", numbers);
+  const ComPtr<ITable> indexed = MakeNames(*workspace_, u"Indexed", numbers);
+  ASSERT_TRUE(plain && indexed);
+  ASSERT_TRUE(Succeeded(indexed->AddIndex({u"ByName", {u"Name"}})));
+  gdb::Connection other;
+  ASSERT_TRUE(Succeeded(other.Open(PathTo(u"city.gdb/data.gpkg"), false)));
+  ASSERT_TRUE(Succeeded(other.Script("CREATE VIEW Named AS SELECT Name FROM Plain")));
+  const auto schema = [&] {
+    std::string statements;
+    EXPECT_TRUE(Succeeded(other.ForEach([&](const gdb::Statement& row) { statements.append(row.Bytes(0)) += '\n'; },
+                                        "SELECT type || ' ' || name || ' ' || sql FROM sqlite_master ORDER BY name")));
+    return statements;
+  };
+  const auto read = [&](std::string_view sql) {
+    gdb::Statement counted;
+    EXPECT_EQ(other.First(&counted, sql), S_OK) << sql;
+    return counted.Integer(0);
+  };
+  const std::string before = schema();
+  const auto empty_and_refill = [&] {
+    for (ITable* table : {plain.Get(), indexed.Get()}) {
+      RETURN_IF_FAILED(table->Truncate());
+      RETURN_IF_FAILED(InsertRows(*table, {{u"new"}}));
+    }
+    return S_OK;
+  };
+
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "within another edit session" : "outermost");
+    EditSession outer;
+    if (nested) {
+      ASSERT_TRUE(Succeeded(outer.Start(*plain)));
+    }
+    {
+      EditSession edits;
+      ASSERT_TRUE(Succeeded(edits.Start(*plain)));
+      ASSERT_TRUE(Succeeded(empty_and_refill()));
+      EXPECT_EQ(ColumnText(*plain, u"Name"), "new");
+      EXPECT_EQ(read("SELECT count(*) FROM Plain"), kRows);
+      ASSERT_TRUE(Succeeded(edits.Discard()));
+    }
+    if (nested) {
+      ASSERT_TRUE(Succeeded(outer.Save()));
+    }
+    EXPECT_EQ(CountNumberedRows(*plain), kRows);
+    EXPECT_EQ(CountNumberedRows(*indexed), kRows);
+    EXPECT_EQ(schema(), before);
+  }
+
+  EditSession edits;
+  ASSERT_TRUE(Succeeded(edits.Start(*plain)));
+  ASSERT_TRUE(Succeeded(empty_and_refill()));
+  ASSERT_TRUE(Succeeded(edits.Save()));
+  EXPECT_EQ(schema(), before);
+  EXPECT_EQ(ColumnText(*indexed, u"Name"), "new");
+  EXPECT_EQ(indexed->Indexes().size(), 1);
+  EXPECT_EQ(read("SELECT count(*) FROM Named WHERE Name = 'new'"), 1);
+  EXPECT_EQ(read("SELECT count(*) FROM Plain"), 1);
+}
+
 // Enough rows for the writer's thread, and a unique index that only the database can enforce.
 TEST_F(TableTest, ManyRowsKeepTheirOrderAndAFailureToStoreOneUndoesTheEdits) {
   const ComPtr<ITable> table = MakeNames(*workspace_, u"T", {});
