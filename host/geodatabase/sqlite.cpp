@@ -841,16 +841,17 @@ void Connection::TrustSpatialIndexTriggers() {
   sqlite3_db_config(database_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, only_index_triggers ? 1 : 0, nullptr);
 }
 
-HRESULT Connection::HasTables(std::initializer_list<const char*> names, bool* has) {
+HRESULT Connection::HasColumns(std::initializer_list<TableColumn> columns, bool* has) {
   Drain();
   sqlite3* const database = database_.get();
-  const auto holds = [&](const char* name) {
-    return sqlite3_table_column_metadata(database, "main", name, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr) == SQLITE_OK;
+  // A table alone is asked for without a column; a view is no table.
+  const auto holds = [&](TableColumn column) {
+    return sqlite3_table_column_metadata(database, "main", column.table, column.column, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr) == SQLITE_OK;
   };
   // The schema's own table is there in every schema that can be read, so its look-up fails only where reading fails.
-  if (!holds("sqlite_master")) return LastFailure(database, this);
-  *has = std::ranges::all_of(names, holds);
+  if (!holds({"sqlite_master", nullptr})) return LastFailure(database, this);
+  *has = std::ranges::all_of(columns, holds);
   return S_OK;
 }
 

@@ -218,9 +218,13 @@ class Connection {
   void TrustSpatialIndexTriggers();
   /// The database's `PRAGMA data_version` as the triggers were last weighed; 0 where they could not be.
   std::int64_t TrustedVersion() const { return trusted_version_; }
-  /// Whether the database holds a table of each of these names, as the schema that SQLite has read says, which takes no
-  /// scan of it. Fails where the schema cannot be read.
-  HRESULT HasTables(std::initializer_list<const char*> names, bool* has);
+  struct TableColumn {
+    const char* table;
+    const char* column;
+  };
+  /// Whether the database holds each of these tables with its column, as the schema that SQLite has read says, which
+  /// takes no scan of it. Fails where the schema cannot be read.
+  HRESULT HasColumns(std::initializer_list<TableColumn> columns, bool* has);
   /// Once a write has begun: has the disk hold the folder of the log meanwhile, and lets the log spare a sync that has
   /// nothing to do (`PrepareLogForWriting`).
   void PrepareLog();

@@ -170,7 +170,7 @@ HRESULT Store::Open() {
 HRESULT Store::RequireCatalog() {
   // Checked before anything is written, as the switch to a log would be: another program's GeoPackage stays as it was.
   bool ours = false;
-  RETURN_IF_FAILED(database_.HasTables({"trellion_items", "trellion_documents"}, &ours));
+  RETURN_IF_FAILED(database_.HasColumns({{"trellion_items", "definition"}, {"trellion_documents", "content"}}, &ours));
   if (ours) return S_OK;
   return NotOurs(path_, u"is a GeoPackage that another program made; to use its tables, move it out of the folder and "
                         u"copy them in with \"trellion copy\"");

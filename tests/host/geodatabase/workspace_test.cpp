@@ -459,15 +459,27 @@ TEST_F(WorkspaceTest, RefusesWhatIsNoGeodatabase) {
                                             u"Trellion geodatabase, which is a folder that holds data.gpkg."));
   }
 
-  // Another program's GeoPackage, as it keeps its journal, stays byte for byte as it was.
-  {
-    gdb::Connection theirs;
-    ASSERT_TRUE(Succeeded(theirs.Open(PathTo(u"theirs.gpkg"), true)));
-    ASSERT_TRUE(Succeeded(theirs.Script("CREATE TABLE stops (id INTEGER PRIMARY KEY, name TEXT)")));
-  }
-  std::string geopackage;
-  ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"theirs.gpkg"), &geopackage)));
+  // Another program's GeoPackage, as it keeps its journal, stays byte for byte as it was; so does one whose tables
+  // have the catalog's names but not its columns, or whose catalog is a view.
+  const auto made_by_them = [&](const std::string& schema) {
+    RemovePath(PathTo(u"theirs.gpkg"));
+    {
+      gdb::Connection theirs;
+      EXPECT_TRUE(Succeeded(theirs.Open(PathTo(u"theirs.gpkg"), true)));
+      EXPECT_TRUE(Succeeded(theirs.Script(schema)));
+    }
+    std::string bytes;
+    EXPECT_TRUE(Succeeded(ReadFile(PathTo(u"theirs.gpkg"), &bytes)));
+    return bytes;
+  };
+  const std::string geopackage = made_by_them("CREATE TABLE stops (id INTEGER PRIMARY KEY, name TEXT)");
+  const std::string named_alike =
+      made_by_them("CREATE TABLE TRELLION_ITEMS (id INTEGER PRIMARY KEY); CREATE TABLE trellion_documents (content)");
+  const std::string of_views =
+      made_by_them("CREATE VIEW trellion_items AS SELECT 1 AS definition; CREATE TABLE trellion_documents (content)");
   const std::pair<std::string, std::string> files[] = {{geopackage, "a GeoPackage that another program made"},
+                                                       {named_alike, "a GeoPackage that another program made"},
+                                                       {of_views, "a GeoPackage that another program made"},
                                                        {"no database", "is not a GeoPackage"},
                                                        {"", "is not a GeoPackage"}};
   for (const auto& [bytes, reason] : files) {
