@@ -143,6 +143,34 @@ TEST(Solve, KeepsTheEarlierAnswerWheneverItIsCancelled) {
   EXPECT_GT(questions, 2);
 }
 
+// Lines enough that the solve sets the old ones aside as it replaces them, until it saves the new ones: every cancelled
+// solve, wherever it stops, leaves the old ones whole.
+TEST(Solve, KeepsTheEarlierLinesOfALargeMatrixWheneverItIsCancelled) {
+  RouteTown town;
+  town.MustRun(u"MakeODCostMatrixAnalysisLayer", {u"network_data_source=" + town.NetworkPath(), u"layer_name=Route"});
+  const auto points = [&](int count) {
+    std::vector<Town::Feature> features;
+    for (int i = 0; i < count; ++i) features.push_back({PointShape(town.At(std::string(1, "ABCDE"[i % 5])))});
+    return town.WriteFeatures(features);
+  };
+  town.Add(points(400), {u"sub_layer=Origins"});
+  town.Add(points(250), {u"sub_layer=Destinations"});
+  ASSERT_THAT(town.OnRoute(u"Solve"), Succeeds());
+  const auto lines = [&] { return town.Numbers(u"Route/ODLines", u"Total_Minutes"); };
+  const std::vector<double> solved = lines();
+  ASSERT_EQ(solved.size(), 100'000);
+
+  town.Add(points(1), {u"sub_layer=Origins"});
+  int questions = 1;
+  for (ToolRun run; !(run = town.OnRoute(u"Solve", {}, MakeObject<CancelAfter>(questions).Get())).Succeeded();
+       questions += 1 + questions / 2) {
+    ASSERT_EQ(run.outcome, ToolOutcome::Cancelled) << run;
+    ASSERT_EQ(lines(), solved) << "after " << questions << " questions";
+  }
+  EXPECT_GT(questions, 2);
+  EXPECT_EQ(lines().size(), 100'250);
+}
+
 TEST(Solve, StopsEveryKindOfAnalysisWhenCancelledEvenIfToldToContinue) {
   RouteTown town;
   town.options.overwrite = true;
