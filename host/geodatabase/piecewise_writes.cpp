@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "host/geodatabase/kept_log.h"
+#include "host/geodatabase/write_behind.h"
 
 namespace trellion::gdb {
 namespace {
@@ -81,6 +82,8 @@ struct DatabaseFile {
   sqlite3_file base;
   sqlite3_file* own;
   std::atomic<const volatile void*> index;
+  /// What writes the frames of its log, once a write has begun.
+  WriteBehind* log_writes;
 };
 
 sqlite3_file* OwnOfDatabase(sqlite3_file* file) { return reinterpret_cast<DatabaseFile*>(file)->own; }
@@ -144,6 +147,20 @@ int MapIndex(sqlite3_file* file, int region, int bytes, int extend, void volatil
   return code;
 }
 
+/// SQLite's lock of the log's index that its one writer holds.
+constexpr int kWriteLock = 0;
+
+/// Drops the frames of the log that wait to be written as the write lock is given up: a commit has all of its own
+/// written as it ends, so that those that wait are of a transaction that was taken back, and the next writer, of this
+/// process or another, writes its own frames in their place, which they must not land on after.
+int LockIndex(sqlite3_file* file, int offset, int count, int flags) {
+  auto* const database = reinterpret_cast<DatabaseFile*>(file);
+  if (database->log_writes && flags == (SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE) && offset <= kWriteLock &&
+      kWriteLock < offset + count)
+    database->log_writes->Abandon();
+  return database->own->pMethods->xShmLock(database->own, offset, count, flags);
+}
+
 int UnmapIndex(sqlite3_file* file, int remove) {
   auto* const database = reinterpret_cast<DatabaseFile*>(file);
   database->index.store(nullptr);
@@ -203,9 +220,7 @@ const sqlite3_io_methods kDatabaseMethods = {
       return OwnOfDatabase(f)->pMethods->xDeviceCharacteristics(OwnOfDatabase(f));
     },
     .xShmMap = MapIndex,
-    .xShmLock = [](sqlite3_file* f, int offset, int count, int flags) {
-      return OwnOfDatabase(f)->pMethods->xShmLock(OwnOfDatabase(f), offset, count, flags);
-    },
+    .xShmLock = LockIndex,
     .xShmBarrier = [](sqlite3_file* f) { OwnOfDatabase(f)->pMethods->xShmBarrier(OwnOfDatabase(f)); },
     .xShmUnmap = UnmapIndex,
     .xFetch = [](sqlite3_file* f, sqlite3_int64 offset, int bytes, void** mapped) {
@@ -222,6 +237,7 @@ int OpenDatabase(sqlite3_vfs* own, const char* name, sqlite3_file* file, int fla
   database->own = reinterpret_cast<sqlite3_file*>(database + 1);
   database->own->pMethods = nullptr;
   new (&database->index) std::atomic<const volatile void*>(nullptr);
+  database->log_writes = nullptr;
   const int code = own->xOpen(own, name, database->own, flags, flags_out);
   // SQLite closes a file whose methods are set, also after a failed open. Only SQLite's own files of the version that
   // shares an index are followed.
@@ -294,12 +310,24 @@ struct LogFile {
   Frame last_written;
   /// The last frame that a sync of this file's had the disk hold, as everything before it.
   Frame held;
+  /// What writes the frames, but those of a commit, once a write has begun; none where it could not be made.
+  WriteBehind* behind;
+  /// Whether the frame being written ends a commit.
+  bool ends_commit;
 };
+
+/// Waits for the frames given to be written, before the log is read, sized, truncated, synced or closed.
+int FinishWrites(sqlite3_file* file) {
+  auto* const log = reinterpret_cast<LogFile*>(file);
+  return log->behind ? log->behind->Finish() : SQLITE_OK;
+}
 
 sqlite3_file* OwnOfLog(sqlite3_file* file) { return reinterpret_cast<LogFile*>(file)->own; }
 
 int CloseLog(sqlite3_file* file) {
   auto* const log = reinterpret_cast<LogFile*>(file);
+  if (log->database) log->database->log_writes = nullptr;
+  delete std::exchange(log->behind, nullptr);
   delete std::exchange(log->folder, nullptr);
   return log->own->pMethods ? log->own->pMethods->xClose(log->own) : SQLITE_OK;
 }
@@ -315,6 +343,21 @@ int WriteLog(sqlite3_file* file, const void* data, int bytes, sqlite3_int64 offs
     std::memcpy(log->last_written.salts.data(), static_cast<const unsigned char*>(data) + 8,
                 log->last_written.salts.size());
   }
+  // A frame's header gives the size of the database after it where it ends a commit, and 0 elsewhere. The log's own
+  // header starts it afresh, so that nothing written before matters.
+  if (offset < kLogHeaderBytes) {
+    log->ends_commit = false;
+    if (log->behind) log->behind->Abandon();
+  } else if (bytes == kFrameHeaderBytes) {
+    const auto* const header = static_cast<const unsigned char*>(data);
+    log->ends_commit = (header[4] | header[5] | header[6] | header[7]) != 0;
+  }
+  // Only once the write lock's end is known to the database's own file, which drops the frames of a transaction taken
+  // back (`LockIndex`).
+  if (log->behind && log->database && !log->ends_commit) return log->behind->Write(data, bytes, offset);
+  // The last frames of a commit are written at once, after all before them, since SQLite has the log's index hold the
+  // commit as soon as they are written, and another connection then reads them from the file.
+  if (const int finished = FinishWrites(file); finished != SQLITE_OK) return finished;
   return log->own->pMethods->xWrite(log->own, data, bytes, offset);
 }
 
@@ -327,6 +370,7 @@ int SyncLog(sqlite3_file* file, int flags) {
   auto* const log = reinterpret_cast<LogFile*>(file);
   if (!log->written && log->held.offset >= 0 && log->database && LastCommittedFrame(*log->database) == log->held)
     return SQLITE_OK;
+  if (const int finished = FinishWrites(file); finished != SQLITE_OK) return finished;
   const bool written = std::exchange(log->written, false);
   const Frame last = log->last_written;
   const int code = log->own->pMethods->xSync(log->own, flags);
@@ -344,17 +388,24 @@ const sqlite3_io_methods kLogMethods = {
     .iVersion = 1,
     .xClose = CloseLog,
     .xRead = [](sqlite3_file* f, void* data, int bytes, sqlite3_int64 offset) {
+      if (const int finished = FinishWrites(f); finished != SQLITE_OK) return finished;
       return OwnOfLog(f)->pMethods->xRead(OwnOfLog(f), data, bytes, offset);
     },
     .xWrite = WriteLog,
     .xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
       auto* const log = reinterpret_cast<LogFile*>(f);
+      // Truncated, the log starts afresh.
+      if (log->behind) {
+        log->behind->Finish();
+        log->behind->Abandon();
+      }
       log->written = true;
       log->last_written = {};
       return log->own->pMethods->xTruncate(log->own, size);
     },
     .xSync = SyncLog,
     .xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+      if (const int finished = FinishWrites(f); finished != SQLITE_OK) return finished;
       return OwnOfLog(f)->pMethods->xFileSize(OwnOfLog(f), size);
     },
     .xLock = [](sqlite3_file* f, int level) { return OwnOfLog(f)->pMethods->xLock(OwnOfLog(f), level); },
@@ -363,6 +414,7 @@ const sqlite3_io_methods kLogMethods = {
       return OwnOfLog(f)->pMethods->xCheckReservedLock(OwnOfLog(f), held);
     },
     .xFileControl = [](sqlite3_file* f, int operation, void* argument) {
+      if (const int finished = FinishWrites(f); finished != SQLITE_OK) return finished;
       return OwnOfLog(f)->pMethods->xFileControl(OwnOfLog(f), operation, argument);
     },
     .xSectorSize = [](sqlite3_file* f) { return OwnOfLog(f)->pMethods->xSectorSize(OwnOfLog(f)); },
@@ -378,6 +430,8 @@ int OpenLog(sqlite3_vfs* own, const char* name, sqlite3_file* file, int flags, i
   log->base.pMethods = nullptr;
   log->folder = nullptr;
   log->database = nullptr;
+  log->behind = nullptr;
+  log->ends_commit = false;
   log->written = false;
   new (&log->last_written) Frame;
   new (&log->held) Frame;
@@ -386,6 +440,7 @@ int OpenLog(sqlite3_vfs* own, const char* name, sqlite3_file* file, int flags, i
   const int code = own->xOpen(own, name, log->own, flags & ~SQLITE_OPEN_CREATE, flags_out);
   if (code == SQLITE_OK && name) {
     log->folder = new FolderSync(name);
+    log->behind = new (std::nothrow) WriteBehind(log->own);
     log->base.pMethods = &kLogMethods;
     return SQLITE_OK;
   }
@@ -459,8 +514,10 @@ void PrepareLogForWriting(sqlite3* database) {
     return;
   auto* const kept = reinterpret_cast<LogFile*>(log);
   if (sqlite3_file_control(database, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
-      file->pMethods == &kDatabaseMethods)
+      file->pMethods == &kDatabaseMethods) {
     kept->database = reinterpret_cast<DatabaseFile*>(file);
+    kept->database->log_writes = kept->behind;
+  }
   kept->folder->Start();
 }
 
