@@ -128,6 +128,19 @@ HRESULT InsertStatements::AddForBatches(std::vector<bool> alike) {
   return S_OK;
 }
 
+HRESULT InsertStatements::ReadDefinition() {
+  if (definition_read) return S_OK;
+  // A table that nothing else keeps in step with its rows, no index and no trigger, takes them whole.
+  Statement schema;
+  constexpr const char* kSchemaSql =
+      "SELECT count(*), max(sql) FILTER (WHERE type = 'table') FROM main.sqlite_master "
+      "WHERE tbl_name = ? COLLATE NOCASE";
+  RETURN_IF_FAILED(connection->First(&schema, kSchemaSql, name));
+  if (schema.Integer(0) == 1 && !schema.IsNull(1)) definition = schema.Bytes(1);
+  definition_read = true;
+  return S_OK;
+}
+
 HRESULT InsertStatements::Insert(ForBatches& chosen, const ValueRows& rows) const {
   const RowSource source{&rows, id_column};
   Statement& insert = chosen.statement;
@@ -277,10 +290,14 @@ void BatchWriter::AddRows(const std::shared_ptr<InsertStatements>& target, Value
 
 void BatchWriter::HandOver() {
   Batch batch = std::exchange(open_, {});
-  if (!Prepare(batch)) return;
   // A machine of few cores has none to make images, whose jobs would only hold the rows.
-  const bool wants_image =
-      ImageMakers() > 0 && !batch.target->definition.empty() && batch.rows.Rows() >= kRowsWorthAnImage;
+  const bool may_want_image = ImageMakers() > 0 && batch.rows.Rows() >= kRowsWorthAnImage;
+  if (const HRESULT read = may_want_image ? batch.target->ReadDefinition() : S_OK; FAILED(read)) {
+    Fail(read, TakeErrorInfo(read));
+    return;
+  }
+  if (!Prepare(batch)) return;
+  const bool wants_image = may_want_image && !batch.target->definition.empty();
   if (wants_image) batch.image = std::make_shared<ImageJob>(batch.target, std::move(batch.rows));
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < kBatchesQueued; });

@@ -135,6 +135,8 @@ struct InsertStatements {
   HRESULT AddForBatches(std::vector<bool> alike);
   /// Steps `chosen` once for all of `rows`, holding the connection meanwhile.
   HRESULT Insert(ForBatches& chosen, const ValueRows& rows) const;
+  /// Reads `definition` on the caller's thread, where it is not yet read, before the first image of a batch is wanted.
+  HRESULT ReadDefinition();
 
   Statement one;
   /// The first takes every column from the rows. There are few others, as the columns that are alike in a table's
@@ -146,11 +148,15 @@ struct InsertStatements {
   /// What those of batches are prepared from: " INTO ... (...) ".
   Connection* connection = nullptr;
   std::string into;
-  /// The table's name, as SQL.
+  /// The table's name, as SQL, and as it is named in the schema.
   std::string table;
+  std::string name;
   /// The table's CREATE TABLE statement, from which the images of its batches are made (`RowImage`); empty where
   /// their rows cannot be copied whole, as into a table with an index or a trigger, which each row must update too.
+  /// It is read only once a batch is large enough for an image, as finding it is a scan of the whole schema, and few
+  /// tables are given such batches.
   std::string definition;
+  bool definition_read = false;
 };
 
 /// Writes the rows of insert cursors on a thread of its own, so that the caller goes on searching or reading while

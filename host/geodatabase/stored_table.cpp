@@ -122,13 +122,7 @@ HRESULT StoredTable::PrepareInserts() {
   inserts->connection = &database_;
   inserts->into = " INTO " + table_sql_ + " (" + columns + ") ";
   inserts->table = table_sql_;
-  // A table that nothing else keeps in step with its rows, no index and no trigger, takes them whole.
-  Statement schema;
-  constexpr const char* kSchemaSql =
-      "SELECT count(*), max(sql) FILTER (WHERE type = 'table') FROM main.sqlite_master "
-      "WHERE tbl_name = ? COLLATE NOCASE";
-  RETURN_IF_FAILED(database_.First(&schema, kSchemaSql, ToUtf8(item_.name)));
-  if (schema.Integer(0) == 1 && !schema.IsNull(1)) inserts->definition = schema.Bytes(1);
+  inserts->name = ToUtf8(item_.name);
   RETURN_IF_FAILED(database_.Prepare(&inserts->one, "INSERT" + inserts->into + "VALUES (" + parameters + ")"));
   inserts_ = std::move(inserts);
   return S_OK;
