@@ -748,15 +748,17 @@ HRESULT Connection::EmptyTable(StringView name) {
   // Below this many rows, the pages that the new rows would read again cost less than the change of the schema, which
   // has SQLite read the whole schema anew: some 4 ms for that of a geodatabase of 85 tables.
   constexpr std::int64_t kRowsWorthSettingAside = 100'000;
-  Statement schema;
+  // The number of rows is asked first, as finding the table's definition is a scan of the whole schema, and most
+  // tables emptied are small.
   constexpr const char* kSchemaSql =
       "SELECT count(*), max(sql) FILTER (WHERE type = 'table') FROM main.sqlite_master "
       "WHERE tbl_name = ? COLLATE NOCASE";
-  RETURN_IF_FAILED(First(&schema, kSchemaSql, ToUtf8(name)));
   Statement last;
-  const bool is_worth_it = schema.Integer(0) == 1 && !schema.IsNull(1) &&
-                           First(&last, "SELECT max(rowid) FROM " + table) == S_OK &&
-                           last.Integer(0) >= kRowsWorthSettingAside;
+  Statement schema;
+  const bool is_worth_it = First(&last, "SELECT max(rowid) FROM " + table) == S_OK &&
+                           last.Integer(0) >= kRowsWorthSettingAside &&
+                           First(&schema, kSchemaSql, ToUtf8(name)) == S_OK && schema.Integer(0) == 1 &&
+                           !schema.IsNull(1);
   ClearErrorInfo();
   if (!is_worth_it) return Run("DELETE FROM " + table);
   const std::string definition(schema.Bytes(1));
