@@ -76,6 +76,11 @@ HRESULT StoredTable::Insert(const IRowBuffer& row, std::optional<ObjectId> chose
     values.AddRow();
     RETURN_IF_FAILED(BindRow(values, row, all_fields_, static_cast<ObjectId>(new_id)));
     values.Bind(ParameterOf(id_field_), new_id);
+    if (!inserts_->one) {
+      std::string parameters;
+      for (std::int32_t i = 0; i < Fields().Count(); ++i) AppendListed(parameters, ParameterSql(i));
+      RETURN_IF_FAILED(database_.Prepare(&inserts_->one, "INSERT" + inserts_->into + "VALUES (" + parameters + ")"));
+    }
     values.BindTo(inserts_->one, 0, 0);
     RETURN_IF_FAILED(inserts_->one.Step());
     if (id) *id = static_cast<ObjectId>(new_id);
@@ -114,16 +119,14 @@ HRESULT StoredTable::PrepareInserts() {
   inserts->columns = Fields().Count();
   inserts->id_column = id_field_;
   std::string columns;
-  std::string parameters;
-  for (std::int32_t i = 0; i < Fields().Count(); ++i) {
-    AppendListed(columns, Quoted(Fields()[i].name));
-    AppendListed(parameters, ParameterSql(i));
-  }
+  for (std::int32_t i = 0; i < Fields().Count(); ++i) AppendListed(columns, Quoted(Fields()[i].name));
   inserts->connection = &database_;
   inserts->into = " INTO " + table_sql_ + " (" + columns + ") ";
   inserts->table = table_sql_;
   inserts->name = ToUtf8(item_.name);
-  RETURN_IF_FAILED(database_.Prepare(&inserts->one, "INSERT" + inserts->into + "VALUES (" + parameters + ")"));
+  // The statement that every batch may fall back on is prepared now, so that a table that cannot take the rows is
+  // told of at the first; the one for a single row only where a row is given an ID that may be taken, as few are.
+  RETURN_IF_FAILED(inserts->AddForBatches(std::vector<bool>(static_cast<std::size_t>(inserts->columns), false)));
   inserts_ = std::move(inserts);
   return S_OK;
 }
