@@ -693,7 +693,6 @@ void Connection::CountFileOfTransaction(std::string path) {
 }
 
 void Connection::ForgetFilesOfTransaction() {
-  set_aside_.clear();
   const std::lock_guard hold(changes_lock_);
   files_of_transaction_.clear();
 }
@@ -741,52 +740,6 @@ HRESULT Connection::Script(const std::string& sql) {
   if (code == SQLITE_OK) return S_OK;
   cache_->Forget();
   return LastFailure(database_.get(), this);
-}
-
-HRESULT Connection::EmptyTable(StringView name) {
-  const std::string table = Quoted(name);
-  // Below this many rows, the pages that the new rows would read again cost less than the change of the schema, which
-  // has SQLite read the whole schema anew: some 4 ms for that of a geodatabase of 85 tables.
-  constexpr std::int64_t kRowsWorthSettingAside = 100'000;
-  // The number of rows is asked first, as finding the table's definition is a scan of the whole schema, and most
-  // tables emptied are small.
-  constexpr const char* kSchemaSql =
-      "SELECT count(*), max(sql) FILTER (WHERE type = 'table') FROM main.sqlite_master "
-      "WHERE tbl_name = ? COLLATE NOCASE";
-  Statement last;
-  Statement schema;
-  const bool is_worth_it = First(&last, "SELECT max(rowid) FROM " + table) == S_OK &&
-                           last.Integer(0) >= kRowsWorthSettingAside &&
-                           First(&schema, kSchemaSql, ToUtf8(name)) == S_OK && schema.Integer(0) == 1 &&
-                           !schema.IsNull(1);
-  ClearErrorInfo();
-  if (!is_worth_it) return Run("DELETE FROM " + table);
-  const std::string definition(schema.Bytes(1));
-  schema = {};
-  last = {};
-  const std::string aside = Quoted(Format(u"trellion_emptied_%d", ++tables_set_aside_));
-  // The rename leaves every other statement of the schema as it is, so that a view, trigger or foreign key that names
-  // the table names the new one, and one that another program left unreadable is no hindrance.
-  int legacy = 0;
-  sqlite3_db_config(database_.get(), SQLITE_DBCONFIG_LEGACY_ALTER_TABLE, 1, &legacy);
-  const HRESULT renamed = Script("ALTER TABLE " + table + " RENAME TO " + aside);
-  sqlite3_db_config(database_.get(), SQLITE_DBCONFIG_LEGACY_ALTER_TABLE, 0, &legacy);
-  if (FAILED(renamed)) {
-    ClearErrorInfo();
-    return Run("DELETE FROM " + table);
-  }
-  set_aside_.push_back(aside);
-  return Script(definition);
-}
-
-HRESULT Connection::DropSetAside() {
-  if (set_aside_.empty()) return S_OK;
-  // A statement that still reads would keep SQLite from dropping a table.
-  StopReading();
-  // One set aside within a savepoint that was rolled back is back in its place.
-  for (const std::string& table : set_aside_) RETURN_IF_FAILED(Script("DROP TABLE IF EXISTS " + table));
-  set_aside_.clear();
-  return S_OK;
 }
 
 HRESULT Connection::Compile(std::string_view sql, Statement* statement) {

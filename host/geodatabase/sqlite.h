@@ -148,7 +148,6 @@ class Connection {
   /// Counts the file at `path`, such as a network's graph file, as one that the present transaction writes, from
   /// whatever part of it is on the disk, until the next transaction begins. Safe on any thread.
   void CountFileOfTransaction(std::string path);
-  /// As a transaction begins: forgets the files of the one before, and the tables that it set aside.
   void ForgetFilesOfTransaction();
   String NamedChanges() const;
 
@@ -157,15 +156,6 @@ class Connection {
 
   /// Runs statements that have no parameters.
   HRESULT Script(const std::string& sql);
-
-  /// Empties the table `name` within the present transaction. SQLite reads each page that a transaction frees to free
-  /// it, and again as the same transaction takes it for new rows, where it takes a page that an earlier transaction
-  /// freed without reading it. So a large table that nothing else keeps in step with its rows, no index and no trigger,
-  /// is set aside under another name, and an empty one made in its place from the same statement: the new rows then go
-  /// to pages freed before, and the pages of the old ones are freed as the transaction ends (`DropSetAside`).
-  HRESULT EmptyTable(StringView name);
-  /// Just before the commit: drops the tables that `EmptyTable` set aside, whose pages the next transactions take.
-  HRESULT DropSetAside();
 
   /// The most bytes that a text or blob may hold, smaller than SQLite's own by default.
   void LimitValueBytes(int bytes);
@@ -290,9 +280,6 @@ class Connection {
   mutable std::mutex changes_lock_;
   String changes_;
   std::vector<std::string> files_of_transaction_;
-  /// The tables that `EmptyTable` set aside in the present transaction, as SQL, and how many it set aside in all.
-  std::vector<std::string> set_aside_;
-  int tables_set_aside_ = 0;
   std::optional<WriteWait> wait_;
   /// The numbers of columns of the row sources made known to the database.
   std::set<int> row_sources_;

@@ -282,7 +282,6 @@ HRESULT Store::CommitUnbracketed() {
 }
 
 HRESULT Store::CommitOutermost() {
-  RETURN_IF_FAILED(database_.DropSetAside());
   RETURN_IF_FAILED(BeforeCommit());
   if (kind_ == StoreKind::Geodatabase) RETURN_IF_FAILED(database_.CheckRoomToSave());
   RETURN_IF_FAILED(database_.Script("COMMIT"));

@@ -165,7 +165,7 @@ HRESULT StoredTable::RememberLastId() {
 }
 
 HRESULT StoredTable::Truncate(ObjectId first_id) {
-  RETURN_IF_FAILED(database_.EmptyTable(item_.name));
+  RETURN_IF_FAILED(database_.Run("DELETE FROM " + table_sql_));
   last_id_ = first_id - 1;
   return RememberLastId();
 }

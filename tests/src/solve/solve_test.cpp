@@ -143,8 +143,8 @@ TEST(Solve, KeepsTheEarlierAnswerWheneverItIsCancelled) {
   EXPECT_GT(questions, 2);
 }
 
-// Lines enough that the solve sets the old ones aside as it replaces them, until it saves the new ones: every cancelled
-// solve, wherever it stops, leaves the old ones whole.
+// A large matrix empties its old lines and stores the new ones in batches, until it saves them: every cancelled solve,
+// wherever it stops, leaves the old ones whole.
 TEST(Solve, KeepsTheEarlierLinesOfALargeMatrixWheneverItIsCancelled) {
   RouteTown town;
   town.MustRun(u"MakeODCostMatrixAnalysisLayer", {u"network_data_source=" + town.NetworkPath(), u"layer_name=Route"});
