@@ -42,7 +42,7 @@ unsigned ImageMakers() {
   static const unsigned kMakers = std::min(3U, std::thread::hardware_concurrency() / 4);
   return kMakers;
 }
-constexpr int kImageMakersNiceness = 19;
+constexpr int kImageMakersNiceness = 10;
 
 /// As many rows' memory as the batches in hand and those being made beside them take, on every core; larger ones are
 /// rare enough to be given back.
@@ -261,6 +261,9 @@ BatchWriter::~BatchWriter() {
     closing_ = true;
     changed_.notify_all();
   }
+  // Every batch is stored, so that an image still being made is of one stored from its values. Its maker, behind
+  // every other thread of the machine, would take as long to end it as to make it: 0.25 s at a load of 20.
+  images_abandoned_.store(true);
   for (std::thread& maker : image_makers_) maker.join();
 }
 
@@ -338,7 +341,9 @@ void BatchWriter::WriteBatches() {
 }
 
 void BatchWriter::MakeImages() {
-  // Behind the searches and the writer, so that the images take only what the cores have to spare.
+  // Behind the searches and the writer, so that the images take mostly what the cores have to spare; but not at the
+  // lowest priority, where a maker that other programs held back with the writer's lock held, or as the writer closed,
+  // kept the writer waiting for it.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kImageMakersNiceness);
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -354,7 +359,8 @@ void BatchWriter::MakeImages() {
     if (!job) return;
     job->state = ImageJob::State::Making;
     lock.unlock();
-    RowImage image = SUCCEEDED(failure_.load()) ? RowImage::Make(job->rows, *job->target) : RowImage();
+    RowImage image =
+        SUCCEEDED(failure_.load()) ? RowImage::Make(job->rows, *job->target, images_abandoned_) : RowImage();
     lock.lock();
     job->image = std::move(image);
     job->state = ImageJob::State::Made;

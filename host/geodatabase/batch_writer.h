@@ -256,6 +256,8 @@ class BatchWriter {
   /// draining it waits for no image that it will not use.
   std::vector<std::thread> image_makers_;
   bool closing_ = false;
+  /// Once the writer closes, for the image being made to stop.
+  std::atomic<bool> images_abandoned_ = false;
 };
 
 }  // namespace trellion::gdb

@@ -18,7 +18,7 @@ RowImage& RowImage::operator=(RowImage&& other) noexcept {
 
 RowImage::~RowImage() { sqlite3_free(bytes_); }
 
-RowImage RowImage::Make(const ValueRows& rows, const InsertStatements& target) {
+RowImage RowImage::Make(const ValueRows& rows, const InsertStatements& target, const std::atomic<bool>& abandoned) {
   Connection memory;
   memory.KeepToOneThread();
   InsertStatements inserts;
@@ -30,6 +30,7 @@ RowImage RowImage::Make(const ValueRows& rows, const InsertStatements& target) {
   // Nothing in it is ever undone: an image that fails is thrown away. Its pages are as large as the geodatabase's, so
   // that as few records as there are in a file run on to pages of their own.
   HRESULT result = memory.Open(u"", true);
+  if (SUCCEEDED(result)) memory.StopWhen(&abandoned);
   if (SUCCEEDED(result))
     result = memory.Script("PRAGMA journal_mode = OFF; PRAGMA page_size = 32768; " + target.definition);
   if (SUCCEEDED(result)) result = inserts.PrepareFor(rows, &chosen);

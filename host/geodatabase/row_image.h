@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -24,8 +25,9 @@ class RowImage {
   ~RowImage();
 
   /// The image of `rows`, inserted as `target`'s statements insert them into its table; none where SQLite would not
-  /// make it, as for a row that the table refuses, which the writer then stores as usual, telling why.
-  static RowImage Make(const ValueRows& rows, const InsertStatements& target);
+  /// make it, as for a row that the table refuses, which the writer then stores as usual, telling why, or where
+  /// `abandoned` comes to hold true meanwhile.
+  static RowImage Make(const ValueRows& rows, const InsertStatements& target, const std::atomic<bool>& abandoned);
 
   explicit operator bool() const { return bytes_ != nullptr; }
   std::int64_t Size() const { return size_; }

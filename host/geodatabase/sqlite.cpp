@@ -707,6 +707,15 @@ String Connection::NamedChanges() const {
   return changes_;
 }
 
+void Connection::StopWhen(const std::atomic<bool>* stop) {
+  // Looked at every thousand steps of SQLite's machine, a few rows of a batch.
+  constexpr int kStepsBetweenLooks = 1000;
+  sqlite3_progress_handler(
+      database_.get(), kStepsBetweenLooks,
+      [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0; },
+      const_cast<std::atomic<bool>*>(stop));
+}
+
 void Connection::SetWaiting(bool waiting) {
   sqlite3_busy_handler(database_.get(), waiting ? WaitForWriter : nullptr, this);
 }

@@ -128,6 +128,8 @@ class Connection {
   HRESULT Open(StringView path, bool create, bool read_only = false);
   /// Before `Open`, for a connection that only one thread uses at a time, which then takes no lock for each call.
   void KeepToOneThread() { one_thread_ = true; }
+  /// Once open: has a statement that runs stop, failing, once `stop` holds true, as another thread may set it.
+  void StopWhen(const std::atomic<bool>* stop);
   /// Whether to wait for another process's write to end, as `WriteWaitLimit` allows, or to give up at once.
   void SetWaiting(bool waiting);
   /// Whether it was opened only to be read, or can only be read, as a file that this process may not write.
