@@ -40,6 +40,18 @@ HRESULT InsertLarge(Connection& database, int rows, bool commit = true) {
   return FAILED(inserted) ? inserted : ended;
 }
 
+/// Opens `database` on a new database at `path` with a log and an empty table `t` whose first page is in the file.
+HRESULT CreateLoggedTable(Connection& database, const String& path) {
+  RETURN_IF_FAILED(database.Open(path, true));
+  return database.Script("PRAGMA journal_mode = WAL; CREATE TABLE t (a); PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+/// Opens `writer` once the log is there, as a geodatabase's is, with a cache of `cache_kb` KB.
+HRESULT OpenWriter(Connection& writer, const String& path, int cache_kb) {
+  RETURN_IF_FAILED(writer.Open(path, false));
+  return writer.Script(ToUtf8(Format(u"PRAGMA synchronous = FULL; PRAGMA cache_size = -%d", cache_kb)));
+}
+
 // The frames of a long write reach the log on a thread of their own. Another connection reads a commit as soon as the
 // log's index holds it, so every frame must be in the log by then; and a frame that could not be written must fail
 // the write, leaving nothing of it, once, so that the next write goes on as usual.
@@ -47,13 +59,10 @@ TEST(LogWrites, ReachTheLogBeforeTheCommitAndFailItWhereTheyCannot) {
   const ScratchFolder folder;
   const String path = Concat(folder.Path(), u"/data.db");
   Connection reader;
-  ASSERT_EQ(reader.Open(path, true), S_OK);
-  ASSERT_EQ(reader.Script("PRAGMA journal_mode = WAL; CREATE TABLE t (a)"), S_OK);
+  ASSERT_EQ(CreateLoggedTable(reader, path), S_OK);
   ASSERT_EQ(Rows(reader), 0);
-  // Opened once the log is there, as a geodatabase's is.
   Connection writer;
-  ASSERT_EQ(writer.Open(path, false), S_OK);
-  ASSERT_EQ(writer.Script("PRAGMA synchronous = FULL; PRAGMA cache_size = -1000"), S_OK);
+  ASSERT_EQ(OpenWriter(writer, path, 1000), S_OK);
 
   ASSERT_EQ(InsertLarge(writer, 3000), S_OK) << ToUtf8(TakeErrorInfo(E_FAIL));
   EXPECT_EQ(Rows(reader), 3000);
@@ -92,14 +101,12 @@ TEST(LogWrites, OfATransactionTakenBackNeverLandOnTheNextWritersFrames) {
   const ScratchFolder folder;
   const String path = Concat(folder.Path(), u"/data.db");
   Connection other;
-  ASSERT_EQ(other.Open(path, true), S_OK);
   // The table's first page in the file alone, so that taking the transaction back reads nothing of the log.
-  ASSERT_EQ(other.Script("PRAGMA journal_mode = WAL; CREATE TABLE t (a); PRAGMA wal_checkpoint(TRUNCATE)"), S_OK);
+  ASSERT_EQ(CreateLoggedTable(other, path), S_OK);
   ASSERT_EQ(Rows(other), 0);
   {
     Connection writer;
-    ASSERT_EQ(writer.Open(path, false), S_OK);
-    ASSERT_EQ(writer.Script("PRAGMA cache_size = -100"), S_OK);
+    ASSERT_EQ(OpenWriter(writer, path, 100), S_OK);
     // Less than a piece of the log's writes, and more than the cache holds; then fewer rows than the copy of the log
     // into the file waits for, which stay in the log, in their place.
     ASSERT_EQ(InsertLarge(writer, 80, false), S_OK) << ToUtf8(TakeErrorInfo(E_FAIL));
