@@ -1,5 +1,6 @@
 #include "tests/support/sample_tables.h"
 
+#include "host/geodatabase/field_values.h"
 #include "host/host.h"
 
 namespace trellion {
@@ -45,6 +46,10 @@ void GeodatabaseTest::SetUp() {
   ASSERT_TRUE(Succeeded(StartHost()));
   ASSERT_TRUE(Succeeded(CreateGeodatabase(PathTo(u"city.gdb"), &workspace_)));
 }
+
+// The warnings of values stored otherwise wait for the command that wrote them to tell them, and a test is no command:
+// what one test leaves there would be told as the next test's.
+void GeodatabaseTest::TearDown() { gdb::TakeNotANumberWarnings(); }
 
 ComPtr<ITable> GeodatabaseTest::MakeNames(IDatasetContainer& container, StringView name, const StringArray& names) {
   ComPtr<ITable> table;

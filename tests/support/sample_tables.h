@@ -25,6 +25,7 @@ std::string ColumnText(ITable& table, StringView field, const QueryFilter& filte
 class GeodatabaseTest : public testing::Test {
  protected:
   void SetUp() override;
+  void TearDown() override;
 
   String PathTo(StringView name) const { return JoinPath(folder_.Path(), name); }
 
