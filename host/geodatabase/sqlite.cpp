@@ -63,6 +63,11 @@ constexpr int kSavepointBytesInMemory = 8 << 20;
 /// geodatabase that a command opens counts that much more at its peak: with 32 MB, a dissolve of a million streets,
 /// which opens three, peaked 64 MB higher.
 constexpr sqlite3_int64 kMappedBytes = sqlite3_int64{8} << 20;
+/// A file of up to this much as it opens is mapped whole, as far as it was then: the tables of the newest layers lie at
+/// its end, and a solve of a route in a workspace of 37 layers, 18 MB, read 22 pages of 32 KB there one call at a time,
+/// each into memory that the system handed out anew, 8 first touches a page. A file that is larger as it opens, as
+/// those of the large commands are, and one made by the command, which starts small, keep the 8 MB above.
+constexpr sqlite3_int64 kMappedWholeUpTo = sqlite3_int64{32} << 20;
 
 /// SQLite otherwise keeps totals of the memory that it holds, which nothing here reads, under a lock of its own that it
 /// takes for each block that it allocates or frees: making a layer in a geodatabase of thirty layers, most of them as
@@ -74,11 +79,20 @@ void ConfigureSqlite() {
     UseSmallBlocksForSqlite();
     sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kSavepointBytesInMemory);
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    sqlite3_config(SQLITE_CONFIG_MMAP_SIZE, kMappedBytes, kMappedBytes);
+    sqlite3_config(SQLITE_CONFIG_MMAP_SIZE, kMappedBytes, kMappedWholeUpTo);
     // A cache takes its pages as it needs them, rather than twenty at once as it first reads: the schema that takes
     // each image of a batch is opened anew for it, and freeing its 650 KB had the writer's thread give them back.
     sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
   });
+}
+
+/// Maps the whole of a file that is small as it opens (above). The size is asked of the folder, as a handle of its own
+/// on the file would give up SQLite's locks on it as it closed.
+void MapWholeWhenSmall(sqlite3* database, const std::string& file) {
+  struct stat status{};
+  if (stat(file.c_str(), &status) != 0 || status.st_size <= kMappedBytes || status.st_size > kMappedWholeUpTo) return;
+  const std::string pragma = "PRAGMA mmap_size = " + std::to_string(status.st_size);
+  sqlite3_exec(database, pragma.c_str(), nullptr, nullptr, nullptr);
 }
 
 String PlaceOf(sqlite3* database) {
@@ -620,6 +634,7 @@ HRESULT Connection::OpenFile(StringView path, bool create, bool read_only, bool 
   }
   // SQLite opens a file that it may not write only to be read, without a word.
   is_read_only_ = read_only || sqlite3_db_readonly(database, "main") == 1;
+  if (!path.empty()) MapWholeWhenSmall(database, ToUtf8(path));
   place_ = PlaceOf(database);
   SetWaiting(true);
   // A misspelt field name in quotes must be an error, not a text.

@@ -165,6 +165,52 @@ TEST(Connection, CopiesTheLogIntoTheFileOnlyWhileNoOtherConnectionWrites) {
   EXPECT_EQ(CountRows(keeper), 2);
 }
 
+std::int64_t CountOf(Connection& database, const char* sql) {
+  Statement count;
+  return database.First(&count, sql) == S_OK ? count.Integer(0) : -1;
+}
+
+// A file of more than 8 MB as it opens is read through a mapping of all of it: what a writer changes there and adds
+// beyond it, and what the copy of the log then writes into the file, is read as written by a reader open throughout,
+// which reads the old rows until the commit, and once the file is opened anew.
+TEST(Connection, ReadsAFileMappedWholeAsItIsChangedAndGrows) {
+  const ScratchFolder folder;
+  const String path = Concat(folder.Path(), u"/data.db");
+  {
+    Connection made;
+    ASSERT_EQ(made.Open(path, true), S_OK);
+    ASSERT_EQ(made.Script("PRAGMA journal_mode = WAL; CREATE TABLE t (id INTEGER PRIMARY KEY, a); WITH RECURSIVE "
+                          "n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) INSERT INTO t (a) SELECT "
+                          "randomblob(10000) FROM n"),
+              S_OK);
+  }
+  const std::uintmax_t bytes = std::filesystem::file_size(ToUtf8(path));
+  ASSERT_TRUE(bytes > std::uintmax_t{8} << 20 && bytes < std::uintmax_t{32} << 20) << bytes;
+  constexpr const char* kZeroed = "SELECT count(*) FROM t WHERE a = zeroblob(10000)";
+  Connection reader;
+  ASSERT_EQ(reader.Open(path, false), S_OK);
+  ASSERT_EQ(CountRows(reader), 1200);
+  auto writer = std::make_unique<Connection>();
+  ASSERT_EQ(writer->Open(path, false), S_OK);
+  ASSERT_EQ(writer->Script("BEGIN; UPDATE t SET a = zeroblob(10000) WHERE id % 2 = 0; INSERT INTO t (a) SELECT "
+                           "zeroblob(10000) FROM t WHERE id <= 600"),
+            S_OK);
+  EXPECT_EQ(CountOf(reader, kZeroed), 0) << "a change was read before its commit";
+  ASSERT_EQ(writer->Script("COMMIT"), S_OK);
+  EXPECT_EQ(CountRows(reader), 1800);
+  EXPECT_EQ(CountOf(reader, kZeroed), 1200);
+  writer.reset();
+  EXPECT_EQ(CountOf(reader, kZeroed), 1200) << "after the copy of the log";
+
+  Connection again;
+  ASSERT_EQ(again.Open(path, false), S_OK);
+  EXPECT_EQ(CountRows(again), 1800);
+  EXPECT_EQ(CountOf(again, kZeroed), 1200);
+  Statement check;
+  ASSERT_EQ(again.First(&check, "PRAGMA integrity_check"), S_OK);
+  EXPECT_EQ(check.Text(0), u"ok");
+}
+
 TEST(Connection, AStatementMayOutliveIt) {
   Statement kept;
   {
