@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/activation.h"
 #include "platform/cancel.h"
@@ -81,11 +83,14 @@ constexpr int kScratchTries = 8;
 constexpr int kCancelCheckMilliseconds = 50;
 /// Its presence in a scratch folder says that what the folder holds is to replace what its parent holds, and how.
 constexpr StringView kReplacementMarker = u".replacing";
+/// The same marker, renamed so once a move has failed after the lead's: the old set is to be put back.
+constexpr StringView kRestoringMarker = u".restoring";
 /// The first line of a replacement marker, so that a marker of another version is never read as one of this.
 constexpr std::string_view kReplacementHeader = "Trellion replacement, 1";
-/// Where the keystone that stood in the parent waits, from just before the lead moves until it is replaced, so that a
-/// replacement whose lead has not moved can be undone.
-constexpr StringView kOldKeystone = u".keystone";
+/// The folder in a scratch folder where the files of the parent that a replacement changes wait, from just before the
+/// lead moves until the folder goes: second names of each, and the keystone itself, taken away from the parent. So a
+/// replacement can be undone before the lead moves, and the old set put back whole should a move fail after it.
+constexpr StringView kOldFiles = u".replaced";
 
 /// A scratch folder's maker holds a lock on a file of this ending beside it while it lives. The lock is not on the
 /// folder itself, since a scratch folder may serve as a workspace, whose writers lock the folder, nor on a file in it,
@@ -186,6 +191,9 @@ struct Replacement {
   /// it.
   FileStamp lead_stamp{};
   StringArray removed;
+  /// The files of the new version, each with its stamp, so that those that had none of their name before can be taken
+  /// away again, and only while they stand as they were moved.
+  std::vector<std::pair<String, FileStamp>> moves;
 };
 
 std::string ReplacementText(const Replacement& replacement) {
@@ -195,6 +203,11 @@ std::string ReplacementText(const Replacement& replacement) {
   if (!replacement.keystone.empty()) text += "keystone " + ToUtf8(replacement.keystone) + "\n";
   if (replacement.claims) text += "claims\n";
   for (const String& name : replacement.removed) text += "removes " + ToUtf8(name) + "\n";
+  for (const auto& [name, stamp] : replacement.moves) {
+    text += "moves";
+    for (const std::uint64_t figure : stamp) text += " " + std::to_string(figure);
+    text += " " + ToUtf8(name) + "\n";
+  }
   return text;
 }
 
@@ -234,6 +247,14 @@ std::optional<Replacement> ParseReplacement(std::string_view text) {
       known = read.keystone.empty() && plain(value, &read.keystone);
     } else if (key == "removes") {
       known = plain(value, &read.removed.emplace_back());
+    } else if (key == "moves") {
+      // The name, which may hold blanks, comes after the figures of its stamp.
+      std::size_t name_at = space;
+      for (std::size_t figure = 0; figure < std::tuple_size_v<FileStamp> && name_at != std::string_view::npos; ++figure)
+        name_at = line.find(' ', name_at + 1);
+      auto& [name, stamp] = read.moves.emplace_back();
+      known = name_at != std::string_view::npos && ParseStamp(line.substr(space, name_at - space), &stamp) &&
+              plain(line.substr(name_at + 1), &name);
     } else if (line == "claims") {
       known = !std::exchange(read.claims, true);
     } else if (key == "file") {
@@ -245,10 +266,11 @@ std::optional<Replacement> ParseReplacement(std::string_view text) {
   return read;
 }
 
-/// The marker of a scratch folder: S_FALSE where there is none, and a failure where it is not one that this version
-/// writes.
-HRESULT ReadReplacement(StringView scratch, Replacement* replacement) {
-  const String marker = JoinPath(scratch, kReplacementMarker);
+/// The marker of a scratch folder, and whether it says that the old set is to be put back: S_FALSE where there is
+/// none, and a failure where it is not one that this version writes.
+HRESULT ReadReplacement(StringView scratch, Replacement* replacement, bool* restoring) {
+  *restoring = PathExists(JoinPath(scratch, kRestoringMarker));
+  const String marker = JoinPath(scratch, *restoring ? kRestoringMarker : kReplacementMarker);
   if (!PathExists(marker)) return S_FALSE;
   std::string text;
   RETURN_IF_FAILED(ReadFile(marker, &text));
@@ -261,12 +283,43 @@ HRESULT ReadReplacement(StringView scratch, Replacement* replacement) {
 /// The files of a scratch folder, but for its markers, in the order in which they go into place.
 HRESULT ListReplacements(StringView scratch, const Replacement& replacement, StringArray* names) {
   RETURN_IF_FAILED(ListFolder(scratch, names));
-  std::erase_if(*names, [](const String& name) { return name == kReplacementMarker || name == kOldKeystone; });
+  std::erase_if(*names, [](const String& name) {
+    return name == kReplacementMarker || name == kRestoringMarker || name == kOldFiles;
+  });
   const auto rank = [&](const String& name) {
     return name == replacement.lead ? 0 : name == replacement.keystone ? 2 : 1;
   };
   std::ranges::stable_sort(*names, {}, rank);
   return S_OK;
+}
+
+/// Sets aside in the scratch folder the files of the parent that a replacement changes, as second names, so that they
+/// can be put back should a move fail once the lead has moved; a file system without second names gets copies. The
+/// keystone is moved there instead, since the parent is to lack it while the others move. A failure names the file
+/// that could not be set aside, and leaves the parent as it was.
+HRESULT SetAsideOldFiles(StringView scratch, const Replacement& replacement) {
+  const String aside = JoinPath(scratch, kOldFiles);
+  const StringView parent = ParentPath(scratch);
+  if (mkdir(ToUtf8(aside).c_str(), 0700) != 0 && errno != EEXIST)
+    return LastFailure(u"write", JoinPath(parent, replacement.lead));
+  StringArray changed = replacement.removed;
+  for (const auto& [name, stamp] : replacement.moves) changed.push_back(name);
+  for (const String& name : changed) {
+    const String old = JoinPath(parent, name), kept = JoinPath(aside, name);
+    struct stat status {};
+    if (name == replacement.keystone || lstat(ToUtf8(old).c_str(), &status) != 0) continue;
+    if (link(ToUtf8(old).c_str(), ToUtf8(kept).c_str()) == 0) continue;
+    if (errno != EPERM && errno != ENOTSUP && errno != EMLINK) return LastFailure(u"write", old);
+    std::error_code error;
+    fs::copy_file(Native(old), Native(kept), error);
+    RETURN_IF_FAILED(Outcome(error, u"write", old));
+  }
+  if (replacement.keystone.empty()) return S_OK;
+  std::error_code error;
+  fs::rename(Native(JoinPath(parent, replacement.keystone)), Native(JoinPath(aside, replacement.keystone)), error);
+  return error == std::errc::no_such_file_or_directory
+             ? S_OK
+             : Outcome(error, u"write", JoinPath(parent, replacement.keystone));
 }
 
 /// Moves what a scratch folder holds into its parent, and removes there what its marker lists. Run again after a kill
@@ -276,26 +329,11 @@ HRESULT CompleteReplacement(StringView scratch, const Replacement& replacement) 
   StringArray names;
   RETURN_IF_FAILED(ListReplacements(scratch, replacement, &names));
   const StringView parent = ParentPath(scratch);
-  // The old files are freed once the last of them is closed, after the moves, rather than by each move.
-  std::vector<int> old_files;
-  const ScopeExit close_old_files([&] {
-    for (const int file : old_files) close(file);
-  });
-  for (const StringArray* replaced : std::initializer_list<const StringArray*>{&names, &replacement.removed}) {
-    for (const String& name : *replaced) {
-      if (const int file = open(ToUtf8(JoinPath(parent, name)).c_str(), O_RDONLY | O_CLOEXEC); file >= 0)
-        old_files.push_back(file);
-    }
-  }
+  // The old files set aside are freed as the scratch folder goes, after the moves, rather than by each move.
   if (!names.empty() && names.front() == replacement.lead) {
-    // From here until the keystone is back, the set does not open. The old one is only set aside, since until the
+    // From here until the keystone is back, the set does not open. The old files are only set aside, since until the
     // lead has moved nothing is changed for good.
-    if (!replacement.keystone.empty() && names.back() == replacement.keystone) {
-      std::error_code error;
-      fs::rename(Native(JoinPath(parent, replacement.keystone)), Native(JoinPath(scratch, kOldKeystone)), error);
-      if (error != std::errc::no_such_file_or_directory)
-        RETURN_IF_FAILED(Outcome(error, u"write", JoinPath(parent, replacement.keystone)));
-    }
+    RETURN_IF_FAILED(SetAsideOldFiles(scratch, replacement));
     KillPointReached("readying files");
     const String from = JoinPath(scratch, replacement.lead), to = JoinPath(parent, replacement.lead);
     const HRESULT moved = replacement.claims ? RenameWithoutReplacing(from, to) : RenamePath(from, to);
@@ -309,34 +347,155 @@ HRESULT CompleteReplacement(StringView scratch, const Replacement& replacement) 
     RETURN_IF_FAILED(RenamePath(JoinPath(scratch, name), JoinPath(parent, name)));
     KillPointReached("replacing files");
   }
-  return RemovePath(JoinPath(scratch, kReplacementMarker));
+  // The new set is whole, whatever becomes of the marker, which goes with the folder in any case; a sweep that finds
+  // it finds nothing left to move.
+  RemovePath(JoinPath(scratch, kReplacementMarker));
+  ClearErrorInfo();
+  return S_OK;
 }
 
 /// Undoes a replacement whose lead has not moved: the keystone set aside goes back, where the set that it belongs to
-/// still stands and nothing has taken its name.
+/// still stands and nothing has taken its name. The other files set aside are second names of those that stand.
 void UndoReplacement(StringView scratch, const Replacement& replacement) {
-  const String aside = JoinPath(scratch, kOldKeystone);
+  const String aside = JoinPath(JoinPath(scratch, kOldFiles), replacement.keystone);
   const StringView parent = ParentPath(scratch);
-  if (PathExists(aside) && PathExists(JoinPath(parent, replacement.lead)))
+  if (!replacement.keystone.empty() && PathExists(aside) && PathExists(JoinPath(parent, replacement.lead)))
     RenameWithoutReplacing(aside, JoinPath(parent, replacement.keystone));
   ClearErrorInfo();
+}
+
+/// Whether the two paths name one file, as a file and a second name of it do.
+bool AreOneFile(StringView first, StringView second) {
+  struct stat one {
+  }, other{};
+  return stat(ToUtf8(first).c_str(), &one) == 0 && stat(ToUtf8(second).c_str(), &other) == 0 &&
+         one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+/// Whether the file at `path` stands as it was when `stamp` was taken of it.
+bool StandsAsStamped(StringView path, const FileStamp& stamp) {
+  struct stat status {};
+  return stat(ToUtf8(path).c_str(), &status) == 0 && StampOf(status) == stamp;
+}
+
+/// Puts back what a replacement whose lead has moved set aside, and takes away the files of the new version that had
+/// none of their name before, where they stand as they were moved, so that the parent holds what it held; run again,
+/// it picks up where it stopped. The keystone of the new version goes first, and the old one comes back last, only
+/// once all the others are back, so that the set does not open while it holds files of both versions. A failure tells
+/// of the first file that could not be put back, and the others are put back all the same.
+HRESULT RestoreOldFiles(StringView scratch, const Replacement& replacement) {
+  const StringView parent = ParentPath(scratch);
+  const String aside = JoinPath(scratch, kOldFiles);
+  HRESULT outcome = S_OK;
+  String first_failure;
+  const auto put_back = [&](const String& name, const FileStamp* stamp) {
+    const String old = JoinPath(aside, name), place = JoinPath(parent, name);
+    std::error_code error;
+    if (PathExists(old)) {
+      // A file that never moved is one with its second name, which a rename leaves as it is.
+      fs::rename(Native(old), Native(place), error);
+    } else if (stamp && StandsAsStamped(place, *stamp)) {
+      fs::remove(Native(place), error);
+    }
+    if (const HRESULT put = Outcome(error, u"write", place); FAILED(put)) {
+      const String said = TakeErrorInfo(put);
+      if (SUCCEEDED(outcome)) std::tie(outcome, first_failure) = std::pair(put, said);
+    }
+    KillPointReached("restoring files");
+  };
+  const auto stamp_of = [&](const String& wanted) -> const FileStamp* {
+    for (const auto& [name, stamp] : replacement.moves)
+      if (name == wanted) return &stamp;
+    return nullptr;
+  };
+  const String& keystone = replacement.keystone;
+  if (const FileStamp* stamp = stamp_of(keystone); stamp && StandsAsStamped(JoinPath(parent, keystone), *stamp)) {
+    std::error_code error;
+    fs::remove(Native(JoinPath(parent, keystone)), error);
+    RETURN_IF_FAILED(Outcome(error, u"write", JoinPath(parent, keystone)));
+  }
+  for (const auto& [name, stamp] : replacement.moves)
+    if (name != replacement.lead && name != keystone) put_back(name, &stamp);
+  for (const String& name : replacement.removed) put_back(name, nullptr);
+  put_back(replacement.lead, &replacement.lead_stamp);
+  if (SUCCEEDED(outcome) && !keystone.empty()) put_back(keystone, nullptr);
+  return FAILED(outcome) ? Failure(outcome, first_failure) : S_OK;
+}
+
+/// The names of the files that a failed restore left where they do not belong: those of the new version that stand in
+/// the parent, and the old ones that wait in the scratch folder.
+void FilesLeftAside(StringView scratch, const Replacement& replacement, StringArray* new_standing,
+                    StringArray* old_kept) {
+  const StringView parent = ParentPath(scratch);
+  const String aside = JoinPath(scratch, kOldFiles);
+  for (const auto& [name, stamp] : replacement.moves)
+    if (StandsAsStamped(JoinPath(parent, name), stamp)) new_standing->push_back(name);
+  if (FAILED(ListFolder(aside, old_kept))) ClearErrorInfo();
+  std::erase_if(*old_kept,
+                [&](const String& name) { return AreOneFile(JoinPath(aside, name), JoinPath(parent, name)); });
+}
+
+/// The names, each in quotes, as "a", "a" and "b", or "a", "b" and "c".
+String QuotedNames(const StringArray& names) {
+  StringArray quoted;
+  for (const String& name : names) quoted.push_back(Concat(u"\"", name, u"\""));
+  if (quoted.size() < 2) return Join(quoted, u"");
+  const String last = quoted.back();
+  quoted.pop_back();
+  return Concat(Join(quoted, u", "), u" and ", last);
+}
+
+/// `failed`, the failure of a move after the lead's, once the old set is put back, which the marker says first, so that
+/// a sweep after a kill puts back the rest rather than finish the new version. Where some of it cannot be put back, the
+/// folder is to be kept, and the failure says what is where.
+HRESULT PutBackOldSet(StringView scratch, const Replacement& replacement, HRESULT failed, bool* keep) {
+  const String failure = TakeErrorInfo(failed);
+  const bool marked = SUCCEEDED(RenamePath(JoinPath(scratch, kReplacementMarker), JoinPath(scratch, kRestoringMarker)));
+  ClearErrorInfo();
+  const HRESULT restored = RestoreOldFiles(scratch, replacement);
+  if (SUCCEEDED(restored)) {
+    RemovePath(JoinPath(scratch, kRestoringMarker));
+    ClearErrorInfo();
+    return Failure(failed, Concat(failure, u" Nothing was changed."));
+  }
+  *keep = true;
+  StringArray new_standing, old_kept;
+  FilesLeftAside(scratch, replacement, &new_standing, &old_kept);
+  const StringView parent = ParentPath(scratch);
+  const String standing = new_standing.empty() ? Format(u"no file of the new version is left in \"%s\"", parent)
+                                               : Format(u"the new %s %s in \"%s\"", QuotedNames(new_standing),
+                                                        new_standing.size() == 1 ? u"stands" : u"stand", parent);
+  const String kept = old_kept.empty()
+                          ? String(u"none of the old ones is left aside")
+                          : Format(u"the old %s %s kept in \"%s\"%s", QuotedNames(old_kept),
+                                   old_kept.size() == 1 ? u"is" : u"are", JoinPath(scratch, kOldFiles),
+                                   marked ? u", for the next command that opens the folder to put back" : u"");
+  return Failure(failed, Format(u"%s The files that stood before could not all be put back either: %s So %s, and %s.",
+                                failure, TakeErrorInfo(restored), standing, kept));
 }
 
 /// Ends what a dead process left in a scratch folder, and tells whether the folder may go. A replacement whose lead has
 /// not moved changed nothing, and is undone, so that a killed run changes nothing. One whose lead has moved stands, and
 /// is finished while that lead stands in the parent: once a user has removed or replaced it, the rest of that version
-/// goes with the folder rather than come back beside what the user left.
+/// goes with the folder rather than come back beside what the user left. One whose run failed after the lead had moved,
+/// and so told that nothing changed, is put back likewise, while that lead stands or the old one is back: the folder
+/// stays while some of the old set cannot be.
 bool SettleReplacement(StringView scratch) {
   Replacement replacement;
-  const HRESULT read = ReadReplacement(scratch, &replacement);
+  bool restoring = false;
+  const HRESULT read = ReadReplacement(scratch, &replacement, &restoring);
   if (read != S_OK) return read == S_FALSE;
+  struct stat lead {};
+  const bool stands = stat(ToUtf8(JoinPath(ParentPath(scratch), replacement.lead)).c_str(), &lead) == 0 &&
+                      StampOf(lead) == replacement.lead_stamp;
+  if (restoring) {
+    const bool is_back = !PathExists(JoinPath(JoinPath(scratch, kOldFiles), replacement.lead));
+    return (!stands && !is_back) || SUCCEEDED(RestoreOldFiles(scratch, replacement));
+  }
   if (PathExists(JoinPath(scratch, replacement.lead))) {
     UndoReplacement(scratch, replacement);
     return true;
   }
-  struct stat lead {};
-  const bool stands = stat(ToUtf8(JoinPath(ParentPath(scratch), replacement.lead)).c_str(), &lead) == 0 &&
-                      StampOf(lead) == replacement.lead_stamp;
   return !stands || SUCCEEDED(CompleteReplacement(scratch, replacement));
 }
 
@@ -579,9 +738,11 @@ HRESULT ScratchFolder::Unmade(StringView action, StringView target) const {
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
-  if (!path_.empty()) fs::remove_all(Native(path_), ignored);
+  // One that holds old files that could not be put back stays with its owner file, which tells the next sweep that it
+  // is ours to settle once its lock is gone.
+  if (!path_.empty() && !kept_) fs::remove_all(Native(path_), ignored);
   if (lock_ < 0) return;
-  unlink(ToUtf8(OwnerFile(path_)).c_str());
+  if (!kept_) unlink(ToUtf8(OwnerFile(path_)).c_str());
   close(lock_);
 }
 
@@ -598,6 +759,12 @@ HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed, StringView cl
     return Failure(E_UNEXPECTED, Format(u"Nothing was written to put into \"%s\".", ParentPath(path_)));
   // The first that goes, whether named or not, is the one whose move makes the replacement happen.
   replacement.lead = names.front();
+  for (const String& name : names) {
+    struct stat status {};
+    if (stat(ToUtf8(JoinPath(path_, name)).c_str(), &status) != 0)
+      return LastFailure(u"write", JoinPath(ParentPath(path_), name));
+    replacement.moves.emplace_back(name, StampOf(status));
+  }
   struct stat lead {};
   if (stat(ToUtf8(JoinPath(path_, replacement.lead)).c_str(), &lead) != 0)
     return LastFailure(u"write", JoinPath(ParentPath(path_), replacement.lead));
@@ -607,8 +774,12 @@ HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed, StringView cl
   RETURN_IF_FAILED(NamingPlace(WriteFile(marker, ReplacementText(replacement)), marker,
                                JoinPath(ParentPath(path_), replacement.lead)));
   const HRESULT placed = CompleteReplacement(path_, replacement);
-  if (placed != S_OK && PathExists(JoinPath(path_, replacement.lead))) UndoReplacement(path_, replacement);
-  return placed;
+  if (placed == S_OK) return S_OK;
+  if (PathExists(JoinPath(path_, replacement.lead))) {
+    UndoReplacement(path_, replacement);
+    return placed;
+  }
+  return PutBackOldSet(path_, replacement, placed, &kept_);
 }
 
 namespace {

@@ -104,7 +104,10 @@ class ScratchFolder {
   /// stands in the parent: S_FALSE, with nothing moved, where something does, so that a new file never replaces one
   /// that another program has made meanwhile. The move of the first file is what makes the replacement happen: where
   /// the process dies before it, a sweep undoes what was begun, and after it, completes the rest, unless a user has
-  /// removed or replaced that file since.
+  /// removed or replaced that file since. The files that it replaces or removes are first set aside in the folder, so
+  /// that where a later move fails, they are put back and the failure means that nothing changed. Where some cannot be
+  /// put back either, the failure says which files of each version are where, and the folder stays, with them, for the
+  /// next sweep to put back; as it does for a process that dies while it puts them back.
   HRESULT ReplaceInParent(const StringArray& removed, StringView claimed = {}, const SetOrder& order = {});
 
  private:
@@ -112,6 +115,7 @@ class ScratchFolder {
   String parent_;
   int lock_ = -1;
   int error_ = 0;  ///< The system's error number where the folder could not be made.
+  bool kept_ = false;  ///< Whether it holds old files that a failed replacement could not put back.
 };
 
 /// `result`, with the description left for it naming `place` wherever it named `staged`, where the work was done under

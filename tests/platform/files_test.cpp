@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/activation.h"
+#include "platform/kill_points.h"
 #include "platform/localized_texts.h"
 #include "platform/registry.h"
 
@@ -166,6 +167,89 @@ TEST(Files, ANewFileNeverReplacesOneMadeMeanwhileNorDoesASweepOfItsDeadWriter) {
   EXPECT_EQ(read(u"x.tab"), "ours");
   EXPECT_EQ(read(u"x.dat"), "ours");
   EXPECT_EQ(read(u"x.id"), "none");
+}
+
+// A set whose files fail to move once the first has moved is put back as it stood, so that a failure told is one that
+// changed nothing. Where it cannot be, the message says what is where, and the sweep after puts the old set back once
+// it can, as it does for a run killed as it put it back: it never finishes the version that the run called failed.
+TEST(Files, ASetThatFailsToMovePartWayIsPutBackAsItStood) {
+  struct Case {
+    const char* what;
+    int moved;              ///< How many files have moved as a folder takes the name of the next to move.
+    const char16_t* taken;  ///< That name.
+    bool killed;            ///< Whether the run is killed as it begins to put the old set back.
+    bool is_put_back;       ///< Whether the run itself puts the old set back.
+  };
+  const Case cases[] = {
+      {"a name that the new set adds", 1, u"x.cpg", false, true},
+      {"the keystone's, which then cannot come back", 3, u"x.shx", false, false},
+      {"killed as it puts the old set back", 1, u"x.cpg", true, false},
+  };
+  const StringArray old_set = {u"x.dbf", u"x.prj", u"x.shp", u"x.shx"};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const ScratchFolder parent;
+    const auto contents = [&] {
+      StringArray names;
+      EXPECT_EQ(ListFolder(parent.Path(), &names), S_OK);
+      String held;
+      for (const String& name : names) {
+        std::string bytes;
+        held += Concat(name, u"=", SUCCEEDED(ReadFile(JoinPath(parent.Path(), name), &bytes)) ? FromUtf8(bytes) : u"?",
+                       u" ");
+        ClearErrorInfo();
+      }
+      return held;
+    };
+    for (const String& name : old_set) ASSERT_EQ(WriteFile(JoinPath(parent.Path(), name), "old"), S_OK);
+    const String as_it_stood = contents();
+
+    const auto replace = [&] {
+      ScratchFolder staging(parent.Path());
+      for (const char16_t* name : {u"x.shp", u"x.shx", u"x.dbf", u"x.cpg"})
+        EXPECT_EQ(WriteFile(JoinPath(staging.Path(), name), "new"), S_OK);
+      int moved = 0;
+      SetPointAction([&](std::string_view point) {
+        if (point == "replacing files" && ++moved == test.moved) {
+          EXPECT_EQ(CreateFolders(JoinPath(parent.Path(), Concat(test.taken, u"/held"))), S_OK);
+        }
+        if (point == "restoring files" && test.killed) std::raise(SIGKILL);
+      });
+      const HRESULT replaced = staging.ReplaceInParent({u"x.prj"}, {}, {.lead = u"x.shp", .keystone = u"x.shx"});
+      SetPointAction({});
+      return replaced;
+    };
+    if (test.killed) {
+      const pid_t child = fork();
+      if (child == 0) {
+        replace();
+        _exit(0);
+      }
+      int status = -1;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    } else {
+      const String said = DescribeFailure(replace());
+      EXPECT_NE(said.find(Concat(u"Cannot write \"", JoinPath(parent.Path(), test.taken), u"\"")), String::npos)
+          << ToUtf8(said);
+      if (test.is_put_back) {
+        EXPECT_NE(said.find(u"Nothing was changed."), String::npos) << ToUtf8(said);
+        EXPECT_EQ(RemovePath(JoinPath(parent.Path(), test.taken)), S_OK);
+        EXPECT_EQ(ToUtf8(contents()), ToUtf8(as_it_stood));
+      } else {
+        for (const char16_t* told : {u"the old \"x.shx\" is kept in \"",
+                                     u"/.replaced\", for the next command that "
+                                     u"opens the folder to put back."})
+          EXPECT_NE(said.find(told), String::npos) << ToUtf8(said);
+      }
+    }
+
+    // Swept while the name is still taken, it keeps what it could not put back; once the name is free, it is back.
+    SweepScratchFolders(parent.Path());
+    EXPECT_EQ(RemovePath(JoinPath(parent.Path(), test.taken)), S_OK);
+    SweepScratchFolders(parent.Path());
+    EXPECT_EQ(ToUtf8(contents()), ToUtf8(as_it_stood));
+  }
 }
 
 // A run that made a workspace and wrote nothing there removes it, and never what another wrote beside it.
