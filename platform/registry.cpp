@@ -76,7 +76,11 @@ class LastPath {
     Key* start = &top;
     std::size_t shared = 0;
     if (top_ == &top) {
-      while (!ends_.empty() && !Begins(path, ends_.back().first)) ends_.pop_back();
+      const std::size_t common = std::min(path.size(), path_.size());
+      const auto same = static_cast<std::size_t>(
+          std::mismatch(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(common), path_.begin()).first -
+          path.begin());
+      while (!ends_.empty() && !Begins(path, same, ends_.back().first)) ends_.pop_back();
       if (!ends_.empty()) std::tie(shared, start) = ends_.back();
     } else {
       ends_.clear();
@@ -94,9 +98,10 @@ class LastPath {
   }
 
  private:
-  bool Begins(StringView path, std::size_t end) const {
-    return path.size() >= end && path.substr(0, end) == StringView(path_).substr(0, end) &&
-           (path.size() == end || path[end] == u'\\');
+  /// Whether `path` begins with the path of the key whose name ends at `end`, given that its first `same` characters
+  /// are those of the last path.
+  static bool Begins(StringView path, std::size_t same, std::size_t end) {
+    return end <= same && (path.size() == end || path[end] == u'\\');
   }
 
   const Key* top_ = nullptr;
@@ -236,7 +241,15 @@ void CreateKey(Root root, StringView key) {
 }
 
 void SetValue(Root root, StringView key, StringView name, StringView value) {
-  Change(root, [&](Key& top) { TheStore().Create(top, key).values[String(name)] = value; });
+  Change(root, [&](Key& top) {
+    auto& values = TheStore().Create(top, key).values;
+    const auto held = values.lower_bound(name);
+    if (held != values.end() && !values.key_comp()(name, held->first)) {
+      held->second = value;
+    } else {
+      values.emplace_hint(held, name, value);
+    }
+  });
 }
 
 bool DeleteKey(Root root, StringView key) {

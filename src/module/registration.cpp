@@ -15,10 +15,17 @@ constexpr std::size_t kLongestDescription = 127;
 constexpr std::size_t kLongestPath = 255;
 constexpr std::uint32_t kDescriptionLocale = 1033;
 
-String ClassKey(const Guid& clsid) { return Format(u"CLSID\\%s", ToString(clsid)); }
+StringView VendorKey(StringView path) { return path.starts_with(u'\\') ? u"\\SOFTWARE\\VUMO" : u"SOFTWARE\\VUMO"; }
 
+bool IsVendorPath(StringView path) { return StartsWithIgnoringCase(path, VendorKey(path)); }
+
+String ClassKey(const Guid& clsid) { return Concat(u"CLSID\\", ToString(clsid)); }
+
+/// A path outside the vendor's key is passed on as it is, uncopied: every command registers the classes as it starts,
+/// a dozen keys each, none of them there.
 void SetValue(StringView key, StringView value, StringView name = {}) {
-  registry::SetValue(kClasses, MapRegistryPath(key), name, value);
+  if (IsVendorPath(key)) return registry::SetValue(kClasses, MapRegistryPath(key), name, value);
+  registry::SetValue(kClasses, key, name, value);
 }
 
 bool DeleteKeyTree(const String& key) {
@@ -52,7 +59,7 @@ class CategoryManager {
 bool UnregisterClass(StringView name, const Guid& clsid) {
   String registered;
   if (FAILED(ProgIDFromCLSID(clsid, &registered)) || registered.find(u'.') == String::npos) return true;
-  const String prog_id = Format(u"%s.%s", registered.substr(0, registered.find(u'.')), name);
+  const String prog_id = Concat(StringView(registered).substr(0, registered.find(u'.')), u".", name);
   return DeleteKeyTree(ClassKey(clsid)) && DeleteKeyTree(prog_id) && DeleteKeyTree(prog_id + u".1");
 }
 
@@ -61,7 +68,7 @@ bool RegisterClass(const ObjectMapEntry& entry, StringView module_path, Category
 
   const String class_key = ClassKey(entry.clsid);
   const String server_key = class_key + u"\\InprocServer32";
-  const String prog_id = Format(u"%s.%s", u"vumoTrellion", entry.name);
+  const String prog_id = Concat(u"vumoTrellion.", entry.name);
   const String versioned = prog_id + u".1";
   SetValue(class_key, prog_id);
   SetValue(server_key, module_path);
@@ -128,8 +135,8 @@ HRESULT UnregisterObjectMap(std::span<const ObjectMapEntry> entries) {
 }
 
 String MapRegistryPath(StringView path) {
-  const StringView vendor = path.starts_with(u'\\') ? u"\\SOFTWARE\\VUMO" : u"SOFTWARE\\VUMO";
-  if (!StartsWithIgnoringCase(path, vendor)) return String(path);
+  const StringView vendor = VendorKey(path);
+  if (!IsVendorPath(path)) return String(path);
 
   const Installation installation = GetCurrentInstallation();
   const String key = Concat(path.substr(0, vendor.size()), u"\\", installation.product,
