@@ -44,14 +44,17 @@ template <class T>
 Conversion<BoundSolver> Through(const Conversion<T>& conversion,
                                 std::type_identity_t<std::function<T(INetworkSolver&)>> get,
                                 std::type_identity_t<std::function<void(INetworkSolver&, T)>> put) {
+  // Each half holds only what it calls: the table of properties is made as a command first reads a solver's, and with
+  // a copy of the whole conversion, keywords and all, in each half that took 0.58 M instructions rather than 0.30 M.
   Conversion<BoundSolver> access{
-      .read = [=](const BoundSolver& bound) { return conversion.read(get(bound.solver)); },
+      .read = [read = conversion.read, get](const BoundSolver& bound) { return read(get(bound.solver)); },
       .keywords = conversion.keywords,
   };
   if (!conversion.write) return access;
-  access.write = [=](const Variant& value, BoundSolver& bound) {
+  access.write = [write = conversion.write, get = std::move(get), put = std::move(put)](const Variant& value,
+                                                                                        BoundSolver& bound) {
     T setting = get(bound.solver);
-    const HRESULT result = conversion.write(value, setting);
+    const HRESULT result = write(value, setting);
     if (result == S_OK) put(bound.solver, std::move(setting));
     return result;
   };
