@@ -563,20 +563,38 @@ StringView NoRoomReason(int error) {
   return error == ENOSPC || error == EDQUOT ? u"the disk is full" : u"";
 }
 
-String DiskFullWith(std::int64_t needed, std::int64_t free) {
-  constexpr std::int64_t kKilobyte = 1024, kMegabyte = 1024 * kKilobyte;
-  // Each figure in whole kilobytes below a megabyte, else in tenths of one, so that a little room left reads as what it
-  // is rather than as 0.0 MB. A figure rounded up to a whole megabyte is told as one.
-  const auto kilobytes = [](std::int64_t count) { return Format(u"%d KB", count); };
-  const auto megabytes = [](std::int64_t tenths) { return Format(u"%.1f MB", static_cast<double>(tenths) / 10.0); };
+namespace {
+
+constexpr std::int64_t kKilobyte = 1024, kMegabyte = 1024 * kKilobyte;
+
+// Each figure in whole kilobytes below a megabyte, else in tenths of one, so that a little room left reads as what it
+// is rather than as 0.0 MB. A figure rounded up to a whole megabyte is told as one.
+String Kilobytes(std::int64_t count) { return Format(u"%d KB", count); }
+String Megabytes(std::int64_t tenths) { return Format(u"%.1f MB", static_cast<double>(tenths) / 10.0); }
+
+/// Rounded down.
+String FreeText(std::int64_t free) {
   free = std::max<std::int64_t>(free, 0);
-  const String free_text = free < kMegabyte ? kilobytes(free / kKilobyte) : megabytes(free * 10 / kMegabyte);
+  return free < kMegabyte ? Kilobytes(free / kKilobyte) : Megabytes(free * 10 / kMegabyte);
+}
+
+}  // namespace
+
+String DiskFullWith(std::int64_t needed, std::int64_t free) {
+  const String free_text = FreeText(free);
   if (needed < 0) return Format(u"the disk is full, with %s free and more needed, how much is not known", free_text);
   const std::int64_t needed_kilobytes = (needed + kKilobyte - 1) / kKilobyte;
   const String needed_text = needed_kilobytes * kKilobyte < kMegabyte
-                                 ? kilobytes(needed_kilobytes)
-                                 : megabytes((needed * 10 + kMegabyte - 1) / kMegabyte);
+                                 ? Kilobytes(needed_kilobytes)
+                                 : Megabytes((needed * 10 + kMegabyte - 1) / kMegabyte);
   return Format(u"the disk is full, with %s more needed and %s free", needed_text, free_text);
+}
+
+String DiskFullBeyond(std::int64_t free) {
+  return Format(
+      u"the disk is full, as the write needed more than the %s that were free as it began, how much more is "
+      u"not known",
+      FreeText(free));
 }
 
 std::int64_t FreeBytesOnDisk(StringView path) {

@@ -46,6 +46,11 @@ StringView NoRoomReason(int error);
 /// read as the same, nor the one needed as fitting in the other. A `needed` below 0 stands for an amount not known,
 /// which the text says.
 String DiskFullWith(std::int64_t needed, std::int64_t free);
+/// That the disk is full for a write that stopped on its way, having taken the `free` bytes that were free as it began,
+/// which it gave back as it failed, told in the same units, as "the disk is full, as the write needed more than the
+/// 2.7 MB that were free as it began, how much more is not known": what is free once it failed reads as plenty, though
+/// it was too little.
+String DiskFullBeyond(std::int64_t free);
 /// The bytes free to this process on the disk that holds `path`, a file or folder; -1 where that cannot be told.
 std::int64_t FreeBytesOnDisk(StringView path);
 HRESULT CreateFolders(StringView path);

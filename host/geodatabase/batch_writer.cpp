@@ -401,6 +401,7 @@ void BatchWriter::WriteHere() {
 
 void BatchWriter::Write(Batch& batch, RowImage image) {
   InsertStatements& statements = *batch.target;
+  const WritingInto writing(statements.name);
   HRESULT result = S_FALSE;
   if (image) {
     std::vector<RowImage> let_go;

@@ -272,6 +272,9 @@ StringView NoRoomReason(sqlite3* database) {
   return {};
 }
 
+/// The table whose rows this thread is writing, as the schema names it; none outside a `WritingInto`.
+thread_local const std::string* writing_into = nullptr;
+
 /// What a failed write was saving, for its message: the changes that the connection names, in the workspace.
 String SavedChanges(const Connection* connection, StringView place) {
   const String changes = connection ? connection->NamedChanges() : String();
@@ -287,11 +290,14 @@ HRESULT LastFailure(sqlite3* database, const Connection* connection) {
   }
   if ((code & 0xff) == SQLITE_READONLY) return ReadOnlyFailure(place);
   if (const StringView no_room = NoRoomReason(database); !no_room.empty()) {
-    // How much the write would have needed is not known, as it stopped where it found no room.
+    // How much the write would have needed is not known, as it stopped where it found no room, but it was more than
+    // what was free as it began, which the write has given back by now.
     const std::int64_t free = connection ? connection->FreeAsBegun() : -1;
     const String reason =
-        no_room == trellion::NoRoomReason(ENOSPC) && free >= 0 ? DiskFullWith(-1, free) : String(no_room);
-    return Failure(E_FAIL, Format(u"Cannot write %s: %s.", SavedChanges(connection, place), reason));
+        no_room == trellion::NoRoomReason(ENOSPC) && free >= 0 ? DiskFullBeyond(free) : String(no_room);
+    const String written = connection && writing_into ? connection->NameOfChangedTable(*writing_into) : String();
+    const String subject = written.empty() ? SavedChanges(connection, place) : Concat(u"\"", written, u"\" in ", place);
+    return Failure(E_FAIL, Format(u"Cannot write %s: %s.", subject, reason));
   }
   return Failure(code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_FAIL,
                  Format(u"Cannot read or write %s: %s.", place, FromUtf8(sqlite3_errmsg(database))));
@@ -714,8 +720,24 @@ void Connection::ForgetFilesOfTransaction() {
 
 void Connection::NameChanges(String changes) {
   const std::lock_guard hold(changes_lock_);
+  if (changes.empty()) table_names_.clear();
   changes_ = std::move(changes);
 }
+
+void Connection::NameChangedTable(std::string table, String name) {
+  const std::lock_guard hold(changes_lock_);
+  table_names_[std::move(table)] = std::move(name);
+}
+
+String Connection::NameOfChangedTable(const std::string& table) const {
+  const std::lock_guard hold(changes_lock_);
+  const auto found = table_names_.find(table);
+  return found == table_names_.end() ? String() : found->second;
+}
+
+WritingInto::WritingInto(const std::string& table) : outer_(std::exchange(writing_into, &table)) {}
+
+WritingInto::~WritingInto() { writing_into = outer_; }
 
 String Connection::NamedChanges() const {
   const std::lock_guard hold(changes_lock_);

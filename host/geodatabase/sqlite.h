@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/result.h"
@@ -141,8 +142,12 @@ class Connection {
   /// the changes only in the log.
   HRESULT CheckRoomToSave();
   /// What the present transaction changes, such as `"Stops" and "Routes"`, which a write that finds no room names with
-  /// the workspace; empty for none. Safe on any thread, as the batch writer's failures name them too.
+  /// the workspace; empty for none, which forgets the names of the tables too. Safe on any thread, as the batch
+  /// writer's failures name them too.
   void NameChanges(String changes);
+  /// How messages name `table`, as the schema names it, which the present transaction changes, such as `Route/Stops`:
+  /// a write of its rows that finds no room names it alone, within a `WritingInto`. Safe on any thread.
+  void NameChangedTable(std::string table, String name);
   /// The bytes free on the database's disk, with what the present transaction has grown its log by and what the files
   /// that it writes beside the database take: that was free as the transaction began, and goes back to the disk should
   /// the transaction fail. -1 where it cannot be told.
@@ -152,6 +157,8 @@ class Connection {
   void CountFileOfTransaction(std::string path);
   void ForgetFilesOfTransaction();
   String NamedChanges() const;
+  /// As `NameChangedTable` named it; empty where it did not.
+  String NameOfChangedTable(const std::string& table) const;
 
   /// SQLite's own words for the latest failure, for a caller that tells of it in the user's terms.
   std::string LastMessage() const;
@@ -281,6 +288,7 @@ class Connection {
   String place_;
   mutable std::mutex changes_lock_;
   String changes_;
+  std::unordered_map<std::string, String> table_names_;
   std::vector<std::string> files_of_transaction_;
   std::optional<WriteWait> wait_;
   /// The numbers of columns of the row sources made known to the database.
@@ -314,5 +322,18 @@ HRESULT ReadOnlyFailure(StringView place);
 
 /// A table, column or index name as SQL.
 std::string Quoted(StringView name);
+
+/// While it lasts, a write on this thread that finds no room names the table `table`, as the schema names it, rather
+/// than all that the transaction changes: its rows were being written as the disk filled.
+class WritingInto {
+ public:
+  explicit WritingInto(const std::string& table);
+  WritingInto(const WritingInto&) = delete;
+  WritingInto& operator=(const WritingInto&) = delete;
+  ~WritingInto();
+
+ private:
+  const std::string* outer_;
+};
 
 }  // namespace trellion::gdb

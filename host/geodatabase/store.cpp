@@ -451,6 +451,7 @@ void Store::NoteChanging(const Item& item) {
   const bool noted = last_home_note_->found == S_OK;
   const String name =
       ClassNameForMessages(item.feature_dataset, item.name, noted, noted ? last_home_note_->note : std::string());
+  database_.NameChangedTable(ToUtf8(item.name), name);
   if (ContainsIgnoringCase(changing_, name)) return;
   changing_.push_back(name);
   database_.NameChanges(ListOfChanged(changing_));

@@ -82,6 +82,7 @@ HRESULT StoredTable::Insert(const IRowBuffer& row, std::optional<ObjectId> chose
       RETURN_IF_FAILED(database_.Prepare(&inserts_->one, "INSERT" + inserts_->into + "VALUES (" + parameters + ")"));
     }
     values.BindTo(inserts_->one, 0, 0);
+    const WritingInto writing(inserts_->name);
     RETURN_IF_FAILED(inserts_->one.Step());
     if (id) *id = static_cast<ObjectId>(new_id);
     return S_OK;

@@ -1000,8 +1000,9 @@ TEST_F(Command, ASaveThatFindsNoRoomTellsMoreNeededThanFree) {
   const auto kilobytes = [&](int figure) { return std::stod(found[figure]) * (found[figure + 1] == "MB" ? 1024 : 1); };
   EXPECT_GT(kilobytes(1), kilobytes(3)) << said;
   EXPECT_THAT(small, testing::MatchesRegex(ToUtf8(Concat(u"error: Cannot write \"", host_.Path(u"small/g.gdb"),
-                                                        u"\": the disk is full, with [0-9]+ KB free and more needed, "
-                                                        u"how much is not known\\.\n"))));
+                                                         u"\": the disk is full, as the write needed more than the "
+                                                         u"[0-9]+ KB that were free as it began, how much more is not "
+                                                         u"known\\.\n"))));
 }
 
 // A class of an analysis is named in messages as the user names its sub-layer, not as it is stored: a copy to it or
@@ -1103,12 +1104,14 @@ TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSav
   const std::string figures = R"(the disk is full, with [0-9.]+ (KB|MB) more needed and [0-9.]+ (KB|MB) free\.)";
   const std::string unknown =
       R"(the disk is full, with ([0-9.]+) (KB|MB) free and more needed, how much is not known\.)";
+  const std::string too_little = R"(the disk is full, as the write needed more than the ([0-9.]+) (KB|MB) that were )"
+                                 R"(free as it began, how much more is not known\.)";
   EXPECT_THAT(said["built"], testing::MatchesRegex("error: Cannot build the network \"Roads\" in \"" + workspace +
                                                    "\": " + figures + "\n"));
   EXPECT_THAT(said["copied"], HasSubstr("\"Again\" in \"" + workspace + "\": the disk is full, with "));
   EXPECT_THAT(said["copied"], Not(HasSubstr("data.gpkg")));
   std::smatch found;
-  const std::regex wide_refused("error: Cannot write \"Wide\" in \"" + workspace + "\": " + unknown);
+  const std::regex wide_refused("error: Cannot write \"Wide\" in \"" + workspace + "\": " + too_little);
   const bool told_free = std::regex_search(said["widened"], found, wide_refused);
   EXPECT_TRUE(told_free) << said["widened"];
   // What was free as the copy began, less the index of the log, which takes 32 KB, rounded down.
@@ -1151,11 +1154,72 @@ TEST_F(Command, ABuildThatFindsNoRoomAfterItsGraphFileRemovesItAndTellsWhatWasFr
   std::smatch found;
   const std::regex refused("error: Cannot write \"Roads\" and \"Roads_Junctions\" in \"" +
                            ToUtf8(host_.Path(u"full/w.gdb")) +
-                           R"(": the disk is full, with ([0-9]+) KB free and more needed, how much is not known\.\n)");
+                           R"(": the disk is full, as the write needed more than the ([0-9]+) KB that were free as it )"
+                           R"(began, how much more is not known\.\n)");
   ASSERT_TRUE(std::regex_match(said["said"], found, refused)) << said["said"];
   const double free_kb = std::stod(said["free"]) / 1024;
   EXPECT_LE(std::stod(found[1]), free_kb - 32) << said["said"];
   EXPECT_GT(std::stod(found[1]), free_kb - 32 - 8) << said["said"];
+}
+
+// A service area of lines alone that finds the disk full as it writes them names the lines, and not the polygons that
+// it only emptied, with the room that it took and found too little: what was free as it began, given back as it
+// failed, so that what is free then does not read as room that it could have had.
+TEST_F(Command, AServiceAreaThatFindsNoRoomAsItWritesItsLinesNamesThemWithTheRoomThatWasTooLittle) {
+  // Long streets out of one corner, whose lines take more than the writer keeps in memory, so that they reach the disk
+  // as they are written.
+  StringArray streets;
+  for (int street = 0; street < 20; ++street) {
+    const double angle = 2 * std::numbers::pi * street / 20;
+    StringArray points;
+    for (int i = 0; i < 20000; ++i) {
+      const double across = i % 2 * 1e-6;
+      points.push_back(Format(u"[%.7f, %.7f]", 9 + std::cos(angle) * i * 1e-6 + std::sin(angle) * across,
+                              50 + std::sin(angle) * i * 1e-6 - std::cos(angle) * across));
+    }
+    streets.push_back(
+        Format(uR"({"type": "Feature", "properties": {"Name": "Long", "Oneway": "", "Meters": 20,
+        "Minutes": 1}, "geometry": {"type": "LineString", "coordinates": [%s]}})",
+               Join(points, u",")));
+  }
+  host_.Write(u"long.geojson", R"({"type": "FeatureCollection", "features": [)" + ToUtf8(Join(streets, u",")) + "]}");
+  host_.Write(u"corner.geojson", R"({"type": "Feature", "properties": {"Name": "Corner"},
+      "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  host_.options.workspace = u"long.gdb";
+  for (const StringArray& step :
+       std::vector<StringArray>{{u"copy", u"long.geojson", u"Transport/Streets"},
+                                {u"run", u"CreateNetworkDatasetFromTemplate",
+                                 u"network_dataset_template=" TRELLION_SOURCE_DIR "/examples/town/network.xml",
+                                 u"output_feature_dataset=Transport"},
+                                {u"run", u"BuildNetwork", u"in_network_dataset=Transport/Roads"},
+                                {u"run", u"MakeServiceAreaAnalysisLayer", u"network_data_source=Transport/Roads",
+                                 u"layer_name=Area", u"cutoffs=5", u"output_type=LINES"},
+                                {u"run", u"AddLocations", u"in_network_analysis_layer=Area", u"sub_layer=Facilities",
+                                 u"in_table=corner.geojson"}})
+    ASSERT_EQ(Run(step).status, 0) << ToUtf8(step[1]);
+
+  // The disk is left with 3 MB, less than the lines take.
+  const int status =
+      OnSmallDisk("40m",
+                  "mkdir full/long.gdb && cp long.gdb/data.gpkg long.gdb/*.graph full/long.gdb/ && "
+                  "fallocate -l $(($(df -B1 --output=avail full | tail -1) - 3 * 1024 * 1024)) full/fill || exit 78; "
+                  "df -B1 --output=avail full | tail -1 >free; "
+                  "$c run Solve in_network_analysis_layer=Area --workspace full/long.gdb; echo $? >solved");
+  if (status == 77) GTEST_SKIP() << "No file system could be made to fill.";
+  ASSERT_EQ(status, 0);
+  std::map<std::string, std::string> said;
+  for (const char* name : {"said", "solved", "free"})
+    ASSERT_EQ(ReadFile(host_.Path(FromUtf8(name)), &said[name]), S_OK) << name;
+  EXPECT_EQ(said["solved"], "1\n");
+  std::smatch found;
+  const std::regex refused("error: Cannot write \"Area/SALines\" in \"" + ToUtf8(host_.Path(u"full/long.gdb")) +
+                           R"(": the disk is full, as the write needed more than the ([0-9.]+) MB that were free as )"
+                           R"(it began, how much more is not known\.\n)");
+  ASSERT_TRUE(std::regex_search(said["said"], found, refused)) << said["said"];
+  // What was free less the index of the log, of 32 KB, rounded down to a tenth of a megabyte.
+  const double free_mb = std::stod(said["free"]) / (1024 * 1024);
+  EXPECT_LE(std::stod(found[1]), free_mb) << said["said"];
+  EXPECT_GT(std::stod(found[1]), free_mb - 0.2) << said["said"];
 }
 
 // A name that finds nothing in a workspace that does not exist says so, naming the workspace as it was given, whether a
