@@ -22,7 +22,10 @@ namespace {
 constexpr std::size_t kRowsPerBatch = 1024;
 constexpr std::size_t kBytesPerBatch = 1 << 20;
 constexpr std::size_t kBatchesQueued = 4;
-constexpr std::size_t kBytesBetweenReports = 8 << 20;
+/// The log that the rows make is synced as they are written (`Connection::HurryLog`), and the commit waits for the disk
+/// to hold what was written since the last sync began: with a report every 8 MB rather than 2 MB, the commit of a
+/// service area's lines took 0.013 s rather than 0.0075 s.
+constexpr std::size_t kBytesBetweenReports = 2 << 20;
 /// Fewer rows made elsewhere are written on the caller's thread, unless the thread is already writing.
 constexpr std::size_t kRowsWorthAThread = kRowsPerBatch / 4;
 /// Fewer rows are read whole from the batch, as a statement of their own would cost more to prepare than it saves.
@@ -301,7 +304,11 @@ void BatchWriter::HandOver() {
   }
   if (!Prepare(batch)) return;
   const bool wants_image = may_want_image && !batch.target->definition.empty();
-  if (wants_image) batch.image = std::make_shared<ImageJob>(batch.target, std::move(batch.rows));
+  if (wants_image) {
+    // While the thread is not writing, and the cache holds few changed pages, if any (`KeepFewPages`).
+    if (!running_ && FAILED(batch.target->connection->KeepFewPages())) ClearErrorInfo();
+    batch.image = std::make_shared<ImageJob>(batch.target, std::move(batch.rows));
+  }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < kBatchesQueued; });
   queue_.push_back(std::move(batch));

@@ -119,6 +119,10 @@ constexpr std::chrono::milliseconds kSyncPeriodWhileCopying{10};
 /// A log of fewer frames, a few megabytes, is copied before the first of those syncs would start.
 constexpr int kFramesWorthSyncing = 256;
 
+/// The pages that a connection keeps in memory while it appends batches whole, in KiB: with 4 MB, the commit of a
+/// service area's lines wrote 3 MB more to the log as it began, and waited for the disk to hold them.
+constexpr std::int64_t kKibWhileAppending = 1024;
+
 /// The first of the locks of the log's index, which a connection holds to write to the log.
 constexpr int kLogWriteLock = 0;
 
@@ -945,6 +949,14 @@ HRESULT Connection::CopyRows(RowImage image, const std::string& table, std::vect
   sqlite3_finalize(copy);
   return result;
 }
+
+HRESULT Connection::KeepPages(std::int64_t kib) {
+  RETURN_IF_FAILED(Script("PRAGMA cache_size = -" + std::to_string(kib)));
+  kept_kib_ = kib;
+  return S_OK;
+}
+
+HRESULT Connection::KeepFewPages() { return kept_kib_ > kKibWhileAppending ? KeepPages(kKibWhileAppending) : S_OK; }
 
 HRESULT InUseFailure(StringView place, bool waited) {
   if (!waited)

@@ -243,6 +243,13 @@ class Connection {
   /// nothing, where SQLite would not take the image. Adds to `let_go` the images that SQLite no longer reads, for the
   /// caller to free where it suits.
   HRESULT CopyRows(RowImage image, const std::string& table, std::vector<RowImage>* let_go);
+  /// Keeps up to `kib` KiB of pages in memory, as SQLite's cache_size does.
+  HRESULT KeepPages(std::int64_t kib);
+  /// Keeps 1 MB of pages for the rest of the transaction, where it is to append batches whole to a table that nothing
+  /// keeps in step with its rows, and so to fill pages that it reads no more: the pages that the cache holds then
+  /// only wait to be written as the commit begins, and the commit waits for the disk to hold them. SQLite writes its
+  /// changed pages only as it needs room, so that this keeps fewer only before the cache fills.
+  HRESULT KeepFewPages();
 
   /// What the connection knows of its log, kept by the hook that SQLite calls after each commit.
   struct LogState {
@@ -302,6 +309,8 @@ class Connection {
   std::int64_t trusted_version_ = 0;
   /// Whether the schema that takes the images of batches is attached.
   bool takes_images_ = false;
+  /// What `KeepPages` last set; 0 for SQLite's own.
+  std::int64_t kept_kib_ = 0;
   /// The write-ahead log, once `HurryLog` has opened it; -1 before, and where there is none.
   std::optional<int> log_;
   std::unique_ptr<BackgroundSync> log_sync_;

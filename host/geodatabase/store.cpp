@@ -262,7 +262,7 @@ void Store::SizeCache(bool writing) {
   // up to a table of a million rows. A writer keeps few: SQLite then writes most of a large transaction to the log
   // while the rows are still being made, and the system can put it on the disk in the meantime, which the commit would
   // otherwise wait for.
-  if (FAILED(database_.Script(writing ? "PRAGMA cache_size = -4096" : "PRAGMA cache_size = -262144")))
+  if (FAILED(database_.KeepPages(writing ? 4096 : 262144)))
     ClearErrorInfo();
 }
 
