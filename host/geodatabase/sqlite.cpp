@@ -796,10 +796,12 @@ HRESULT Connection::Compile(std::string_view sql, Statement* statement) {
   Drain();
   statement->connection_ = this;
   statement->stops_when_cancelled_ = false;
-  const SchemaWords words = FindSchemaWords(sql);
+  // Only a statement that changes no schema is kept, so one that is kept needs no reading for the words that would.
+  sqlite3_stmt* compiled = cache_->Take(sql);
+  SchemaWords words;
+  if (!compiled) words = FindSchemaWords(sql);
   const bool changes_schema = words.MayChange();
   if (words.takes) cache_->Forget();
-  sqlite3_stmt* compiled = changes_schema ? nullptr : cache_->Take(sql);
   HRESULT result = S_OK;
   if (!compiled) {
     const int code = sqlite3_prepare_v2(database_.get(), sql.data(), static_cast<int>(sql.size()), &compiled, nullptr);

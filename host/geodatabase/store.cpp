@@ -328,8 +328,11 @@ HRESULT Store::List(std::vector<Item>* items) {
 
 HRESULT Store::Find(StringView name, bool is_feature_dataset, Item* item) {
   RETURN_IF_FAILED(ReadCatalog());
+  // A name of another length differs in any case: the catalog of a workspace of a few dozen layers has hundreds of
+  // items, and a new layer looks for each of its names among them several times.
   const auto found = std::find_if(items_->begin(), items_->end(), [&](const Item& listed) {
-    return (listed.type == DatasetType::FeatureDataset) == is_feature_dataset && EqualsIgnoringCase(listed.name, name);
+    return listed.name.size() == name.size() && (listed.type == DatasetType::FeatureDataset) == is_feature_dataset &&
+           EqualsIgnoringCase(listed.name, name);
   });
   return found == items_->end() ? S_FALSE : Return(item, *found);
 }

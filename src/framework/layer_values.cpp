@@ -45,7 +45,8 @@ HRESULT BuildLayerValueSubLayers(INetworkContext& context, IGPTQLayer2& value) {
   const auto composite = As<IGPCompositeLayer>(&value);
   const String layer_name = As<IGPLayer>(&value)->NameString();
   std::vector<ComPtr<IGPLayer>> table_views;
-  for (const ClassDefinition& definition : context.ClassDefinitions()) {
+  // Each definition goes to its record once its sub-layer is described, rather than as a copy.
+  for (ClassDefinition& definition : context.ClassDefinitions()) {
     ComPtr<IGPLayer> sub_layer;
     const String path = context.ClassPath(definition.name);
     if (definition.ShapeType() == GeometryType::None) {
@@ -55,7 +56,8 @@ HRESULT BuildLayerValueSubLayers(INetworkContext& context, IGPTQLayer2& value) {
       RETURN_IF_FAILED(CreateClassLayerObject(definition, layer_name, path, &sub_layer));
       composite->Add(sub_layer);
     }
-    RETURN_IF_FAILED(value.AddClassDefinition(MakeRecord<IAnalysisClassDefinition>(definition).Get(), nullptr));
+    RETURN_IF_FAILED(
+        value.AddClassDefinition(MakeRecord<IAnalysisClassDefinition>(std::move(definition)).Get(), nullptr));
   }
   As<IGPStandaloneTableCollection>(&value)->SetTableViews(std::move(table_views));
   return S_OK;
