@@ -9,8 +9,8 @@ namespace trellion::gdb {
 /// that outgrows the memory kept for it is moved to such a journal in one write of all it held. It also keeps a log,
 /// emptied, where SQLite removes it as the last connection closes (`kept_log.h`), has the disk hold the folder of a log
 /// that was there as it was opened only as `PrepareLogForWriting` or the log's first sync asks, writes the frames of
-/// such a log on a thread of its own (`WriteBehind`), but those that end a commit, and spares a sync of the log that
-/// has nothing to do. Registered on the first call.
+/// such a log beyond a transaction's first megabyte on a thread of its own (`WriteBehind`), but those that end a
+/// commit, and spares a sync of the log that has nothing to do. Registered on the first call.
 const char* PiecewiseWritesVfs();
 
 /// As a write begins, has the disk hold the folder of the database's log on a thread of its own, which the log's first

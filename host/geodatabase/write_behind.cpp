@@ -36,6 +36,13 @@ int WriteBehind::Write(const void* bytes, int size, std::int64_t offset) {
     return failure_;
   }
   const auto* const start = static_cast<const char*>(bytes);
+  if (open_.bytes.empty() && queue_.empty() && !writing_ && direct_ + static_cast<std::size_t>(size) <= kPieceBytes) {
+    direct_ += static_cast<std::size_t>(size);
+    failure_ = WriteNow(start, static_cast<std::size_t>(size), offset);
+    return failure_;
+  }
+  // Nothing is written at once after the first gathered write, which the thread may not have written yet.
+  direct_ = kPieceBytes;
   const bool follows = !open_.bytes.empty() && offset == open_.offset + std::ssize(open_.bytes) &&
                        open_.bytes.size() + static_cast<std::size_t>(size) <= kPieceBytes;
   try {
@@ -82,6 +89,7 @@ void WriteBehind::Abandon() {
   open_.bytes.clear();
   written_.wait(lock, [this] { return !writing_; });
   failure_ = SQLITE_OK;
+  direct_ = 0;
 }
 
 bool WriteBehind::HandOver(std::unique_lock<std::mutex>& lock) {
@@ -124,11 +132,11 @@ void WriteBehind::Run() {
   }
 }
 
-int WriteBehind::WriteNow(const Piece& piece) const {
-  for (std::size_t written = 0; written < piece.bytes.size();) {
-    const std::size_t part = std::min(piece.bytes.size() - written, kMostBytesPerCall);
-    const int code = file_->pMethods->xWrite(file_, piece.bytes.data() + written, static_cast<int>(part),
-                                             piece.offset + static_cast<std::int64_t>(written));
+int WriteBehind::WriteNow(const char* bytes, std::size_t size, std::int64_t offset) const {
+  for (std::size_t written = 0; written < size;) {
+    const std::size_t part = std::min(size - written, kMostBytesPerCall);
+    const int code = file_->pMethods->xWrite(file_, bytes + written, static_cast<int>(part),
+                                             offset + static_cast<std::int64_t>(written));
     if (code != SQLITE_OK) return code;
     written += part;
   }

@@ -107,20 +107,21 @@ TEST(LogWrites, OfATransactionTakenBackNeverLandOnTheNextWritersFrames) {
   {
     Connection writer;
     ASSERT_EQ(OpenWriter(writer, path, 100), S_OK);
-    // Less than a piece of the log's writes, and more than the cache holds; then fewer rows than the copy of the log
-    // into the file waits for, which stay in the log, in their place.
-    ASSERT_EQ(InsertLarge(writer, 80, false), S_OK) << ToUtf8(TakeErrorInfo(E_FAIL));
-    ASSERT_EQ(InsertLarge(other, 60), S_OK) << ToUtf8(TakeErrorInfo(E_FAIL));
+    // More than the megabyte that a transaction writes at once, and less than a piece of the log's writes beyond it,
+    // which waits, and more than the cache holds; then rows that reach past that megabyte, and fewer than the copy of
+    // the log into the file waits for, which stay in the log, in their place.
+    ASSERT_EQ(InsertLarge(writer, 150, false), S_OK) << ToUtf8(TakeErrorInfo(E_FAIL));
+    ASSERT_EQ(InsertLarge(other, 110), S_OK) << ToUtf8(TakeErrorInfo(E_FAIL));
     // Reads the log, after which anything left would have been written.
-    EXPECT_EQ(Rows(writer), 60);
+    EXPECT_EQ(Rows(writer), 110);
     EXPECT_TRUE(IsWhole(writer));
   }
-  EXPECT_EQ(Rows(other), 60);
+  EXPECT_EQ(Rows(other), 110);
   EXPECT_TRUE(IsWhole(other));
   ASSERT_EQ(other.Script("PRAGMA wal_checkpoint(TRUNCATE)"), S_OK);
   Connection reopened;
   ASSERT_EQ(reopened.Open(path, false), S_OK);
-  EXPECT_EQ(Rows(reopened), 60);
+  EXPECT_EQ(Rows(reopened), 110);
   EXPECT_TRUE(IsWhole(reopened));
 }
 
@@ -144,7 +145,8 @@ int WriteToMemory(sqlite3_file* file, const void* data, int size, sqlite3_int64 
 constexpr sqlite3_io_methods kInMemory = {.iVersion = 1, .xWrite = WriteToMemory};
 
 // Writes land in the order given, also where a later one goes over an earlier; a failure fails every call after it
-// until the writes are abandoned, as a call whose code SQLite ignores would otherwise leave a hole behind the next.
+// until the writes are abandoned, as a call whose code SQLite ignores would otherwise leave a hole behind the next. The
+// first megabyte of a transaction is written at once, and fails so too.
 TEST(LogWrites, LandInOrderAndFailEveryCallAfterAFailureUntilAbandoned) {
   FailingFile file{{&kInMemory}};
   const std::string first(3 << 20, 'a'), over(1000, 'b');
@@ -166,6 +168,17 @@ TEST(LogWrites, LandInOrderAndFailEveryCallAfterAFailureUntilAbandoned) {
     file.failing_from = -1;
     writes.Abandon();
     EXPECT_EQ(writes.Write(over.data(), 10, 0), SQLITE_OK);
+    EXPECT_EQ(file.bytes.substr(0, 10), over.substr(0, 10)) << "a small write is written at once";
+
+    file.failing_from = file.writes;
+    EXPECT_EQ(writes.Write(over.data(), 10, 20), SQLITE_IOERR_WRITE);
+    file.failing_from = -1;
+    EXPECT_EQ(writes.Write(over.data(), 10, 40), SQLITE_IOERR_WRITE) << "a failure at once fails the next call too";
+    EXPECT_EQ(writes.Finish(), SQLITE_IOERR_WRITE);
+    writes.Abandon();
+    for (std::size_t at = 0; at < first.size(); at += 32768)
+      ASSERT_EQ(writes.Write(first.data() + at, 32768, static_cast<sqlite3_int64>(at)), SQLITE_OK);
+    ASSERT_EQ(writes.Write(over.data(), 10, 0), SQLITE_OK);
   }
   EXPECT_EQ(file.bytes.substr(0, 10), over.substr(0, 10)) << "what was left was not written as the writes ended";
 }
