@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <memory>
@@ -141,16 +142,19 @@ class Unpacker {
     return file.Close() ? S_OK : Unwritten(path, file.Error());
   }
 
-  /// That the folder's disk is full, in the words of other writes, where that is why; else the file and the reason.
+  /// That the folder's disk is full, in the words of other writes, naming the file that found no room within the
+  /// folder, where that is why; else the file and the reason.
   HRESULT Unwritten(StringView path, int error) const {
     const StringView no_room = NoRoomReason(error);
     if (no_room.empty()) {
       return Failure(E_FAIL,
                      Format(u"%s cannot be written: %s.", path, FromUtf8(std::generic_category().message(error))));
     }
+    // What the unpack wrote goes as it fails, giving back the room that it took, so what was free as it began is told.
     const String reason =
-        no_room == NoRoomReason(ENOSPC) && free_as_begun_ >= 0 ? DiskFullWith(-1, free_as_begun_) : String(no_room);
-    return Failure(archive_error::kNoRoom, Format(u"Cannot write \"%s\": %s.", folder_, reason));
+        no_room == NoRoomReason(ENOSPC) && free_as_begun_ >= 0 ? DiskFullBeyond(free_as_begun_) : String(no_room);
+    const StringView file = path.substr(std::min(path.size(), folder_.size() + 1));
+    return Failure(archive_error::kNoRoom, Format(u"Cannot write \"%s\" in \"%s\": %s.", file, folder_, reason));
   }
 
   /// Whether an entry of `size` bytes, of which `more` are still to be written, stays within the limits.

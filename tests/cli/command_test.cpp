@@ -919,20 +919,26 @@ TEST_F(Command, AWriteThatFindsNoRoomSaysTheDiskIsFullAndNamesTheFile) {
   ASSERT_EQ(ReadFile(host_.Path(u"said"), &said), S_OK);
   ASSERT_EQ(ReadFile(host_.Path(u"listed"), &listed), S_OK);
   ASSERT_EQ(ReadFile(host_.Path(u"room"), &room), S_OK);
-  // Each tells what was free as it began: what the small disk left after streets.shp, for the first copies, which
-  // leave nothing behind; 8 KB once it is filled; none once it is full.
-  const auto full = [&](StringView target, std::int64_t free_kb, StringView action = u"write") {
-    return ToUtf8(Format(u"error: Cannot %s \"%s\": the disk is full, with %d KB free and more needed, how much is "
+  // Each that began to write tells that it needed more than what was free as it began: what the small disk left after
+  // streets.shp, for the first copies, which leave nothing behind, and 8 KB once it is filled. Once it is full, none
+  // can even begin, as the scratch folder beside the target finds no room, and each tells what is free.
+  const auto full = [&](StringView target, std::int64_t free_kb) {
+    return ToUtf8(Format(u"error: Cannot write \"%s\": the disk is full, as the write needed more than the %d KB that "
+                         u"were free as it began, how much more is not known.\n",
+                         host_.Path(Concat(u"full/", target)), free_kb));
+  };
+  const auto unbegun = [&](StringView target, StringView action) {
+    return ToUtf8(Format(u"error: Cannot %s \"%s\": the disk is full, with 0 KB free and more needed, how much is "
                          u"not known.\n",
-                         action, host_.Path(Concat(u"full/", target)), free_kb));
+                         action, host_.Path(Concat(u"full/", target))));
   };
   const std::int64_t left = std::stoll(room) / 1024;
   std::string expected;
   for (const StringView target : {u"n.csv", u"s.shp", u"g.geojson", u"p.gpkg", u"f.fgb", u"streets.shp"})
     expected += full(target, left);
   expected += full(u"some/one.csv", 8);
-  for (const StringView target : {u"n.csv", u"s.shp", u"g.geojson"}) expected += full(target, 0);
-  expected += full(u"w.gdb", 0, u"create") + full(u"new/s.shp", 0) + full(u"streets.shp", 0);
+  for (const StringView target : {u"n.csv", u"s.shp", u"g.geojson"}) expected += unbegun(target, u"write");
+  expected += unbegun(u"w.gdb", u"create") + unbegun(u"new/s.shp", u"write") + unbegun(u"streets.shp", u"write");
   EXPECT_EQ(said, expected);
   // Nothing is left of a target that could not be written, nor of the folders made on the way to it.
   EXPECT_EQ(listed, "fill\nrest\nsome\nstreets.cpg\nstreets.dbf\nstreets.prj\nstreets.shp\nstreets.shx\n");
@@ -969,8 +975,8 @@ TEST_F(Command, ACsvFileThatFindsNoRoomForItsSecondPassNamesTheTargetAndWhatWasF
   ASSERT_EQ(ReadFile(host_.Path(u"room"), &room), S_OK);
   std::string expected;
   for (const StringView target : {u"new.csv", u"old.csv"}) {
-    expected += ToUtf8(Format(u"error: Cannot write \"%s\": the disk is full, with %d KB free and more needed, how "
-                              u"much is not known.\n",
+    expected += ToUtf8(Format(u"error: Cannot write \"%s\": the disk is full, as the write needed more than the %d KB "
+                              u"that were free as it began, how much more is not known.\n",
                               host_.Path(Concat(u"full/", target)), std::stoll(room) / 1024));
   }
   EXPECT_EQ(said, expected);

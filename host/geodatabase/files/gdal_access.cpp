@@ -159,7 +159,8 @@ bool DiskIsFull(StringView path) {
 }
 
 HRESULT DiskFullFailure(StringView path, std::int64_t free_before) {
-  const String reason = free_before < 0 ? String(NoRoomReason(ENOSPC)) : DiskFullWith(-1, free_before);
+  // What is free once the write failed is what it took and gave back, which reads as room enough.
+  const String reason = free_before < 0 ? String(NoRoomReason(ENOSPC)) : DiskFullBeyond(free_before);
   return Failure(E_FAIL, Format(u"Cannot write \"%s\": %s.", path, reason));
 }
 

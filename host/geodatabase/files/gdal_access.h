@@ -76,8 +76,8 @@ HRESULT GdalFailure(StringView action, StringView path, std::int64_t free_before
 /// Whether the folder of `path` is left with too little room for any more to be written.
 bool DiskIsFull(StringView path);
 
-/// "Cannot write <path>": the disk is full, with what was free as the write began where `free_before` is not below 0;
-/// how much more it needed is not known, as it stopped where it found no room.
+/// "Cannot write <path>": the disk is full, as the write needed more than what was free as it began, `free_before`,
+/// where that is not below 0; how much more is not known, as it stopped where it found no room.
 HRESULT DiskFullFailure(StringView path, std::int64_t free_before = -1);
 
 /// The name by which GDAL reads and writes `path` as it is, but stops at its next read of it once the command's work is

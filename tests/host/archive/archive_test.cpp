@@ -136,8 +136,8 @@ int OnSmallDisk(const String& folder, const std::string& size, const std::functi
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A disk that has no room for what is unpacked is told of as a full disk, in the words of other writes, with what was
-// free as the unpack began; what was unpacked goes, so that the room is free again.
+// A disk that has no room for what is unpacked is told of as a full disk, in the words of other writes, naming the file
+// that found none, with what was free as the unpack began; what was unpacked goes, so that the room is free again.
 TEST(Archive, ThatFindsNoRoomSaysTheDiskIsFullAndWhatWasFree) {
   TestHost host;
   const String huge = WriteHugeZip(host);
@@ -149,7 +149,7 @@ TEST(Archive, ThatFindsNoRoomSaysTheDiskIsFullAndWhatWasFree) {
     const HRESULT result = UnpackWithin(huge, folder, {});
     const std::int64_t free_after = FreeBytesOnDisk(disk);
     std::ofstream(ToUtf8(host.Path(u"said")))
-        << ToUtf8(Format(u"%d KB free\n%s\n%s\n", free / 1024, DescribeFailure(result),
+        << ToUtf8(Format(u"%d KB\n%s\n%s\n", free / 1024, DescribeFailure(result),
                          PathExists(folder) ? u"left" : u"removed"))
         << (result == archive_error::kNoRoom && free_after == free ? "room given back" : "room kept") << "\n";
     return 0;
@@ -159,8 +159,9 @@ TEST(Archive, ThatFindsNoRoomSaysTheDiskIsFullAndWhatWasFree) {
   std::string said;
   Must(ReadFile(host.Path(u"said"), &said));
   const std::string free = said.substr(0, said.find('\n'));
-  EXPECT_EQ(said, ToUtf8(Format(u"%s\nCannot write \"%s\": the disk is full, with %s and more needed, how much is not "
-                                u"known.\nremoved\nroom given back\n",
+  EXPECT_EQ(said, ToUtf8(Format(u"%s\nCannot write \"huge/one\" in \"%s\": the disk is full, as the write needed more than "
+                                u"the %s that were free as it began, how much more is not known.\nremoved\nroom given "
+                                u"back\n",
                                 FromUtf8(free), folder, FromUtf8(free))));
 }
 
