@@ -285,6 +285,17 @@ String SavedChanges(const Connection* connection, StringView place) {
   return changes.empty() ? String(place) : Concat(changes, u" in ", place);
 }
 
+/// What a write that found no room was writing, for its message, in the workspace: the table whose rows this thread
+/// writes, else those whose rows the transaction changes, as a commit writes them; a dataset whose definition alone
+/// changes takes a line of the catalog, and is named only where no rows change.
+String WrittenChanges(const Connection* connection, StringView place) {
+  if (!connection) return String(place);
+  if (const String written = writing_into ? connection->NameOfChangedTable(*writing_into) : String(); !written.empty())
+    return Concat(u"\"", written, u"\" in ", place);
+  const String rows = connection->NamedRowChanges();
+  return rows.empty() ? SavedChanges(connection, place) : Concat(rows, u" in ", place);
+}
+
 HRESULT LastFailure(sqlite3* database, const Connection* connection) {
   const int code = sqlite3_errcode(database);
   const String place = PlaceOf(database);
@@ -299,9 +310,7 @@ HRESULT LastFailure(sqlite3* database, const Connection* connection) {
     const std::int64_t free = connection ? connection->FreeAsBegun() : -1;
     const String reason =
         no_room == trellion::NoRoomReason(ENOSPC) && free >= 0 ? DiskFullBeyond(free) : String(no_room);
-    const String written = connection && writing_into ? connection->NameOfChangedTable(*writing_into) : String();
-    const String subject = written.empty() ? SavedChanges(connection, place) : Concat(u"\"", written, u"\" in ", place);
-    return Failure(E_FAIL, Format(u"Cannot write %s: %s.", subject, reason));
+    return Failure(E_FAIL, Format(u"Cannot write %s: %s.", WrittenChanges(connection, place), reason));
   }
   return Failure(code == SQLITE_NOMEM ? E_OUTOFMEMORY : E_FAIL,
                  Format(u"Cannot read or write %s: %s.", place, FromUtf8(sqlite3_errmsg(database))));
@@ -724,8 +733,21 @@ void Connection::ForgetFilesOfTransaction() {
 
 void Connection::NameChanges(String changes) {
   const std::lock_guard hold(changes_lock_);
-  if (changes.empty()) table_names_.clear();
+  if (changes.empty()) {
+    table_names_.clear();
+    row_changes_.clear();
+  }
   changes_ = std::move(changes);
+}
+
+void Connection::NameRowChanges(String changes) {
+  const std::lock_guard hold(changes_lock_);
+  row_changes_ = std::move(changes);
+}
+
+String Connection::NamedRowChanges() const {
+  const std::lock_guard hold(changes_lock_);
+  return row_changes_;
 }
 
 void Connection::NameChangedTable(std::string table, String name) {

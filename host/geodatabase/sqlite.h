@@ -148,6 +148,9 @@ class Connection {
   /// How messages name `table`, as the schema names it, which the present transaction changes, such as `Route/Stops`:
   /// a write of its rows that finds no room names it alone, within a `WritingInto`. Safe on any thread.
   void NameChangedTable(std::string table, String name);
+  /// Those among the changes whose rows the present transaction changes, named alike: a write that finds no room
+  /// outside a `WritingInto`, as a commit does, names them rather than all. Safe on any thread.
+  void NameRowChanges(String changes);
   /// The bytes free on the database's disk, with what the present transaction has grown its log by and what the files
   /// that it writes beside the database take: that was free as the transaction began, and goes back to the disk should
   /// the transaction fail. -1 where it cannot be told.
@@ -157,6 +160,7 @@ class Connection {
   void CountFileOfTransaction(std::string path);
   void ForgetFilesOfTransaction();
   String NamedChanges() const;
+  String NamedRowChanges() const;
   /// As `NameChangedTable` named it; empty where it did not.
   String NameOfChangedTable(const std::string& table) const;
 
@@ -296,6 +300,7 @@ class Connection {
   mutable std::mutex changes_lock_;
   String changes_;
   std::unordered_map<std::string, String> table_names_;
+  String row_changes_;
   std::vector<std::string> files_of_transaction_;
   std::optional<WriteWait> wait_;
   /// The numbers of columns of the row sources made known to the database.

@@ -249,6 +249,8 @@ HRESULT Store::StartWriting() {
   database_.PrepareLog();
   changing_.clear();
   changing_ids_.clear();
+  changing_rows_.clear();
+  changing_row_ids_.clear();
   last_home_note_.reset();
   database_.NameChanges({});
   database_.ForgetFilesOfTransaction();
@@ -463,6 +465,13 @@ void Store::NoteChanging(const Item& item) {
 HRESULT Store::NoteChange(StoredTable& table) {
   NoteChanging(table.Entry());
   if (table.stamped_epoch == epoch_) return S_OK;
+  if (changing_row_ids_.insert(table.Entry().id).second) {
+    const String name = database_.NameOfChangedTable(ToUtf8(table.Entry().name));
+    if (!ContainsIgnoringCase(changing_rows_, name)) {
+      changing_rows_.push_back(name);
+      database_.NameRowChanges(ListOfChanged(changing_rows_));
+    }
+  }
   // A counter would come round again after a rollback.
   RETURN_IF_FAILED(database_.Run("UPDATE trellion_items SET stamp = random() WHERE id = ?", table.Entry().id));
   RETURN_IF_FAILED(geopackage::NoteChange(database_, table.Entry().name));

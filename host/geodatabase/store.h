@@ -149,6 +149,9 @@ class Store : public std::enable_shared_from_this<Store> {
   StringArray changing_;
   /// The datasets among them, by ID, so that each is named once.
   std::set<std::int32_t> changing_ids_;
+  /// The names of those among them whose rows it changes, and their IDs.
+  StringArray changing_rows_;
+  std::set<std::int32_t> changing_row_ids_;
   /// The note of the analysis whose class was named last, which the dozen classes of a new layer share.
   struct HomeNote {
     String feature_dataset;

@@ -1133,8 +1133,9 @@ TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSav
 }
 
 // A build whose graph file fits on the disk but whose junctions then find no room removes the graph file before the
-// command ends, as its transaction is undone, and tells what was free as it began: the graph file counts as room that
-// the build took, and only the index of the log, of 32 KB, is left out of the figure.
+// command ends, as its transaction is undone, names the junctions alone, as the network's own change is its definition,
+// and tells what was free as it began: the graph file counts as room that the build took, and only the index of the
+// log, of 32 KB, is left out of the figure.
 TEST_F(Command, ABuildThatFindsNoRoomAfterItsGraphFileRemovesItAndTellsWhatWasFree) {
   const String town = FromUtf8(TRELLION_SOURCE_DIR "/examples/town/");
   host_.options.workspace = u"w.gdb";
@@ -1158,7 +1159,7 @@ TEST_F(Command, ABuildThatFindsNoRoomAfterItsGraphFileRemovesItAndTellsWhatWasFr
   EXPECT_EQ(said["built"], "1\n");
   EXPECT_EQ(said["after"], said["before"]);
   std::smatch found;
-  const std::regex refused("error: Cannot write \"Roads\" and \"Roads_Junctions\" in \"" +
+  const std::regex refused("error: Cannot write \"Roads_Junctions\" in \"" +
                            ToUtf8(host_.Path(u"full/w.gdb")) +
                            R"(": the disk is full, as the write needed more than the ([0-9]+) KB that were free as it )"
                            R"(began, how much more is not known\.\n)");
