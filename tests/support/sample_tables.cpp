@@ -1,6 +1,7 @@
 #include "tests/support/sample_tables.h"
 
 #include "host/geodatabase/field_values.h"
+#include "host/geodatabase/files/file_stores.h"
 #include "host/host.h"
 
 namespace trellion {
@@ -47,9 +48,13 @@ void GeodatabaseTest::SetUp() {
   ASSERT_TRUE(Succeeded(CreateGeodatabase(PathTo(u"city.gdb"), &workspace_)));
 }
 
-// The warnings of values stored otherwise wait for the command that wrote them to tell them, and a test is no command:
-// what one test leaves there would be told as the next test's.
-void GeodatabaseTest::TearDown() { gdb::TakeNotANumberWarnings(); }
+// The warnings of values stored otherwise, and of values that changed as a file was read, wait for the command that
+// wrote or read them to tell them, and a test is no command: what one test leaves there would be told as the next
+// test's.
+void GeodatabaseTest::TearDown() {
+  gdb::TakeNotANumberWarnings();
+  static_cast<void>(gdb::TakeReadWarnings());
+}
 
 ComPtr<ITable> GeodatabaseTest::MakeNames(IDatasetContainer& container, StringView name, const StringArray& names) {
   ComPtr<ITable> table;

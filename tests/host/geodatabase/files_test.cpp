@@ -771,16 +771,14 @@ TEST_F(FilesTest, WhatGdalWarnsOfAsRowsAreReadOrWrittenIsToldNamingTheFile) {
                                           u"holds 64-bit integers, and was read as none.")));
 
   // GDAL warns of a real beyond 2^53 written to a dBASE field without decimals, which may not be the integer meant,
-  // the first ten times in a process; of a file's many such warnings, the first few are told and the rest counted.
+  // the first ten times in a process, so the table is written by a process of its own, whatever ran before in this
+  // one; of a file's many such warnings, the first few are told and the rest counted.
   std::string large = "N\n";
   for (int i = 1; i <= 7; ++i) large += std::to_string((std::int64_t{1} << 53) + 2 * i) + "\n";
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"large.csv"), large)));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"large.csvt"), "Real\n")));
   const String table = PathTo(u"large.dbf");
   ASSERT_TRUE(Succeeded(WriteFile(table, DbaseNumbers(20, {"2147483648"}))));
-  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"large.csv"), &rows)));
-  StringArray changed;
-  ASSERT_TRUE(Succeeded(gdb::WriteVectorFile(*rows, table, {.append = true, .changed = &changed}, &written)));
   StringArray told;
   for (int i = 1; i <= 5; ++i) {
     told.push_back(
@@ -789,7 +787,16 @@ TEST_F(FilesTest, WhatGdalWarnsOfAsRowsAreReadOrWrittenIsToldNamingTheFile) {
                table, (std::int64_t{1} << 53) + 2 * i, i));
   }
   told.push_back(Concat(u"GDAL gave 2 more warnings as \"", table, u"\" was written."));
-  EXPECT_THAT(changed, testing::ElementsAreArray(told));
+  const auto append_in_a_process_of_its_own = [&] {
+    StringArray changed;
+    HRESULT appended = OpenDataset(PathTo(u"large.csv"), &rows);
+    if (SUCCEEDED(appended))
+      appended = gdb::WriteVectorFile(*rows, table, {.append = true, .changed = &changed}, &written);
+    std::fputs(ToUtf8(SUCCEEDED(appended) ? Join(changed, u"\n") : DescribeFailure(appended)).c_str(), stderr);
+    std::_Exit(SUCCEEDED(appended) && changed == told ? 0 : 1);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(append_in_a_process_of_its_own(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FilesTest, OtherVectorFilesAreReadOnlyInputs) {
