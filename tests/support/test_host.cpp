@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/api/catalog.h"
+#include "host/api/workspaces.h"
 #include "host/host.h"
 #include "platform/registry.h"
 
@@ -33,7 +35,25 @@ TestHost::TestHost() {
   options.workspace = Path(u"test.gdb");
 }
 
+namespace {
+
+/// What a test's runs left in memory goes as the test ends, as it would with the process of a command: the workspace
+/// lasts as long as the process, and the next test that makes a class of the same name would find it taken.
+void EmptyMemoryWorkspace() {
+  ComPtr<IDatasetContainer> memory;
+  if (FAILED(OpenDataset(kMemoryWorkspace, &memory))) return;
+  for (const DatasetEntry& entry : memory->Contents()) {
+    ComPtr<IDataset> dataset;
+    const HRESULT deleted = SUCCEEDED(OpenDataset(entry.catalog_path, &dataset)) ? dataset->Delete() : S_OK;
+    EXPECT_EQ(deleted, S_OK) << ToUtf8(entry.catalog_path) << ": " << ToUtf8(DescribeFailure(deleted));
+  }
+}
+
+}  // namespace
+
 TestHost::~TestHost() {
+  session_.reset();
+  EmptyMemoryWorkspace();
   if (outer_temporary_folder_.empty()) {
     unsetenv("TMPDIR");
   } else {
