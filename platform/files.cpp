@@ -280,6 +280,20 @@ HRESULT ReadReplacement(StringView scratch, Replacement* replacement, bool* rest
   return S_OK;
 }
 
+
+/// Removes a scratch folder, quietly, so that the failure that a run tells stays the one told. What is set aside in it is only ever files, so a folder found there, one that took a
+/// name of the set between the look and the move, is not the run's own: nothing is removed from it, and the scratch
+/// folder stays with it, for its user to find. Whether the scratch folder went.
+bool RemoveScratch(StringView scratch) {
+  const fs::path aside = Native(JoinPath(scratch, kOldFiles));
+  std::error_code error;
+  for (fs::directory_iterator entry(aside, error); !error && entry != fs::directory_iterator(); entry.increment(error))
+    unlink(entry->path().c_str());
+  if (rmdir(aside.c_str()) != 0 && errno != ENOENT) return false;
+  fs::remove_all(Native(scratch), error);
+  return !error;
+}
+
 /// The files of a scratch folder, but for its markers, in the order in which they go into place.
 HRESULT ListReplacements(StringView scratch, const Replacement& replacement, StringArray* names) {
   RETURN_IF_FAILED(ListFolder(scratch, names));
@@ -342,7 +356,10 @@ HRESULT CompleteReplacement(StringView scratch, const Replacement& replacement) 
     names.erase(names.begin());
   }
   // What the set no longer holds goes while it does not open.
-  for (const String& name : replacement.removed) RETURN_IF_FAILED(RemovePath(JoinPath(parent, name)));
+  for (const String& name : replacement.removed) {
+    const String path = JoinPath(parent, name);
+    if (unlink(ToUtf8(path).c_str()) != 0 && errno != ENOENT) return LastFailure(u"remove", path);
+  }
   for (const String& name : names) {
     RETURN_IF_FAILED(RenamePath(JoinPath(scratch, name), JoinPath(parent, name)));
     KillPointReached("replacing files");
@@ -558,6 +575,19 @@ bool IsReadOnly(StringView path) {
   return access(Native(path).c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM);
 }
 
+HRESULT RefuseUnlessFile(StringView path, StringView action) {
+  struct stat found {}, target {};
+  if (lstat(ToUtf8(path).c_str(), &found) != 0) return errno == ENOENT ? S_OK : LastFailure(action, path);
+  const bool is_link = S_ISLNK(found.st_mode);
+  const bool leads = !is_link || stat(ToUtf8(path).c_str(), &target) == 0;
+  const mode_t mode = is_link ? target.st_mode : found.st_mode;
+  if (leads && S_ISREG(mode)) return S_OK;
+  const StringView what = !leads          ? u"it is a link that leads to nothing"
+                          : S_ISDIR(mode) ? (is_link ? u"it is a link to a folder" : u"it is a folder")
+                                          : u"it is not a file";
+  return Failure(E_FAIL, Format(u"Cannot %s \"%s\": %s.", action, path, what));
+}
+
 StringView NoRoomReason(int error) {
   if (error == EFBIG) return u"the file would grow past the largest size allowed";
   return error == ENOSPC || error == EDQUOT ? u"the disk is full" : u"";
@@ -755,10 +785,9 @@ HRESULT ScratchFolder::Unmade(StringView action, StringView target) const {
 }
 
 ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
   // One that holds old files that could not be put back stays with its owner file, which tells the next sweep that it
   // is ours to settle once its lock is gone.
-  if (!path_.empty() && !kept_) fs::remove_all(Native(path_), ignored);
+  if (!path_.empty() && !kept_) kept_ = !RemoveScratch(path_);
   if (lock_ < 0) return;
   if (!kept_) unlink(ToUtf8(OwnerFile(path_)).c_str());
   close(lock_);
@@ -777,6 +806,9 @@ HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed, StringView cl
     return Failure(E_UNEXPECTED, Format(u"Nothing was written to put into \"%s\".", ParentPath(path_)));
   // The first that goes, whether named or not, is the one whose move makes the replacement happen.
   replacement.lead = names.front();
+  StringArray in_the_way = replacement.removed;
+  in_the_way.insert(in_the_way.end(), names.begin(), names.end());
+  for (const String& name : in_the_way) RETURN_IF_FAILED(RefuseUnlessFile(JoinPath(ParentPath(path_), name), u"write"));
   for (const String& name : names) {
     struct stat status {};
     if (stat(ToUtf8(JoinPath(path_, name)).c_str(), &status) != 0)
@@ -837,7 +869,7 @@ void SweepScratchFolders(StringView folder) {
     const int lock = LockScratch(path);
     if (lock < 0) continue;
     const bool is_done = SettleReplacement(path);
-    if (is_done && SUCCEEDED(RemovePath(path)) && BeginsWith(OwnerFile(path), kOwnerHeader, true))
+    if (is_done && RemoveScratch(path) && BeginsWith(OwnerFile(path), kOwnerHeader, true))
       unlink(ToUtf8(OwnerFile(path)).c_str());
     ClearErrorInfo();
     close(lock);

@@ -38,6 +38,9 @@ bool IsEmptyFolder(StringView path);
 /// Whether the file or folder is there, and this process may not change it: it is on a read-only mount, or its
 /// permissions forbid it.
 bool IsReadOnly(StringView path);
+/// S_OK where nothing stands at `path`, or a file, or a link to one; otherwise a failure to `action` it that says what
+/// it is, as "it is a folder".
+HRESULT RefuseUnlessFile(StringView path, StringView action);
 /// What a write that failed with the system's error number `error` found, in a message's words, such as "the disk is
 /// full"; empty where it did not fail for want of room.
 StringView NoRoomReason(int error);
@@ -112,7 +115,10 @@ class ScratchFolder {
   /// removed or replaced that file since. The files that it replaces or removes are first set aside in the folder, so
   /// that where a later move fails, they are put back and the failure means that nothing changed. Where some cannot be
   /// put back either, the failure says which files of each version are where, and the folder stays, with them, for the
-  /// next sweep to put back; as it does for a process that dies while it puts them back.
+  /// next sweep to put back; as it does for a process that dies while it puts them back. Only files, and links to
+  /// files, are ever set aside, replaced or removed: where anything else, such as a folder, stands under one of the
+  /// names, nothing changes, and the failure names it and what it is; and the folder's removal never reaches into a
+  /// folder that took such a name meanwhile.
   HRESULT ReplaceInParent(const StringArray& removed, StringView claimed = {}, const SetOrder& order = {});
 
  private:

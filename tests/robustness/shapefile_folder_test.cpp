@@ -94,6 +94,60 @@ class ShapefileFolder : public testing::Test {
   TestHost host_;
 };
 
+// A folder, or a link to one, that has a name of the set is a user's: the write is refused before anything changes,
+// and nothing in the folder is moved or removed, whether the set is new, replaced or added to.
+TEST_F(ShapefileFolder, AFolderWithANameOfTheSetStaysWithAllInItAndTheWriteIsRefused) {
+  const fs::path folder = ToUtf8(host_.Path(u"ws"));
+  const auto contents = [&] {
+    std::string held;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      std::string bytes;
+      if (entry.is_regular_file() && !entry.is_symlink()) ReadFile(FromUtf8(entry.path().native()), &bytes);
+      held += entry.path().lexically_relative(folder).native() + (entry.is_symlink() ? "@" : "") + "=" +
+              std::to_string(std::hash<std::string>()(bytes)) + " ";
+    }
+    return held;
+  };
+  for (const char* option : {"", "--overwrite", "--append"}) {
+    for (const char* ending : {"shx", "dbf", "prj", "cpg", "shp", "qix"}) {
+      for (const bool linked : {false, true}) {
+        const std::string what = std::string(option) + " ." + ending + (linked ? " linked" : "");
+        SCOPED_TRACE(what);
+        // A plain copy makes a new set; the others find the old one, but for the file whose name the folder took.
+        RemoveFilesOf("pts");
+        if (*option) {
+          ASSERT_EQ(Copy(false).status, 0);
+        }
+        const fs::path taken = folder / (std::string("pts.") + ending), theirs = folder.parent_path() / "theirs";
+        fs::remove(taken);
+        fs::create_directories(theirs / "sub");
+        host_.Write(u"theirs/sub/keep.txt", "kept");
+        if (linked) {
+          fs::create_directory_symlink(theirs, taken);
+        } else {
+          fs::rename(theirs, taken);
+        }
+        const std::string before = contents();
+        StringArray command = AppendCommand();
+        command.back() = FromUtf8(option);
+        if (!*option) command.pop_back();
+        const CommandResult refused = RunTrellion(host_, command);
+        EXPECT_NE(refused.status, 0) << refused;
+        // A link that stands for the .shp itself is followed, and what it leads to named.
+        const bool followed = linked && std::string_view(ending) == "shp";
+        EXPECT_THAT(refused.err, HasSubstr(followed ? "theirs\" is a folder" : taken.filename().native())) << refused;
+        EXPECT_EQ(contents(), before);
+        EXPECT_EQ(Leftovers(), 0);
+        std::string kept;
+        EXPECT_EQ(ReadFile(FromUtf8((linked ? theirs : taken).native() + "/sub/keep.txt"), &kept), S_OK);
+        EXPECT_EQ(kept, "kept");
+        fs::remove_all(taken);
+        fs::remove_all(theirs);
+      }
+    }
+  }
+}
+
 TEST_F(ShapefileFolder, TwoAppendsAtOnceKeepEveryRowThatTheyReport) {
   std::int64_t expected = kPoints;
   for (int round = 0; round < 6; ++round) {

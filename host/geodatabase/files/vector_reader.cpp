@@ -127,6 +127,13 @@ class Source {
   HRESULT Open(StringView file) {
     if (ReadIsCancelled()) return CancelledRead();
     std::string path = ToUtf8(file);
+    // GDAL takes a folder of the name of a set's index or table for a damaged file.
+    if (HasExtension(file, u"shp") || HasExtension(file, u"dbf")) {
+      for (const StringView ending : {u".shx", u".dbf"}) {
+        const String companion = Concat(WithoutExtension(file), ending);
+        if (IsFolder(companion)) RETURN_IF_FAILED(RefuseUnlessFile(companion, u"open"));
+      }
+    }
     RETURN_IF_FAILED(CheckShapefileIndex(file));
     RETURN_IF_FAILED(CheckCoordinateSystemFile(file));
     if (HasExtension(file, kTurnTableExtension)) {
