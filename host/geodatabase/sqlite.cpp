@@ -260,6 +260,20 @@ bool LimitExceedsDisk(sqlite3* database, const std::string& file) {
   return limit > held.st_size + static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
 }
 
+/// What the log writes before each page.
+constexpr std::int64_t kLogFrameHeaderBytes = 24;
+
+/// Writes the changed pages that the cache holds to the log, as the commit would, and waits until the log's file holds
+/// them, as its frames beyond a transaction's first megabyte are written behind. SQLITE_OK, or a write's failure.
+int WriteChangedPagesToLog(sqlite3* database) {
+  if (const int flushed = sqlite3_db_cacheflush(database); flushed != SQLITE_OK) return flushed;
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(database, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods)
+    return SQLITE_OK;
+  sqlite3_int64 size = 0;
+  return log->pMethods->xFileSize(log, &size);
+}
+
 /// Why a write found no room, in the words that a write of any other file uses, or empty where it did not: SQLite
 /// tells of that as "database or disk is full", also where only the database is, or of a file grown past its limit as
 /// "disk I/O error".
@@ -676,10 +690,10 @@ HRESULT Connection::CheckRoomToSave() {
   struct statvfs disk {};
   if (stat(file, &held) != 0 || statvfs(file, &disk) != 0) return S_OK;
   const std::int64_t saved = sizes.Integer(0) * sizes.Integer(1);
-  const std::int64_t growth = saved - held.st_size;
-  if (growth <= 0) return S_OK;
-  // The changed pages that the cache still holds go to the log as the commit begins: no more than the cache may keep,
-  // whose size is in KiB when negative, else in pages, nor than it uses.
+  const std::int64_t growth = std::max<std::int64_t>(0, saved - held.st_size);
+  // The changed pages that the cache still holds go to the log as the commit begins, whether or not the file grows, as
+  // a rebuild's rows written over its old ones all do: no more than the cache may keep, whose size is in KiB when
+  // negative, else in pages, nor than it uses.
   int used = 0, most_used = 0;
   sqlite3_db_status(database_.get(), SQLITE_DBSTATUS_CACHE_USED, &used, &most_used, 0);
   const std::int64_t cached = std::min<std::int64_t>(
@@ -687,8 +701,25 @@ HRESULT Connection::CheckRoomToSave() {
   // What the write has grown the log by, as it spilled changed pages there, and the files that it wrote beside the
   // database, as a build's graph file, count both as needed and as free: they were free as the write began, which is
   // what the user saw, and removing the log and the files gives them back should the save fail.
-  const std::int64_t needed = growth + cached + sizes.Integer(1) + LogGrowth() + FileGrowth();
-  const std::int64_t room = FreeAsBegun();
+  std::int64_t room = FreeAsBegun();
+  std::int64_t needed = growth + cached + sizes.Integer(1) + LogGrowth() + FileGrowth();
+  // The cache holds the pages that were only read as well, so a write whose count they tip writes its changed pages
+  // to the log now, as the commit would, and counts them as they are there. The commit then writes one frame more, of
+  // the first page where no changed page is left to end it, which may take a block of the disk more than its bytes.
+  // Where they find no room, the count stands: it is more than was free.
+  if (room < needed) {
+    if (const int written = WriteChangedPagesToLog(database_.get()); written == SQLITE_OK) {
+      const std::int64_t block = std::max<std::int64_t>(1, static_cast<std::int64_t>(disk.f_frsize));
+      const auto in_blocks = [block](std::int64_t bytes) { return (bytes + block - 1) / block * block; };
+      const std::int64_t log = LogBytes(database_.get());
+      const std::int64_t ending = in_blocks(log + kLogFrameHeaderBytes + sizes.Integer(1)) - in_blocks(log);
+      room = FreeAsBegun();
+      needed = growth + ending + LogGrowth() + FileGrowth();
+    } else if ((written & 0xff) != SQLITE_FULL && !DiskHasNoRoom(file)) {
+      return Failure(E_FAIL, Format(u"Cannot save %s: %s. Nothing was changed.", SavedChanges(this, place_),
+                                    FromUtf8(sqlite3_errstr(written))));
+    }
+  }
   rlimit limit{};
   const bool within_limit = getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
                             saved <= static_cast<std::int64_t>(limit.rlim_cur);

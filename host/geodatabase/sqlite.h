@@ -137,9 +137,9 @@ class Connection {
   bool IsReadOnly() const { return is_read_only_; }
   /// For a write to a database that can only be read: that its workspace is read-only, or that its disk is full.
   HRESULT RefuseWrite() const;
-  /// Before the commit of a transaction that grows the file: fails, changing nothing, unless the disk has room for
-  /// what the commit still writes to the log and for the copy of the log into the file, which would otherwise leave
-  /// the changes only in the log.
+  /// Before the commit of a transaction: fails, changing nothing, unless the disk has room for what the commit still
+  /// writes to the log and for the copy of the log into the file, which would otherwise leave the changes only in the
+  /// log. Where the disk is nearly full, writes the changed pages to the log first, to count them as they are.
   HRESULT CheckRoomToSave();
   /// What the present transaction changes, such as `"Stops" and "Routes"`, which a write that finds no room names with
   /// the workspace; empty for none, which forgets the names of the tables too. Safe on any thread, as the batch

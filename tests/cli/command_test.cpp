@@ -991,7 +991,7 @@ TEST_F(Command, ASaveThatFindsNoRoomTellsMoreNeededThanFree) {
       "geometry": {"type": "Point", "coordinates": [9, 50]}})");
   const auto command = std::filesystem::read_symlink("/proc/self/exe").replace_filename("sample_command");
   const std::string script = "cd '" + ToUtf8(host_.Folder()) + "' && mkdir full small && " + InNamespaceOfItsOwn() +
-                             "mount -t tmpfs -o size=1m tmpfs full && mount -t tmpfs -o size=256k tmpfs small || " +
+                             "mount -t tmpfs -o size=960k tmpfs full && mount -t tmpfs -o size=256k tmpfs small || " +
                              "exit 77; for d in full small; do \"" + command.string() +
                              "\" copy one.geojson $d/g.gdb/One 2>$d.said; done; exit 0' >/dev/null";
   const int status = WEXITSTATUS(std::system(script.c_str()));
@@ -1132,10 +1132,10 @@ TEST_F(Command, AGeodatabaseThatFindsNoRoomNamesTheClassOrNetworkThatCannotBeSav
                                                      "\": " + unknown + "\n"));
 }
 
-// A build whose graph file fits on the disk but whose junctions then find no room removes the graph file before the
-// command ends, as its transaction is undone, names the junctions alone, as the network's own change is its definition,
-// and tells what was free as it began: the graph file counts as room that the build took, and only the index of the
-// log, of 32 KB, is left out of the figure.
+// A build whose graph file fits on the disk but whose rewritten junctions then leave too little room for the commit is
+// refused before it commits, though the database does not grow, removes the graph file before the command ends, as its
+// transaction is undone, and tells what was free as it began: the graph file counts as room that the build took, and
+// only the index of the log, of 32 KB, is left out of the figure.
 TEST_F(Command, ABuildThatFindsNoRoomAfterItsGraphFileRemovesItAndTellsWhatWasFree) {
   const String town = FromUtf8(TRELLION_SOURCE_DIR "/examples/town/");
   host_.options.workspace = u"w.gdb";
@@ -1159,14 +1159,15 @@ TEST_F(Command, ABuildThatFindsNoRoomAfterItsGraphFileRemovesItAndTellsWhatWasFr
   EXPECT_EQ(said["built"], "1\n");
   EXPECT_EQ(said["after"], said["before"]);
   std::smatch found;
-  const std::regex refused("error: Cannot write \"Roads_Junctions\" in \"" +
+  const std::regex refused("error: Cannot save \"Roads\" and \"Roads_Junctions\" in \"" +
                            ToUtf8(host_.Path(u"full/w.gdb")) +
-                           R"(": the disk is full, as the write needed more than the ([0-9]+) KB that were free as it )"
-                           R"(began, how much more is not known\.\n)");
+                           R"(": the disk is full, with ([0-9]+) KB more needed and ([0-9]+) KB free\. Nothing was )"
+                           R"(changed\.\n)");
   ASSERT_TRUE(std::regex_match(said["said"], found, refused)) << said["said"];
   const double free_kb = std::stod(said["free"]) / 1024;
-  EXPECT_LE(std::stod(found[1]), free_kb - 32) << said["said"];
-  EXPECT_GT(std::stod(found[1]), free_kb - 32 - 8) << said["said"];
+  EXPECT_GT(std::stod(found[1]), std::stod(found[2])) << said["said"];
+  EXPECT_LE(std::stod(found[2]), free_kb - 32) << said["said"];
+  EXPECT_GT(std::stod(found[2]), free_kb - 32 - 8) << said["said"];
 }
 
 // A service area of lines alone that finds the disk full as it writes them names the lines, and not the polygons that
