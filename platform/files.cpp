@@ -294,6 +294,29 @@ bool RemoveScratch(StringView scratch) {
   return !error;
 }
 
+/// Leaves the files that replace others as a write in place would: refused, with nothing changed, where one of the
+/// files of the parent in the way may not be written, and otherwise each with the mode of the one that it replaces,
+/// and its owner and group where the process may set them. A new file keeps the usual mode.
+HRESULT TakeOverModes(StringView scratch, const StringArray& moved, const StringArray& in_the_way) {
+  const StringView parent = ParentPath(scratch);
+  for (const String& name : in_the_way) {
+    const String old = JoinPath(parent, name);
+    if (PathExists(old) && IsReadOnly(old))
+      return Failure(E_ACCESSDENIED, Format(u"Cannot write \"%s\": it is read-only.", old));
+  }
+  for (const String& name : moved) {
+    struct stat status {};
+    if (stat(ToUtf8(JoinPath(parent, name)).c_str(), &status) != 0) continue;
+    const std::string staged = ToUtf8(JoinPath(scratch, name));
+    // A process that may not give a file away keeps it as its own, in the old one's group where it may. The owner
+    // goes first, since a change of owner clears some bits of the mode.
+    [[maybe_unused]] const bool owned = chown(staged.c_str(), status.st_uid, status.st_gid) == 0 ||
+                                        chown(staged.c_str(), static_cast<uid_t>(-1), status.st_gid) == 0;
+    if (chmod(staged.c_str(), status.st_mode & 07777) != 0) return LastFailure(u"write", JoinPath(parent, name));
+  }
+  return S_OK;
+}
+
 /// The files of a scratch folder, but for its markers, in the order in which they go into place.
 HRESULT ListReplacements(StringView scratch, const Replacement& replacement, StringArray* names) {
   RETURN_IF_FAILED(ListFolder(scratch, names));
@@ -809,6 +832,7 @@ HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed, StringView cl
   StringArray in_the_way = replacement.removed;
   in_the_way.insert(in_the_way.end(), names.begin(), names.end());
   for (const String& name : in_the_way) RETURN_IF_FAILED(RefuseUnlessFile(JoinPath(ParentPath(path_), name), u"write"));
+  RETURN_IF_FAILED(TakeOverModes(path_, names, in_the_way));
   for (const String& name : names) {
     struct stat status {};
     if (stat(ToUtf8(JoinPath(path_, name)).c_str(), &status) != 0)

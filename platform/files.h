@@ -118,7 +118,9 @@ class ScratchFolder {
   /// next sweep to put back; as it does for a process that dies while it puts them back. Only files, and links to
   /// files, are ever set aside, replaced or removed: where anything else, such as a folder, stands under one of the
   /// names, nothing changes, and the failure names it and what it is; and the folder's removal never reaches into a
-  /// folder that took such a name meanwhile.
+  /// folder that took such a name meanwhile. A file that replaces one is left as a write in place would leave it: with
+  /// the old one's mode, and its owner and group where the process may set them, and not at all where the old one may
+  /// not be written, which the failure says before anything changes.
   HRESULT ReplaceInParent(const StringArray& removed, StringView claimed = {}, const SetOrder& order = {});
 
  private:

@@ -252,6 +252,85 @@ TEST(Files, ASetThatFailsToMovePartWayIsPutBackAsItStood) {
   }
 }
 
+// A file that replaces another is left as a write in place would leave it: with the old one's mode and owner, and not
+// at all where the old one may not be written.
+TEST(Files, ASetReplacedKeepsEachFilesModeAndOwnerAndNeverReplacesOneThatMayNotBeWritten) {
+  const ScratchFolder parent;
+  const auto status_of = [&](const char16_t* name) {
+    struct stat status {};
+    EXPECT_EQ(stat(ToUtf8(JoinPath(parent.Path(), name)).c_str(), &status), 0) << ToUtf8(name);
+    return status;
+  };
+  const auto read = [&](const char16_t* name) {
+    std::string bytes;
+    return SUCCEEDED(ReadFile(JoinPath(parent.Path(), name), &bytes)) ? bytes : "none";
+  };
+  const auto stage = [](const ScratchFolder& staging) {
+    for (const char16_t* name : {u"x.shp", u"x.shx", u"x.dbf", u"x.cpg"})
+      EXPECT_EQ(WriteFile(JoinPath(staging.Path(), name), "new"), S_OK);
+  };
+  const SetOrder order = {.lead = u"x.shp", .keystone = u"x.shx"};
+  for (const auto& [name, mode] : {std::pair(u"x.shp", 0640), std::pair(u"x.shx", 0600), std::pair(u"x.dbf", 0604)}) {
+    ASSERT_EQ(WriteFile(JoinPath(parent.Path(), name), "old"), S_OK);
+    ASSERT_EQ(chmod(ToUtf8(JoinPath(parent.Path(), name)).c_str(), mode), 0);
+  }
+  const bool gives_away = geteuid() == 0;
+  constexpr uid_t kOther = 65534;
+  if (gives_away) {
+    ASSERT_EQ(chown(ToUtf8(JoinPath(parent.Path(), u"x.dbf")).c_str(), kOther, kOther), 0);
+  }
+  {
+    ScratchFolder staging(parent.Path());
+    stage(staging);
+    ASSERT_EQ(staging.ReplaceInParent({}, {}, order), S_OK);
+  }
+  EXPECT_EQ(read(u"x.dbf"), "new");
+  EXPECT_EQ(status_of(u"x.shp").st_mode & 07777, 0640u);
+  EXPECT_EQ(status_of(u"x.shx").st_mode & 07777, 0600u);
+  EXPECT_EQ(status_of(u"x.dbf").st_mode & 07777, 0604u);
+  if (gives_away) {
+    EXPECT_EQ(status_of(u"x.dbf").st_uid, kOther);
+  }
+  ASSERT_EQ(WriteFile(JoinPath(parent.Path(), u"usual"), ""), S_OK);
+  EXPECT_EQ(status_of(u"x.cpg").st_mode, status_of(u"usual").st_mode) << "A new file gets the usual mode.";
+  EXPECT_EQ(status_of(u"x.cpg").st_uid, geteuid());
+
+  // A process that may write anything is made one that may not, in a folder that stands for the parent alone.
+  for (const char16_t* name : {u"x.shp", u"x.shx", u"x.dbf", u"x.cpg"}) {
+    ASSERT_EQ(WriteFile(JoinPath(parent.Path(), name), "old"), S_OK);
+    ASSERT_EQ(chmod(ToUtf8(JoinPath(parent.Path(), name)).c_str(), 0666), 0);
+  }
+  ASSERT_EQ(chmod(ToUtf8(JoinPath(parent.Path(), u"x.dbf")).c_str(), 0444), 0);
+  if (gives_away) {
+    ASSERT_EQ(chown(ToUtf8(JoinPath(parent.Path(), u"x.dbf")).c_str(), 0, 0), 0);
+  }
+  ASSERT_EQ(chmod(ToUtf8(parent.Path()).c_str(), 0755), 0);
+  const auto replace = [&](StringView folder) {
+    ScratchFolder staging(folder);
+    stage(staging);
+    const String said = DescribeFailure(staging.ReplaceInParent({}, {}, order));
+    return said.find(Concat(u"\"", JoinPath(folder, u"x.dbf"), u"\": it is read-only.")) != String::npos;
+  };
+  if (gives_away) {
+    const pid_t child = fork();
+    if (child == 0) {
+      // Access is judged by the real user, which is then another.
+      const bool refused = chroot(ToUtf8(parent.Path()).c_str()) == 0 && chdir("/") == 0 &&
+                           setresuid(kOther, 0, 0) == 0 && replace(u"/");
+      _exit(refused ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  } else {
+    EXPECT_TRUE(replace(parent.Path()));
+  }
+  for (const char16_t* name : {u"x.shp", u"x.shx", u"x.dbf", u"x.cpg"}) EXPECT_EQ(read(name), "old") << ToUtf8(name);
+  StringArray left;
+  ASSERT_EQ(ListFolder(parent.Path(), &left), S_OK);
+  EXPECT_EQ(ToUtf8(Join(left, u" ")), "usual x.cpg x.dbf x.shp x.shx");
+}
+
 // A run that made a workspace and wrote nothing there removes it, and never what another wrote beside it.
 TEST(Files, UnfinishedFoldersHoldNothingButTheWayToTheWorkspaceOnlyWhenNothingElseWasWritten) {
   struct Case {
