@@ -876,6 +876,8 @@ HRESULT NamingPlace(HRESULT result, StringView staged, StringView place) {
   return description.empty() ? result : Failure(result, ReplaceAll(description, staged, place));
 }
 
+std::size_t ScratchNameLength() { return 1 + kScratchPrefix.size() + RandomTag().size(); }
+
 void SweepScratchFolders(StringView folder) {
   StringArray names;
   if (FAILED(ListFolder(folder, &names))) return ClearErrorInfo();

@@ -139,6 +139,9 @@ HRESULT NamingPlace(HRESULT result, StringView staged, StringView place);
 /// them had begun, as `ScratchFolder::ReplaceInParent` tells. Those of living processes are left alone.
 void SweepScratchFolders(StringView folder);
 
+/// The bytes that the name of a scratch folder, with its separator, adds to the path of a file that it holds.
+std::size_t ScratchNameLength();
+
 /// What a run makes on its way to a workspace, the outermost of the folders on the way that is missing when the run
 /// begins, is marked as unfinished until the run has succeeded: by a file beside it, named as it is with ".unfinished"
 /// added, that names that folder and the workspace, and that the run holds a lock on while it lives. A run that fails

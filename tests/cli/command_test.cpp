@@ -1817,6 +1817,87 @@ TEST_F(Command, EveryTableOfAFileOfManyIsReadByItsPath) {
 // that a copy replaces with one of another count is read with all of its old rows or all of its new ones, never with a
 // part of each, and never refused as locked for longer than waiting allows, also while the log is copied into the file
 // as the command ends, which is where a read was once torn.
+// GDAL cuts a longer path than it takes short, or drops its folder and so writes into the current one: such a path is
+// refused before anything is written, for reading or for writing, and one that fits with the name of the scratch
+// folder in which a copy first writes it is written.
+TEST_F(Command, APathTooLongForGdalIsRefusedBeforeAnythingIsWritten) {
+  // A path of `length` bytes from the root that ends in `name`, in folders that stand.
+  const auto deep = [&](std::size_t length, StringView name) {
+    String folder = host_.Folder();
+    for (std::size_t left; (left = length - folder.size() - 1 - name.size()) > 0;)
+      folder = JoinPath(folder, String(left > 400 ? 200 : left > 201 ? left / 2 : left - 1, u'd'));
+    std::filesystem::create_directories(ToUtf8(folder));
+    return JoinPath(folder, name);
+  };
+  host_.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
+                                   "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  for (const StringView mine : {u"x.shp", u"x.shx", u"x.dbf", u"x.geojson"}) host_.Write(mine, "the user's own");
+  // A shapefile of the user's that GDAL reads whole, which a copy cannot write again where it stands.
+  const String standing = deep(2040, u"y.shp");
+  ASSERT_EQ(Run({u"copy", u"mill.geojson", u"old.shp"}).status, 0);
+  ASSERT_EQ(Run({u"copy", u"mill.geojson", u"Town/Mills"}).status, 0);
+  for (const StringView ending : {u"shp", u"shx", u"dbf", u"prj", u"cpg"}) {
+    ASSERT_TRUE(
+        SUCCEEDED(RenamePath(host_.Path(Concat(u"old.", ending)), Concat(WithoutExtension(standing), u".", ending))));
+  }
+  const String input = deep(2030, u"in.geojson");
+  ASSERT_TRUE(SUCCEEDED(RenamePath(host_.Path(u"mill.geojson"), input)));
+
+  const auto contents = [](StringView folder) {
+    std::map<String, std::string> held;
+    StringArray names;
+    EXPECT_TRUE(SUCCEEDED(ListFolder(folder, &names)));
+    for (const String& name : names) {
+      if (IsFolder(JoinPath(folder, name))) continue;
+      EXPECT_TRUE(SUCCEEDED(ReadFile(JoinPath(folder, name), &held[name])));
+    }
+    return held;
+  };
+  // A file of JSON that GDAL reads through a longer name as rows are appended to it.
+  const String json = deep(2010, u"a.geojson");
+  ASSERT_EQ(Run({u"copy", u"Town/Mills", json}).status, 0);
+  const auto here = contents(host_.Folder()), beside = contents(ParentPath(standing)),
+             beside_json = contents(ParentPath(json));
+  struct Case {
+    StringArray arguments;
+    String named;  ///< The path that the message names, which it shortens.
+    std::string said;
+  };
+  const String new_shapefile = deep(2031, u"x.shp"), geojson = deep(2040, u"x.geojson"), longest = deep(2837, u"x.shp");
+  const Case cases[] = {
+      {{u"copy", input, longest},
+       input,
+       "of 2030 bytes from the root, where GDAL takes at most 2022 for a .geojson file."},
+      {{u"copy", u"Town/Mills", longest},
+       longest,
+       "of 2837 bytes from the root, where at most 2030 can be taken: GDAL takes 2047 for a "
+       ".shp file"},
+      {{u"copy", u"Town/Mills", new_shapefile}, new_shapefile, "of 2031 bytes from the root, where at most 2030"},
+      {{u"copy", u"Town/Mills", standing, u"--overwrite"}, standing, "of 2040 bytes from the root, where at most 2030"},
+      {{u"copy", u"Town/Mills", standing, u"--append"}, standing, "of 2040 bytes from the root, where at most 2030"},
+      {{u"copy", u"Town/Mills", geojson},
+       geojson,
+       "of 2040 bytes from the root, where at most 2030 can be taken: GDAL takes 2047 for a .geojson file"},
+      {{u"copy", u"Town/Mills", json, u"--append"},
+       json,
+       "of 2010 bytes from the root, where at most 2005 can be taken: GDAL takes 2022 for a .geojson file"},
+  };
+  for (const auto& [arguments, named, said] : cases) {
+    const CommandResult result = Run(arguments);
+    EXPECT_EQ(result.status, 1) << result;
+    EXPECT_THAT(result.err,
+                AllOf(HasSubstr("\"" + ToUtf8(named).substr(0, 60)), HasSubstr("\": its path is too long, " + said)));
+    EXPECT_EQ(contents(host_.Folder()), here);
+    EXPECT_EQ(contents(ParentPath(standing)), beside);
+    EXPECT_EQ(contents(ParentPath(json)), beside_json);
+    EXPECT_FALSE(PathExists(new_shapefile) || PathExists(geojson) || PathExists(longest));
+  }
+  // One that fits with the scratch folder's name is written, and read back.
+  const String fits = deep(2030, u"z.shp");
+  ASSERT_EQ(Run({u"copy", u"Town/Mills", fits}).status, 0);
+  EXPECT_THAT(Run({u"describe", fits}).out, HasSubstr("Name"));
+}
+
 TEST_F(Command, AnotherProgramReadsATableThatACopyReplacesWholeAsItWasOrAsItBecomes) {
   const auto rows = [&](StringView file, std::int64_t count) {
     std::string text = "k\n";

@@ -102,6 +102,38 @@ std::string CancellableReadPath(StringView path) {
   return std::string(kCancellablePrefix) + ToUtf8(AbsolutePath(path));
 }
 
+std::size_t CancellablePrefixLength() { return std::string_view(kCancellablePrefix).size(); }
+
+std::size_t LongestGdalPath(StringView path) {
+  // GDAL 3.6 forms the names of a file and of those beside it in buffers of 2048 bytes, and SQLite takes a name of at
+  // most 512, to which it adds "-journal"; a .csv has its .csvt beside it, and a .gml is read through a file of its
+  // name with ".resolved" added.
+  static constexpr std::pair<std::u16string_view, std::size_t> kLongest[] = {
+      {u"gpkg", 512 - 8}, {u"gml", 2047 - 9}, {u"csv", 2047 - 1}, {u"tsv", 2047 - 1}};
+  for (const auto& [ending, longest] : kLongest) {
+    if (HasExtension(path, ending)) return longest;
+  }
+  return 2047;
+}
+
+HRESULT CheckPathLength(StringView action, StringView file, std::size_t prefix, std::size_t added,
+                        StringView added_by) {
+  const std::size_t length = ToUtf8(AbsolutePath(file)).size(), longest = LongestGdalPath(file) - prefix;
+  if (length + added <= longest) return S_OK;
+  const String kind =
+      FileExtension(file).empty() ? String(u"such a file") : Concat(u"a .", ToLower(FileExtension(file)), u" file");
+  const std::size_t allowed = longest > added ? longest - added : 0;
+  if (added_by.empty()) {
+    return Failure(E_INVALIDARG, Format(u"Cannot %s \"%s\": its path is too long, of %s bytes from the root, where "
+                                        u"GDAL takes at most %s for %s. Give a shorter path.",
+                                        action, file, length, allowed, kind));
+  }
+  return Failure(E_INVALIDARG,
+                 Format(u"Cannot %s \"%s\": its path is too long, of %s bytes from the root, where at most %s can be "
+                        u"taken: GDAL takes %s for %s, and %s adds %s. Give a shorter path.",
+                        action, file, length, allowed, longest, kind, added_by, added));
+}
+
 bool ReadIsCancelled() { return IsCancelled(UntrackedWorkScope::Tracker()); }
 
 HRESULT CancelledRead() { return Failure(E_ABORT, u"Cancelled."); }

@@ -80,6 +80,20 @@ bool DiskIsFull(StringView path);
 /// where that is not below 0; how much more is not known, as it stopped where it found no room.
 HRESULT DiskFullFailure(StringView path, std::int64_t free_before = -1);
 
+/// The longest path, in bytes, that GDAL takes whole for a file with the ending of `path`, and for the files that it
+/// reads and writes beside it; beyond it GDAL cuts the path short or drops its folder, and so reads or writes another
+/// file, such as one of that name in the current folder.
+std::size_t LongestGdalPath(StringView path);
+
+/// S_OK where the path of `file` from the root, after `prefix` bytes and with `added` bytes more, is one that GDAL
+/// takes whole; else "Cannot <action> <file>": its path is too long, with its length and the longest that may be given.
+/// The prefix, as of `CancellableReadPath`, is told as a part of what GDAL takes; `added_by` says what adds the rest.
+HRESULT CheckPathLength(StringView action, StringView file, std::size_t prefix, std::size_t added = 0,
+                        StringView added_by = {});
+
+/// The bytes that `CancellableReadPath` adds to a path from the root.
+std::size_t CancellablePrefixLength();
+
 /// The name by which GDAL reads and writes `path` as it is, but stops at its next read of it once the command's work is
 /// cancelled (as the signals of a command do), so that a file that GDAL reads whole as it opens it is not read to its end
 /// first.

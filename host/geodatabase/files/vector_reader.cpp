@@ -126,6 +126,7 @@ class Source {
 
   HRESULT Open(StringView file) {
     if (ReadIsCancelled()) return CancelledRead();
+    RETURN_IF_FAILED(CheckPathLength(u"read", file, IsJsonFile(file) ? CancellablePrefixLength() : 0));
     std::string path = ToUtf8(file);
     // GDAL takes a folder of the name of a set's index or table for a damaged file.
     if (HasExtension(file, u"shp") || HasExtension(file, u"dbf")) {

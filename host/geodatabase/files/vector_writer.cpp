@@ -1637,6 +1637,11 @@ HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions
                                         u"append to a .gpkg file and copy that to %s with --overwrite.",
                                         format, path, format));
   }
+  // GDAL is handed the path of the file in a scratch folder beside its place, and of nothing longer than it takes
+  // whole; a file of JSON that is appended to it reads as it reads any.
+  const std::size_t prefix = options.append && IsJsonFile(path) ? CancellablePrefixLength() : 0;
+  RETURN_IF_FAILED(CheckPathLength(u"write", path, prefix, ScratchNameLength(),
+                                   u"the folder beside it in which a copy first writes it"));
   const String absolute = AbsolutePath(path);
   const std::int64_t free_before = FreeBytesOnDisk(ParentPath(absolute));
   ScratchFolder staging(ParentPath(absolute));
