@@ -341,11 +341,15 @@ HRESULT SetAsideOldFiles(StringView scratch, const Replacement& replacement) {
     return LastFailure(u"write", JoinPath(parent, replacement.lead));
   StringArray changed = replacement.removed;
   for (const auto& [name, stamp] : replacement.moves) changed.push_back(name);
+  KillPointReached("setting files aside");
   for (const String& name : changed) {
     const String old = JoinPath(parent, name), kept = JoinPath(aside, name);
     struct stat status {};
     if (name == replacement.keystone || lstat(ToUtf8(old).c_str(), &status) != 0) continue;
     if (link(ToUtf8(old).c_str(), ToUtf8(kept).c_str()) == 0) continue;
+    // Nothing has been written yet, so what is free now was free as the write began.
+    if (errno == ENOSPC)
+      return Failure(E_FAIL, Format(u"Cannot write \"%s\": %s.", old, DiskFullWith(-1, FreeBytesOnDisk(parent))));
     if (errno != EPERM && errno != ENOTSUP && errno != EMLINK) return LastFailure(u"write", old);
     std::error_code error;
     fs::copy_file(Native(old), Native(kept), error);
@@ -850,8 +854,9 @@ HRESULT ScratchFolder::ReplaceInParent(const StringArray& removed, StringView cl
   const HRESULT placed = CompleteReplacement(path_, replacement);
   if (placed == S_OK) return S_OK;
   if (PathExists(JoinPath(path_, replacement.lead))) {
+    const String said = TakeErrorInfo(placed);
     UndoReplacement(path_, replacement);
-    return placed;
+    return said.empty() ? placed : Failure(placed, said);
   }
   return PutBackOldSet(path_, replacement, placed, &kept_);
 }

@@ -331,6 +331,32 @@ TEST(Files, ASetReplacedKeepsEachFilesModeAndOwnerAndNeverReplacesOneThatMayNotB
   EXPECT_EQ(ToUtf8(Join(left, u" ")), "usual x.cpg x.dbf x.shp x.shx");
 }
 
+// A set whose old files cannot be set aside is left as it stood, and the failure says which file and why.
+TEST(Files, ASetWhoseOldFilesCannotBeSetAsideStaysAndTheFailureNamesTheFile) {
+  const ScratchFolder parent;
+  for (const char16_t* name : {u"x.shp", u"x.shx", u"x.dbf"})
+    ASSERT_EQ(WriteFile(JoinPath(parent.Path(), name), "old"), S_OK);
+  ScratchFolder staging(parent.Path());
+  for (const char16_t* name : {u"x.shp", u"x.shx", u"x.dbf"})
+    ASSERT_EQ(WriteFile(JoinPath(staging.Path(), name), "new"), S_OK);
+  // The second name of the .dbf is taken, as a link fails that finds its folder full or its disk failing.
+  SetPointAction([&](std::string_view point) {
+    if (point == "setting files aside") {
+      EXPECT_EQ(WriteFile(JoinPath(staging.Path(), u".replaced/x.dbf"), "in the way"), S_OK);
+    }
+  });
+  const String said = DescribeFailure(staging.ReplaceInParent({}, {}, {.lead = u"x.shp", .keystone = u"x.shx"}));
+  SetPointAction({});
+  EXPECT_NE(said.find(Concat(u"Cannot write \"", JoinPath(parent.Path(), u"x.dbf"), u"\": File exists.")),
+            String::npos)
+      << ToUtf8(said);
+  for (const char16_t* name : {u"x.shp", u"x.shx", u"x.dbf"}) {
+    std::string bytes;
+    EXPECT_EQ(ReadFile(JoinPath(parent.Path(), name), &bytes), S_OK);
+    EXPECT_EQ(bytes, "old") << ToUtf8(name);
+  }
+}
+
 // A run that made a workspace and wrote nothing there removes it, and never what another wrote beside it.
 TEST(Files, UnfinishedFoldersHoldNothingButTheWayToTheWorkspaceOnlyWhenNothingElseWasWritten) {
   struct Case {

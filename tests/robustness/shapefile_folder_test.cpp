@@ -136,6 +136,9 @@ TEST_F(ShapefileFolder, AFolderWithANameOfTheSetStaysWithAllInItAndTheWriteIsRef
         // A link that stands for the .shp itself is followed, and what it leads to named.
         const bool followed = linked && std::string_view(ending) == "shp";
         EXPECT_THAT(refused.err, HasSubstr(followed ? "theirs\" is a folder" : taken.filename().native())) << refused;
+        if (!linked && std::string_view(ending) != "shp") {
+          EXPECT_THAT(refused.err, HasSubstr(taken.native() + "\": it is a folder.")) << refused;
+        }
         EXPECT_EQ(contents(), before);
         EXPECT_EQ(Leftovers(), 0);
         std::string kept;
