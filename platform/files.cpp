@@ -83,8 +83,12 @@ constexpr int kScratchTries = 8;
 constexpr int kCancelCheckMilliseconds = 50;
 /// Its presence in a scratch folder says that what the folder holds is to replace what its parent holds, and how.
 constexpr StringView kReplacementMarker = u".replacing";
-/// The same marker, renamed so once a move has failed after the lead's: the old set is to be put back.
+/// The name that the marker was given once a move had failed after the lead's, by a version that told so by a rename:
+/// the old set is to be put back.
 constexpr StringView kRestoringMarker = u".restoring";
+/// The line added to a replacement marker once a move has failed after the lead's, to say that the old set is to be
+/// put back: added in place, since a rename may be what failed.
+constexpr std::string_view kRestoresLine = "restores";
 /// The first line of a replacement marker, so that a marker of another version is never read as one of this.
 constexpr std::string_view kReplacementHeader = "Trellion replacement, 1";
 /// The folder in a scratch folder where the files of the parent that a replacement changes wait, from just before the
@@ -187,6 +191,8 @@ struct Replacement {
   String keystone;
   /// Whether the lead goes only where nothing of its name stands.
   bool claims = false;
+  /// Whether a move has failed after the lead's, so that the old set is to be put back.
+  bool restores = false;
   /// Of the lead's file, which keeps it as it moves, so that one that a user has put in its place since is told from
   /// it.
   FileStamp lead_stamp{};
@@ -257,6 +263,8 @@ std::optional<Replacement> ParseReplacement(std::string_view text) {
               plain(line.substr(name_at + 1), &name);
     } else if (line == "claims") {
       known = !std::exchange(read.claims, true);
+    } else if (line == kRestoresLine) {
+      known = !std::exchange(read.restores, true);
     } else if (key == "file") {
       known = !std::exchange(has_file, true) && ParseStamp(figures, &read.lead_stamp);
     }
@@ -269,13 +277,15 @@ std::optional<Replacement> ParseReplacement(std::string_view text) {
 /// The marker of a scratch folder, and whether it says that the old set is to be put back: S_FALSE where there is
 /// none, and a failure where it is not one that this version writes.
 HRESULT ReadReplacement(StringView scratch, Replacement* replacement, bool* restoring) {
-  *restoring = PathExists(JoinPath(scratch, kRestoringMarker));
-  const String marker = JoinPath(scratch, *restoring ? kRestoringMarker : kReplacementMarker);
+  const bool renamed =
+      !PathExists(JoinPath(scratch, kReplacementMarker)) && PathExists(JoinPath(scratch, kRestoringMarker));
+  const String marker = JoinPath(scratch, renamed ? kRestoringMarker : kReplacementMarker);
   if (!PathExists(marker)) return S_FALSE;
   std::string text;
   RETURN_IF_FAILED(ReadFile(marker, &text));
   std::optional<Replacement> read = ParseReplacement(text);
   if (!read) return Failure(E_FAIL, Format(u"\"%s\" is not a marker that this version writes.", marker));
+  *restoring = renamed || read->restores;
   *replacement = std::move(*read);
   return S_OK;
 }
@@ -489,16 +499,24 @@ String QuotedNames(const StringArray& names) {
   return Concat(Join(quoted, u", "), u" and ", last);
 }
 
+/// Adds to a scratch folder's marker that the old set is to be put back. Whether it could.
+bool MarkRestoring(StringView scratch) {
+  const int marker = open(ToUtf8(JoinPath(scratch, kReplacementMarker)).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (marker < 0) return false;
+  const bool marked = WriteAll(marker, std::string(kRestoresLine) + "\n") && fdatasync(marker) == 0;
+  close(marker);
+  return marked;
+}
+
 /// `failed`, the failure of a move after the lead's, once the old set is put back, which the marker says first, so that
 /// a sweep after a kill puts back the rest rather than finish the new version. Where some of it cannot be put back, the
 /// folder is to be kept, and the failure says what is where.
 HRESULT PutBackOldSet(StringView scratch, const Replacement& replacement, HRESULT failed, bool* keep) {
   const String failure = TakeErrorInfo(failed);
-  const bool marked = SUCCEEDED(RenamePath(JoinPath(scratch, kReplacementMarker), JoinPath(scratch, kRestoringMarker)));
-  ClearErrorInfo();
+  const bool marked = MarkRestoring(scratch);
   const HRESULT restored = RestoreOldFiles(scratch, replacement);
   if (SUCCEEDED(restored)) {
-    RemovePath(JoinPath(scratch, kRestoringMarker));
+    RemovePath(JoinPath(scratch, kReplacementMarker));
     ClearErrorInfo();
     return Failure(failed, Concat(failure, u" Nothing was changed."));
   }
@@ -513,7 +531,9 @@ HRESULT PutBackOldSet(StringView scratch, const Replacement& replacement, HRESUL
                           ? String(u"none of the old ones is left aside")
                           : Format(u"the old %s %s kept in \"%s\"%s", QuotedNames(old_kept),
                                    old_kept.size() == 1 ? u"is" : u"are", JoinPath(scratch, kOldFiles),
-                                   marked ? u", for the next command that opens the folder to put back" : u"");
+                                   marked ? u", for the next command that opens the folder to put back"
+                                          : u", but as the folder could not be marked for them to be put back, the next "
+                                            u"command that opens it will finish the new version");
   return Failure(failed, Format(u"%s The files that stood before could not all be put back either: %s So %s, and %s.",
                                 failure, TakeErrorInfo(restored), standing, kept));
 }

@@ -115,7 +115,8 @@ class ScratchFolder {
   /// removed or replaced that file since. The files that it replaces or removes are first set aside in the folder, so
   /// that where a later move fails, they are put back and the failure means that nothing changed. Where some cannot be
   /// put back either, the failure says which files of each version are where, and the folder stays, with them, for the
-  /// next sweep to put back; as it does for a process that dies while it puts them back. Only files, and links to
+  /// next sweep to put back; as it does for a process that dies while it puts them back. Where not even that can be
+  /// written in the folder, the failure says that the next sweep finishes the new version instead. Only files, and links to
   /// files, are ever set aside, replaced or removed: where anything else, such as a folder, stands under one of the
   /// names, nothing changes, and the failure names it and what it is; and the folder's removal never reaches into a
   /// folder that took such a name meanwhile. A file that replaces one is left as a write in place would leave it: with

@@ -179,11 +179,13 @@ TEST(Files, ASetThatFailsToMovePartWayIsPutBackAsItStood) {
     const char16_t* taken;  ///< That name.
     bool killed;            ///< Whether the run is killed as it begins to put the old set back.
     bool is_put_back;       ///< Whether the run itself puts the old set back.
+    bool renames_fail = false;  ///< Whether the marker cannot be renamed, as where every rename fails from then on.
   };
   const Case cases[] = {
       {"a name that the new set adds", 1, u"x.cpg", false, true},
       {"the keystone's, which then cannot come back", 3, u"x.shx", false, false},
       {"killed as it puts the old set back", 1, u"x.cpg", true, false},
+      {"killed as it puts the old set back, its marker not renamed", 1, u"x.cpg", true, false, true},
   };
   const StringArray old_set = {u"x.dbf", u"x.prj", u"x.shp", u"x.shx"};
   for (const Case& test : cases) {
@@ -212,6 +214,9 @@ TEST(Files, ASetThatFailsToMovePartWayIsPutBackAsItStood) {
       SetPointAction([&](std::string_view point) {
         if (point == "replacing files" && ++moved == test.moved) {
           EXPECT_EQ(CreateFolders(JoinPath(parent.Path(), Concat(test.taken, u"/held"))), S_OK);
+          if (test.renames_fail) {
+            EXPECT_EQ(CreateFolders(JoinPath(staging.Path(), u".restoring/held")), S_OK);
+          }
         }
         if (point == "restoring files" && test.killed) std::raise(SIGKILL);
       });
