@@ -2433,6 +2433,16 @@ TEST_F(CopyTest, AShapefileWhoseFilesAreMissingOrDisagreeIsRefusedAndNothingIsWr
   const auto replace = [&](StringView name, std::string bytes) {
     return [this, name, bytes] { return WriteFile(PathTo(name), bytes); };
   };
+  const auto copy = [&](StringView from, StringView to) {
+    return [this, from, to] {
+      std::string bytes;
+      RETURN_IF_FAILED(ReadFile(PathTo(from), &bytes));
+      return WriteFile(PathTo(to), bytes);
+    };
+  };
+  constexpr StringView kNotDbase =
+      u"\": it is not a dBASE table, and the shapes of \"s.shp\" beside it would be read without the values of their "
+      u"fields.";
   constexpr StringView kNoCoordinateSystem =
       u"\": it is not a coordinate system that can be read, and the shapes of \"s.shp\" beside it would be read as "
       u"having none.";
@@ -2459,6 +2469,10 @@ TEST_F(CopyTest, AShapefileWhoseFilesAreMissingOrDisagreeIsRefusedAndNothingIsWr
       // GDAL would read the shapes alone, and the values of every field would be lost.
       {remove(u"set/s.dbf"), u"set/s.shp",
        u"\": it has no \"s.dbf\" beside it, which holds the values of its fields, and would be read without them."},
+      // Or where the .dbf is not a dBASE table, as one that is empty, or another file of the set written over it.
+      {replace(u"set/s.dbf", "junk\n"), u"set/s.shp", kNotDbase, u"set/s.dbf"},
+      {replace(u"set/s.dbf", ""), u"set/s.shp", kNotDbase, u"set/s.dbf"},
+      {copy(u"set/s.shx", u"set/s.dbf"), u"set/s.shp", kNotDbase, u"set/s.dbf"},
       // GDAL would read only as many rows as the .shx counts shapes, or as the .dbf holds, whichever are fewer.
       {damage(u"set/s.shx", {kIndexLength, 58}, std::nullopt), u"set/s.shp",
        u"\": \"s.shx\" counts 2 shapes, and \"s.dbf\" 3 rows, so some of them would be lost."},
@@ -2489,12 +2503,31 @@ TEST_F(CopyTest, AShapefileWhoseFilesAreMissingOrDisagreeIsRefusedAndNothingIsWr
                 testing::HasSubstr(ToUtf8(Concat(PathTo(named.empty() ? file : named), reason))));
     EXPECT_FALSE(PathExists(PathTo(u"refused.gdb")));
   }
-  // A set whose .dbf is missing can still be replaced.
+  // Rows are not appended to a set whose .dbf is not a dBASE table, which is left as it was.
   ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"set"))));
   ASSERT_TRUE(Succeeded(Copy(u"three.geojson", u"set/s.shp")));
-  ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"set/s.dbf"))));
-  ASSERT_TRUE(Succeeded(Copy(u"three.geojson", u"set/s.shp", {.overwrite = true})));
-  EXPECT_EQ(ColumnText(*Open(u"set/s.shp"), u"Name"), "a,b,c");
+  ASSERT_TRUE(Succeeded(replace(u"set/s.dbf", "junk\n")()));
+  const HRESULT appended = Copy(u"three.geojson", u"set/s.shp", {.append = true});
+  EXPECT_THAT(ToUtf8(DescribeFailure(appended)), testing::HasSubstr(ToUtf8(Concat(PathTo(u"set/s.dbf"), kNotDbase))));
+  std::string left;
+  EXPECT_TRUE(Succeeded(ReadFile(PathTo(u"set/s.dbf"), &left)));
+  EXPECT_EQ(left, "junk\n");
+  // A set whose .dbf is missing, or no dBASE table, can still be replaced.
+  for (const std::function<HRESULT()>& mend : {std::function<HRESULT()>(remove(u"set/s.dbf")),
+                                               std::function<HRESULT()>(replace(u"set/s.dbf", "junk\n"))}) {
+    ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"set"))));
+    ASSERT_TRUE(Succeeded(Copy(u"three.geojson", u"set/s.shp")));
+    ASSERT_TRUE(Succeeded(mend()));
+    ASSERT_TRUE(Succeeded(Copy(u"three.geojson", u"set/s.shp", {.overwrite = true})));
+    EXPECT_EQ(ColumnText(*Open(u"set/s.shp"), u"Name"), "a,b,c");
+  }
+  // A dBASE table of no fields, whose header of 32 bytes ends with its mark and whose records hold the mark of a
+  // deletion alone, is read as it is.
+  std::string no_fields = {3, 126, 12, 30, 3, 0, 0, 0, 33, 0, 1, 0};
+  no_fields.resize(32);
+  ASSERT_TRUE(Succeeded(replace(u"set/s.dbf", no_fields + "\r   \x1a")()));
+  EXPECT_EQ(Open(u"set/s.shp")->Fields().Count(), 2);
+  EXPECT_EQ(ColumnText(*Open(u"set/s.shp"), u"FID"), "0,1,2");
 }
 
 TEST_F(CopyTest, TextsCutAsTheyAreWrittenAreToldByFeatureAndField) {

@@ -532,6 +532,31 @@ HRESULT CheckShapefileIndex(StringView file) {
                                 FileName(shapes->file)));
 }
 
+namespace {
+
+/// Fails where a shapefile has a .dbf beside it that is not a dBASE table, which GDAL would pass over without a word,
+/// reading the shapes without the values of their fields.
+HRESULT CheckShapefileTable(StringView file) {
+  if (!HasExtension(file, u"shp")) return S_OK;
+  const String table = SetMember(file, "dbf");
+  if (table.empty()) return S_OK;
+  // GDAL opens a .dbf whose header of 32 bytes gives a record of some length, and a header no shorter than itself that
+  // the file holds whole; a dBASE table of no fields has a header of 33 bytes and records of 1.
+  constexpr std::size_t kHeader = 32;
+  const std::string header = BytesAt(table, 0, kHeader);
+  if (header.size() == kHeader) {
+    const std::int64_t header_size = LittleEndian(std::string_view(header).substr(8, 2));
+    const std::int64_t record_size = LittleEndian(std::string_view(header).substr(10, 2));
+    if (record_size > 0 && header_size >= static_cast<std::int64_t>(kHeader) && header_size <= FileSize(table))
+      return S_OK;
+  }
+  return Failure(E_FAIL, Format(u"Cannot read \"%s\": it is not a dBASE table, and the shapes of \"%s\" beside it "
+                                u"would be read without the values of their fields. Restore it from a whole copy.",
+                                table, FileName(file)));
+}
+
+}  // namespace
+
 HRESULT CheckCoordinateSystemFile(StringView file) {
   if (!HasExtension(file, u"shp")) return S_OK;
   const String prj = SetMember(file, "prj");
@@ -566,6 +591,7 @@ HRESULT CheckFolderTableRows(StringView file) {
                                   u"fields, and would be read without them. Put the file beside it.",
                                   file, name));
   }
+  if (is_shapefile) RETURN_IF_FAILED(CheckShapefileTable(file));
   const std::optional<DbaseRecords> rows = ReadDbaseRecords(table);
   if (rows && rows->counted > rows->held) {
     return Failure(E_FAIL,
