@@ -68,7 +68,9 @@ constexpr SummaryRow kRows[] = {
          u"Writes the streets, junctions and turns that a solved layer's routes travel over, with their costs."),
     Parameter(u"CopyTraversedSourceFeatures", u"input_network_analysis_layer",
               u"The analysis layer whose routes are followed; it is solved again."),
-    Parameter(u"CopyTraversedSourceFeatures", u"output_location", u"The geodatabase or folder that gets the outputs."),
+    Parameter(u"CopyTraversedSourceFeatures", u"output_location",
+              u"The geodatabase, or a feature dataset in one, that gets the outputs; the turn table goes in the "
+              u"geodatabase."),
     FilledIn(u"CopyTraversedSourceFeatures", u"output_location", u"the current workspace, or in_memory without one"),
     Parameter(u"CopyTraversedSourceFeatures", u"edge_feature_class_name",
               u"The name of the class that gets a line for each street travelled."),

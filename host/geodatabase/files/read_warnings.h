@@ -43,9 +43,9 @@ bool HoldsCountedRecords(StringView file);
 
 /// Fails where GDAL would read fewer values of a shapefile or a dBASE table than it holds, without a word, or fail on
 /// one in its own words: a shapefile without its .dbf, or with one that is not a dBASE table, whose shapes it reads
-/// without the values of their fields; a .dbf whose header counts more records than it holds, or fewer, when it passes over the rest; a .shx that counts another
-/// number of shapes than the .dbf rows, or tells of shapes beyond the end of the .shp. Its fields can still be read, so
-/// that it can be replaced.
+/// without the values of their fields; a .dbf whose header counts more records than it holds, or fewer, when it passes
+/// over the rest; a .shx that counts another number of shapes than the .dbf rows, or tells of shapes beyond the end of
+/// the .shp. Its fields can still be read, so that it can be replaced.
 HRESULT CheckFolderTableRows(StringView file);
 
 /// Whether GDAL reads the file as text in delimited fields, by its extension.
