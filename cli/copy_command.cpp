@@ -18,6 +18,7 @@
 #include "host/geodatabase/files/vector_writer.h"
 #include "host/geodatabase/names.h"
 #include "host/geodatabase/sqlite.h"
+#include "host/geodatabase/store.h"
 #include "host/geoprocessing/session.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -489,6 +490,10 @@ HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, c
                  CopyReport* report, bool* made_meanwhile) {
   CopyRun run(source, filter, options, *report);
   const std::optional<gdb::DatabasePath> path = gdb::SplitDatabasePath(target);
+  // A new geodatabase is made in a scratch folder beside its place, which is itself made in one where it is missing.
+  if (path && !IsInMemory(target) && !PathExists(JoinPath(path->workspace, gdb::kDatabaseFile))) {
+    RETURN_IF_FAILED(gdb::CheckGeodatabasePathLength(u"create", path->workspace, PathExists(path->workspace) ? 1 : 2));
+  }
   if (!IsInMemory(target)) SweepUnfinishedWorkspaces(target);
   const StagedFolders staged(IsInMemory(target) ? StringView()
                              : path             ? StringView(path->workspace)

@@ -115,6 +115,7 @@ HRESULT Locate(StringView path, Place& place) {
 
 /// Made beside its place and renamed, so that nobody sees half a geodatabase.
 HRESULT WriteGeodatabase(const String& path) {
+  RETURN_IF_FAILED(CheckGeodatabasePathLength(u"create", path, 1));
   RETURN_IF_FAILED(CreateFolders(ParentPath(path)));
   const ScratchFolder staging(ParentPath(path));
   RETURN_IF_FAILED(staging.Unmade(u"create", path));

@@ -120,6 +120,26 @@ bool IsSound(const Item& item, const Definition& definition) {
 
 }  // namespace
 
+HRESULT CheckGeodatabasePathLength(StringView action, StringView folder, std::size_t scratch_folders) {
+  // SQLite takes a name of at most 512 bytes, and names its log and index beside it with up to 8 more.
+  constexpr std::size_t kLongestFile = 512 - 8;
+  const std::size_t length = ToUtf8(AbsolutePath(folder)).size(), added = scratch_folders * ScratchNameLength();
+  const std::size_t longest = kLongestFile - 1 - ToUtf8(kDatabaseFile).size();
+  if (length + added <= longest) return S_OK;
+  if (added == 0) {
+    return Failure(E_INVALIDARG, Format(u"Cannot %s \"%s\": its path is too long, of %s bytes from the root, where "
+                                        u"SQLite takes at most %s for a geodatabase, whose tables are in its %s. Give "
+                                        u"a shorter path.",
+                                        action, folder, length, longest, kDatabaseFile));
+  }
+  return Failure(E_INVALIDARG,
+                 Format(u"Cannot %s \"%s\": its path is too long, of %s bytes from the root, where at most %s can be "
+                        u"taken: SQLite takes %s for a geodatabase, whose tables are in its %s, and making it first in "
+                        u"%s beside its place adds %s. Give a shorter path.",
+                        action, folder, length, longest > added ? longest - added : 0, longest, kDatabaseFile,
+                        scratch_folders == 1 ? u"a scratch folder" : u"scratch folders, one in another,", added));
+}
+
 HRESULT Store::CreateDatabase(StringView folder) {
   Connection database;
   RETURN_IF_FAILED(CreateFolders(folder));
@@ -144,7 +164,10 @@ HRESULT Store::Open() {
     path_ = JoinPath(scratch_->Path(), u"scratch.gdb");
     RETURN_IF_FAILED(CreateDatabase(path_));
   }
-  if (kind_ == StoreKind::Geodatabase) RETURN_IF_FAILED(RequireDatabaseFile(path_));
+  if (kind_ == StoreKind::Geodatabase) {
+    RETURN_IF_FAILED(CheckGeodatabasePathLength(u"open", path_));
+    RETURN_IF_FAILED(RequireDatabaseFile(path_));
+  }
   RETURN_IF_FAILED(database_.Open(JoinPath(path_, kDatabaseFile), false));
   // The connection weighed the triggers as it read the schema: only another program's commit since then changes them.
   data_version_ = database_.TrustedVersion();

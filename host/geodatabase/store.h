@@ -24,6 +24,12 @@ class FeatureReader;
 inline constexpr StringView kDatabaseFile = u"data.gpkg";
 inline constexpr StringView kGraphExtension = u"graph";
 
+/// S_OK where SQLite takes whole the path of the database file of the geodatabase `folder`, and of its log, as it opens
+/// it where it stands or, with `scratch_folders` above 0, as it makes it in that many scratch folders, one in another,
+/// beside its place; else "Cannot <action> <folder>": its path is too long, with its length and the longest that may be
+/// given. Beyond that SQLite cannot open the file, and says so only as "unable to open database file".
+HRESULT CheckGeodatabasePathLength(StringView action, StringView folder, std::size_t scratch_folders = 0);
+
 enum class StoreKind { Geodatabase, Scratch, Memory, RecordSet, Folder, VectorFile };
 
 /// The one connection to a workspace's database: its transactions, its catalog of datasets and its documents.

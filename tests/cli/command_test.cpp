@@ -1898,6 +1898,79 @@ TEST_F(Command, APathTooLongForGdalIsRefusedBeforeAnythingIsWritten) {
   EXPECT_THAT(Run({u"describe", fits}).out, HasSubstr("Name"));
 }
 
+// SQLite cannot open a database whose name is longer than it takes, and says no more than "unable to open database
+// file": a geodatabase whose path is too long for it is refused before anything is made or written, whether a copy
+// makes it where nothing stands, a copy writes into one that stands or a run makes it as its workspace, and one of the
+// longest length that the message gives is made and used.
+TEST_F(Command, AGeodatabaseWhosePathIsTooLongForSqliteIsRefusedBeforeAnythingIsMade) {
+  // A path of `length` bytes from the root that ends in x.gdb, in folders that stand and hold nothing else.
+  const auto deep = [&](std::size_t length) {
+    String folder = JoinPath(host_.Folder(), ToString(static_cast<std::int64_t>(length)));
+    for (std::size_t left; (left = length - folder.size() - 6) > 0;)
+      folder = JoinPath(folder, String(left > 400 ? 200 : left > 201 ? left / 2 : left - 1, u'd'));
+    std::filesystem::create_directories(ToUtf8(folder));
+    return JoinPath(folder, u"x.gdb");
+  };
+  // Every file and folder under `folder`, with what each file holds.
+  const auto contents = [](StringView folder) {
+    std::map<std::string, std::string> held;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ToUtf8(folder))) {
+      std::string& bytes = held[entry.path().string()];
+      if (entry.is_regular_file()) {
+        EXPECT_TRUE(SUCCEEDED(ReadFile(FromUtf8(entry.path().string()), &bytes)));
+      }
+    }
+    return held;
+  };
+  host_.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
+                                   "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  ASSERT_EQ(Run({u"copy", u"mill.geojson", u"standing.gdb/Town"}).status, 0);
+  String standing = host_.Path(u"standing.gdb");
+  struct Case {
+    StringArray arguments;  ///< Where "{}" stands for the geodatabase's path.
+    bool stands;
+    std::size_t longest;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{u"copy", u"mill.geojson", u"{}/Mills"},
+       false,
+       460,
+       "where at most 460 can be taken: SQLite takes 494 for a geodatabase, whose tables are in its data.gpkg, and "
+       "making it first in scratch folders, one in another, beside its place adds 34."},
+      {{u"copy", u"mill.geojson", u"{}/Mills"}, true, 494, "where SQLite takes at most 494 for a geodatabase"},
+      {{u"--workspace", u"{}", u"run", u"CreateTurnFeatureClass", u"out_location={}", u"out_feature_class_name=Turns"},
+       false,
+       477,
+       "where at most 477 can be taken: SQLite takes 494 for a geodatabase, whose tables are in its data.gpkg, and "
+       "making it first in a scratch folder beside its place adds 17."},
+  };
+  for (const auto& [arguments, stands, longest, said] : cases) {
+    for (const std::size_t length : {longest + 1, longest}) {
+      const String path = deep(length);
+      if (stands) {
+        ASSERT_TRUE(SUCCEEDED(RenamePath(std::exchange(standing, path), path)));
+      }
+      StringArray given;
+      for (const String& argument : arguments) given.push_back(ReplaceAll(argument, u"{}", path));
+      const auto here = contents(host_.Folder());
+      const CommandResult result = Run(given);
+      if (length == longest) {
+        EXPECT_EQ(result.status, 0) << result;
+        EXPECT_THAT(Run({u"describe", path}).out, AnyOf(HasSubstr("Mills"), HasSubstr("Turns")));
+        continue;
+      }
+      EXPECT_EQ(result.status, 1) << result;
+      EXPECT_THAT(result.err,
+                  AllOf(HasSubstr("\"" + ToUtf8(path).substr(0, 60)),
+                        HasSubstr("\": its path is too long, of " + std::to_string(length) + " bytes from the root, "),
+                        HasSubstr(said), HasSubstr("Give a shorter path."), Not(HasSubstr("unable to open"))));
+      EXPECT_EQ(contents(host_.Folder()), here);
+      EXPECT_EQ(PathExists(path), stands);
+    }
+  }
+}
+
 TEST_F(Command, AnotherProgramReadsATableThatACopyReplacesWholeAsItWasOrAsItBecomes) {
   const auto rows = [&](StringView file, std::int64_t count) {
     std::string text = "k\n";
