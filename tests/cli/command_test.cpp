@@ -1813,10 +1813,6 @@ TEST_F(Command, EveryTableOfAFileOfManyIsReadByItsPath) {
   EXPECT_EQ(alone.Json().is_object() ? alone.Json().value("contents", json()) : json(), json::array());
 }
 
-// Another program that reads the workspace while a command writes to it reads the last committed state, whole: a table
-// that a copy replaces with one of another count is read with all of its old rows or all of its new ones, never with a
-// part of each, and never refused as locked for longer than waiting allows, also while the log is copied into the file
-// as the command ends, which is where a read was once torn.
 // GDAL cuts a longer path than it takes short, or drops its folder and so writes into the current one: such a path is
 // refused before anything is written, for reading or for writing, and one that fits with the name of the scratch
 // folder in which a copy first writes it is written.
@@ -1971,6 +1967,10 @@ TEST_F(Command, AGeodatabaseWhosePathIsTooLongForSqliteIsRefusedBeforeAnythingIs
   }
 }
 
+// Another program that reads the workspace while a command writes to it reads the last committed state, whole: a table
+// that a copy replaces with one of another count is read with all of its old rows or all of its new ones, never with a
+// part of each, and never refused as locked for longer than waiting allows, also while the log is copied into the file
+// as the command ends, which is where a read was once torn.
 TEST_F(Command, AnotherProgramReadsATableThatACopyReplacesWholeAsItWasOrAsItBecomes) {
   const auto rows = [&](StringView file, std::int64_t count) {
     std::string text = "k\n";
