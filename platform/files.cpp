@@ -290,10 +290,10 @@ HRESULT ReadReplacement(StringView scratch, Replacement* replacement, bool* rest
   return S_OK;
 }
 
-
-/// Removes a scratch folder, quietly, so that the failure that a run tells stays the one told. What is set aside in it is only ever files, so a folder found there, one that took a
-/// name of the set between the look and the move, is not the run's own: nothing is removed from it, and the scratch
-/// folder stays with it, for its user to find. Whether the scratch folder went.
+/// Removes a scratch folder, quietly, so that the failure that a run tells stays the one told. What is set aside in it
+/// is only ever files, so a folder found there, one that took a name of the set between the look and the move, is not
+/// the run's own: nothing is removed from it, and the scratch folder stays with it, for its user to find. Whether the
+/// scratch folder went.
 bool RemoveScratch(StringView scratch) {
   const fs::path aside = Native(JoinPath(scratch, kOldFiles));
   std::error_code error;
@@ -992,7 +992,8 @@ std::optional<MarkedFolders> ReadMark(const String& folder) {
   std::string text;
   struct stat found {};
   // Neither a link nor a file that may never end is read, whoever put it there.
-  if (lstat(ToUtf8(UnfinishedMark(folder)).c_str(), &found) != 0 || !S_ISREG(found.st_mode) || FAILED(ReadFile(UnfinishedMark(folder), &text, kLargestMark))) {
+  if (lstat(ToUtf8(UnfinishedMark(folder)).c_str(), &found) != 0 || !S_ISREG(found.st_mode) ||
+      FAILED(ReadFile(UnfinishedMark(folder), &text, kLargestMark))) {
     ClearErrorInfo();
     return std::nullopt;
   }

@@ -283,7 +283,8 @@ StringView NoRoomReason(sqlite3* database) {
   if ((code != SQLITE_FULL && code != SQLITE_IOERR) || !file || !*file) return {};
   const int reason = sqlite3_system_errno(database);
   if (reason == EFBIG || NearsSizeLimit(file)) return trellion::NoRoomReason(EFBIG);
-  if (reason == ENOSPC || reason == EDQUOT || DiskHasNoRoom(file) || (code == SQLITE_FULL && LimitExceedsDisk(database, file)))
+  if (reason == ENOSPC || reason == EDQUOT || DiskHasNoRoom(file) ||
+      (code == SQLITE_FULL && LimitExceedsDisk(database, file)))
     return trellion::NoRoomReason(ENOSPC);
   // With room on the disk and within the limit on files, what is full is the database's own limit on its pages.
   if (code == SQLITE_FULL) return u"the database reached the most pages that it may hold, though the disk has room";
@@ -684,8 +685,9 @@ HRESULT Connection::CheckRoomToSave() {
   const char* const file = sqlite3_db_filename(database_.get(), "main");
   if (!file || !*file) return S_OK;
   Statement sizes;
-  RETURN_IF_FAILED(First(&sizes, "SELECT page_count, page_size, cache_size FROM pragma_page_count(), pragma_page_size(), "
-                                  "pragma_cache_size()"));
+  RETURN_IF_FAILED(First(&sizes,
+                         "SELECT page_count, page_size, cache_size "
+                         "FROM pragma_page_count(), pragma_page_size(), pragma_cache_size()"));
   struct stat held {};
   struct statvfs disk {};
   if (stat(file, &held) != 0 || statvfs(file, &disk) != 0) return S_OK;
