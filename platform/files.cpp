@@ -903,6 +903,20 @@ HRESULT NamingPlace(HRESULT result, StringView staged, StringView place) {
 
 std::size_t ScratchNameLength() { return 1 + kScratchPrefix.size() + RandomTag().size(); }
 
+HRESULT PathTooLong(StringView action, StringView path, std::size_t length, StringView taker, std::size_t longest,
+                    StringView what, std::size_t added, StringView added_by) {
+  const String start = Format(u"Cannot %s \"%s\": its path is too long, of %s bytes from the root, where ", action, path,
+                              length);
+  if (added == 0) {
+    return Failure(E_INVALIDARG,
+                   Format(u"%s%s takes at most %s for %s. Give a shorter path.", start, taker, longest, what));
+  }
+  return Failure(E_INVALIDARG, Format(u"%sat most %s can be taken: %s takes %s for %s, and %s adds %s. Give a shorter "
+                                      u"path.",
+                                      start, longest > added ? longest - added : 0, taker, longest, what, added_by,
+                                      added));
+}
+
 void SweepScratchFolders(StringView folder) {
   StringArray names;
   if (FAILED(ListFolder(folder, &names))) return ClearErrorInfo();

@@ -143,6 +143,12 @@ void SweepScratchFolders(StringView folder);
 /// The bytes that the name of a scratch folder, with its separator, adds to the path of a file that it holds.
 std::size_t ScratchNameLength();
 
+/// The refusal of a path of `length` bytes where `taker` takes at most `longest` for `what`: "Cannot <action> <path>:
+/// its path is too long, ...". Where `added` bytes more are added to it, by `added_by`, it gives the longest that may
+/// be given as well.
+HRESULT PathTooLong(StringView action, StringView path, std::size_t length, StringView taker, std::size_t longest,
+                    StringView what, std::size_t added = 0, StringView added_by = {});
+
 /// What a run makes on its way to a workspace, the outermost of the folders on the way that is missing when the run
 /// begins, is marked as unfinished until the run has succeeded: by a file beside it, named as it is with ".unfinished"
 /// added, that names that folder and the workspace, and that the run holds a lock on while it lives. A run that fails

@@ -126,18 +126,10 @@ HRESULT CheckGeodatabasePathLength(StringView action, StringView folder, std::si
   const std::size_t length = ToUtf8(AbsolutePath(folder)).size(), added = scratch_folders * ScratchNameLength();
   const std::size_t longest = kLongestFile - 1 - ToUtf8(kDatabaseFile).size();
   if (length + added <= longest) return S_OK;
-  if (added == 0) {
-    return Failure(E_INVALIDARG, Format(u"Cannot %s \"%s\": its path is too long, of %s bytes from the root, where "
-                                        u"SQLite takes at most %s for a geodatabase, whose tables are in its %s. Give "
-                                        u"a shorter path.",
-                                        action, folder, length, longest, kDatabaseFile));
-  }
-  return Failure(E_INVALIDARG,
-                 Format(u"Cannot %s \"%s\": its path is too long, of %s bytes from the root, where at most %s can be "
-                        u"taken: SQLite takes %s for a geodatabase, whose tables are in its %s, and making it first in "
-                        u"%s beside its place adds %s. Give a shorter path.",
-                        action, folder, length, longest > added ? longest - added : 0, longest, kDatabaseFile,
-                        scratch_folders == 1 ? u"a scratch folder" : u"scratch folders, one in another,", added));
+  return PathTooLong(action, folder, length, u"SQLite", longest,
+                     Concat(u"a geodatabase, whose tables are in its ", kDatabaseFile), added,
+                     scratch_folders == 1 ? u"making it first in a scratch folder beside its place"
+                                          : u"making it first in scratch folders, one in another, beside its place");
 }
 
 HRESULT Store::CreateDatabase(StringView folder) {

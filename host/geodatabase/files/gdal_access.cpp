@@ -122,16 +122,7 @@ HRESULT CheckPathLength(StringView action, StringView file, std::size_t prefix, 
   if (length + added <= longest) return S_OK;
   const String kind =
       FileExtension(file).empty() ? String(u"such a file") : Concat(u"a .", ToLower(FileExtension(file)), u" file");
-  const std::size_t allowed = longest > added ? longest - added : 0;
-  if (added_by.empty()) {
-    return Failure(E_INVALIDARG, Format(u"Cannot %s \"%s\": its path is too long, of %s bytes from the root, where "
-                                        u"GDAL takes at most %s for %s. Give a shorter path.",
-                                        action, file, length, allowed, kind));
-  }
-  return Failure(E_INVALIDARG,
-                 Format(u"Cannot %s \"%s\": its path is too long, of %s bytes from the root, where at most %s can be "
-                        u"taken: GDAL takes %s for %s, and %s adds %s. Give a shorter path.",
-                        action, file, length, allowed, longest, kind, added_by, added));
+  return PathTooLong(action, file, length, u"GDAL", longest, kind, added, added_by);
 }
 
 bool ReadIsCancelled() { return IsCancelled(UntrackedWorkScope::Tracker()); }
