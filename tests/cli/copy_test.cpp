@@ -1284,6 +1284,38 @@ TEST_F(CopyTest, WhatASpreadsheetOrDbaseTableCannotTellIsTold) {
   }
 }
 
+TEST_F(CopyTest, AFieldOfGeoJsonWithoutValuesIsToldAndTakesTheNumbersAppendedToIt) {
+  // GeoJSON tells a field's type by its values alone, so GDAL reads one without any as text, and would write the
+  // numbers appended to it as strings, where the file never held a text there. One that holds texts keeps to them.
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"none.csv"), "K,R,I,D,T\n1,,,,a\n2,,,,\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"none.csvt"), "Integer,Real,Integer,DateTime,String\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.csv"), "K,R,I,D,T\n3,2.5,-7,2020-01-02T08:30:00,4.5\n")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.csvt"), "Integer,Real,Integer,DateTime,Real\n")));
+  for (const StringView target : {u"none.geojson", u"none.geojsonl"}) {
+    SCOPED_TRACE(ToUtf8(target));
+    ASSERT_TRUE(Succeeded(Copy(u"none.csv", target)));
+    StringArray told;
+    for (const StringView field : {u"R", u"I", u"D"}) {
+      told.push_back(Concat(u"In \"", PathTo(target), u"\", the field \"", field,
+                            u"\" holds no values, and GeoJSON tells the type of a field only by its values, so it "
+                            u"reads back as text."));
+    }
+    EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
+    ASSERT_TRUE(Succeeded(Copy(u"more.csv", target, {.append = true})));
+    EXPECT_THAT(report_.warnings, testing::IsEmpty());
+    std::string bytes;
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(target), &bytes)));
+    EXPECT_THAT(bytes, testing::HasSubstr(R"("R": 2.5, "I": -7, "D": "2020-01-02T08:30:00", "T": "4.5")"));
+    const ComPtr<ITable> read = Open(target);
+    for (const auto& [field, type] : {std::pair{u"R", FieldType::Double}, {u"I", FieldType::Long},
+                                      {u"D", FieldType::Date}, {u"T", FieldType::Text}}) {
+      ASSERT_NE(read->FindField(field), kNoField) << ToUtf8(field);
+      EXPECT_EQ(read->Fields()[read->FindField(field)].type, type) << ToUtf8(field);
+    }
+    EXPECT_EQ(ColumnText(*read, u"R"), "null,null,2.5");
+  }
+}
+
 TEST_F(CopyTest, WhatXmlCannotHoldIsToldAsATextIsWritten) {
   // XML reads a CR, or a CR LF, as an LF, and holds no control character but those of line breaks and tabs, nor
   // U+FFFE or U+FFFF, all of which GDAL writes as they are: its readers left those out, read another text or none.

@@ -53,6 +53,10 @@ constexpr const char* kEmptyTextMark = "\xff";
 /// GDAL would write it as the array or the object that it reads as: a byte that no UTF-8 text holds, so that GDAL writes
 /// a string, and which is then taken out.
 constexpr char kJsonTextMark = '\xfe';
+/// What the text of a number appended to a field of a JSON file that GDAL reads as one of texts, as it holds no values,
+/// begins with until the file is written, when the quotes around it are taken out with it: a byte that no UTF-8 text
+/// holds.
+constexpr char kJsonNumberMark = '\xfd';
 /// What a text of an .ods that begins as a formula does, "of:=", begins with until the file is written: U+FFFE, which no
 /// text written to XML holds, as it is left out of each.
 constexpr std::string_view kFormulaTextMark = "\xEF\xBF\xBE";
@@ -457,6 +461,7 @@ class Writer {
     if (is_delimited_ && options_.append) RETURN_IF_FAILED(UnquoteAppended(staged));
     if (empty_texts_marked_) RETURN_IF_FAILED(QuoteEmptyTexts(staged));
     if (json_texts_marked_) RETURN_IF_FAILED(UnmarkJsonTexts(staged));
+    if (json_numbers_marked_) RETURN_IF_FAILED(UnquoteJsonNumbers(staged));
     if (formula_texts_marked_) RETURN_IF_FAILED(UnmarkFormulaTexts(staged));
     // An .ods reads no row after the last that holds a value.
     const auto unread = is_ods_ ? std::ssize(empty_at_end_) : 0;
@@ -543,15 +548,15 @@ class Writer {
     }
   }
 
-  /// A spreadsheet tells the type of a field only by its values, so that one of a new sheet without any reads as text.
+  /// A spreadsheet and GeoJSON tell the type of a field only by its values, so that one of a new file without any
+  /// reads as text.
   void NoteFieldsWithoutValues() {
-    if (!is_spreadsheet_ || options_.append) return;
+    if (!(is_spreadsheet_ || is_json_) || options_.append) return;
     for (std::int32_t i = 0; i < fields_.Count(); ++i) {
       if (targets_[i] == kNoField || holds_values_[i] || fields_[i].type == FieldType::Text) continue;
-      notes_.NoteOfFile(
-          Format(u"the field \"%s\" holds no values, and a spreadsheet tells the type of a field only by "
-                 u"its values, so it reads back as text.",
-                 fields_[i].name));
+      notes_.NoteOfFile(Format(u"the field \"%s\" holds no values, and %s tells the type of a field only by its "
+                               u"values, so it reads back as text.",
+                               fields_[i].name, is_json_ ? u"GeoJSON" : u"a spreadsheet"));
     }
   }
 
@@ -866,6 +871,7 @@ class Writer {
     if (is_ods_) RETURN_IF_FAILED(RetypeSheetColumns());
     if (is_ods_) RETURN_IF_FAILED(KeepFormulaTexts(staged));
     MatchFields();
+    if (is_json_) RETURN_IF_FAILED(TakeNumbersWhereNoValues());
     // A file of one kind of shape keeps to it, or it could not be read again.
     const std::int32_t shape = target_fields_.Find(FieldType::Geometry);
     if (shape != kNoField && target_fields_[shape].geometry.type != GeometryType::None) {
@@ -968,6 +974,33 @@ class Writer {
       target_defs_[from] = places[to];
       if (targets_[from] == kNoField) left_out_.push_back(fields_[from].name);
     }
+  }
+
+  /// GDAL reads a field of a JSON file that holds no values as one of texts, and would write a number appended to it as
+  /// a string, where the file never held a text there: such a field takes the numbers as a new file would, as numbers.
+  HRESULT TakeNumbersWhereNoValues() {
+    std::vector<std::int32_t> untyped;
+    for (std::int32_t i = 0; i < fields_.Count(); ++i) {
+      const FieldType given = fields_[i].type;
+      const bool is_number = given == FieldType::Short || given == FieldType::Long || given == FieldType::Float ||
+                             given == FieldType::Double;
+      if (is_number && target_defs_[i] && target_defs_[i]->type == FieldType::Text) untyped.push_back(i);
+    }
+    if (untyped.empty()) return S_OK;
+    layer_->ResetReading();
+    for (OGRFeatureUniquePtr feature(layer_->GetNextFeature()); feature && !untyped.empty();
+         feature.reset(layer_->GetNextFeature())) {
+      if (IsCancelled(options_.cancel)) return Failure(E_ABORT, u"Cancelled.");
+      std::erase_if(untyped, [&](std::int32_t i) { return feature->IsFieldSetAndNotNull(targets_[i]); });
+    }
+    layer_->ResetReading();
+    CPLErrorReset();
+    for (const std::int32_t i : untyped) {
+      target_defs_[i]->type = fields_[i].type;
+      target_defs_[i]->length = 0;
+      numbers_unquoted_.push_back(targets_[i]);
+    }
+    return S_OK;
   }
 
   void NoteDimensionsLeftOut() {
@@ -1243,6 +1276,8 @@ class Writer {
     if (is_dbase_) RETURN_IF_FAILED(CheckFitsDbase(value, field));
     if (!value.HasValue()) {
       feature.SetFieldNull(target);
+    } else if (value.IsInteger() && TakesNumbersUnquoted(target)) {
+      PutUnquotedNumber(std::to_string(value.ToInt64().value_or(0)), feature, target);
     } else if (value.IsInteger()) {
       PutInteger(value.ToInt64().value_or(0), field, feature, target, row);
     } else if (value.IsReal()) {
@@ -1252,7 +1287,11 @@ class Writer {
       } else if (std::isfinite(real) && feature.GetFieldDefnRef(target)->GetType() == OFTString) {
         std::string text;
         AppendShortest(real, field.type == FieldType::Float, text);
-        feature.SetField(target, text.c_str());
+        if (TakesNumbersUnquoted(target)) {
+          PutUnquotedNumber(text, feature, target);
+        } else {
+          feature.SetField(target, text.c_str());
+        }
       } else if (const std::optional<std::string> beyond = BeyondLargestReal(real)) {
         notes_.Note(row, Format(u"the value of \"%s\", %s, is written in %s as %s, which is beyond the largest real, "
                                 u"so that GDAL would read the field as text, and was left out.",
@@ -1486,6 +1525,33 @@ class Writer {
     return Rewrite(staged, unmarked);
   }
 
+  bool TakesNumbersUnquoted(int target) const { return std::ranges::find(numbers_unquoted_, target) != numbers_unquoted_.end(); }
+
+  /// The number's text, after the mark that has its quotes taken out once the file is written.
+  void PutUnquotedNumber(const std::string& number, OGRFeature& feature, int target) {
+    feature.SetField(target, (kJsonNumberMark + number).c_str());
+    json_numbers_marked_ = true;
+  }
+
+  /// Takes out each mark of a number's text with the quotes around it, so that the number is written as one.
+  HRESULT UnquoteJsonNumbers(StringView staged) const {
+    std::string bytes;
+    RETURN_IF_FAILED(ReadFile(staged, &bytes));
+    std::string unquoted;
+    unquoted.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      if (bytes[at] != '"' || at + 1 == bytes.size() || bytes[at + 1] != kJsonNumberMark) {
+        unquoted += bytes[at];
+        continue;
+      }
+      // The digits of a number, its sign, point and exponent need no escape, so the next quote closes them.
+      const std::size_t end = std::min(bytes.find('"', at + 2), bytes.size());
+      unquoted.append(bytes, at + 2, end - at - 2);
+      at = end;
+    }
+    return Rewrite(staged, unquoted);
+  }
+
   /// A dBASE table writes a real in as many decimals as its field has, which may round it, and cuts short one that
   /// does not fit the field's width, which would then read as another number: that is left out.
   void PutDbaseReal(double real, const FieldDef& field, OGRFeature& feature, int target, std::int64_t row) {
@@ -1590,6 +1656,9 @@ class Writer {
   bool holds_shapes_ = false;               ///< Whether a row written has a shape.
   bool empty_texts_marked_ = false;         ///< Whether an empty text was written to a delimited text.
   bool json_texts_marked_ = false;          ///< Whether a text was marked to be written to a JSON file as a string.
+  bool json_numbers_marked_ = false;        ///< Whether a number was marked to be written to a JSON file unquoted.
+  /// The fields of a JSON file appended to that GDAL reads as texts, as they hold no values, and take numbers.
+  std::vector<int> numbers_unquoted_;
   bool formula_texts_marked_ = false;       ///< Whether a text of an .ods that begins as a formula was written.
   /// The columns of a new CSV file whose values are handed to GDAL as texts, and the types that they hold.
   std::vector<std::pair<int, const char*>> text_columns_;
