@@ -66,7 +66,7 @@ HRESULT RunDissolve(INetworkDataset& network, IWorkspace& output, StringView con
 }  // namespace
 
 GPTQDissolveNetwork::GPTQDissolveNetwork(IUnknown* outer)
-    : GPTQFunctionBase(outer, kClass, u"DissolveNetwork", kParameters) {}
+    : GPTQFunctionBase(outer, kClass, u"DissolveNetwork", Packed<kParameters>) {}
 
 HRESULT GPTQDissolveNetwork::Validate(GPParameters& parameters, bool update_values, IGPEnvironmentManager& environment,
                                       IGPMessages& messages) {

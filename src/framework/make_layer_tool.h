@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 
 #include "host/api/analysis_layer.h"
 #include "src/framework/common_solver_parameters.h"
@@ -14,7 +13,7 @@ namespace trellion {
 /// What tells one make-layer tool from another, beside its own parameters.
 struct MakeLayerConstants {
   StringView tool_name;
-  std::span<const ParameterRow> rows;  ///< The data source, the layer's name, and last of all the derived layer.
+  ParameterTable rows;  ///< The data source, the layer's name, and last of all the derived layer.
   Guid solver_class;
   CommonSolverParameters common;     ///< The newer tools are those with a travel mode.
   std::int32_t date = kNoParameter;  ///< Is checked for its range.

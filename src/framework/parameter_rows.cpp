@@ -111,10 +111,4 @@ HRESULT BuildParameterFromRow(const ParameterRow& row, GPParameter* parameter) {
   return S_OK;
 }
 
-HRESULT BuildParameters(std::span<const ParameterRow> rows, GPParameters* parameters) {
-  GPParameters built(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) RETURN_IF_FAILED(BuildParameterFromRow(rows[i], &built[i]));
-  return Return(parameters, std::move(built));
-}
-
 }  // namespace trellion

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <utility>
 
 #include "host/api/gp_parameters.h"
@@ -156,6 +155,5 @@ constexpr ParameterRow Switch(StringView name, Text display_name, std::pair<Stri
 }
 
 HRESULT BuildParameterFromRow(const ParameterRow& row, GPParameter* parameter);
-HRESULT BuildParameters(std::span<const ParameterRow> rows, GPParameters* parameters);
 
 }  // namespace trellion

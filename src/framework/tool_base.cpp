@@ -12,7 +12,7 @@ void ToolContext::EnsureCreated() {
 }
 
 GPTQFunctionBase::GPTQFunctionBase(IUnknown* outer, const ClassIdentity& identity, StringView tool_name,
-                                   std::span<const ParameterRow> rows, Generation generation)
+                                   ParameterTable rows, Generation generation)
     : Implements(outer, identity), rows_(rows), generation_(generation) {
   SetName(tool_name);
 }

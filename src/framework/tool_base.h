@@ -4,7 +4,7 @@
 
 #include "host/api/gp_function.h"
 #include "host/api/gp_utilities.h"
-#include "src/framework/parameter_rows.h"
+#include "src/framework/parameter_table.h"
 #include "src/module/unknown.h"
 
 namespace trellion {
@@ -25,15 +25,16 @@ struct ToolContext {
 ///     class GPTQSolve final : public GPTQFunctionBase {
 ///      public:
 ///       static constexpr ClassIdentity kClass{u"GPTQSolve", clsid::kGPTQSolve};
-///       explicit GPTQSolve(IUnknown* outer = nullptr) : GPTQFunctionBase(outer, kClass, u"Solve", kParameters) {}
+///       explicit GPTQSolve(IUnknown* outer = nullptr)
+///           : GPTQFunctionBase(outer, kClass, u"Solve", Packed<kParameters>) {}
 class GPTQFunctionBase : public Implements<Unknown, GPFunctionBase> {
  public:
   /// The newer tools answer a second identifier of the tool interface.
   enum class Generation { Older, Newer };
 
   /// `identity` and `rows` must outlive the tool.
-  GPTQFunctionBase(IUnknown* outer, const ClassIdentity& identity, StringView tool_name,
-                   std::span<const ParameterRow> rows, Generation generation = Generation::Older);
+  GPTQFunctionBase(IUnknown* outer, const ClassIdentity& identity, StringView tool_name, ParameterTable rows,
+                   Generation generation = Generation::Older);
 
   HRESULT InternalQueryInterface(const Guid& iid, void** object) override;
 
@@ -77,7 +78,7 @@ class GPTQFunctionBase : public Implements<Unknown, GPFunctionBase> {
   bool UpdatesValues() const { return update_values_; }
 
  private:
-  std::span<const ParameterRow> rows_;
+  ParameterTable rows_;
   Generation generation_;
   ToolContext context_;
   bool update_values_ = false;

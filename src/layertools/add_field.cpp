@@ -132,7 +132,7 @@ class SchemaChangeScope {
 }  // namespace
 
 GPTQAddFieldToAnalysisLayer::GPTQAddFieldToAnalysisLayer(IUnknown* outer)
-    : GPTQFunctionBase(outer, kClass, u"AddFieldToAnalysisLayer", kParameters) {}
+    : GPTQFunctionBase(outer, kClass, u"AddFieldToAnalysisLayer", Packed<kParameters>) {}
 
 HRESULT GPTQAddFieldToAnalysisLayer::Validate(GPParameters& parameters, bool update_values, IGPEnvironmentManager&,
                                               IGPMessages& messages) {

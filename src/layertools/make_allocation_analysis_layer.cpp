@@ -45,7 +45,7 @@ constexpr ParameterRow kParameters[] = {
 
 constexpr MakeLayerConstants kConstants = {
     .tool_name = u"MakeLocationAllocationAnalysisLayer",
-    .rows = kParameters,
+    .rows = Packed<kParameters>,
     .solver_class = clsid::kLocationAllocationSolver,
     .common = {.travel_mode = kTravelMode,
                .accumulators = kAccumulators,

@@ -46,7 +46,7 @@ constexpr ParameterRow kParameters[] = {
 
 constexpr MakeLayerConstants kConstants = {
     .tool_name = u"MakeLocationAllocationLayer",
-    .rows = kParameters,
+    .rows = Packed<kParameters>,
     .solver_class = clsid::kLocationAllocationSolver,
     .common = {.impedance = kImpedance,
                .u_turns = kUTurns,

@@ -35,7 +35,7 @@ constexpr ParameterRow kParameters[] = {
 
 constexpr MakeLayerConstants kConstants = {
     .tool_name = u"MakeClosestFacilityAnalysisLayer",
-    .rows = kParameters,
+    .rows = Packed<kParameters>,
     .solver_class = clsid::kClosestFacilitySolver,
     .common = {.travel_mode = kTravelMode,
                .accumulators = kAccumulators,

@@ -40,7 +40,7 @@ constexpr ParameterRow kParameters[] = {
 
 constexpr MakeLayerConstants kConstants = {
     .tool_name = u"MakeClosestFacilityLayer",
-    .rows = kParameters,
+    .rows = Packed<kParameters>,
     .solver_class = clsid::kClosestFacilitySolver,
     .common = {.impedance = kImpedance,
                .u_turns = kUTurns,

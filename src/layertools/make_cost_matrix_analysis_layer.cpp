@@ -23,7 +23,7 @@ constexpr ParameterRow kParameters[] = {
 
 constexpr MakeLayerConstants kConstants = {
     .tool_name = u"MakeODCostMatrixAnalysisLayer",
-    .rows = kParameters,
+    .rows = Packed<kParameters>,
     .solver_class = clsid::kODCostMatrixSolver,
     .common = {.travel_mode = kTravelMode,
                .accumulators = kAccumulators,

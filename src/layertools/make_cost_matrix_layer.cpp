@@ -36,7 +36,7 @@ constexpr ParameterRow kParameters[] = {
 
 constexpr MakeLayerConstants kConstants = {
     .tool_name = u"MakeODCostMatrixLayer",
-    .rows = kParameters,
+    .rows = Packed<kParameters>,
     .solver_class = clsid::kODCostMatrixSolver,
     .common = {.impedance = kImpedance,
                .u_turns = kUTurns,

@@ -22,7 +22,7 @@ constexpr ParameterRow kParameters[] = {
 }  // namespace
 
 GPTQMakeNetworkDatasetLayer::GPTQMakeNetworkDatasetLayer(IUnknown* outer)
-    : GPTQFunctionBase(outer, kClass, u"MakeNetworkDatasetLayer", kParameters, Generation::Newer) {}
+    : GPTQFunctionBase(outer, kClass, u"MakeNetworkDatasetLayer", Packed<kParameters>, Generation::Newer) {}
 
 HRESULT GPTQMakeNetworkDatasetLayer::UpdateParameters(GPParameters& parameters,
                                                       IGPEnvironmentManager& /*environment*/) {

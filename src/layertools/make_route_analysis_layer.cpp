@@ -31,7 +31,7 @@ constexpr ParameterRow kParameters[] = {
 
 constexpr MakeLayerConstants kConstants = {
     .tool_name = u"MakeRouteAnalysisLayer",
-    .rows = kParameters,
+    .rows = Packed<kParameters>,
     .solver_class = clsid::kRouteSolver,
     .common = {.travel_mode = kTravelMode, .accumulators = kAccumulators, .time_zone = kTimeZone},
     .date = kTimeOfDay,

@@ -41,7 +41,7 @@ constexpr ParameterRow kParameters[] = {
 
 constexpr MakeLayerConstants kConstants = {
     .tool_name = u"MakeRouteLayer",
-    .rows = kParameters,
+    .rows = Packed<kParameters>,
     .solver_class = clsid::kRouteSolver,
     .common = {.impedance = kImpedance,
                .u_turns = kUTurns,

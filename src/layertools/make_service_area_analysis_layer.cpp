@@ -80,7 +80,7 @@ constexpr ParameterRow kParameters[] = {
 
 constexpr MakeLayerConstants kConstants = {
     .tool_name = u"MakeServiceAreaAnalysisLayer",
-    .rows = kParameters,
+    .rows = Packed<kParameters>,
     .solver_class = clsid::kServiceAreaSolver,
     .common = {.travel_mode = kTravelMode,
                .accumulators = kAccumulators,

@@ -65,7 +65,7 @@ constexpr ParameterRow kParameters[] = {
 
 constexpr MakeLayerConstants kConstants = {
     .tool_name = u"MakeServiceAreaLayer",
-    .rows = kParameters,
+    .rows = Packed<kParameters>,
     .solver_class = clsid::kServiceAreaSolver,
     .common = {.impedance = kImpedance,
                .u_turns = kUTurns,
@@ -113,7 +113,7 @@ void NormalizeBreakValues(GPParameter& parameter) {
 }
 
 void RefreshPolygonTypeDomain(GPParameter& polygon_type, bool include_detailed) {
-  const KeywordList& all = kParameters[kPolygonType].keywords;
+  const KeywordList all = Packed<kParameters>[kPolygonType].keywords;
   polygon_type.domain.keywords = StringArray(all.begin(), all.end());
   if (!include_detailed) std::erase(polygon_type.domain.keywords, kDetailedPolygons);
 }

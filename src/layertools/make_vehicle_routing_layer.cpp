@@ -43,7 +43,7 @@ constexpr ParameterRow kParameters[] = {
 
 constexpr MakeLayerConstants kConstants = {
     .tool_name = u"MakeVehicleRoutingProblemLayer",
-    .rows = kParameters,
+    .rows = Packed<kParameters>,
     .solver_class = clsid::kVehicleRoutingProblemSolver,
     .common = {.u_turns = kUTurns,
                .restrictions = kRestrictions,

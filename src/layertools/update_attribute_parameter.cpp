@@ -122,7 +122,7 @@ void UpdateChoices(GPParameters& parameters, IGPTQLayer2& layer, const NetworkDe
 }  // namespace
 
 GPTQUpdateAnalysisLayerAttributeParameter::GPTQUpdateAnalysisLayerAttributeParameter(IUnknown* outer)
-    : GPTQFunctionBase(outer, kClass, u"UpdateAnalysisLayerAttributeParameter", kParameters) {}
+    : GPTQFunctionBase(outer, kClass, u"UpdateAnalysisLayerAttributeParameter", Packed<kParameters>) {}
 
 HRESULT GPTQUpdateAnalysisLayerAttributeParameter::Validate(GPParameters& parameters, bool update_values,
                                                             IGPEnvironmentManager& environment, IGPMessages& messages) {

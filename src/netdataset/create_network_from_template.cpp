@@ -116,7 +116,7 @@ void CheckTemplate(const String& path, IGPMessages& messages) {
 }  // namespace
 
 GPTQCreateNetworkDatasetFromTemplate::GPTQCreateNetworkDatasetFromTemplate(IUnknown* outer)
-    : GPTQFunctionBase(outer, kClass, u"CreateNetworkDatasetFromTemplate", kParameters) {}
+    : GPTQFunctionBase(outer, kClass, u"CreateNetworkDatasetFromTemplate", Packed<kParameters>) {}
 
 HRESULT GPTQCreateNetworkDatasetFromTemplate::UpdateParameters(GPParameters& parameters,
                                                                IGPEnvironmentManager& /*environment*/) {

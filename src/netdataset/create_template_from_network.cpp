@@ -33,7 +33,7 @@ HRESULT WriteTemplate(const INetworkDataset& network, std::string* xml) {
 }  // namespace
 
 GPTQCreateTemplateFromNetworkDataset::GPTQCreateTemplateFromNetworkDataset(IUnknown* outer)
-    : GPTQFunctionBase(outer, kClass, u"CreateTemplateFromNetworkDataset", kParameters) {}
+    : GPTQFunctionBase(outer, kClass, u"CreateTemplateFromNetworkDataset", Packed<kParameters>) {}
 
 HRESULT GPTQCreateTemplateFromNetworkDataset::UpdateMessages(GPParameters& parameters,
                                                              IGPEnvironmentManager& /*environment*/,

@@ -15,7 +15,7 @@ constexpr ParameterRow kParameters[] = {
 }  // namespace
 
 NetworkTool::NetworkTool(IUnknown* outer, const ClassIdentity& identity, StringView tool_name)
-    : GPTQFunctionBase(outer, identity, tool_name, kParameters) {}
+    : GPTQFunctionBase(outer, identity, tool_name, Packed<kParameters>) {}
 
 HRESULT NetworkTool::DecodeNetwork(const GPParameters& parameters, IGPMessages& messages,
                                    ComPtr<IDENetworkDataset>* element) {

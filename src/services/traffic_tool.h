@@ -25,7 +25,7 @@ class TrafficTool : public GPTQFunctionBase {
  protected:
   struct Constants {
     StringView tool_name;
-    std::span<const ParameterRow> rows;
+    ParameterTable rows;
     HRESULT (ITrafficProviderCatalog::*list_providers)(std::vector<TrafficProvider>*);
     /// While one of these is not validated, the values were given together with the provider and must not be reset.
     FixedList<std::int32_t, 5> inputs;

@@ -44,7 +44,7 @@ TrafficDataOptions ReadTrafficDataParameters(const GPParameters& parameters) {
 
 constexpr TrafficTool::Constants GPTQUpdateTrafficData::kConstants = {
     .tool_name = u"UpdateTrafficData",
-    .rows = kParameters,
+    .rows = Packed<kParameters>,
     .list_providers = &ITrafficProviderCatalog::get_DataProviders,
     .inputs = {kRegions, kFolder, kInterval, kCutoff, kMaximumAge},
     .succeeded = kSucceeded,

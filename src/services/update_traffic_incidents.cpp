@@ -44,7 +44,7 @@ std::optional<FieldType> FindTimeZoneField(const IDETable& boundaries, StringVie
 
 constexpr TrafficTool::Constants GPTQUpdateTrafficIncidents::kConstants = {
     .tool_name = u"UpdateTrafficIncidents",
-    .rows = kParameters,
+    .rows = Packed<kParameters>,
     .list_providers = &ITrafficProviderCatalog::get_IncidentProviders,
     .inputs = {kRegions, kLocation, kClassName},
     .succeeded = kSucceeded,

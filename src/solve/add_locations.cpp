@@ -216,7 +216,7 @@ class GPTQAddLocations::Validation {
   bool uses_location_fields_ = false;
 };
 
-GPTQAddLocations::GPTQAddLocations(IUnknown* outer) : LayerTool(outer, kClass, u"AddLocations", kParameters) {}
+GPTQAddLocations::GPTQAddLocations(IUnknown* outer) : LayerTool(outer, kClass, u"AddLocations", Packed<kParameters>) {}
 
 HRESULT GPTQAddLocations::Validate(GPParameters& parameters, bool update_values, IGPEnvironmentManager& environment,
                                    IGPMessages& messages) {

@@ -145,7 +145,7 @@ HRESULT MakeScratchRoute(const GPParameters& parameters, INetworkDataset& networ
 }  // namespace
 
 GPTQCalculateLocationFields::GPTQCalculateLocationFields(IUnknown* outer)
-    : GPTQFunctionBase(outer, kClass, u"CalculateLocations", kParameters) {}
+    : GPTQFunctionBase(outer, kClass, u"CalculateLocations", Packed<kParameters>) {}
 
 HRESULT GPTQCalculateLocationFields::get_ParameterList(GPParameters* parameters) {
   RETURN_IF_FAILED(GPTQFunctionBase::get_ParameterList(parameters));

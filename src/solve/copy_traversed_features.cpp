@@ -103,7 +103,7 @@ StringArray InputPaths(INetworkContext& context) {
 }  // namespace
 
 GPTQCopyTraversedSourceFeatures::GPTQCopyTraversedSourceFeatures(IUnknown* outer)
-    : LayerTool(outer, kClass, u"CopyTraversedSourceFeatures", kParameters, Generation::Newer) {}
+    : LayerTool(outer, kClass, u"CopyTraversedSourceFeatures", Packed<kParameters>, Generation::Newer) {}
 
 HRESULT GPTQCopyTraversedSourceFeatures::UpdateParameters(GPParameters& parameters,
                                                           IGPEnvironmentManager& environment) {

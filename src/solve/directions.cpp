@@ -157,7 +157,7 @@ HRESULT Transform(const std::string& xml, StringView stylesheet, StringView path
 
 }  // namespace
 
-GPTQDirections::GPTQDirections(IUnknown* outer) : LayerTool(outer, kClass, u"Directions", kParameters) {}
+GPTQDirections::GPTQDirections(IUnknown* outer) : LayerTool(outer, kClass, u"Directions", Packed<kParameters>) {}
 
 HRESULT GPTQDirections::Validate(GPParameters& parameters, bool update_values, IGPEnvironmentManager& environment,
                                  IGPMessages& messages) {

@@ -80,7 +80,7 @@ void WarnOfMissingDirections(HRESULT result, IGPMessages& messages) {
 
 }  // namespace
 
-GPTQSolve::GPTQSolve(IUnknown* outer) : LayerTool(outer, kClass, u"Solve", kParameters) {}
+GPTQSolve::GPTQSolve(IUnknown* outer) : LayerTool(outer, kClass, u"Solve", Packed<kParameters>) {}
 
 HRESULT GPTQSolve::Validate(GPParameters& parameters, bool update_values, IGPEnvironmentManager& environment,
                             IGPMessages& messages) {

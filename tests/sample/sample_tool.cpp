@@ -49,7 +49,7 @@ class SampleTool final : public GPTQFunctionBase {
  public:
   static constexpr ClassIdentity kClass{u"SampleTool", "0D5A7E19-64C2-4B8F-A3E7-51F90C2D8B46"_guid};
 
-  SampleTool() : GPTQFunctionBase(nullptr, kClass, u"PlanGPSTrip", kParameters) {}
+  SampleTool() : GPTQFunctionBase(nullptr, kClass, u"PlanGPSTrip", Packed<kParameters>) {}
 
   HRESULT UpdateParameters(GPParameters& parameters, IGPEnvironmentManager&) override {
     const bool by_car = parameters[kVehicle].Is(u"CAR");

@@ -191,7 +191,7 @@ HRESULT WriteEdgeIds(const AlternateIdRun& run, VariantIDEdgeCache& cache) {
 }  // namespace
 
 AlternateIdTool::AlternateIdTool(IUnknown* outer, const ClassIdentity& identity, StringView tool_name)
-    : GPTQFunctionBase(outer, identity, tool_name, kParameters) {}
+    : GPTQFunctionBase(outer, identity, tool_name, Packed<kParameters>) {}
 
 HRESULT AlternateIdTool::Validate(GPParameters& parameters, bool update_values, IGPEnvironmentManager& environment,
                                   IGPMessages& messages) {

@@ -44,12 +44,13 @@ constexpr ParameterRow kParameters[] = {
 }  // namespace
 
 GPTQCreateTurnFeatureClass::GPTQCreateTurnFeatureClass(IUnknown* outer)
-    : TurnTool(outer, kClass, u"CreateTurnFeatureClass", kParameters) {}
+    : TurnTool(outer, kClass, u"CreateTurnFeatureClass", Packed<kParameters>) {}
 
 HRESULT GPTQCreateTurnFeatureClass::get_ParameterList(GPParameters* parameters) {
   RETURN_IF_FAILED(TurnTool::get_ParameterList(parameters));
   const auto names = MakeObject<EnumBSTR>();
-  RETURN_IF_FAILED(names->Fill({&kParameters[kLocation].name, 1}));
+  const StringView location = Packed<kParameters>[kLocation].name;
+  RETURN_IF_FAILED(names->Fill({&location, 1}));
   SetDependencies((*parameters)[kReference], *names);
   return S_OK;
 }

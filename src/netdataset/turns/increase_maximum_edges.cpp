@@ -19,7 +19,7 @@ const FieldDef* FindMistypedField(const FieldDefs& fields, const GPParameter& ma
 }  // namespace
 
 GPTQIncreaseMaximumEdges::GPTQIncreaseMaximumEdges(IUnknown* outer)
-    : TurnTool(outer, kClass, u"IncreaseMaximumEdges", kParameters) {}
+    : TurnTool(outer, kClass, u"IncreaseMaximumEdges", Packed<kParameters>) {}
 
 HRESULT GPTQIncreaseMaximumEdges::Validate(GPParameters& parameters, bool update_values,
                                            IGPEnvironmentManager& environment, IGPMessages& messages) {

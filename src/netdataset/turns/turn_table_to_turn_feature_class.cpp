@@ -42,7 +42,7 @@ String NodesTableBeside(StringView lines) {
 }  // namespace
 
 GPTQTurnTableToTurnFeatureClass::GPTQTurnTableToTurnFeatureClass(IUnknown* outer)
-    : TurnTool(outer, kClass, u"TurnTableToTurnFeatureClass", kParameters) {}
+    : TurnTool(outer, kClass, u"TurnTableToTurnFeatureClass", Packed<kParameters>) {}
 
 HRESULT GPTQTurnTableToTurnFeatureClass::Validate(GPParameters& parameters, bool update_values,
                                                   IGPEnvironmentManager& environment, IGPMessages& messages) {

@@ -36,7 +36,7 @@ HRESULT MatchTurns(IFeatureClass& turns, ITrackCancel* cancel, IGPMessages& mess
 }  // namespace
 
 GPTQUpdateByGeometry::GPTQUpdateByGeometry(IUnknown* outer)
-    : TurnTool(outer, kClass, u"UpdateByGeometry", kParameters) {}
+    : TurnTool(outer, kClass, u"UpdateByGeometry", Packed<kParameters>) {}
 
 HRESULT GPTQUpdateByGeometry::Validate(GPParameters& parameters, bool update_values, IGPEnvironmentManager& environment,
                                        IGPMessages& messages) {

@@ -91,6 +91,6 @@ static_assert(std::size(kRows) == kParameterCount);
 
 }  // namespace
 
-std::span<const ParameterRow> ParameterRows() { return kRows; }
+ParameterTable ParameterRows() { return Packed<kRows>; }
 
 }  // namespace trellion::vehicle_routing

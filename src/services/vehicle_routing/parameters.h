@@ -4,7 +4,7 @@
 #include <span>
 
 #include "host/api/analysis_classes.h"
-#include "src/framework/parameter_rows.h"
+#include "src/framework/parameter_table.h"
 
 namespace trellion::vehicle_routing {
 
@@ -63,7 +63,7 @@ enum Parameter : std::int32_t {
   kParameterCount,
 };
 
-std::span<const ParameterRow> ParameterRows();
+ParameterTable ParameterRows();
 
 /// A parameter whose rows go into a class of the analysis.
 struct Input {

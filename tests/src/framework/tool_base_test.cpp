@@ -19,7 +19,7 @@ constexpr ParameterRow kParameters[] = {
 class Tool final : public GPTQFunctionBase {
  public:
   explicit Tool(Generation generation = Generation::Older)
-      : GPTQFunctionBase(nullptr, kClass, u"PopulateAlternateID", kParameters, generation) {}
+      : GPTQFunctionBase(nullptr, kClass, u"PopulateAlternateID", Packed<kParameters>, generation) {}
 
   HRESULT UpdateParameters(GPParameters&, IGPEnvironmentManager&) override { return update_result; }
   HRESULT Execute(GPParameters&, ITrackCancel*, IGPEnvironmentManager&, IGPMessages&) override { return S_OK; }
