@@ -513,6 +513,8 @@ HRESULT Statement::TakeBindFailure() {
 HRESULT Statement::Step() {
   RETURN_IF_FAILED(TakeBindFailure());
   if (connection_) connection_->Drain();
+  if (connection_ && !sqlite3_stmt_readonly(statement_.get()))
+    connection_->may_have_changed_.store(true, std::memory_order_relaxed);
   sqlite3* const database = sqlite3_db_handle(statement_.get());
   ITrackCancel* const tracker =
       stops_when_cancelled_ && sqlite3_stmt_readonly(statement_.get()) ? UntrackedWorkScope::Tracker() : nullptr;
@@ -541,6 +543,7 @@ Statement::ConnectionHold::~ConnectionHold() { sqlite3_mutex_leave(sqlite3_db_mu
 
 HRESULT Statement::StepHeld() {
   RETURN_IF_FAILED(TakeBindFailure());
+  if (connection_) connection_->may_have_changed_.store(true, std::memory_order_relaxed);
   const int code = sqlite3_step(statement_.get());
   const HRESULT result =
       code == SQLITE_ROW || code == SQLITE_DONE ? S_OK : LastFailure(sqlite3_db_handle(statement_.get()), connection_);
@@ -841,6 +844,7 @@ HRESULT Connection::Script(const std::string& sql) {
   }
   Drain();
   if (FindSchemaWords(sql).takes) cache_->Forget();
+  may_have_changed_.store(true, std::memory_order_relaxed);
   const int code = sqlite3_exec(database_.get(), sql.c_str(), nullptr, nullptr, nullptr);
   if (code == SQLITE_OK) return S_OK;
   cache_->Forget();
@@ -877,6 +881,11 @@ HRESULT Connection::UseRowSource(int columns) {
 int Connection::MostParameters() const { return sqlite3_limit(database_.get(), SQLITE_LIMIT_VARIABLE_NUMBER, -1); }
 
 bool Connection::InTransaction() const { return sqlite3_get_autocommit(database_.get()) == 0; }
+
+bool Connection::MayHaveChanged() {
+  Drain();
+  return may_have_changed_.load(std::memory_order_relaxed);
+}
 
 int Connection::Changes() const { return sqlite3_changes(database_.get()); }
 
@@ -994,6 +1003,7 @@ HRESULT Connection::CopyRows(RowImage image, const std::string& table, std::vect
   // each page that the statement changes, which a statement that may fail alone needs, to take back what it did. The
   // rows have IDs above all that the table has, so that none can clash, and a failure of the disk, or of memory, takes
   // back the whole transaction, as it does for a statement that stores a batch from its values.
+  may_have_changed_.store(true, std::memory_order_relaxed);
   const std::string sql =
       "INSERT OR ROLLBACK INTO main." + table + " SELECT * FROM " + std::string(kSchema) + "." + table;
   sqlite3_stmt* copy = nullptr;

@@ -209,6 +209,12 @@ class Connection {
   /// The most parameters that a statement may have.
   int MostParameters() const;
   bool InTransaction() const;
+  /// Whether the present transaction may have changed the database since it began, or since it was last taken back to
+  /// where it began: each statement stepped that may write counts, whatever it did. Waits first until the batch writer
+  /// has stored the rows given to it.
+  bool MayHaveChanged();
+  /// As a transaction begins, or is taken back to where it began.
+  void NoteUnchanged() { may_have_changed_.store(false, std::memory_order_relaxed); }
   /// How many rows the last write changed.
   int Changes() const;
   /// The row ID of the row that the last insert made.
@@ -314,6 +320,8 @@ class Connection {
   std::int64_t trusted_version_ = 0;
   /// Whether the schema that takes the images of batches is attached.
   bool takes_images_ = false;
+  /// Set by a step of the batch writer's thread too.
+  std::atomic<bool> may_have_changed_ = false;
   /// What `KeepPages` last set; 0 for SQLite's own.
   std::int64_t kept_kib_ = 0;
   /// The write-ahead log, once `HurryLog` has opened it; -1 before, and where there is none.

@@ -205,7 +205,16 @@ HRESULT Store::Begin() {
   RETURN_IF_FAILED(database_.Writer().Outcome());
   RETURN_IF_FAILED(CommitUnbracketed());
   RETURN_IF_FAILED(StartWriting());
-  if (depth_ > 0) RETURN_IF_FAILED(database_.Script("SAVEPOINT nested"));
+  if (depth_ > 0) {
+    // A savepoint keeps a copy of each page, 32 KB, that the transaction first changes within it, to restore it. Where
+    // nothing is changed yet, as a layer's edit session begins within the tool's, that would restore what the
+    // database holds, as taking the transaction back to where it began does (`Abort`), which keeps no copies.
+    if (depth_ - 1 == levels_at_start_ && !database_.MayHaveChanged()) {
+      ++levels_at_start_;
+    } else {
+      RETURN_IF_FAILED(database_.Script("SAVEPOINT nested"));
+    }
+  }
   ++depth_;
   return S_OK;
 }
@@ -215,7 +224,11 @@ HRESULT Store::Commit() {
   // Rows that could not be written spoil the transaction, even when nobody asked how the writing went.
   RETURN_IF_FAILED(database_.Writer().Outcome());
   if (!database_.InTransaction()) return LostTransaction();
-  RETURN_IF_FAILED(depth_ > 1 ? database_.Script("RELEASE nested") : CommitOutermost());
+  if (depth_ - 1 == levels_at_start_ && levels_at_start_ > 0) {
+    --levels_at_start_;
+  } else {
+    RETURN_IF_FAILED(depth_ > 1 ? database_.Script("RELEASE nested") : CommitOutermost());
+  }
   --depth_;
   return S_OK;
 }
@@ -224,6 +237,8 @@ HRESULT Store::Abort() {
   if (depth_ == 0) return Failure(E_UNEXPECTED, u"There is no transaction to abort.");
   database_.Writer().Forget();
   --depth_;
+  const bool to_start = depth_ > 0 && depth_ == levels_at_start_;
+  if (to_start) --levels_at_start_;
   ForgetCatalog();
   // SQLite undoes a transaction itself where a write finds the disk full; what the transaction wrote beside the
   // database, as a build's graph file, is swept away all the same, where it takes room that the disk lacks.
@@ -234,6 +249,12 @@ HRESULT Store::Abort() {
     return S_OK;
   }
   database_.StopReading();
+  if (to_start) {
+    // The transaction stays open, and its savepoint with it.
+    RETURN_IF_FAILED(database_.Script("ROLLBACK TO outermost"));
+    database_.NoteUnchanged();
+    return S_OK;
+  }
   RETURN_IF_FAILED(database_.Script(depth_ > 0 ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK"));
   if (depth_ > 0) return S_OK;
   SizeCache(false);
@@ -260,7 +281,16 @@ HRESULT Store::StartWriting() {
   RETURN_IF_FAILED(BeforeWriting());
   // SQLite does not wait for the write lock on behalf of a connection that is reading.
   database_.StopReading();
-  RETURN_IF_FAILED(database_.Script("BEGIN IMMEDIATE"));
+  // Begun at a savepoint, so that it can be taken back to where it began and stay open. SQLite takes no lock for that,
+  // and so a statement that may write, and changes nothing, takes the write lock at once, as BEGIN IMMEDIATE would,
+  // waiting for another writer as it does.
+  RETURN_IF_FAILED(database_.Script("SAVEPOINT outermost"));
+  if (const HRESULT locked = database_.Run("DELETE FROM trellion_items WHERE 0"); FAILED(locked)) {
+    if (database_.InTransaction()) database_.Script("ROLLBACK");
+    return locked;
+  }
+  database_.NoteUnchanged();
+  levels_at_start_ = 0;
   database_.PrepareLog();
   changing_.clear();
   changing_ids_.clear();

@@ -146,6 +146,9 @@ class Store : public std::enable_shared_from_this<Store> {
   Connection database_;
 
   int depth_ = 0;
+  /// How many of the levels within the outermost began before the transaction had changed anything, and so hold no
+  /// savepoint of their own: always the first ones, as nothing is unchanged again within a savepoint.
+  int levels_at_start_ = 0;
   int bulk_loads_ = 0;
   /// Advances whenever a change stamp may have been seen, saved or rolled back.
   std::uint64_t epoch_ = 1;

@@ -48,6 +48,53 @@ TEST_F(WorkspaceTest, BracketsNestAndRollBackEverything) {
   EXPECT_EQ(ColumnText(*kept, u"Name"), "old");
 }
 
+// A bracket begun before its transaction has changed anything is taken back by taking the transaction back to where it
+// began, which stays open with the write lock held; one begun after a change takes back only its own.
+TEST_F(WorkspaceTest, ABracketBegunBeforeAnyChangeTakesBackItsOwnAndKeepsTheTransaction) {
+  const ComPtr<ITable> kept = MakeNames(*workspace_, u"Kept", {u"old"});
+  gdb::Connection other;
+  ASSERT_EQ(other.Open(PathTo(u"city.gdb/data.gpkg"), false), S_OK);
+  other.SetWaiting(false);
+  const auto transaction = As<IWorkspaceTransaction>(workspace_);
+
+  ASSERT_TRUE(Succeeded(transaction->BeginTransaction()));
+  {
+    EditSession first;
+    ASSERT_TRUE(Succeeded(first.Start(*kept)));
+    {
+      EditSession within;
+      ASSERT_TRUE(Succeeded(within.Start(*kept)));
+      ASSERT_TRUE(Succeeded(InsertRows(*kept, {{u"undone"}})));
+      ASSERT_TRUE(Succeeded(workspace_->WriteDocument(u"layer", u"Route", "bytes")));
+    }
+    EXPECT_EQ(ColumnText(*kept, u"Name"), "old");
+    EXPECT_TRUE(workspace_->DocumentNames(u"layer").empty());
+    EXPECT_EQ(other.Script("BEGIN IMMEDIATE"), data_error::kLocked);
+    ClearErrorInfo();
+
+    // Unchanged again, and changed once more before the next bracket, which so holds a savepoint of its own.
+    ASSERT_TRUE(Succeeded(InsertRows(*kept, {{u"first"}})));
+    {
+      EditSession after;
+      ASSERT_TRUE(Succeeded(after.Start(*kept)));
+      ASSERT_TRUE(Succeeded(InsertRows(*kept, {{u"undone"}})));
+    }
+    EXPECT_EQ(ColumnText(*kept, u"Name"), "old,first");
+    ASSERT_TRUE(Succeeded(first.Save()));
+  }
+  {
+    EditSession second;
+    ASSERT_TRUE(Succeeded(second.Start(*kept)));
+    ASSERT_TRUE(Succeeded(InsertRows(*kept, {{u"undone"}})));
+  }
+  EXPECT_EQ(ColumnText(*kept, u"Name"), "old,first");
+  ASSERT_TRUE(Succeeded(transaction->CommitTransaction()));
+  EXPECT_EQ(ColumnText(*kept, u"Name"), "old,first");
+  gdb::Statement names;
+  ASSERT_EQ(other.First(&names, "SELECT group_concat(Name) FROM Kept"), S_OK);
+  EXPECT_EQ(ToUtf8(names.Text(0)), "old,first");
+}
+
 TEST_F(WorkspaceTest, PathsAndNames) {
   ComPtr<IFeatureDataset> dataset;
   ComPtr<ITable> table;
