@@ -16,9 +16,11 @@ namespace {
 /// The sizes of the small blocks, by 16 bytes up to 128 and four to each doubling above, so that a block is at most 16
 /// bytes, or a quarter, larger than asked for.
 /// SQLite grows a table's list of columns by one column at a time as it reads the table's definition, and asks for
-/// each new size: within a size, that takes no copy.
-constexpr std::array<std::int64_t, 20> kSizes = {16,  32,  48,  64,  80,  96,  112, 128, 160, 192,
-                                                 224, 256, 320, 384, 448, 512, 640, 768, 896, 1024};
+/// each new size: within a size, that takes no copy. Its parser takes 2.4 KB for each statement that it prepares, and
+/// each line of the schema that it reads is one, some 600 as a workspace of 37 layers opens.
+constexpr std::array<std::int64_t, 28> kSizes = {16,   32,   48,   64,   80,   96,   112,  128, 160, 192,
+                                                 224,  256,  320,  384,  448,  512,  640,  768, 896, 1024,
+                                                 1280, 1536, 1792, 2048, 2560, 3072, 3584, 4096};
 constexpr std::int64_t kLargest = kSizes.back();
 
 /// Before each block, the index of its size for a small one, or what it holds for a large one, which is larger than

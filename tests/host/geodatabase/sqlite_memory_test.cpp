@@ -32,13 +32,13 @@ std::string Pattern(int bytes, char seed) {
 }
 
 TEST_F(SqliteMemory, KeepsWhatABlockHoldsAsItGrowsAndShrinksAcrossItsSizes) {
-  // A small block rounds up to its size, so that SQLite grows it in place; beyond 1 KB, the system's blocks.
+  // A small block rounds up to its size, so that SQLite grows it in place; beyond 4 KB, the system's blocks.
   void* first = sqlite3_malloc(17);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(sqlite3_msize(first), 32u);
   sqlite3_free(first);
 
-  const int sizes[] = {1, 16, 17, 100, 129, 1000, 1024, 1025, 5000, 70000, 3000, 1024, 200, 8, 40000, 12};
+  const int sizes[] = {1, 16, 17, 100, 129, 1000, 1024, 1025, 2424, 4096, 4097, 70000, 3000, 1024, 200, 8, 40000, 12};
   char* block = nullptr;
   int held = 0;
   char seed = 'a';
