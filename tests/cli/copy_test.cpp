@@ -1307,8 +1307,10 @@ TEST_F(CopyTest, AFieldOfGeoJsonWithoutValuesIsToldAndTakesTheNumbersAppendedToI
     ASSERT_TRUE(Succeeded(ReadFile(PathTo(target), &bytes)));
     EXPECT_THAT(bytes, testing::HasSubstr(R"("R": 2.5, "I": -7, "D": "2020-01-02T08:30:00", "T": "4.5")"));
     const ComPtr<ITable> read = Open(target);
-    for (const auto& [field, type] : {std::pair{u"R", FieldType::Double}, {u"I", FieldType::Long},
-                                      {u"D", FieldType::Date}, {u"T", FieldType::Text}}) {
+    for (const auto& [field, type] : {std::pair{u"R", FieldType::Double},
+                                      {u"I", FieldType::Long},
+                                      {u"D", FieldType::Date},
+                                      {u"T", FieldType::Text}}) {
       ASSERT_NE(read->FindField(field), kNoField) << ToUtf8(field);
       EXPECT_EQ(read->Fields()[read->FindField(field)].type, type) << ToUtf8(field);
     }
@@ -2870,6 +2872,89 @@ TEST_F(CopyTest, ALineOrRingWithTooFewPointsIsRefusedWhereverItIsRead) {
                 testing::HasSubstr(ToUtf8(Concat(u"Cannot read ", row, u" of \"", PathTo(file),
                                                  u"\". Its shape is a line of a single point in part 1"))));
   }
+}
+
+TEST_F(CopyTest, AGeoPackageLayerOfLinesOrPolygonsKeepsToTheKindThatItDeclares) {
+  // A class keeps its lines and polygons as collections, and so does a new layer of them, whatever parts its first rows
+  // have, so that shapes of several parts appended later fit it. A layer of a single part each, as another program may
+  // make, takes shapes of one part as that kind, and refuses those of several before anything is written.
+  const auto kinds = [&](StringView file) {
+    gdb::Connection database;
+    EXPECT_TRUE(Succeeded(database.Open(PathTo(file), false, true)));
+    std::string held;
+    EXPECT_TRUE(Succeeded(database.ForEach([&](const gdb::Statement& row) { held.append(row.Bytes(0)).append(":"); },
+                                           "SELECT geometry_type_name FROM gpkg_geometry_columns")));
+    EXPECT_TRUE(Succeeded(database.ForEach(
+        [&](const gdb::Statement& row) {
+          // The well-known binary follows the header of 8 bytes and the envelope that its flags tell of.
+          const std::string_view blob = row.Bytes(0);
+          constexpr std::size_t kEnvelopes[] = {0, 32, 48, 48, 64};
+          const std::size_t at = 8 + kEnvelopes[(static_cast<unsigned char>(blob[3]) >> 1) & 7];
+          constexpr const char* kNames[] = {"", " POINT",           " LINESTRING",  " POLYGON",
+                                            "", " MULTILINESTRING", " MULTIPOLYGON"};
+          held += kNames[static_cast<unsigned char>(blob[at + 1])];
+        },
+        "SELECT geom FROM " + ToUtf8(WithoutExtension(file)) + " ORDER BY rowid")));
+    return held;
+  };
+  const struct {
+    std::string one_part, two_parts;
+    std::string single, multi;
+    StringView shapes, held, shape;
+  } cases[] = {
+      {R"({"type": "MultiLineString", "coordinates": [[[0, 0], [1, 1]]]})",
+       R"({"type": "MultiLineString", "coordinates": [[[0, 0], [1, 1]], [[2, 2], [3, 3]]]})", "LINESTRING",
+       "MULTILINESTRING", u"polylines", u"lines", u"line"},
+      // A hole is no part of its own.
+      {R"({"type": "Polygon", "coordinates": [[[0, 0], [4, 0], [4, 4], [0, 0]], [[1, 1], [2, 1], [2, 2], [1, 1]]]})",
+       R"({"type": "MultiPolygon", "coordinates": [[[[0, 0], [1, 0], [1, 1], [0, 0]]], )"
+       R"([[[5, 5], [6, 5], [6, 6], [5, 5]]]]})",
+       "POLYGON", "MULTIPOLYGON", u"polygons", u"polygons", u"polygon"},
+  };
+  for (const auto& [one_part, two_parts, single, multi, shapes, held, shape] : cases) {
+    SCOPED_TRACE(single);
+    const auto feature = [](const std::string& geometry) {
+      return R"({"type": "Feature", "properties": {}, "geometry": )" + geometry + "}";
+    };
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"one.geojson"), feature(one_part))));
+    ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"both.geojson"), R"({"type": "FeatureCollection", "features": [)" +
+                                                                 feature(one_part) + "," + feature(two_parts) + "]}")));
+    ASSERT_TRUE(Succeeded(Copy(u"one.geojson", u"city.gdb/One", {.overwrite = true})));
+    ASSERT_TRUE(Succeeded(Copy(u"both.geojson", u"city.gdb/Both", {.overwrite = true})));
+    ASSERT_TRUE(Succeeded(Copy(u"city.gdb/One", u"new.gpkg", {.overwrite = true})));
+    ASSERT_TRUE(Succeeded(Copy(u"city.gdb/Both", u"new.gpkg", {.append = true})));
+    EXPECT_THAT(report_.warnings, testing::IsEmpty());
+    EXPECT_EQ(kinds(u"new.gpkg"), multi + ": " + multi + " " + multi + " " + multi);
+
+    ASSERT_TRUE(Succeeded(Copy(u"city.gdb/One", u"other.gpkg", {.overwrite = true})));
+    {
+      gdb::Connection database;
+      ASSERT_TRUE(Succeeded(database.Open(PathTo(u"other.gpkg"), false)));
+      ASSERT_TRUE(Succeeded(database.Script(
+          "DELETE FROM other; UPDATE gpkg_geometry_columns SET geometry_type_name = '" + single + "'")));
+    }
+    ASSERT_TRUE(Succeeded(Copy(u"city.gdb/One", u"other.gpkg", {.append = true})));
+    EXPECT_EQ(kinds(u"other.gpkg"), single + ": " + single);
+    std::string before, after;
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"other.gpkg"), &before)));
+    EXPECT_EQ(ToUtf8(DescribeFailure(Copy(u"city.gdb/Both", u"other.gpkg", {.append = true}))),
+              ToUtf8(Concat(u"Cannot append the ", shapes, u" of \"Both\" to \"", PathTo(u"other.gpkg"),
+                            u"\", whose layer holds ", held, u" of one part each (", FromUtf8(single),
+                            u"): its row 2 is a ", shape, u" of 2 parts, which only a layer of ", FromUtf8(multi),
+                            u" holds. Append them to such a layer, or copy them to a new file. Nothing was changed.")));
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"other.gpkg"), &after)));
+    EXPECT_TRUE(before == after);
+  }
+  // Points and multipoints are kinds of their own, and multipoints go into no layer of points.
+  ASSERT_TRUE(Succeeded(
+      WriteFile(PathTo(u"point.geojson"),
+                R"({"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [0, 0]}})")));
+  ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"points.geojson"), R"({"type": "Feature", "properties": {},
+      "geometry": {"type": "MultiPoint", "coordinates": [[0, 0], [1, 1]]}})")));
+  ASSERT_TRUE(Succeeded(Copy(u"point.geojson", u"point.gpkg")));
+  EXPECT_THAT(ToUtf8(DescribeFailure(Copy(u"points.geojson", u"point.gpkg", {.append = true}))),
+              testing::StartsWith("Cannot append the multipoints of \"points\" to"));
+  EXPECT_EQ(kinds(u"point.gpkg"), "POINT: POINT");
 }
 
 TEST_F(CopyTest, ATableOfAFileGoesByTheFileName) {

@@ -554,9 +554,10 @@ class Writer {
     if (!(is_spreadsheet_ || is_json_) || options_.append) return;
     for (std::int32_t i = 0; i < fields_.Count(); ++i) {
       if (targets_[i] == kNoField || holds_values_[i] || fields_[i].type == FieldType::Text) continue;
-      notes_.NoteOfFile(Format(u"the field \"%s\" holds no values, and %s tells the type of a field only by its "
-                               u"values, so it reads back as text.",
-                               fields_[i].name, is_json_ ? u"GeoJSON" : u"a spreadsheet"));
+      notes_.NoteOfFile(
+          Format(u"the field \"%s\" holds no values, and %s tells the type of a field only by its "
+                 u"values, so it reads back as text.",
+                 fields_[i].name, is_json_ ? u"GeoJSON" : u"a spreadsheet"));
     }
   }
 
@@ -763,12 +764,17 @@ class Writer {
                FileName(path_), column, fields_[taken].name, table_name_));
   }
 
-  /// Lines and polygons are written as collections only when one of them needs it.
+  /// Lines and polygons are written as collections only when one of them needs it, as a shapefile holds either kind
+  /// in one file and GeoJSON tells each shape's own. A GeoPackage's layer declares one kind for all its shapes, and one
+  /// of lines or polygons of a single part each would refuse those of several that are appended later, so it declares
+  /// collections of them, as the geodatabase keeps them, whatever parts its first rows have.
   HRESULT ChooseShapeType(OGRwkbGeometryType* type) {
     const std::int32_t index = fields_.Find(FieldType::Geometry);
     if (index == kNoField || HasExtension(path_, u"dbf")) return S_OK;
     const GeometryDef& def = fields_[index].geometry;
-    if (def.type >= GeometryType::Polyline) {
+    if (def.type >= GeometryType::Polyline && is_geopackage_) {
+      layout_.always_multi = true;
+    } else if (def.type >= GeometryType::Polyline) {
       const QueryFilter shapes{options_.filter.where, options_.filter.object_ids, {fields_[index].name}};
       RETURN_IF_FAILED(ForEachRow(table_, shapes, [&](IRow& row) {
         const ComPtr<IGeometry> geometry = row.Geometry();
@@ -883,6 +889,7 @@ class Writer {
     }
     const OGRwkbGeometryType type = layer_->GetGeomType();
     layout_ = {OGR_GT_IsSubClassOf(type, wkbGeometryCollection) != 0, OGR_GT_HasZ(type) != 0, OGR_GT_HasM(type) != 0};
+    RETURN_IF_FAILED(CheckPartsFitLayer());
     NoteDimensionsLeftOut();
     RETURN_IF_FAILED(FromOgrReference(LayerReference(*layer_), &reference_));
     // Shapes are projected to the system that the file is read in, which may be that of a file beside it that GDAL
@@ -974,6 +981,32 @@ class Writer {
       target_defs_[from] = places[to];
       if (targets_[from] == kNoField) left_out_.push_back(fields_[from].name);
     }
+  }
+
+  /// A GeoPackage's layer of lines or polygons that another program made may declare shapes of a single part each,
+  /// LINESTRING or POLYGON, which a shape of several does not fit: GDAL would write it all the same, with no more than
+  /// a warning, and the layer's readers take it for one of the kind declared. Such an append is refused before anything
+  /// is written; shapes of one part each are written as that kind, which loses nothing.
+  HRESULT CheckPartsFitLayer() {
+    const std::int32_t given = fields_.Find(FieldType::Geometry);
+    const OGRwkbGeometryType declared = wkbFlatten(layer_->GetGeomType());
+    if (!is_geopackage_ || given == kNoField || (declared != wkbLineString && declared != wkbPolygon)) return S_OK;
+    const bool lines = declared == wkbLineString;
+    const QueryFilter shapes{options_.filter.where, options_.filter.object_ids, {fields_[given].name}};
+    return ForEachRow(table_, shapes, [&](IRow& row) {
+      if (IsCancelled(options_.cancel)) return Failure(E_ABORT, u"Cancelled.");
+      const ComPtr<IGeometry> geometry = row.Geometry();
+      const std::size_t parts = geometry ? MemberCount(geometry->Coordinates()) : 0;
+      if (parts <= 1) return S_OK;
+      return Failure(
+          DISP_E_TYPEMISMATCH,
+          Format(u"Cannot append the %ss of \"%s\" to \"%s\", whose layer holds %s of one part each "
+                 u"(%s): its row %d is a %s of %d parts, which only a layer of %s holds. Append them to such a "
+                 u"layer, or copy them to a new file. Nothing was changed.",
+                 GeometryTypeName(fields_[given].geometry.type), table_name_, path_, lines ? u"lines" : u"polygons",
+                 lines ? u"LINESTRING" : u"POLYGON", row.Id(), lines ? u"line" : u"polygon",
+                 static_cast<std::int64_t>(parts), lines ? u"MULTILINESTRING" : u"MULTIPOLYGON"));
+    });
   }
 
   /// GDAL reads a field of a JSON file that holds no values as one of texts, and would write a number appended to it as
@@ -1525,7 +1558,9 @@ class Writer {
     return Rewrite(staged, unmarked);
   }
 
-  bool TakesNumbersUnquoted(int target) const { return std::ranges::find(numbers_unquoted_, target) != numbers_unquoted_.end(); }
+  bool TakesNumbersUnquoted(int target) const {
+    return std::ranges::find(numbers_unquoted_, target) != numbers_unquoted_.end();
+  }
 
   /// The number's text, after the mark that has its quotes taken out once the file is written.
   void PutUnquotedNumber(const std::string& number, OGRFeature& feature, int target) {
