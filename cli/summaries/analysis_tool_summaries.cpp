@@ -132,6 +132,6 @@ constexpr SummaryRow kRows[] = {
 
 }  // namespace
 
-std::span<const SummaryRow> AnalysisToolSummaries() { return kRows; }
+SummaryTable AnalysisToolSummaries() { return kPackedSummaries<kRows>; }
 
 }  // namespace trellion::cli

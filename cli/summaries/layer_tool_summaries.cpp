@@ -277,6 +277,6 @@ constexpr SummaryRow kRows[] = {
 
 }  // namespace
 
-std::span<const SummaryRow> LayerToolSummaries() { return kRows; }
+SummaryTable LayerToolSummaries() { return kPackedSummaries<kRows>; }
 
 }  // namespace trellion::cli

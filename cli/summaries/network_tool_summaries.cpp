@@ -49,6 +49,6 @@ constexpr SummaryRow kRows[] = {
 
 }  // namespace
 
-std::span<const SummaryRow> NetworkToolSummaries() { return kRows; }
+SummaryTable NetworkToolSummaries() { return kPackedSummaries<kRows>; }
 
 }  // namespace trellion::cli

@@ -124,6 +124,6 @@ constexpr SummaryRow kRows[] = {
 
 }  // namespace
 
-std::span<const SummaryRow> ServiceToolSummaries() { return kRows; }
+SummaryTable ServiceToolSummaries() { return kPackedSummaries<kRows>; }
 
 }  // namespace trellion::cli

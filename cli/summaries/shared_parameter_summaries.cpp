@@ -67,6 +67,6 @@ constexpr SummaryRow kRows[] = {
 
 }  // namespace
 
-std::span<const SummaryRow> SharedParameterSummaries() { return kRows; }
+SummaryTable SharedParameterSummaries() { return kPackedSummaries<kRows>; }
 
 }  // namespace trellion::cli

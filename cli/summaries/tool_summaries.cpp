@@ -41,7 +41,7 @@ std::vector<SummaryRow> AllSummaryRows() {
   std::vector<SummaryRow> rows;
   for (const auto table : {SharedParameterSummaries(), LayerToolSummaries(), AnalysisToolSummaries(),
                            NetworkToolSummaries(), TurnToolSummaries(), ServiceToolSummaries()})
-    rows.insert(rows.end(), table.begin(), table.end());
+    for (std::size_t i = 0; i < table.size(); ++i) rows.push_back(table[i]);
   return rows;
 }
 

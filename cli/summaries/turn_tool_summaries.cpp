@@ -38,6 +38,6 @@ constexpr SummaryRow kRows[] = {
 
 }  // namespace
 
-std::span<const SummaryRow> TurnToolSummaries() { return kRows; }
+SummaryTable TurnToolSummaries() { return kPackedSummaries<kRows>; }
 
 }  // namespace trellion::cli

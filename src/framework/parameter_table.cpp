@@ -4,7 +4,7 @@ namespace trellion {
 
 ParameterRow ParameterTable::operator[](std::size_t index) const {
   const packing::Row& packed = rows_[index];
-  const auto text = [&](packing::Place place) { return StringView(characters_ + place.at, place.size); };
+  const auto text = [&](packing::Place place) { return packed_texts::TextAt(characters_, place); };
   const auto entry = [&](packing::EntryPlace place) { return Text{place.id, characters_ + place.english.at}; };
   const auto words = [&]<class List>(packing::Run run, List& list) {
     for (const packing::Place& word : std::span(words_ + run.first, run.size)) list.Add(text(word));

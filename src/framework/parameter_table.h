@@ -8,27 +8,22 @@
 #include <span>
 #include <utility>
 
+#include "platform/packed_texts.h"
 #include "src/framework/parameter_rows.h"
 
 // A tool hands over its table of parameters packed, made from its rows as the module is compiled:
 //
 //     GPTQFunctionBase(outer, kClass, u"Solve", Packed<kParameters>)
 //
-// A row holds the addresses of its texts, and each address in the module's data is one that the loader writes as it
-// loads the module, into a copy of the page that it makes for the process: the rows of all the tools came to some
-// 250 KB, which every command that loads the module copied. A packed table holds its texts one after another, and
-// each row the places of its texts among them, so it holds no address and stays in the read-only data that the process
-// shares with the file, of which a command reads only the pages of the tables that it uses. A row is unpacked as it is
-// read, its texts pointing into the packed table.
+// A row holds the addresses of its texts, which the loader writes into a copy of each page of the table as it loads
+// the module (platform/packed_texts.h): the rows of all the tools came to some 250 KB, which every command that loads
+// the module copied. A packed table holds its texts one after another, and each row the places of its texts among
+// them. A row is unpacked as it is read, its texts pointing into the packed table.
 
 namespace trellion {
 namespace packing {
 
-/// Where a text lies among the table's characters. A NUL follows each, as the English of an entry ends with one.
-struct Place {
-  std::uint32_t at = 0;
-  std::uint32_t size = 0;
-};
+using packed_texts::Place;
 
 struct EntryPlace {
   std::int32_t id = 0;
@@ -72,19 +67,16 @@ struct Row {
 template <std::size_t kRows, std::size_t kCharacters, std::size_t kWords>
 struct Table {
   std::array<Row, kRows> rows{};
-  std::array<char16_t, kCharacters> characters{};
+  packed_texts::Characters<kCharacters> characters;
   std::array<Place, kWords> words{};
 };
 
 /// Counts what a table's texts take, as `Writer` lays them out.
 struct Counter {
-  std::size_t characters = 0;
+  packed_texts::Counter characters;
   std::size_t words = 0;
 
-  constexpr Place Add(StringView text) {
-    characters += text.size() + 1;
-    return {};
-  }
+  constexpr Place Add(StringView text) { return characters.Add(text); }
 
   template <class List>
   constexpr Run AddWords(const List& list) {
@@ -99,15 +91,9 @@ struct Counter {
 template <std::size_t kRows, std::size_t kCharacters, std::size_t kWords>
 struct Writer {
   Table<kRows, kCharacters, kWords> table;
-  std::size_t characters = 0;
   std::size_t words = 0;
 
-  constexpr Place Add(StringView text) {
-    const Place place{static_cast<std::uint32_t>(characters), static_cast<std::uint32_t>(text.size())};
-    for (const char16_t unit : text) table.characters[characters++] = unit;
-    table.characters[characters++] = u'\0';
-    return place;
-  }
+  constexpr Place Add(StringView text) { return table.characters.Add(text); }
 
   template <class List>
   constexpr Run AddWords(const List& list) {
@@ -156,7 +142,7 @@ constexpr auto PackRows() {
     for (const ParameterRow& row : kRows) Pack(row, counter);
     return counter;
   }();
-  Writer<std::size(kRows), kCounted.characters, kCounted.words> writer;
+  Writer<std::size(kRows), kCounted.characters.size, kCounted.words> writer;
   for (std::size_t i = 0; i < std::size(kRows); ++i) writer.table.rows[i] = Pack(kRows[i], writer);
   return writer.table;
 }
@@ -170,8 +156,8 @@ inline constexpr auto kPacked = PackRows<kRows>();
 class ParameterTable {
  public:
   template <std::size_t kRows, std::size_t kCharacters, std::size_t kWords>
-  constexpr ParameterTable(const packing::Table<kRows, kCharacters, kWords>& table)  // NOLINT: a view
-      : rows_(table.rows), characters_(table.characters.data()), words_(table.words.data()) {}
+  constexpr ParameterTable(const packing::Table<kRows, kCharacters, kWords>& table)
+      : rows_(table.rows), characters_(table.characters.units.data()), words_(table.words.data()) {}
 
   std::size_t size() const { return rows_.size(); }
   ParameterRow operator[](std::size_t index) const;
