@@ -1284,28 +1284,39 @@ TEST_F(CopyTest, WhatASpreadsheetOrDbaseTableCannotTellIsTold) {
   }
 }
 
-TEST_F(CopyTest, AFieldOfGeoJsonWithoutValuesIsToldAndTakesTheNumbersAppendedToIt) {
-  // GeoJSON tells a field's type by its values alone, so GDAL reads one without any as text, and would write the
-  // numbers appended to it as strings, where the file never held a text there. One that holds texts keeps to them.
+TEST_F(CopyTest, AFieldWithoutValuesOfGeoJsonOrASheetIsToldAndTakesTheTypeOfWhatIsAppendedToIt) {
+  // GeoJSON and a spreadsheet tell a field's type by its values alone, so GDAL reads one without any as text, and would
+  // write the numbers appended to it as texts, and a sheet its dates too, where the file never held a text there. One
+  // that holds texts keeps to them.
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"none.csv"), "K,R,I,D,T\n1,,,,a\n2,,,,\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"none.csvt"), "Integer,Real,Integer,DateTime,String\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.csv"), "K,R,I,D,T\n3,2.5,-7,2020-01-02T08:30:00,4.5\n")));
   ASSERT_TRUE(Succeeded(WriteFile(PathTo(u"more.csvt"), "Integer,Real,Integer,DateTime,Real\n")));
-  for (const StringView target : {u"none.geojson", u"none.geojsonl"}) {
+  const struct {
+    StringView target, holder;
+    std::string appended;
+  } cases[] = {
+      {u"none.geojson", u"GeoJSON", R"("R": 2.5, "I": -7, "D": "2020-01-02T08:30:00", "T": "4.5")"},
+      {u"none.geojsonl", u"GeoJSON", R"("R": 2.5, "I": -7, "D": "2020-01-02T08:30:00", "T": "4.5")"},
+      {u"none.xlsx", u"a spreadsheet", ""},
+      {u"none.ods", u"a spreadsheet", ""},
+  };
+  for (const auto& [target, holder, appended] : cases) {
     SCOPED_TRACE(ToUtf8(target));
     ASSERT_TRUE(Succeeded(Copy(u"none.csv", target)));
     StringArray told;
     for (const StringView field : {u"R", u"I", u"D"}) {
-      told.push_back(Concat(u"In \"", PathTo(target), u"\", the field \"", field,
-                            u"\" holds no values, and GeoJSON tells the type of a field only by its values, so it "
-                            u"reads back as text."));
+      told.push_back(Concat(u"In \"", PathTo(target), u"\", the field \"", field, u"\" holds no values, and ", holder,
+                            u" tells the type of a field only by its values, so it reads back as text."));
     }
     EXPECT_THAT(report_.warnings, testing::ElementsAreArray(told));
     ASSERT_TRUE(Succeeded(Copy(u"more.csv", target, {.append = true})));
     EXPECT_THAT(report_.warnings, testing::IsEmpty());
-    std::string bytes;
-    ASSERT_TRUE(Succeeded(ReadFile(PathTo(target), &bytes)));
-    EXPECT_THAT(bytes, testing::HasSubstr(R"("R": 2.5, "I": -7, "D": "2020-01-02T08:30:00", "T": "4.5")"));
+    if (!appended.empty()) {
+      std::string bytes;
+      ASSERT_TRUE(Succeeded(ReadFile(PathTo(target), &bytes)));
+      EXPECT_THAT(bytes, testing::HasSubstr(appended));
+    }
     const ComPtr<ITable> read = Open(target);
     for (const auto& [field, type] : {std::pair{u"R", FieldType::Double},
                                       {u"I", FieldType::Long},
@@ -1315,6 +1326,7 @@ TEST_F(CopyTest, AFieldOfGeoJsonWithoutValuesIsToldAndTakesTheNumbersAppendedToI
       EXPECT_EQ(read->Fields()[read->FindField(field)].type, type) << ToUtf8(field);
     }
     EXPECT_EQ(ColumnText(*read, u"R"), "null,null,2.5");
+    EXPECT_EQ(ColumnText(*read, u"D"), "null,null,2020-01-02T08:30:00");
   }
 }
 

@@ -877,7 +877,7 @@ class Writer {
     if (is_ods_) RETURN_IF_FAILED(RetypeSheetColumns());
     if (is_ods_) RETURN_IF_FAILED(KeepFormulaTexts(staged));
     MatchFields();
-    if (is_json_) RETURN_IF_FAILED(TakeNumbersWhereNoValues());
+    if (is_json_ || is_spreadsheet_) RETURN_IF_FAILED(TypeFieldsWithoutValues());
     // A file of one kind of shape keeps to it, or it could not be read again.
     const std::int32_t shape = target_fields_.Find(FieldType::Geometry);
     if (shape != kNoField && target_fields_[shape].geometry.type != GeometryType::None) {
@@ -915,24 +915,32 @@ class Writer {
     for (int i = 0; i < layout.GetFieldCount(); ++i) {
       const FieldType read = target_fields_[first + i].type;
       if (layout.GetFieldDefn(i)->GetType() != OFTString || read == FieldType::Text) continue;
-      const std::string name = layout.GetFieldDefn(i)->GetNameRef();
-      // GDAL converts the values of a field only to texts, so a typed field takes them and the field's place.
       OGRFieldDefn typed("", read == FieldType::Date ? OFTDateTime : read == FieldType::Long ? OFTInteger : OFTReal);
-      if (layer_->CreateField(&typed) != OGRERR_NONE) return Fail();
-      const int last = layout.GetFieldCount() - 1;
-      layer_->ResetReading();
-      for (OGRFeatureUniquePtr feature(layer_->GetNextFeature()); feature; feature.reset(layer_->GetNextFeature())) {
-        if (!feature->IsFieldSetAndNotNull(i)) continue;
-        feature->SetField(last, feature->GetFieldAsString(i));
-        if (layer_->SetFeature(feature.get()) != OGRERR_NONE) return Fail();
-      }
-      if (layer_->DeleteField(i) != OGRERR_NONE) return Fail();
-      std::vector<int> order;
-      for (int k = 0; k < layout.GetFieldCount(); ++k) order.push_back(k < i ? k : k == i ? last - 1 : k - 1);
-      OGRFieldDefn named(name.c_str(), typed.GetType());
-      if (layer_->ReorderFields(order.data()) != OGRERR_NONE || layer_->AlterFieldDefn(i, &named, ALTER_NAME_FLAG))
-        return Fail();
+      RETURN_IF_FAILED(RetypeField(i, typed));
     }
+    return S_OK;
+  }
+
+  /// Gives the layer's field the type of `typed`, with its values. GDAL converts the values of a field only to texts,
+  /// so a typed field takes them and the field's place.
+  HRESULT RetypeField(int i, OGRFieldDefn& typed) {
+    OGRFeatureDefn& layout = *layer_->GetLayerDefn();
+    const std::string name = layout.GetFieldDefn(i)->GetNameRef();
+    typed.SetName("");
+    if (layer_->CreateField(&typed) != OGRERR_NONE) return Fail();
+    const int last = layout.GetFieldCount() - 1;
+    layer_->ResetReading();
+    for (OGRFeatureUniquePtr feature(layer_->GetNextFeature()); feature; feature.reset(layer_->GetNextFeature())) {
+      if (!feature->IsFieldSetAndNotNull(i)) continue;
+      feature->SetField(last, feature->GetFieldAsString(i));
+      if (layer_->SetFeature(feature.get()) != OGRERR_NONE) return Fail();
+    }
+    if (layer_->DeleteField(i) != OGRERR_NONE) return Fail();
+    std::vector<int> order;
+    for (int k = 0; k < layout.GetFieldCount(); ++k) order.push_back(k < i ? k : k == i ? last - 1 : k - 1);
+    OGRFieldDefn named(name.c_str(), typed.GetType());
+    if (layer_->ReorderFields(order.data()) != OGRERR_NONE || layer_->AlterFieldDefn(i, &named, ALTER_NAME_FLAG))
+      return Fail();
     return S_OK;
   }
 
@@ -1009,15 +1017,18 @@ class Writer {
     });
   }
 
-  /// GDAL reads a field of a JSON file that holds no values as one of texts, and would write a number appended to it as
-  /// a string, where the file never held a text there: such a field takes the numbers as a new file would, as numbers.
-  HRESULT TakeNumbersWhereNoValues() {
+  /// GDAL reads a field of a JSON file or a spreadsheet that holds no values as one of texts, and would write a number
+  /// appended to it as a text, and a date too in a spreadsheet, where the file never held one there: such a field takes
+  /// them as a new file would, a sheet's column retyped and a JSON file's numbers unquoted. JSON writes a date as text
+  /// in either field.
+  HRESULT TypeFieldsWithoutValues() {
     std::vector<std::int32_t> untyped;
     for (std::int32_t i = 0; i < fields_.Count(); ++i) {
       const FieldType given = fields_[i].type;
       const bool is_number = given == FieldType::Short || given == FieldType::Long || given == FieldType::Float ||
                              given == FieldType::Double;
-      if (is_number && target_defs_[i] && target_defs_[i]->type == FieldType::Text) untyped.push_back(i);
+      const bool takes_type = is_number || (given == FieldType::Date && is_spreadsheet_);
+      if (takes_type && target_defs_[i] && target_defs_[i]->type == FieldType::Text) untyped.push_back(i);
     }
     if (untyped.empty()) return S_OK;
     layer_->ResetReading();
@@ -1031,7 +1042,13 @@ class Writer {
     for (const std::int32_t i : untyped) {
       target_defs_[i]->type = fields_[i].type;
       target_defs_[i]->length = 0;
-      numbers_unquoted_.push_back(targets_[i]);
+      if (is_json_) {
+        numbers_unquoted_.push_back(targets_[i]);
+        continue;
+      }
+      OGRFieldDefn typed("", OFTString);
+      DefineField(fields_[i], {}, false, typed);
+      RETURN_IF_FAILED(RetypeField(targets_[i], typed));
     }
     return S_OK;
   }
