@@ -2956,6 +2956,14 @@ TEST_F(CopyTest, AGeoPackageLayerOfLinesOrPolygonsKeepsToTheKindThatItDeclares) 
                             u" holds. Append them to such a layer, or copy them to a new file. Nothing was changed.")));
     ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"other.gpkg"), &after)));
     EXPECT_TRUE(before == after);
+    // A FlatGeobuf file declares the kind of one part where every shape has one.
+    ASSERT_TRUE(Succeeded(Copy(u"city.gdb/One", u"other.fgb", {.overwrite = true})));
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"other.fgb"), &before)));
+    EXPECT_THAT(ToUtf8(DescribeFailure(Copy(u"city.gdb/Both", u"other.fgb", {.append = true}))),
+                testing::StartsWith(ToUtf8(Concat(u"Cannot append the ", shapes, u" of \"Both\" to \"",
+                                                  PathTo(u"other.fgb"), u"\", whose layer holds ", held))));
+    ASSERT_TRUE(Succeeded(ReadFile(PathTo(u"other.fgb"), &after)));
+    EXPECT_TRUE(before == after);
   }
   // Points and multipoints are kinds of their own, and multipoints go into no layer of points.
   ASSERT_TRUE(Succeeded(

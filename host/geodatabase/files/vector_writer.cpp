@@ -993,12 +993,16 @@ class Writer {
 
   /// A GeoPackage's layer of lines or polygons that another program made may declare shapes of a single part each,
   /// LINESTRING or POLYGON, which a shape of several does not fit: GDAL would write it all the same, with no more than
-  /// a warning, and the layer's readers take it for one of the kind declared. Such an append is refused before anything
-  /// is written; shapes of one part each are written as that kind, which loses nothing.
+  /// a warning, and the layer's readers take it for one of the kind declared. A FlatGeobuf file declares such a kind
+  /// where all its shapes had one part, and GDAL fails on one of several with a word of its own scratch file. Such an
+  /// append is refused before anything is written; shapes of one part each are written as that kind, which loses
+  /// nothing.
   HRESULT CheckPartsFitLayer() {
     const std::int32_t given = fields_.Find(FieldType::Geometry);
     const OGRwkbGeometryType declared = wkbFlatten(layer_->GetGeomType());
-    if (!is_geopackage_ || given == kNoField || (declared != wkbLineString && declared != wkbPolygon)) return S_OK;
+    if (!(is_geopackage_ || HasExtension(path_, u"fgb")) || given == kNoField ||
+        (declared != wkbLineString && declared != wkbPolygon))
+      return S_OK;
     const bool lines = declared == wkbLineString;
     const QueryFilter shapes{options_.filter.where, options_.filter.object_ids, {fields_[given].name}};
     return ForEachRow(table_, shapes, [&](IRow& row) {
