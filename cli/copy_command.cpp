@@ -494,6 +494,11 @@ HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, c
   if (path && !IsInMemory(target) && !PathExists(JoinPath(path->workspace, gdb::kDatabaseFile))) {
     RETURN_IF_FAILED(gdb::CheckGeodatabasePathLength(u"create", path->workspace, PathExists(path->workspace) ? 1 : 2));
   }
+  // A file is written in a scratch folder beside its place, where the folders on its way, when they are missing, are
+  // first made in one too, so it is told of by the path given.
+  if (const String file = AbsolutePath(target); !path && !IsInMemory(target)) {
+    RETURN_IF_FAILED(gdb::CheckWrittenPath(file, options.append && PathExists(file), IsFolder(ParentPath(file)) ? 1 : 2));
+  }
   if (!IsInMemory(target)) SweepUnfinishedWorkspaces(target);
   const StagedFolders staged(IsInMemory(target) ? StringView()
                              : path             ? StringView(path->workspace)

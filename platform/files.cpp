@@ -917,6 +917,26 @@ HRESULT PathTooLong(StringView action, StringView path, std::size_t length, Stri
                                       added));
 }
 
+std::size_t LongestFileName(StringView folder) {
+  std::error_code error;
+  fs::path standing = Native(AbsolutePath(folder));
+  while (standing.has_relative_path() && !fs::is_directory(standing, error)) standing = standing.parent_path();
+  const long longest = pathconf(standing.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? static_cast<std::size_t>(longest) : kLongestFileName;
+}
+
+HRESULT NameTooLong(StringView action, StringView path, std::size_t length, std::size_t longest, std::size_t added,
+                    StringView added_by) {
+  const String start = Format(u"Cannot %s \"%s\": its name is too long, of %s bytes, where ", action, path, length);
+  if (added == 0) {
+    return Failure(E_INVALIDARG, Format(u"%sits folder takes at most %s for the name of a file. Give a shorter name.",
+                                        start, longest));
+  }
+  return Failure(E_INVALIDARG, Format(u"%sat most %s can be taken: its folder takes %s for the name of a file, and %s "
+                                      u"adds %s. Give a shorter name.",
+                                      start, longest > added ? longest - added : 0, longest, added_by, added));
+}
+
 void SweepScratchFolders(StringView folder) {
   StringArray names;
   if (FAILED(ListFolder(folder, &names))) return ClearErrorInfo();

@@ -149,6 +149,16 @@ std::size_t ScratchNameLength();
 HRESULT PathTooLong(StringView action, StringView path, std::size_t length, StringView taker, std::size_t longest,
                     StringView what, std::size_t added = 0, StringView added_by = {});
 
+/// The longest name of a file that the folder `folder` takes, or the nearest folder on its way that stands, as the file
+/// system tells it: 255 where it tells none.
+std::size_t LongestFileName(StringView folder);
+
+/// The refusal of a file whose name, of `length` bytes, is longer than its folder takes, at most `longest`, as
+/// `PathTooLong` words it: where `added` bytes more are added to it, by `added_by`, it gives the longest that may be
+/// given as well.
+HRESULT NameTooLong(StringView action, StringView path, std::size_t length, std::size_t longest, std::size_t added = 0,
+                    StringView added_by = {});
+
 /// What a run makes on its way to a workspace, the outermost of the folders on the way that is missing when the run
 /// begins, is marked as unfinished until the run has succeeded: by a file beside it, named as it is with ".unfinished"
 /// added, that names that folder and the workspace, and that the run holds a lock on while it lives. A run that fails

@@ -1860,6 +1860,9 @@ TEST_F(Command, APathTooLongForGdalIsRefusedBeforeAnythingIsWritten) {
     std::string said;
   };
   const String new_shapefile = deep(2031, u"x.shp"), geojson = deep(2040, u"x.geojson"), longest = deep(2837, u"x.shp");
+  // One whose folder is missing, which a copy first makes in a scratch folder of its own.
+  const String unmade = deep(2031, u"xy.shp");
+  std::filesystem::remove(ToUtf8(ParentPath(unmade)));
   const Case cases[] = {
       {{u"copy", input, longest},
        input,
@@ -1869,6 +1872,10 @@ TEST_F(Command, APathTooLongForGdalIsRefusedBeforeAnythingIsWritten) {
        "of 2837 bytes from the root, where at most 2030 can be taken: GDAL takes 2047 for a "
        ".shp file"},
       {{u"copy", u"Town/Mills", new_shapefile}, new_shapefile, "of 2031 bytes from the root, where at most 2030"},
+      {{u"copy", u"Town/Mills", unmade},
+       unmade,
+       "of 2031 bytes from the root, where at most 2013 can be taken: GDAL takes 2047 for a .shp file, and making it "
+       "first in scratch folders, one in another, beside its place adds 34."},
       {{u"copy", u"Town/Mills", standing, u"--overwrite"}, standing, "of 2040 bytes from the root, where at most 2030"},
       {{u"copy", u"Town/Mills", standing, u"--append"}, standing, "of 2040 bytes from the root, where at most 2030"},
       {{u"copy", u"Town/Mills", geojson},
@@ -1886,12 +1893,65 @@ TEST_F(Command, APathTooLongForGdalIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(contents(host_.Folder()), here);
     EXPECT_EQ(contents(ParentPath(standing)), beside);
     EXPECT_EQ(contents(ParentPath(json)), beside_json);
-    EXPECT_FALSE(PathExists(new_shapefile) || PathExists(geojson) || PathExists(longest));
+    EXPECT_FALSE(PathExists(new_shapefile) || PathExists(geojson) || PathExists(longest) ||
+                 PathExists(ParentPath(unmade)));
   }
   // One that fits with the scratch folder's name is written, and read back.
   const String fits = deep(2030, u"z.shp");
   ASSERT_EQ(Run({u"copy", u"Town/Mills", fits}).status, 0);
   EXPECT_THAT(Run({u"describe", fits}).out, HasSubstr("Name"));
+}
+
+// A name that its folder takes may still be too long once SQLite or the writer adds to it for a file beside it, where
+// GDAL failed with no more than SQL text or the name of the other file: such a name is refused before anything is
+// written, with the longest that may be given, and one of that length is written and read back.
+TEST_F(Command, AFileNameTooLongForItsFolderIsRefusedBeforeAnythingIsWritten) {
+  const std::size_t most = static_cast<std::size_t>(pathconf(ToUtf8(host_.Folder()).c_str(), _PC_NAME_MAX));
+  // A name of `length` bytes with that ending.
+  const auto named = [](std::size_t length, StringView ending) {
+    return Concat(String(length - ending.size() - 1, u'n'), u".", ending);
+  };
+  // A text that a JSON file would read as an array, which is written again once GDAL has closed the file.
+  host_.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"Name": "[1, 2]"},
+                                   "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  ASSERT_TRUE(SUCCEEDED(CreateFolders(host_.Path(u"out"))));
+  struct Case {
+    String name;
+    std::string said;  ///< Empty where it is written.
+  };
+  const Case cases[] = {
+      {named(most - 7, u"gpkg"),
+       ToUtf8(Format(u"of %s bytes, where at most %s can be taken: its folder takes %d for the name of a file, and the log that "
+              u"SQLite keeps beside it, named as it is with \"-journal\" added, adds 8. Give a shorter name.",
+              most - 7, most - 8, most))},
+      {named(most - 8, u"gpkg"), ""},
+      {named(most, u"csv"), ToUtf8(Format(u"of %s bytes, where at most %s can be taken", most, most - 1))},
+      {named(most - 1, u"csv"), ""},
+      {named(most + 1, u"shp"),
+       ToUtf8(Format(u"of %s bytes, where its folder takes at most %s for the name of a file. Give a shorter name.",
+                     most + 1, most))},
+      {named(most, u"shp"), ""},
+      {named(most, u"geojson"), ""},
+  };
+  for (const auto& [name, said] : cases) {
+    const String path = JoinPath(host_.Path(u"out"), name);
+    for (const bool append : {false, true}) {
+      StringArray arguments = {u"copy", u"mill.geojson", path};
+      if (append) arguments.push_back(u"--append");
+      const CommandResult result = Run(arguments);
+      if (!said.empty()) {
+        EXPECT_EQ(result.status, 1) << result;
+        EXPECT_THAT(result.err, HasSubstr("error: Cannot write \"" + ToUtf8(path) + "\": its name is too long, " + said));
+        StringArray left;
+        EXPECT_TRUE(SUCCEEDED(ListFolder(host_.Path(u"out"), &left)));
+        EXPECT_THAT(left, testing::IsEmpty()) << ToUtf8(name);
+        continue;
+      }
+      EXPECT_EQ(result.status, 0) << result;
+      EXPECT_THAT(Run({u"describe", path}).out, HasSubstr(append ? "rows: 2" : "rows: 1")) << ToUtf8(name);
+    }
+    ASSERT_TRUE(SUCCEEDED(RemovePath(host_.Path(u"out"))) && SUCCEEDED(CreateFolders(host_.Path(u"out"))));
+  }
 }
 
 // SQLite cannot open a database whose name is longer than it takes, and says no more than "unable to open database

@@ -47,6 +47,11 @@ HRESULT CheckWritableFormat(StringView path) {
   return library ? library->check_writable_format(path) : CO_E_DLLNOTFOUND;
 }
 
+HRESULT CheckWrittenPath(StringView path, bool append, int scratch_folders) {
+  const FileLibrary* const library = Library();
+  return library ? library->check_written_path(path, append, scratch_folders) : CO_E_DLLNOTFOUND;
+}
+
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
                         StringArray* left_out, FieldRenames* renamed) {
   const FileLibrary* const library = Library();

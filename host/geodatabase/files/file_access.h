@@ -13,6 +13,7 @@ struct FileLibrary {
   decltype(&ReadLayerRows) read_layer_rows;
   decltype(&OpenFeatureReader) open_feature_reader;
   decltype(&CheckWritableFormat) check_writable_format;
+  decltype(&CheckWrittenPath) check_written_path;
   decltype(&WriteVectorFile) write_vector_file;
   decltype(&RemoveVectorFile) remove_vector_file;
 };

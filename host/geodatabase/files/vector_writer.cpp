@@ -46,6 +46,8 @@ constexpr int kDbaseRealWidth = 24, kDbaseRealDecimals = 15;
 // The first line of a delimited text names the fields, as it is read, where GDAL takes one that holds a number for the
 // first record.
 constexpr const char* kHeaders[] = {"HEADERS=YES", nullptr};
+/// The name of a file's draft, as it is written again in its scratch folder.
+constexpr StringView kDraft = u".draft";
 /// What a new or appended row of a delimited text holds in place of an empty text until the file is written: a byte
 /// that no UTF-8 text holds.
 constexpr const char* kEmptyTextMark = "\xff";
@@ -498,8 +500,12 @@ class Writer {
   /// Writes the staged `file` as `bytes`. One that finds no room says so of the target, with what was free, as a
   /// write of GDAL's does: by then its draft is gone, and with it the full disk, so the system's reason tells of that.
   HRESULT Rewrite(StringView file, std::string_view bytes) const {
-    const HRESULT written = WriteFile(file, bytes);
+    // The file lies in a scratch folder of the write's own, where its draft takes a short name of its own rather than
+    // one that adds to the file's, so that a name that the folder takes whole can be given.
+    const String draft = JoinPath(ParentPath(file), kDraft);
+    HRESULT written = WriteFile(draft, bytes);
     const int reason = errno;
+    if (SUCCEEDED(written)) written = RenamePath(draft, file);
     if (SUCCEEDED(written)) return written;
     return reason == ENOSPC || reason == EDQUOT || DiskIsFull(path_) ? DiskFullFailure(path_, free_before_) : written;
   }
@@ -1754,6 +1760,29 @@ HRESULT CheckWritableFormat(StringView path) {
                         path, Join(WritableEndings(), u", ")));
 }
 
+HRESULT CheckWrittenPath(StringView path, bool append, int scratch_folders) {
+  // GDAL is handed the path of the file in a scratch folder beside its place, and of nothing longer than it takes
+  // whole; a file of JSON that is appended to it reads as it reads any.
+  const std::size_t prefix = append && IsJsonFile(path) ? CancellablePrefixLength() : 0;
+  RETURN_IF_FAILED(CheckPathLength(u"write", path, prefix, scratch_folders * ScratchNameLength(),
+                                   scratch_folders == 1
+                                       ? u"the folder beside it in which a copy first writes it"
+                                       : u"making it first in scratch folders, one in another, beside its place"));
+  // The names of the files beside it: a shapefile's others are as long as its .shp.
+  const std::size_t name = ToUtf8(FileName(path)).size();
+  std::size_t added = 0;
+  StringView added_by;
+  if (IsDelimitedText(path)) {
+    added = ToUtf8(FileName(TypesFile(path))).size() - name;
+    added_by = u"the .csvt beside it, which gives the types of its fields,";
+  } else if (HasExtension(path, u"gpkg")) {
+    added = ToUtf8(StringView(u"-journal")).size();
+    added_by = u"the log that SQLite keeps beside it, named as it is with \"-journal\" added,";
+  }
+  const std::size_t longest = LongestFileName(ParentPath(AbsolutePath(path)));
+  return name + added > longest ? NameTooLong(u"write", path, name, longest, added, added_by) : S_OK;
+}
+
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
                         StringArray* left_out, FieldRenames* renamed) {
   for (const auto& [ending, format] : kFormatsNotAppendedTo) {
@@ -1762,11 +1791,7 @@ HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions
                                         u"append to a .gpkg file and copy that to %s with --overwrite.",
                                         format, path, format));
   }
-  // GDAL is handed the path of the file in a scratch folder beside its place, and of nothing longer than it takes
-  // whole; a file of JSON that is appended to it reads as it reads any.
-  const std::size_t prefix = options.append && IsJsonFile(path) ? CancellablePrefixLength() : 0;
-  RETURN_IF_FAILED(CheckPathLength(u"write", path, prefix, ScratchNameLength(),
-                                   u"the folder beside it in which a copy first writes it"));
+  RETURN_IF_FAILED(CheckWrittenPath(path, options.append, 1));
   const String absolute = AbsolutePath(path);
   const std::int64_t free_before = FreeBytesOnDisk(ParentPath(absolute));
   ScratchFolder staging(ParentPath(absolute));

@@ -9,6 +9,7 @@ constexpr FileLibrary kLibrary = {
     .read_layer_rows = ReadLayerRows,
     .open_feature_reader = OpenFeatureReader,
     .check_writable_format = CheckWritableFormat,
+    .check_written_path = CheckWrittenPath,
     .write_vector_file = WriteVectorFile,
     .remove_vector_file = RemoveVectorFile,
 };
