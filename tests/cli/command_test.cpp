@@ -1954,6 +1954,34 @@ TEST_F(Command, AFileNameTooLongForItsFolderIsRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// A new GeoPackage's table is named as the file is, and GDAL takes no name of a table that begins with a sign such as
+// "-", where it said only that the name "may not contain special characters or spaces": such a file is refused before
+// anything is written, naming a name that it takes, which is written.
+TEST_F(Command, ANewGeoPackageWhoseNameCannotNameItsTableIsRefusedWithOneThatCan) {
+  host_.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"Name": "Mill"},
+                                   "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  for (const auto& [name, sign, instead] : {std::tuple{u"-dash", "-", u"_dash"}, std::tuple{u"#1", "#", u"_1"},
+                                            std::tuple{u".hidden", ".", u"_hidden"}}) {
+    const String path = host_.Path(Concat(u"out/", name, u".gpkg"));
+    for (const char* option : {"", "--overwrite", "--append"}) {
+      StringArray arguments = {u"copy", u"mill.geojson", path};
+      if (*option) arguments.push_back(FromUtf8(option));
+      const CommandResult refused = Run(arguments);
+      EXPECT_EQ(refused.status, 1) << refused;
+      EXPECT_EQ(refused.err, "error: Cannot write \"" + ToUtf8(path) + "\": its table is named as the file is, and \"" +
+                                 ToUtf8(name) + "\" cannot be the name of a table in a .gpkg file, as it begins with \"" +
+                                 sign + "\". Try \"" + ToUtf8(instead) + ".gpkg\".\n");
+      EXPECT_FALSE(PathExists(host_.Path(u"out")));
+    }
+    const String named = host_.Path(Concat(u"out/", instead, u".gpkg"));
+    ASSERT_EQ(Run({u"copy", u"mill.geojson", named}).status, 0);
+    EXPECT_THAT(Run({u"describe", named}).out, HasSubstr("rows: 1"));
+    ASSERT_TRUE(SUCCEEDED(RemovePath(host_.Path(u"out"))));
+  }
+  // Within the name, such a sign is taken.
+  EXPECT_EQ(Run({u"copy", u"mill.geojson", u"a-b.gpkg"}).status, 0);
+}
+
 // SQLite cannot open a database whose name is longer than it takes, and says no more than "unable to open database
 // file": a geodatabase whose path is too long for it is refused before anything is made or written, whether a copy
 // makes it where nothing stands, a copy writes into one that stands or a run makes it as its workspace, and one of the

@@ -1779,8 +1779,17 @@ HRESULT CheckWrittenPath(StringView path, bool append, int scratch_folders) {
     added = ToUtf8(StringView(u"-journal")).size();
     added_by = u"the log that SQLite keeps beside it, named as it is with \"-journal\" added,";
   }
-  const std::size_t longest = LongestFileName(ParentPath(AbsolutePath(path)));
-  return name + added > longest ? NameTooLong(u"write", path, name, longest, added, added_by) : S_OK;
+  if (const std::size_t longest = LongestFileName(ParentPath(AbsolutePath(path))); name + added > longest)
+    return NameTooLong(u"write", path, name, longest, added, added_by);
+  // GDAL takes no name of a GeoPackage's table that begins with one of these, and a new file's table is named as the
+  // file is.
+  const String table(WithoutExtension(FileName(path)));
+  if (append || !HasExtension(path, u"gpkg") || table.empty() ||
+      StringView(u"`~!@#$%^&*()+-={}|[]\\:\";'<>?,./").find(table.front()) == StringView::npos)
+    return S_OK;
+  return Failure(E_INVALIDARG, Format(u"Cannot write \"%s\": its table is named as the file is, and \"%s\" cannot be "
+                                      u"the name of a table in a .gpkg file, as it begins with \"%s\". Try \"_%s.%s\".",
+                                      path, table, table.substr(0, 1), table.substr(1), FileExtension(path)));
 }
 
 HRESULT WriteVectorFile(ITable& table, StringView path, const VectorWriteOptions& options, std::int32_t* rows,
