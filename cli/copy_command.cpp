@@ -208,7 +208,12 @@ class CopyRun {
   HRESULT CopyInto(IDatasetContainer& container, StringView name) {
     const String path = JoinPath(container.CatalogPath(), name);
     ComPtr<ITable> target;
-    if (const HRESULT opened = OpenDataset(path, &target); opened != data_error::kNotFound) RETURN_IF_FAILED(opened);
+    const HRESULT opened = OpenDataset(path, &target);
+    // A shapefile that cannot be read, as one without its .shx, is still replaced whole, which reads nothing of it.
+    const bool unread = FAILED(opened) && opened != data_error::kNotFound && options_.overwrite && keeps_shapes_ &&
+                        container.Workspace()->Kind() == WorkspaceType::FileSystem && HasExtension(path, u"shp");
+    if (unread) ClearErrorInfo();
+    if (opened != data_error::kNotFound && !unread) RETURN_IF_FAILED(opened);
     if (target) RETURN_IF_FAILED(MayWriteOver(path));
     if (target && options_.append) {
       RETURN_IF_FAILED(CheckAppendedShapes(*target));
@@ -222,8 +227,8 @@ class CopyRun {
     FieldDefs fields = named;
     fields.SetSpatialReference(NewReference().Get());
     if (!keeps_shapes_ && As<IFeatureClass>(&source_)) fields.Remove(fields.Find(FieldType::Geometry));
-    RETURN_IF_FAILED(target ? container.ReplaceTable(name, fields, &target)
-                            : container.CreateTable(name, fields, &target));
+    RETURN_IF_FAILED(target || unread ? container.ReplaceTable(name, fields, &target)
+                                      : container.CreateTable(name, fields, &target));
     RETURN_IF_FAILED(target->SetAlias(source_.Alias()));
     RETURN_IF_FAILED(target->SetSubtypes(source_.GetSubtypes()));
     return CopyRows(*target, MatchByName(named, *target, path));

@@ -182,7 +182,13 @@ HRESULT ReplaceTableItem(Store& store, IDatasetContainer& container, StringView 
   return store.Atomically([&] {
     ComPtr<ITable> old;
     Item item;
-    RETURN_IF_FAILED(container.OpenTable(name, &old));
+    // A replacement needs nothing of the old table, so one that cannot be read is replaced all the same.
+    if (const HRESULT opened = container.OpenTable(name, &old); FAILED(opened)) {
+      const String reason = TakeErrorInfo(opened);
+      const HRESULT deleted = opened == data_error::kNotFound ? S_FALSE : store.DeleteUnread(name);
+      if (deleted != S_OK) return FAILED(deleted) ? deleted : Failure(opened, reason);
+      return CreateTableItem(store, Item{.name = String(name)}, nullptr, fields, table);
+    }
     RETURN_IF_FAILED(store.Find(name, false, &item));
     const ComPtr<IFeatureDataset> dataset = old->FeatureDataset();
     RETURN_IF_FAILED(old->Delete());

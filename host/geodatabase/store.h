@@ -108,6 +108,9 @@ class Store : public std::enable_shared_from_this<Store> {
   /// mirrored first.
   virtual HRESULT OpenPendingRows(const StoredTable&, std::unique_ptr<FeatureReader>*) { return S_FALSE; }
   virtual HRESULT NoteUnsaved(const Definition&) { return S_OK; }
+  /// Takes the table of that name as deleted without reading it, where it stands but cannot be read, so that one made
+  /// in its stead replaces it whole. S_FALSE where the store keeps no such table.
+  virtual HRESULT DeleteUnread(StringView) { return S_FALSE; }
 
   /// The workspace object that stands for this store, while there is one.
   IWorkspace* workspace = nullptr;

@@ -2538,6 +2538,14 @@ TEST_F(CopyTest, AShapefileWhoseFilesAreMissingOrDisagreeIsRefusedAndNothingIsWr
       {replace(u"set/s.prj", "garbage\n"), u"set/s.shp", kNoCoordinateSystem, u"set/s.prj"},
       {replace(u"set/s.prj", R"(PROJCS["bogus",GEOGCS[)"), u"set/s.shp", kNoCoordinateSystem, u"set/s.prj"},
   };
+  // What each file of the set holds.
+  const auto set = [&] {
+    std::map<String, std::string> held;
+    StringArray names;
+    EXPECT_TRUE(Succeeded(ListFolder(PathTo(u"set"), &names)));
+    for (const String& name : names) EXPECT_TRUE(Succeeded(ReadFile(JoinPath(PathTo(u"set"), name), &held[name])));
+    return held;
+  };
   for (const auto& [damage, file, reason, named] : cases) {
     SCOPED_TRACE(ToUtf8(Concat(named, reason)));
     ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"set"))));
@@ -2548,6 +2556,14 @@ TEST_F(CopyTest, AShapefileWhoseFilesAreMissingOrDisagreeIsRefusedAndNothingIsWr
     EXPECT_THAT(ToUtf8(DescribeFailure(copied)),
                 testing::HasSubstr(ToUtf8(Concat(PathTo(named.empty() ? file : named), reason))));
     EXPECT_FALSE(PathExists(PathTo(u"refused.gdb")));
+    // Nor are rows appended to it, which leaves it as it was; but a replacement needs nothing of it, and replaces it
+    // whole, whichever of its files is damaged.
+    const auto damaged = set();
+    const HRESULT appended = Copy(u"three.geojson", u"set/s.shp", {.append = true});
+    EXPECT_THAT(ToUtf8(DescribeFailure(appended)), testing::HasSubstr(ToUtf8(reason)));
+    EXPECT_EQ(set(), damaged);
+    ASSERT_TRUE(Succeeded(Copy(u"three.geojson", u"set/s.shp", {.overwrite = true})));
+    EXPECT_EQ(ColumnText(*Open(u"set/s.shp"), u"Name"), "a,b,c");
   }
   // Rows are not appended to a set whose .dbf is not a dBASE table, which is left as it was.
   ASSERT_TRUE(Succeeded(RemovePath(PathTo(u"set"))));

@@ -177,6 +177,15 @@ class FolderStore final : public MirrorStore {
     return WriteDocument(kUnsavedKind, definition.file, {});
   }
 
+  /// A shapefile that cannot be read, as one without its .shx, is never mirrored; its files are replaced as the
+  /// changes are saved, as those of a deleted one are, where the checks of a replacement's files still stand.
+  HRESULT DeleteUnread(StringView name) override {
+    const std::vector<Original> originals = Originals();
+    const auto original = std::ranges::find(originals, TableName(name), &Original::name);
+    if (original == originals.end() || !original->has_shapes) return S_FALSE;
+    return WriteDocument(kUnsavedKind, original->file, {});
+  }
+
  protected:
   /// One writer at a time, as in a geodatabase, so that two appends cannot both rewrite the rows that they read.
   HRESULT BeforeWriting() override {
