@@ -502,7 +502,8 @@ HRESULT CopyOnce(ITable& source, const QueryFilter& filter, StringView target, c
   // A file is written in a scratch folder beside its place, where the folders on its way, when they are missing, are
   // first made in one too, so it is told of by the path given.
   if (const String file = AbsolutePath(target); !path && !IsInMemory(target)) {
-    RETURN_IF_FAILED(gdb::CheckWrittenPath(file, options.append && PathExists(file), IsFolder(ParentPath(file)) ? 1 : 2));
+    const int scratch_folders = IsFolder(ParentPath(file)) ? 1 : 2;
+    RETURN_IF_FAILED(gdb::CheckWrittenPath(file, options.append && PathExists(file), scratch_folders));
   }
   if (!IsInMemory(target)) SweepUnfinishedWorkspaces(target);
   const StagedFolders staged(IsInMemory(target) ? StringView()

@@ -49,10 +49,11 @@ thread_local bool wait_was_cancelled = false;
 /// wait for, as one whose read another writer has made stale.
 thread_local bool wait_gave_up = false;
 
-/// A savepoint keeps the pages that it changes as they were, to undo them. SQLite keeps up to 64 KB of them in memory,
-/// two pages of 32 KB, and the rest in a temporary file: making one table, which a layer does a dozen times, changes
-/// about ten pages, and writing them out and reading them back costs more than the table itself. Whatever a savepoint
-/// keeps beyond this still goes to the file, moved there in one write that the connections' files take in pieces.
+/// A savepoint keeps the pages that it changes as they were, to undo them. By itself SQLite keeps only 64 KB of them in
+/// memory, two pages of 32 KB, and the rest in a temporary file: making one table, which a layer does a dozen times,
+/// changes about ten pages, and writing them out and reading them back costs more than the table itself. So a savepoint
+/// keeps up to 8 MB in memory; whatever it keeps beyond that still goes to the file, moved there in one write that the
+/// connections' files take in pieces.
 constexpr int kSavepointBytesInMemory = 8 << 20;
 
 /// How much of a database's file SQLite reads through a mapping of it, in place of copying each page that it reads into

@@ -1921,9 +1921,10 @@ TEST_F(Command, AFileNameTooLongForItsFolderIsRefusedBeforeAnythingIsWritten) {
   };
   const Case cases[] = {
       {named(most - 7, u"gpkg"),
-       ToUtf8(Format(u"of %s bytes, where at most %s can be taken: its folder takes %d for the name of a file, and the log that "
-              u"SQLite keeps beside it, named as it is with \"-journal\" added, adds 8. Give a shorter name.",
-              most - 7, most - 8, most))},
+       ToUtf8(Format(u"of %s bytes, where at most %s can be taken: its folder takes %d for the name of a file, and the "
+                     u"log that SQLite keeps beside it, named as it is with \"-journal\" added, adds 8. Give a shorter "
+                     u"name.",
+                     most - 7, most - 8, most))},
       {named(most - 8, u"gpkg"), ""},
       {named(most, u"csv"), ToUtf8(Format(u"of %s bytes, where at most %s can be taken", most, most - 1))},
       {named(most - 1, u"csv"), ""},
@@ -1941,7 +1942,8 @@ TEST_F(Command, AFileNameTooLongForItsFolderIsRefusedBeforeAnythingIsWritten) {
       const CommandResult result = Run(arguments);
       if (!said.empty()) {
         EXPECT_EQ(result.status, 1) << result;
-        EXPECT_THAT(result.err, HasSubstr("error: Cannot write \"" + ToUtf8(path) + "\": its name is too long, " + said));
+        EXPECT_THAT(result.err,
+                    HasSubstr("error: Cannot write \"" + ToUtf8(path) + "\": its name is too long, " + said));
         StringArray left;
         EXPECT_TRUE(SUCCEEDED(ListFolder(host_.Path(u"out"), &left)));
         EXPECT_THAT(left, testing::IsEmpty()) << ToUtf8(name);
@@ -1969,8 +1971,8 @@ TEST_F(Command, ANewGeoPackageWhoseNameCannotNameItsTableIsRefusedWithOneThatCan
       const CommandResult refused = Run(arguments);
       EXPECT_EQ(refused.status, 1) << refused;
       EXPECT_EQ(refused.err, "error: Cannot write \"" + ToUtf8(path) + "\": its table is named as the file is, and \"" +
-                                 ToUtf8(name) + "\" cannot be the name of a table in a .gpkg file, as it begins with \"" +
-                                 sign + "\". Try \"" + ToUtf8(instead) + ".gpkg\".\n");
+                                 ToUtf8(name) + "\" cannot be the name of a table in a .gpkg file, as it begins " +
+                                 "with \"" + sign + "\". Try \"" + ToUtf8(instead) + ".gpkg\".\n");
       EXPECT_FALSE(PathExists(host_.Path(u"out")));
     }
     const String named = host_.Path(Concat(u"out/", instead, u".gpkg"));

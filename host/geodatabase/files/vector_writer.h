@@ -28,9 +28,9 @@ struct VectorWriteOptions {
 HRESULT CheckWritableFormat(StringView path);
 
 /// S_OK where a file that `WriteVectorFile` writes, or appends to, at `path` can be written there once it is made in
-/// `scratch_folders` scratch folders, one in another, beside its place: where GDAL takes its path whole, its folder takes
-/// its name with what is added to it beside it, and a new .gpkg file may have a table of its name. Else why not, with
-/// what may be given instead.
+/// `scratch_folders` scratch folders, one in another, beside its place: where GDAL takes its path whole, its folder
+/// takes its name with what is added to it beside it, and a new .gpkg file may have a table of its name. Else why not,
+/// with what may be given instead.
 HRESULT CheckWrittenPath(StringView path, bool append, int scratch_folders);
 
 /// A field's name, and the one that it has in a target that cannot take the first.
