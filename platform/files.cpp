@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -105,6 +106,11 @@ constexpr StringView kOwnerEnding = u".owner";
 constexpr std::string_view kOwnerHeader = "Trellion scratch folder owner, 1\n";
 
 String OwnerFile(StringView folder) { return Concat(folder, kOwnerEnding); }
+
+bool IsLink(const String& path) {
+  struct stat status {};
+  return lstat(ToUtf8(path).c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
 
 /// Whether the file holds no more than `header`, or begins with it; with `or_empty`, also whether it is empty.
 bool BeginsWith(const String& file, std::string_view header, bool or_empty) {
@@ -296,10 +302,14 @@ HRESULT ReadReplacement(StringView scratch, Replacement* replacement, bool* rest
 /// scratch folder went.
 bool RemoveScratch(StringView scratch) {
   const fs::path aside = Native(JoinPath(scratch, kOldFiles));
-  std::error_code error;
-  for (fs::directory_iterator entry(aside, error); !error && entry != fs::directory_iterator(); entry.increment(error))
-    unlink(entry->path().c_str());
-  if (rmdir(aside.c_str()) != 0 && errno != ENOENT) return false;
+  std::error_code error, looked;
+  // A link in its place leads out of the folder, and goes as any other file of it does.
+  if (fs::symlink_status(aside, looked).type() == fs::file_type::directory) {
+    for (fs::directory_iterator entry(aside, error); !error && entry != fs::directory_iterator();
+         entry.increment(error))
+      unlink(entry->path().c_str());
+    if (rmdir(aside.c_str()) != 0 && errno != ENOENT) return false;
+  }
   fs::remove_all(Native(scratch), error);
   return !error;
 }
@@ -768,10 +778,20 @@ HRESULT WriteFile(StringView path, std::string_view bytes) {
   return RenamePath(draft, path);
 }
 
-String TempFolder() {
+namespace {
+
+/// Where `TempFolder` is, whether or not it stands: empty where the system has no temporary folder.
+fs::path TempFolderPath() {
   std::error_code error;
   const fs::path folder = fs::temp_directory_path(error) / ("trellion-" + std::to_string(geteuid()));
-  if (error) return {};
+  return error ? fs::path() : folder;
+}
+
+}  // namespace
+
+String TempFolder() {
+  const fs::path folder = TempFolderPath();
+  if (folder.empty()) return {};
   mkdir(folder.c_str(), kPrivateFolder);
   // Anyone can make something of this name first, so see what is really there.
   struct stat status {};
@@ -942,6 +962,9 @@ void SweepScratchFolders(StringView folder) {
   if (FAILED(ListFolder(folder, &names))) return ClearErrorInfo();
   for (const String& name : names) {
     if (!name.starts_with(kScratchPrefix)) continue;
+    // A link is never ours, and what it leads to may lie anywhere: neither it nor what it leads to is touched.
+    const String entry = JoinPath(folder, name);
+    if (IsLink(entry) || (!name.ends_with(kOwnerEnding) && IsLink(OwnerFile(entry)))) continue;
     // A maker killed after locking its owner file and before making its folder, or as it removed them, leaves the owner
     // file alone.
     // Only an owner file that begins as ours tells that the folder is ours; a folder that has none is taken as one
@@ -959,6 +982,29 @@ void SweepScratchFolders(StringView folder) {
     ClearErrorInfo();
     close(lock);
   }
+}
+
+void SweepTempFolder() {
+  const fs::path folder = TempFolderPath();
+  if (folder.empty()) return;
+  // Most commands find it missing or empty, and pay for no more than opening it and reading it through. A link in
+  // its place is not followed, and a folder that another user made there is not ours to sweep.
+  const int opened = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (opened < 0) return;
+  const ScopeExit close_it([&] { close(opened); });
+  const std::string prefix = ToUtf8(kScratchPrefix);
+  alignas(dirent64) char block[8192];
+  bool holds_scratch = false;
+  for (ssize_t size; !holds_scratch && (size = getdents64(opened, block, sizeof block)) > 0;) {
+    for (ssize_t at = 0; at < size && !holds_scratch;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+      holds_scratch = std::string_view(entry->d_name).starts_with(prefix);
+      at += entry->d_reclen;
+    }
+  }
+  struct stat status {};
+  if (holds_scratch && fstat(opened, &status) == 0 && status.st_uid == geteuid())
+    SweepScratchFolders(FromUtf8(folder.native()));
 }
 
 namespace {

@@ -139,6 +139,8 @@ HRESULT NamingPlace(HRESULT result, StringView staged, StringView place);
 /// Removes the scratch folders in `folder` whose makers have died, and first settles any replacement that one of
 /// them had begun, as `ScratchFolder::ReplaceInParent` tells. Those of living processes are left alone.
 void SweepScratchFolders(StringView folder);
+/// The same in `TempFolder`, which it never makes: a look or two where it is missing or holds no scratch folder.
+void SweepTempFolder();
 
 /// The bytes that the name of a scratch folder, with its separator, adds to the path of a file that it holds.
 std::size_t ScratchNameLength();

@@ -128,6 +128,9 @@ void Session::KeepWhatItWrote() const {
 
 HRESULT Session::Open(const SessionOptions& options) {
   server_log_ = options.server_log;
+  // What a killed run left in the temporary folder is no workspace's, so it goes at the start of every command that
+  // opens one, or none, rather than only once another run makes temporary data.
+  SweepTempFolder();
   ComPtr<IWorkspace>& workspace = opened_[0];
   ComPtr<IWorkspace>& scratch = opened_[1];
   String places[2];

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/kill_points.h"
 #include "platform/localized_texts.h"
 #include "platform/registry.h"
+#include "platform/scope_exit.h"
 
 namespace trellion {
 namespace {
@@ -125,6 +127,39 @@ TEST(Files, ASweepTakesOnlyWhatNoLivingMakerCanStillOwn) {
   EXPECT_TRUE(PathExists(JoinPath(users, u"a.txt")) && PathExists(Concat(users, u".owner")));
   EXPECT_TRUE(PathExists(note));
   EXPECT_FALSE(PathExists(orphan));
+}
+
+TEST(Files, ASweepOfTheTemporaryFolderNeverMakesItNorReachesThroughALink) {
+  const ScratchFolder outer;  // stands for the system's temporary folder
+  const std::string usual = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  setenv("TMPDIR", ToUtf8(outer.Path()).c_str(), 1);
+  const ScopeExit restore([&] { usual.empty() ? unsetenv("TMPDIR") : setenv("TMPDIR", usual.c_str(), 1); });
+  const String folder = JoinPath(outer.Path(), FromUtf8("trellion-" + std::to_string(geteuid())));
+  SweepTempFolder();
+  EXPECT_FALSE(PathExists(folder));
+
+  ASSERT_EQ(TempFolder(), folder);
+  const ScratchFolder alive;
+  std::string owner;
+  ASSERT_EQ(ReadFile(Concat(alive.Path(), u".owner"), &owner), S_OK);
+  // A user's files outside, which links in the folder lead to.
+  const String mine = JoinPath(outer.Path(), u"mine");
+  ASSERT_EQ(CreateFolders(JoinPath(mine, u".replaced")), S_OK);
+  ASSERT_EQ(WriteFile(JoinPath(mine, u"a.txt"), "mine"), S_OK);
+  ASSERT_EQ(WriteFile(JoinPath(mine, u".replaced/b.txt"), "mine"), S_OK);
+  const String linked = JoinPath(folder, u"scratch_linked");  // a link that takes a scratch folder's name
+  const String dead = JoinPath(folder, u"scratch_dead");      // its own, with a link where old files are set aside
+  ASSERT_EQ(symlink(ToUtf8(mine).c_str(), ToUtf8(linked).c_str()), 0);
+  ASSERT_EQ(CreateFolders(JoinPath(dead, u"scratch.gdb")), S_OK);
+  ASSERT_EQ(symlink(ToUtf8(mine).c_str(), ToUtf8(JoinPath(dead, u".replaced")).c_str()), 0);
+  for (const String& left : {linked, dead}) ASSERT_EQ(WriteFile(Concat(left, u".owner"), owner), S_OK);
+
+  SweepTempFolder();
+  EXPECT_TRUE(IsFolder(alive.Path()));
+  EXPECT_FALSE(PathExists(dead) || PathExists(Concat(dead, u".owner")));
+  EXPECT_TRUE(IsFolder(linked));
+  for (const char16_t* name : {u"a.txt", u".replaced/b.txt"})
+    EXPECT_TRUE(PathExists(JoinPath(mine, name))) << ToUtf8(name);
 }
 
 TEST(Files, ANewFileNeverReplacesOneMadeMeanwhileNorDoesASweepOfItsDeadWriter) {

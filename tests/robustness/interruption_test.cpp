@@ -125,10 +125,12 @@ class Interruption : public testing::TestWithParam<Work> {
         << result << testing::PrintToString(census);
   }
 
-  /// What a killed command left is gone once another has opened its workspace or made its own scratch folder.
+  /// What a killed command left is gone once another has opened its workspace, and from the temporary folder once
+  /// another has started.
   void ExpectNothingLeftAfterTheNextCommand() const {
     const CommandResult described = RunTrellion(host_, {u"describe", FromUtf8(workspace_.native())});
     EXPECT_EQ(described.status, 0) << described;
+    EXPECT_EQ(ScratchLeftovers(), 0);
     int graphs = 0;
     for (const auto& entry : fs::directory_iterator(workspace_)) {
       EXPECT_NE(entry.path().extension(), ".partial") << entry.path();
@@ -184,9 +186,14 @@ TEST_P(Interruption, ASignalAFullDiskOrASecondWriterLosesNothing) {
   setenv("TRELLION_KILL_AT", "opening a temporary file", 1);
   const CommandResult killed = RunTrellion(host_, Command());
   unsetenv("TRELLION_KILL_AT");
-  EXPECT_EQ(killed.status, GetParam().arguments.front() == u"DissolveNetwork" ? 128 + SIGKILL : 0) << killed;
+  const bool dissolves = GetParam().arguments.front() == u"DissolveNetwork";
+  EXPECT_EQ(killed.status, dissolves ? 128 + SIGKILL : 0) << killed;
   ExpectAllOrNothing(killed);
   EXPECT_EQ(TemporaryLeftovers([](std::string_view name) { return name.ends_with(".tmp"); }), 0);
+  // The dissolve was killed with its scratch geodatabase in the temporary folder, which no workspace holds: a command
+  // that makes no temporary data of its own sweeps it all the same.
+  EXPECT_EQ(ScratchLeftovers() > 0, dissolves);
+  ExpectNothingLeftAfterTheNextCommand();
 
   // A limit on the size of files stands for a full disk.
   for (const rlim_t bytes : {20'000, 100'000, 300'000}) {

@@ -18,7 +18,10 @@ std::ostream& operator<<(std::ostream& out, const CommandResult& result) {
   return out << "exit status " << result.status << "\n" << result.out << result.err;
 }
 
-CommandProcess::CommandProcess(const TestHost& host, const StringArray& arguments, StringView program) {
+// Beside the host's folder, not in the temporary folder that the command shares, since making it there would sweep
+// what a killed command left, which it is for the commands to sweep.
+CommandProcess::CommandProcess(const TestHost& host, const StringArray& arguments, StringView program)
+    : capture_(ParentPath(host.Folder())) {
   std::vector<std::string> words{std::filesystem::read_symlink("/proc/self/exe").parent_path() / ToUtf8(program)};
   for (const String& argument : arguments) words.push_back(ToUtf8(argument));
   std::vector<char*> argv;
