@@ -1042,11 +1042,14 @@ class Writer {
     }
     if (untyped.empty()) return S_OK;
     layer_->ResetReading();
+    CPLErrorReset();
     for (OGRFeatureUniquePtr feature(layer_->GetNextFeature()); feature && !untyped.empty();
          feature.reset(layer_->GetNextFeature())) {
       if (IsCancelled(options_.cancel)) return Failure(E_ABORT, u"Cancelled.");
       std::erase_if(untyped, [&](std::int32_t i) { return feature->IsFieldSetAndNotNull(targets_[i]); });
     }
+    // A row that could not be read might have held a value of the field.
+    if (CPLGetLastErrorType() == CE_Failure) return GdalFailure(u"read", path_);
     layer_->ResetReading();
     CPLErrorReset();
     for (const std::int32_t i : untyped) {
