@@ -21,7 +21,7 @@ constexpr SummaryRow kRows[] = {
 
     Tool(u"DissolveNetwork",
          u"Copies a built network with runs of neighbouring streets merged into one, so that it has fewer edges and "
-         u"gives the same answers."),
+         u"gives the same answers within its tolerances."),
     Parameter(u"DissolveNetwork", u"in_network_dataset", u"The built network to copy."),
     Parameter(u"DissolveNetwork", u"out_workspace_location",
               u"The geodatabase that gets the copy, under the same names, none of which it may hold yet."),
