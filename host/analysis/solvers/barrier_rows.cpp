@@ -1,6 +1,7 @@
 #include "host/analysis/solvers/barrier_rows.h"
 
 #include <optional>
+#include <utility>
 
 #include "host/analysis/solvers/left_out.h"
 #include "host/api/network_context.h"
@@ -10,19 +11,30 @@ namespace {
 
 using Kind = engine::BarrierEffect::Kind;
 
-/// Beside a restriction, a point can only add a cost, and a line or a polygon only scale one.
-std::optional<engine::BarrierEffect> ReadEffect(const IRow& row, const AmountsReader& amounts_reader, bool scales) {
-  const auto type = static_cast<BarrierType>(row.Integer(row.Fields().Find(u"BarrierType")).value_or(0));
+/// Beside a restriction, a point can only add a cost, and a line or a polygon only scale one. Nothing, with `fault`
+/// set, for a type or an amount that cannot be used.
+std::optional<engine::BarrierEffect> ReadEffect(const IRow& row, const AmountsReader& amounts_reader, bool scales,
+                                                String& fault) {
+  const std::int32_t type_field = row.Fields().Find(u"BarrierType");
+  const auto type = static_cast<BarrierType>(row.Integer(type_field).value_or(0));
   if (type == BarrierType::Restriction) return engine::BarrierEffect{Kind::Block};
-  const std::optional<AttributeAmounts> amounts = amounts_reader.Read(row, scales ? 1 : 0);
-  if (!amounts || type != (scales ? BarrierType::ScaledCost : BarrierType::AddedCost)) return std::nullopt;
-  return engine::BarrierEffect{scales ? Kind::Scale : Kind::Add, *amounts};
+  if (type != (scales ? BarrierType::ScaledCost : BarrierType::AddedCost)) {
+    fault = FieldFault(u"BarrierType", row.Text(type_field),
+                       scales ? u"0 (restriction) or 1 (scaled cost)" : u"0 (restriction) or 2 (added cost)");
+    return std::nullopt;
+  }
+  std::optional<AttributeAmounts> amounts = amounts_reader.Read(row, scales ? 1 : 0, &fault);
+  if (!amounts) return std::nullopt;
+  return engine::BarrierEffect{scales ? Kind::Scale : Kind::Add, std::move(*amounts)};
 }
 
 LocationStatus AddPoint(const BuiltNetwork& network, const IRow& row, const engine::BarrierEffect& effect,
-                        BarrierRows& barriers) {
+                        BarrierRows& barriers, String& fault) {
   const Placement placement = PlacementReader(network, row.Fields()).Read(row);
-  if (!placement.IsUsable()) return placement.status;
+  if (!placement.IsUsable()) {
+    fault = placement.fault;
+    return placement.status;
+  }
   const engine::Location& place = placement.location;
   const NetworkLocation stored = *LocationColumns::In(row.Fields()).Read(row);
   const std::optional<engine::EdgeId> edge =
@@ -53,7 +65,7 @@ void AddRange(const engine::Graph& graph, const LocationRange& range, const engi
 }
 
 LocationStatus AddRanges(const BuiltNetwork& network, const IRow& row, const engine::BarrierEffect& effect,
-                         BarrierRows& barriers) {
+                         BarrierRows& barriers, String& /*fault*/) {
   const std::optional<LocationRanges> ranges = RangesOf(row.Value(row.Fields().Find(location_field::kRanges)));
   if (!ranges) return LocationStatus::NotLocated;
   for (const LocationRange& range : *ranges) AddRange(network.Graph(), range, effect, barriers);
@@ -72,9 +84,11 @@ HRESULT ReadBarriers(const SolveRequest& request, const BuiltNetwork& network, B
 
     LeftOut left_out(class_name);
     RETURN_IF_FAILED(ForEachRow(*table, {}, [&](const IRow& row) {
-      const std::optional<engine::BarrierEffect> effect = ReadEffect(row, amounts, class_name != kPointBarriers);
-      const LocationStatus status = effect ? add(network, row, *effect, *barriers) : LocationStatus::InvalidValues;
-      if (status != LocationStatus::Ok) left_out.Add(row.Id(), row.Text(row.Fields().Find(u"Name")), status);
+      String fault;
+      const std::optional<engine::BarrierEffect> effect = ReadEffect(row, amounts, class_name != kPointBarriers, fault);
+      const LocationStatus status =
+          effect ? add(network, row, *effect, *barriers, fault) : LocationStatus::InvalidValues;
+      if (status != LocationStatus::Ok) left_out.Add(row.Id(), row.Text(row.Fields().Find(u"Name")), status, fault);
       return S_OK;
     }));
     RETURN_IF_FAILED(left_out.Report(request));

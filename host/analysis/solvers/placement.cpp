@@ -8,10 +8,6 @@
 namespace trellion {
 namespace {
 
-String FieldFault(StringView field, StringView value, StringView allowed) {
-  return Format(u"has the %s %s, which must be %s", field, value.empty() ? StringView(u"(empty)") : value, allowed);
-}
-
 Placement Invalid(StringView field, StringView value, StringView allowed) {
   Placement placement;
   placement.Refuse(field, value, allowed);
@@ -19,6 +15,10 @@ Placement Invalid(StringView field, StringView value, StringView allowed) {
 }
 
 }  // namespace
+
+String FieldFault(StringView field, StringView value, StringView allowed) {
+  return Format(u"has the %s %s, which must be %s", field, value.empty() ? StringView(u"(empty)") : value, allowed);
+}
 
 void Placement::Refuse(StringView field, StringView value, StringView allowed) {
   status = LocationStatus::InvalidValues;

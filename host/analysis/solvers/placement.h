@@ -12,6 +12,10 @@
 
 namespace trellion {
 
+/// Says that `field` holds `value`, which is not one of `allowed`, going on from the row's name: "has the CurbApproach
+/// 9, which must be ...".
+String FieldFault(StringView field, StringView value, StringView allowed);
+
 /// Where a row's location fields put it in the graph.
 struct Placement {
   /// `Ok`, `NearestIsClosed`, or else why there is no location.

@@ -86,8 +86,12 @@ class RouteSolve {
     if (stop.kind == StopKind::Break && site.status != LocationStatus::InvalidValues) site.status = LocationStatus::Ok;
     const auto& [opens, closes] = stop.stated_window;
     const bool closes_first = opens && closes && HasRealDay(*opens) && HasRealDay(*closes) && *closes < *opens;
-    if (closes_first || stop.kind < StopKind::Stop || stop.kind > StopKind::Break)
-      site.status = LocationStatus::InvalidValues;
+    if (stop.kind < StopKind::Stop || stop.kind > StopKind::Break) {
+      site.Refuse(u"LocationType", value(u"LocationType").ToText(), u"0 (stop), 1 (waypoint) or 2 (break)");
+    } else if (closes_first) {
+      site.Refuse(u"TimeWindowEnd", value(u"TimeWindowEnd").ToText(),
+                  Concat(u"no earlier than its TimeWindowStart ", value(u"TimeWindowStart").ToText()));
+    }
   }
 
   HRESULT CheckClock() const {

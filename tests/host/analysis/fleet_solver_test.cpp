@@ -167,5 +167,20 @@ TEST_F(Fleet, NamesTheRowThatMakesNoSense) {
             "Row 1 of Routes: ToDepot is \"Moon\", which must be the name of one row of Depots.");
 }
 
+TEST_F(Fleet, NamesTheFieldOfAnOrderThatItLeavesOut) {
+  AddRoute(u"Van");
+  fleet_.Add(named::kOrders, "B", {{u"DeliveryQuantities", u"-1"}});
+  fleet_.Add(named::kOrders, "C");
+  const std::string complaint =
+      "Row 1 (\"B\") of Orders cannot be used, as its DeliveryQuantities must be numbers that are not negative, "
+      "with blanks between them.";
+  Must(fleet_.Solve());
+  EXPECT_EQ(fleet_.MessageTexts(), complaint + "\n");
+  EXPECT_THAT(fleet_.Numbers(named::kOrders, u"Status"), ElementsAre(4, 0));
+
+  fleet_.Settings().ignore_invalid_locations = false;
+  EXPECT_THAT(ToUtf8(DescribeFailure(fleet_.Solve())), testing::StartsWith(complaint));
+}
+
 }  // namespace
 }  // namespace trellion

@@ -236,10 +236,21 @@ TEST(RouteSolver, SkipsOrRefusesStopsThatItCannotServe) {
        4,
        solve_error::kInvalidLocations,
        "has the CurbApproach 99, which must be 0 (either side), 1 (right side), 2 (left side) or 3 (no U-turn)"},
+      {{PointShape(town.At("B")), {{u"LocationType", 5}}},
+       4,
+       solve_error::kInvalidLocations,
+       "has the LocationType 5, which must be 0 (stop), 1 (waypoint) or 2 (break)"},
+      {{PointShape(town.At("B")),
+        {{u"TimeWindowStart", Time(u"2030-01-07T09:00")}, {u"TimeWindowEnd", Time(u"2030-01-07T08:00")}}},
+       4,
+       solve_error::kInvalidLocations,
+       "has the TimeWindowEnd 2030-01-07T08:00:00, which must be no earlier than its TimeWindowStart "
+       "2030-01-07T09:00:00"},
       {{PointShape(town.At("X"))}, 5, solve_error::kNoSolution, "cannot be reached"},
   };
   for (const auto& [stop, status, refusal, complaint] : cases) {
     RouteAnalysis analysis(town, {"A"});
+    analysis.Route().use_time_windows = true;
     analysis.Add(kStops, stop);
     analysis.Add(kStops, "C");
     ASSERT_EQ(analysis.Solve(), S_OK);

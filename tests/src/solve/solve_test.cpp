@@ -47,7 +47,8 @@ TEST(Solve, SkipsInvalidStopsOrHaltsAndRemembersWhichOnceASolveStands) {
 
   // A solve that fails leaves the layer's switch as it was.
   EXPECT_THAT(town.OnRoute(u"Solve", {u"ignore_invalids=SKIP"}), WarnsOf(message::kPartialSolution));
-  EXPECT_THAT(town.OnRoute(u"Solve", {u"ignore_invalids=HALT", u"simplification_tolerance=-1 Meters"}), Not(Succeeds()));
+  EXPECT_THAT(town.OnRoute(u"Solve", {u"ignore_invalids=HALT", u"simplification_tolerance=-1 Meters"}),
+              Not(Succeeds()));
   EXPECT_THAT(town.OnRoute(u"Solve", {u"ignore_invalids=HALT"}), FailsWith(message::kInvalidLocations));
   EXPECT_THAT(town.OnRoute(u"Directions"), WarnsOf(message::kPartialSolution));
   EXPECT_THAT(town.OnRoute(u"Solve"), WarnsOf(message::kPartialSolution));
@@ -60,8 +61,8 @@ TEST(Solve, ThatFailsLeavesEveryClassAsItWasAndNamesTheInvalidLocations) {
   ASSERT_THAT(town.OnRoute(u"Solve"), Succeeds());
   town.Add(town.WriteFeatures({{town.Near("B", 9000)}}), {u"append=APPEND"});
   const auto rows = [&] {
-    return town.Rows({u"Route/Stops", u"Route/Routes", u"Route/DirectionPoints", u"Route/DirectionLines",
-                      u"Route/Directions"});
+    return town.Rows(
+        {u"Route/Stops", u"Route/Routes", u"Route/DirectionPoints", u"Route/DirectionLines", u"Route/Directions"});
   };
   const std::string before = rows();
   ASSERT_THAT(before, HasSubstr("Route/Routes.ObjectID: 1\n"));
@@ -255,17 +256,36 @@ TEST(Solve, HeedsBarriersOnlyOfTheTypesThatTheirClassHas) {
   town.options.overwrite = true;
   const Shape point = town.Near("AB", 0, 0.1);
   const Shape line = LineShape({town.At("B"), town.At("C")});
-  for (const auto& [name, barrier, minutes, is_valid] : std::vector<std::tuple<String, Town::Feature, double, bool>>{
-           {u"Barriers", {point, {{u"BarrierType", 2}, {u"Attr_Minutes", 0.5}, {u"FullEdge", 1}}}, 1.75, true},
-           {u"Barriers", {point, {{u"BarrierType", 1}, {u"Attr_Minutes", 0.5}}}, 1.5, false},
-           {u"PolylineBarriers", {line, {{u"BarrierType", 1}, {u"Attr_Minutes", 0.5}}}, 1, true},
-           {u"PolylineBarriers", {line, {{u"BarrierType", 2}, {u"Attr_Minutes", 0.5}}}, 1.5, false},
+  // Each barrier that is left out is named with the value that it cannot have.
+  for (const auto& [name, barrier, minutes, complaint] : std::vector<std::tuple<String, Town::Feature, double, String>>{
+           {u"Barriers", {point, {{u"BarrierType", 2}, {u"Attr_Minutes", 0.5}, {u"FullEdge", 1}}}, 1.75, u""},
+           {u"Barriers",
+            {point, {{u"BarrierType", 1}, {u"Attr_Minutes", 0.5}}},
+            1.5,
+            u"Row 1 of Barriers has the BarrierType 1, which must be 0 (restriction) or 2 (added cost)."},
+           {u"Barriers",
+            {point, {{u"BarrierType", 2}, {u"Attr_Minutes", -1}}},
+            1.5,
+            u"Row 1 of Barriers has the Attr_Minutes -1, which must be a number of 0 or more."},
+           {u"Barriers",
+            {point, {{u"CurbApproach", 7}}},
+            1.5,
+            u"Row 1 of Barriers has the CurbApproach 7, which must be 0 (either side), "},
+           {u"PolylineBarriers", {line, {{u"BarrierType", 1}, {u"Attr_Minutes", 0.5}}}, 1, u""},
+           {u"PolylineBarriers",
+            {line, {{u"BarrierType", 2}, {u"Attr_Minutes", 0.5}}},
+            1.5,
+            u"Row 1 of PolylineBarriers has the BarrierType 2, which must be 0 (restriction) or 1 (scaled cost)."},
        }) {
     town.MakeRoute();
     town.Add(town.Points({"AB", "C"}));
     town.Add(town.WriteFeatures({barrier}), {u"sub_layer=" + name});
     const ToolRun run = town.OnRoute(u"Solve");
-    EXPECT_NE(testing::Value(run, Says(Severity::Warning, u"cannot be used")), is_valid) << run;
+    if (complaint.empty()) {
+      EXPECT_FALSE(testing::Value(run, Says(Severity::Warning, u"Row 1 of"))) << run;
+    } else {
+      EXPECT_THAT(run, Says(Severity::Warning, complaint)) << run;
+    }
     EXPECT_THAT(town.Numbers(u"Route/Routes", u"Total_Minutes"), AreNear({minutes}));
   }
 }

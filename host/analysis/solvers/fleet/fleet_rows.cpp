@@ -69,6 +69,8 @@ class RowValues {
   String Complaint(StringView class_name) const {
     return complaint_.empty() ? String() : Format(u"Row %d of %s: %s.", Id(), class_name, complaint_);
   }
+  /// The same, going on from the row's name as `Placement::fault` does.
+  String Fault() const { return complaint_.empty() ? String() : Concat(u"cannot be used, as its ", complaint_); }
 
  private:
   const Variant& Value(StringView field) const { return row_.Value(row_.Fields().Find(field)); }
@@ -130,9 +132,9 @@ class FleetReader {
     return sites.Read(request_, network_, class_name, [&](const IRow& row, Site& site) {
       RowValues values(row);
       (this->*read)(values, site);
-      if (const String complaint = values.Complaint(class_name); !complaint.empty()) {
-        request_.messages.AddText(complaint, Severity::Warning);
+      if (const String fault = values.Fault(); !fault.empty()) {
         site.status = LocationStatus::InvalidValues;
+        site.fault = fault;
       }
     });
   }
