@@ -31,6 +31,11 @@ String Text(const Json& object, const std::string& key) {
   return FromUtf8(object[key].get<std::string>());
 }
 
+String NeededText(const Json& object, const std::string& key) {
+  Require(object.contains(key), key + " must be a text");
+  return Text(object, key);
+}
+
 double Number(const Json& object, const std::string& key, double least, double most) {
   Require(object.contains(key) && object[key].is_number() && object[key] >= least && object[key] <= most,
           ToUtf8(Format(u"%s must be a number from %s to %s", FromUtf8(key), least, most)));
@@ -141,10 +146,23 @@ HRESULT ReadCatalogue(std::vector<CatalogueEntry>* entries) {
 HRESULT DownloadForecast(const TrafficRequest& request, StringView region, ITrackCancel* cancel, Forecast* forecast) {
   constexpr double kFastest = 1000;
   return Download(request, region, u"speeds.json", cancel, [&](const Json& document) {
+    // Where each segment's speed for a time was given, since two speeds for one segment at one time leave no way to
+    // tell which holds. A complaint names places, such as "speed 2 of snapshot 1", as it never quotes the document.
+    std::map<std::int32_t, std::map<String, String>> given;
+    std::int32_t snapshot_number = 0;
     for (const Json& snapshot : List(document, "snapshots")) {
-      std::vector<SegmentSpeed>& speeds = (*forecast)[Minutes(snapshot, "minutes_ahead").value_or(0)];
-      for (const Json& speed : List(snapshot, "speeds"))
-        speeds.push_back({Text(speed, "segment"), Number(speed, "kph", 0, kFastest)});
+      ++snapshot_number;
+      const std::int32_t minutes_ahead = Minutes(snapshot, "minutes_ahead").value_or(0);
+      std::vector<SegmentSpeed>& speeds = (*forecast)[minutes_ahead];
+      std::int32_t speed_number = 0;
+      for (const Json& speed : List(snapshot, "speeds")) {
+        const String place = Format(u"speed %d of snapshot %d", ++speed_number, snapshot_number);
+        const String segment = NeededText(speed, "segment");
+        const auto [earlier, first] = given[minutes_ahead].try_emplace(segment, place);
+        Require(first,
+                ToUtf8(Format(u"%s gives the segment of %s a second speed for the same time", place, earlier->second)));
+        speeds.push_back({segment, Number(speed, "kph", 0, kFastest)});
+      }
     }
     Require(forecast->contains(0), "it has no snapshot of the present");
   });

@@ -111,14 +111,15 @@ class SpeedUpdate {
     return WriteFile(InFolder(kLedger), ToUtf8(Join(StringArray(listed_.begin(), listed_.end()), u"\n")) + '\n');
   }
 
+  /// Each speed with as many digits as it needs to read back as the same number, since once rounded a slow road may
+  /// read as a stopped one.
   std::string Table(std::int64_t minutes_ahead) const {
     const bool in_miles = options_.speed_unit == SpeedUnit::MilesPerHour;
     String table = in_miles ? u"region,segment,mph\n" : u"region,segment,kph\n";
     for (const auto& [region, forecast] : forecasts_) {
       for (const auto& [segment, speed] :
            std::prev(forecast.upper_bound(static_cast<std::int32_t>(minutes_ahead)))->second)
-        table +=
-            Format(u"%s,%s,%.1f\n", Quoted(region), Quoted(segment), in_miles ? speed / kKilometersPerMile : speed);
+        table += Format(u"%s,%s,%s\n", Quoted(region), Quoted(segment), in_miles ? speed / kKilometersPerMile : speed);
     }
     return ToUtf8(table);
   }

@@ -103,8 +103,9 @@ TEST_F(Traffic, WritesAFileForEachIntervalAndRemovesOnlyItsOwnOldOnes) {
   auto files = Files();
   EXPECT_EQ(files.size(), 5u);
   EXPECT_EQ(files["traffic_2030-07-01T08-15Z_Sample.csv"],
-            "region,segment,mph\n\"North\",\"N1\",30.0\n\"North\",\"N2\",7.5\n\"South\",\"S1\",49.7\n");
-  EXPECT_THAT(files["traffic_2030-07-01T09-00Z_Sample.csv"], HasSubstr("\"N2\",21.7"));
+            "region,segment,mph\n\"North\",\"N1\",30.012228585063227\n\"North\",\"N2\",7.456454306848007\n"
+            "\"South\",\"S1\",49.709695378986716\n");
+  EXPECT_THAT(files["traffic_2030-07-01T09-00Z_Sample.csv"], HasSubstr("\"N2\",21.747991728306687\n"));
 
   clock.now = u"2030-07-01T09:40:00";
   host_.MustRun(u"UpdateTrafficData",
@@ -114,6 +115,38 @@ TEST_F(Traffic, WritesAFileForEachIntervalAndRemovesOnlyItsOwnOldOnes) {
   EXPECT_THAT(files,
               testing::ElementsAre(testing::Pair(HasSubstr("2020"), "mine"), testing::Key(HasSubstr("T09-00Z")),
                                    testing::Pair(HasSubstr("T09-30Z_Sample.csv.gz"), testing::StartsWith("\x1F\x8B"))));
+}
+
+TEST_F(Traffic, SpeedsKeepTheirDigitsAndASegmentHasOneSpeedAtATime) {
+  StoppedClock clock;
+  const String feed = JoinPath(SettingsFolder(), u"own");
+  CreateFolders(JoinPath(feed, u"R"));
+  WriteFile(JoinPath(SettingsFolder(), u"traffic_providers.json"),
+            R"({"providers": [{"name": "Own", "feed": "own", "regions": ["R"]}]})");
+  const auto update = [&](const std::string& snapshots) {
+    WriteFile(JoinPath(feed, u"R/speeds.json"), R"({"snapshots": [)" + snapshots + "]}");
+    return host_.Run(u"UpdateTrafficData", Data(Joined(login_, {u"prediction_cutoff=0", u"speed_unit=KPH"})));
+  };
+  // To one decimal, 0.04 would read as a stopped road.
+  const ToolRun written = update(R"({"minutes_ahead": 0, "speeds": [{"segment": "A", "kph": 12.345678},
+      {"segment": "B", "kph": 0.04}, {"segment": "C", "kph": 50}]})");
+  ASSERT_TRUE(written.Succeeded()) << written;
+  const auto files = Files();
+  EXPECT_THAT(files, testing::ElementsAre(testing::Pair(
+                         testing::_, "region,segment,kph\n\"R\",\"A\",12.345678\n\"R\",\"B\",0.04\n\"R\",\"C\",50\n")));
+
+  for (const auto& [snapshots, complaint] :
+       {std::pair{R"({"speeds": [{"kph": 50}]})", "segment must be a text"},
+        {R"({"speeds": [{"segment": null, "kph": 50}]})", "segment must be a text"},
+        {R"({"speeds": [{"segment": "A", "kph": 50}, {"segment": "A", "kph": 7}]})",
+         "speed 2 of snapshot 1 gives the segment of speed 1 of snapshot 1 a second speed for the same time"},
+        {R"({"speeds": [{"segment": "A", "kph": 50}]}, {"minutes_ahead": 0, "speeds": [{"segment": "A", "kph": 7}]})",
+         "speed 1 of snapshot 2 gives the segment of speed 1 of snapshot 1 a second speed"}}) {
+    const ToolRun refused = update(snapshots);
+    EXPECT_TRUE(refused.Find(message::kTrafficDownloadFailed)) << snapshots << refused;
+    EXPECT_THAT(testing::PrintToString(refused), HasSubstr(complaint)) << snapshots;
+  }
+  EXPECT_EQ(Files(), files);
 }
 
 TEST_F(Traffic, IncidentsGetLocalTimesAndReplaceOnlyTheirRegion) {
@@ -175,7 +208,8 @@ TEST_F(Traffic, AnUpdateWaitsForAnotherWriterOfItsFolderThenFailsAndChangesNothi
   const ToolRun refused = host_.Run(u"UpdateTrafficData", Data(Joined(login_, {u"provider=Web"})));
   unsetenv("TRELLION_WRITE_WAIT");
   EXPECT_NE(refused.Output(u"update_succeeded"), u"true");
-  EXPECT_THAT(testing::PrintToString(refused), HasSubstr("gave up after waiting 0.2 seconds for it, as TRELLION_WRITE_WAIT"))
+  EXPECT_THAT(testing::PrintToString(refused),
+              HasSubstr("gave up after waiting 0.2 seconds for it, as TRELLION_WRITE_WAIT"))
       << refused;
   EXPECT_EQ(Files(), files);
 
