@@ -36,7 +36,7 @@ StringView Reason(LocationStatus status) {
 
 void LeftOut::Add(ObjectId id, StringView name, LocationStatus why, StringView fault) {
   all_unreached_ &= why == LocationStatus::Unreached;
-  Add(id, name, why == LocationStatus::InvalidValues && !fault.empty() ? fault : Reason(why));
+  Add(id, name, fault.empty() ? Reason(why) : fault);
 }
 
 void LeftOut::Add(ObjectId id, StringView name, StringView complaint) {

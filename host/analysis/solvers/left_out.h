@@ -13,7 +13,8 @@ class LeftOut {
  public:
   explicit LeftOut(StringView class_name) : class_name_(class_name) {}
 
-  /// `fault` says which value is wrong, for `InvalidValues`; empty where that is not known.
+  /// `fault` says what is wrong where the status alone does not, as which value it is for `InvalidValues`; empty
+  /// where that is not known.
   void Add(ObjectId id, StringView name, LocationStatus why, StringView fault = {});
   /// `complaint` goes on from the name of the row, as "has no facility within reach" does.
   void Add(ObjectId id, StringView name, StringView complaint);

@@ -25,7 +25,7 @@ struct Placement {
   SideOfEdge side = SideOfEdge::Right;
   CurbApproach curb = CurbApproach::Either;
   /// For `InvalidValues`, which field holds what and what it may hold, going on from the row's name as "has the
-  /// CurbApproach 9, ..." does. Empty where that is not known.
+  /// CurbApproach 9, ..." does; a solver may say here why it did not reach a usable row. Empty where that is not known.
   String fault;
 
   /// Marks the row `InvalidValues` because `field` holds `value`, which is not one of `allowed`.

@@ -219,17 +219,27 @@ class RouteSolve {
     Schedule(*network_, time_, route);
   }
 
-  /// Gives every stop its status and its new place in the sequence.
+  /// Gives every stop its status and its new place in the sequence. A usable stop of a route that has no other is
+  /// not visited, though it may well be within reach, and is told so.
   void MarkStops() {
     for (const Plan& plan : plans_) {
+      const bool too_few = plan.halts.size() < 2;
+      bool told = false;
       std::int32_t sequence = 0;
       for (const std::size_t stop : plan.stops) {
         details_[stop].sequence = ++sequence;
         const std::optional<std::size_t> visit = details_[stop].visit;
-        if (!visit && stops_[stop].IsUsable()) stops_[stop].status = LocationStatus::Unreached;
+        if (!visit && stops_[stop].IsUsable()) {
+          stops_[stop].status = LocationStatus::Unreached;
+          if (too_few) {
+            stops_[stop].fault =
+                Format(u"is not visited, as the route \"%s\" has fewer than two usable stops", plan.name);
+            told = true;
+          }
+        }
         if (visit && routes_[*plan.solved].visits[*visit].late_minutes > 0) stops_[stop].status = LocationStatus::Late;
       }
-      if (plan.halts.size() < 2) {
+      if (too_few && !told) {
         request_.messages.AddText(Format(u"The route \"%s\" has fewer than two usable stops.", plan.name),
                                   Severity::Warning);
       }

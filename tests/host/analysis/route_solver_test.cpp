@@ -269,6 +269,33 @@ TEST(RouteSolver, SkipsOrRefusesStopsThatItCannotServe) {
   EXPECT_EQ(RouteAnalysis(town, {"A", "X"}).Solve(), solve_error::kNoSolution);
 }
 
+TEST(RouteSolver, SaysThatAStopAloneOnItsRouteIsNotVisited) {
+  Town town(kLoop);
+  const auto add_stops = [](RouteAnalysis& analysis) {
+    analysis.Add(kStops, "A", {{u"RouteName", u"solo"}});
+    analysis.Add(kStops, "B", {{u"RouteName", u"main"}});
+    analysis.Add(kStops, "C", {{u"RouteName", u"main"}});
+  };
+  const std::string alone =
+      "Row 1 (\"A\") of Stops is not visited, as the route \"solo\" has fewer than two usable stops.";
+
+  RouteAnalysis analysis(town);
+  add_stops(analysis);
+  analysis.Add(kStops, "D", {{u"RouteName", u"broken"}, {u"CurbApproach", 9}});
+  ASSERT_EQ(analysis.Solve(), S_OK);
+  std::vector<std::string> said;
+  for (const GPMessage& message : analysis.Messages().Messages()) said.push_back(ToUtf8(message.text));
+  EXPECT_THAT(said, ElementsAre(testing::StartsWith("Row 4 (\"D\") of Stops has the CurbApproach 9, "),
+                                "The route \"broken\" has fewer than two usable stops.", alone));
+  EXPECT_THAT(analysis.Numbers(kStops, u"Status"), ElementsAre(5, 0, 0, 4));
+
+  RouteAnalysis halting(town);
+  add_stops(halting);
+  halting.Settings().ignore_invalid_locations = false;
+  EXPECT_EQ(halting.Solve(), solve_error::kNoSolution);
+  EXPECT_THAT(ToUtf8(DescribeFailure(solve_error::kNoSolution)), testing::StartsWith(alone));
+}
+
 TEST(RouteSolver, ListsWhatItTraverses) {
   Town town(kLoop);
   town.DelayTurn("CBA", 0.25);
