@@ -240,8 +240,8 @@ class CommandLine {
     if (const HRESULT started = StartHost(); FAILED(started)) return ReportResult(json_, started);
     // A settings file that cannot be read counts as missing, which the user has to hear of.
     if (const HRESULT read = registry::Reload(); FAILED(read))
-      PrintNotice(Concat(u"warning: ", TakeErrorInfo(read), u" Until it is mended, every setting has its default."));
-    if (const String fault = WriteWaitSettingFault(); !fault.empty()) PrintNotice(u"warning: " + fault);
+      WarnOfSetting(Concat(TakeErrorInfo(read), u" Until it is mended, every setting has its default."));
+    if (const String fault = WriteWaitSettingFault(); !fault.empty()) WarnOfSetting(fault);
 
     const CommandContext context = MakeContext();
     CancelOnInterrupt(*context.cancel);

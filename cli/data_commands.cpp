@@ -186,6 +186,13 @@ int Describe(const CommandContext& context, StringView name) {
       PrintMessage({{.severity = Severity::Warning, .text = FromUtf8(warning.get<std::string>())}});
     description.erase("warnings");
   }
+  // Those of the settings were told as the command began, and come first.
+  if (const StringArray settings = TakeSettingWarnings(); context.json && !settings.empty()) {
+    Json warnings = Json::array();
+    for (const String& warning : settings) warnings.push_back(ToUtf8(warning));
+    for (Json& own : description.value("warnings", Json::array())) warnings.push_back(std::move(own));
+    description["warnings"] = std::move(warnings);
+  }
   context.json ? PrintJson(description) : PrintOutline(description);
   return kSuccess;
 }

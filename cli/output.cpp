@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +18,8 @@ namespace trellion::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+StringArray setting_warnings;
 
 /// A cancel ends the run without what it was to make, as an error does.
 StringView SeverityName(Severity severity) {
@@ -119,10 +123,22 @@ void PrintMessage(const ToolMessage& message) {
   PrintNotice(Concat(heading, u": ", message.text));
 }
 
+void WarnOfSetting(StringView text) {
+  PrintMessage({{.severity = Severity::Warning, .text = String(text)}});
+  setting_warnings.emplace_back(text);
+}
+
+StringArray TakeSettingWarnings() { return std::exchange(setting_warnings, {}); }
+
 int ReportRun(bool json, const ToolRun& given) {
+  ToolRun run = given;
+  // Those of the settings were told before the run began, and come first.
+  std::vector<ToolMessage> settings;
+  for (String& warning : TakeSettingWarnings())
+    settings.push_back({{.severity = Severity::Warning, .text = std::move(warning)}});
+  run.messages.insert(run.messages.begin(), settings.begin(), settings.end());
   // A geodatabase that the command closed may keep its changes only in its log, which the run itself cannot see, and
   // the values that it stored as null in place of numbers are told of by no tool. A run that failed stored none.
-  ToolRun run = given;
   StringArray warnings = gdb::TakeNotANumberWarnings();
   if (!run.Succeeded()) warnings.clear();
   std::ranges::move(gdb::TakeSaveWarnings(), std::back_inserter(warnings));

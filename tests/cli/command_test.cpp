@@ -92,6 +92,38 @@ TEST_F(Command, WarnsOfAWriteWaitThatIsNoNumberOfSeconds) {
   }
 }
 
+// A script that reads only the JSON learns of the settings that were ignored as well, in a run, a copy, a failure and a
+// description alike, while the text tells of them on standard error once.
+TEST_F(Command, JsonTellsOfSettingsThatWereIgnored) {
+  ASSERT_EQ(CreateFolders(host_.Path(u"home")), S_OK);
+  ASSERT_EQ(WriteFile(host_.Path(u"home/registry.json"), "{bad"), S_OK);
+  const ScopeExit usual_wait([] { unsetenv("TRELLION_WRITE_WAIT"); });
+  setenv("TRELLION_WRITE_WAIT", "abc", 1);
+  host_.Write(u"mill.geojson", R"({"type": "Feature", "properties": {"a": 1},
+      "geometry": {"type": "Point", "coordinates": [9, 50]}})");
+  const auto told_first = [](const json& messages) {
+    ASSERT_GE(messages.size(), 2u) << messages;
+    EXPECT_EQ(messages[0]["severity"], "warning");
+    EXPECT_THAT(messages[0]["text"].get<std::string>(), HasSubstr("registry.json cannot be read"));
+    EXPECT_EQ(messages[1]["severity"], "warning");
+    EXPECT_THAT(messages[1]["text"].get<std::string>(), HasSubstr("TRELLION_WRITE_WAIT is \"abc\""));
+  };
+  for (StringArray arguments : std::vector<StringArray>{{u"run", u"PlanGPSTrip", u"vehicle=CAR"},
+                                                         {u"copy", u"mill.geojson", u"mill.csv"},
+                                                         {u"copy", u"missing.geojson", u"out.csv"}}) {
+    arguments.push_back(u"--json");
+    const CommandResult result = Run(arguments);
+    told_first(result.Json()["messages"]);
+    // Told once on standard error, and not again with the result.
+    const std::size_t first = result.err.find("TRELLION_WRITE_WAIT is");
+    EXPECT_EQ(result.err.find("TRELLION_WRITE_WAIT is", first + 1), std::string::npos) << result;
+  }
+  const json described = Run({u"describe", u"mill.geojson", u"--json"}).Json();
+  ASSERT_TRUE(described.contains("warnings")) << described;
+  EXPECT_THAT(described["warnings"][0].get<std::string>(), HasSubstr("registry.json cannot be read"));
+  EXPECT_THAT(described["warnings"][1].get<std::string>(), HasSubstr("TRELLION_WRITE_WAIT is \"abc\""));
+}
+
 TEST_F(Command, HelpSaysWhatEachToolAndParameterIsFor) {
   const std::string list = RunTrellion(host_, {u"list"}).out;
   EXPECT_THAT(list, testing::ContainsRegex("\nSolve +Finds [^\n]+\\.\n"));
