@@ -5,6 +5,7 @@
 #include "src/framework/make_layer_tool.h"
 #include "src/framework/output_workspace.h"
 #include "src/framework/portal.h"
+#include "src/framework/setting_rules.h"
 #include "trellion/layer_value.h"
 #include "trellion/utilities.h"
 
@@ -25,8 +26,9 @@ HRESULT MakeLayerTool::UpdateMessages(GPParameters& parameters, IGPEnvironmentMa
 }
 
 void MakeLayerTool::RequirePositive(const GPParameters& parameters, std::int32_t index, IGPMessages& messages) {
-  if (parameters[index].Double().value_or(1) <= 0 || parameters[index].Long().value_or(1) <= 0)
-    messages.SetBadParameter(index, message::kNotGreaterThanZero);
+  const GPParameter& parameter = parameters[index];
+  if (!kAboveZero.holds(parameter.Double().value_or(1)) || !kAboveZero.holds(parameter.Long().value_or(1)))
+    messages.SetBadParameter(index, kAboveZero.complaint);
 }
 
 HRESULT MakeLayerTool::LegacyMakeLayerUpdateMessages(const GPParameters& parameters, IGPEnvironmentManager& environment,

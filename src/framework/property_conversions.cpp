@@ -1,6 +1,8 @@
 #include "src/framework/property_conversions.h"
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 
 #include "platform/collections.h"
 
@@ -15,6 +17,13 @@ HRESULT Take(const Variant& value, String& setting) { return Return(&setting, va
 template <class T>
 HRESULT Convert(const Variant& value, T& setting) {
   Variant converted;
+  if constexpr (std::is_same_v<T, std::int32_t>) {
+    // The conversion would round "1.5" to 2 without a word.
+    RETURN_IF_FAILED(VariantChangeTypeEx(&converted, value, Locale::UserDefault, VT_R8));
+    const double number = *converted.ToDouble();
+    if (std::isfinite(number) && std::trunc(number) != number)
+      return Failure(E_INVALIDARG, u"It takes whole numbers alone.");
+  }
   RETURN_IF_FAILED(VariantChangeTypeEx(&converted, value, Locale::UserDefault, Variant(T()).Type()));
   return Take(converted, setting);
 }
@@ -154,6 +163,22 @@ Conversion<Distance> DistanceText() {
             if (!value.IsText() || parsed->SetAsText(value.Text()).IsError() || parsed->IsEmpty()) return E_INVALIDARG;
             return Return(&distance, As<IGPLinearUnit>(parsed)->Value());
           }};
+}
+
+std::vector<double> NumbersIn(double setting) { return {setting}; }
+std::vector<double> NumbersIn(std::int32_t setting) { return {static_cast<double>(setting)}; }
+std::vector<double> NumbersIn(const std::optional<double>& setting) {
+  return setting ? std::vector{*setting} : std::vector<double>();
+}
+std::vector<double> NumbersIn(const std::optional<std::int32_t>& setting) {
+  return setting ? std::vector{static_cast<double>(*setting)} : std::vector<double>();
+}
+std::vector<double> NumbersIn(const std::vector<double>& setting) { return setting; }
+std::vector<double> NumbersIn(const Distance& setting) { return {setting.value}; }
+
+HRESULT CheckNumbers(const std::vector<double>& numbers, const NumberRule& rule) {
+  const bool kept = std::ranges::all_of(numbers, rule.holds);
+  return kept ? S_OK : Failure(E_INVALIDARG, ComplaintText(rule));
 }
 
 }  // namespace trellion::conversion

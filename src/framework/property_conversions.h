@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/variant.h"
+#include "src/framework/setting_rules.h"
 #include "src/framework/solver_keywords.h"
 
 // How settings of each type are shown as property values, and what may be written to them. A write that is refused
@@ -63,7 +64,7 @@ Conversion<String> ExactText();
 Conversion<bool> ExactFlag();
 Conversion<std::int32_t> ExactLong();
 
-// These take whatever converts, texts included.
+// These take whatever converts, texts included. A whole number takes no fraction, which would be rounded away.
 Conversion<std::int32_t> AnyLong();
 Conversion<double> AnyDouble();
 
@@ -83,6 +84,30 @@ Conversion<StringArray> Names();
 Conversion<std::vector<double>> Numbers();
 /// A text such as "100 Meters".
 Conversion<Distance> DistanceText();
+
+// The numbers that a setting holds, for its rules.
+std::vector<double> NumbersIn(double setting);
+std::vector<double> NumbersIn(std::int32_t setting);
+std::vector<double> NumbersIn(const std::optional<double>& setting);
+std::vector<double> NumbersIn(const std::optional<std::int32_t>& setting);
+std::vector<double> NumbersIn(const std::vector<double>& setting);
+std::vector<double> NumbersIn(const Distance& setting);
+
+/// E_INVALIDARG, with the rule's message, when a number breaks it.
+HRESULT CheckNumbers(const std::vector<double>& numbers, const NumberRule& rule);
+
+/// Refuses a value with a number that breaks the rule, as the tools that make a layer refuse it.
+template <class T>
+Conversion<T> Keeping(Conversion<T> conversion, const NumberRule& rule) {
+  conversion.write = [write = std::move(conversion.write), rule](const Variant& value, T& setting) {
+    T written = setting;
+    const HRESULT result = write(value, written);
+    if (result != S_OK) return result;
+    RETURN_IF_FAILED(CheckNumbers(NumbersIn(written), rule));
+    return Return(&setting, std::move(written));
+  };
+  return conversion;
+}
 
 }  // namespace conversion
 }  // namespace trellion

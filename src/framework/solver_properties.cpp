@@ -208,6 +208,7 @@ std::vector<SolverProperty> MakeProperties() {
   const auto straight_lines = LineShape({Straight, None});
   const auto area_lines = LineShape({AlongNetwork, AlongNetworkWithMeasures, None}, kServiceAreaLineKeywords);
 
+  // The numbers keep the rules of the tools that make the layers.
   return {
       Property<Common>(u"TQ_FUNC_APPLY_TRAVEL_MODE", {.write = ApplyTravelMode}, Snapshot::Never),
       OfNetwork(Property(u"Impedance", &Common::impedance, ExactText()), {CostAttributes, u"cost attribute"}),
@@ -231,12 +232,12 @@ std::vector<SolverProperty> MakeProperties() {
       Property(u"RoutesShape", &Route::line_shape, any_lines),
 
       Property(u"TravelDirection", &Closest::direction, Keyword(kTravelFromToKeywords)),
-      Property(u"DefaultTargetFacilityCount", &Closest::facility_count, AnyLong()),
-      Property(u"DefaultCutoff", &Closest::cutoff, OptionalNumber()),
+      Property(u"DefaultTargetFacilityCount", &Closest::facility_count, Keeping(AnyLong(), kAboveZero)),
+      Property(u"DefaultCutoff", &Closest::cutoff, Keeping(OptionalNumber(), kAboveZero)),
       Property(u"CFRoutesShape", &Closest::line_shape, any_lines),
 
       Property<Area>(u"TravelDirection", ServiceAreaDirection()),
-      Property(u"DefaultBreaks", &Area::breaks, Numbers()),
+      Property(u"DefaultBreaks", &Area::breaks, Keeping(Numbers(), kBreakAboveZero)),
       Property(u"ServiceAreaLines", &Area::line_shape, area_lines),
       Property(u"ServiceAreaLinesType", &Area::overlap_lines, Switch(kLineOverlapKeywords)),
       Property(u"SplitLinesAtBreaks", &Area::split_lines_at_breaks, Switch(kLineSplitKeywords)),
@@ -246,17 +247,18 @@ std::vector<SolverProperty> MakeProperties() {
       OfNetwork(Property(u"ExclusionSources", &Area::excluded_sources, Names()),
                 {GetEdgeSourceNameList, u"source of edges"}),
       Property(u"TrimPolygons", &Area::trim_polygons, Switch(kTrimKeywords)),
-      Property(u"TrimDistance", &Area::trim_distance, DistanceText()),
+      Property(u"TrimDistance", &Area::trim_distance, Keeping(DistanceText(), kAboveZero)),
       Property(u"IncludeNetworkSourceFields", &Area::include_source_fields, Switch(kSourceFieldKeywords)),
 
-      Property(u"DefaultTargetDestinationCount", &Matrix::destination_count, OptionalCount(), Snapshot::AsRead),
-      Property(u"DefaultCutoff", &Matrix::cutoff, OptionalNumber()),
+      Property(u"DefaultTargetDestinationCount", &Matrix::destination_count, Keeping(OptionalCount(), kAboveZero),
+               Snapshot::AsRead),
+      Property(u"DefaultCutoff", &Matrix::cutoff, Keeping(OptionalNumber(), kAboveZero)),
       Property(u"ODLinesShape", &Matrix::line_shape, straight_lines),
 
       Property(u"TimeFieldUnits", &Fleet::time_units, Units(kTimeUnitKeywords)),
       Property(u"DistanceFieldUnits", &Fleet::distance_units, Units(kDistanceUnitKeywords)),
       Property(u"DefaultDate", &Fleet::default_date, DateOrZero()),
-      Property(u"CapacityCount", &Fleet::capacity_count, AnyLong()),
+      Property(u"CapacityCount", &Fleet::capacity_count, Keeping(AnyLong(), kAboveZero)),
       Property(u"TimeWindowViolationPenaltyFactor", &Fleet::time_window_factor, Importance()),
       Property(u"TimeWindowViolationPenaltyFactorValue", &Fleet::time_window_factor, AnyDouble()),
       Property(u"ExcessTransitTimePenaltyFactor", &Fleet::excess_transit_factor, Importance()),
@@ -265,12 +267,12 @@ std::vector<SolverProperty> MakeProperties() {
 
       Property(u"TravelDirection", &Allocation::direction, Keyword(kDemandDirectionKeywords)),
       Property(u"ProblemType", &Allocation::problem, Keyword(kProblemTypeKeywords)),
-      Property(u"DefaultTargetFacilityCount", &Allocation::facility_count, AnyLong()),
-      Property(u"DefaultCutoff", &Allocation::cutoff, OptionalNumber()),
+      Property(u"DefaultTargetFacilityCount", &Allocation::facility_count, Keeping(AnyLong(), kAboveZero)),
+      Property(u"DefaultCutoff", &Allocation::cutoff, Keeping(OptionalNumber(), kAboveZero)),
       Property(u"ImpedanceTransformation", &Allocation::decay, Keyword(kDecayKeywords)),
       Property(u"ImpedanceParameter", &Allocation::decay_parameter, Number()),
-      Property(u"TargetMarketShare", &Allocation::target_market_share, Number()),
-      Property(u"DefaultCapacity", &Allocation::capacity, Number()),
+      Property(u"TargetMarketShare", &Allocation::target_market_share, Keeping(Number(), kMarketShare)),
+      Property(u"DefaultCapacity", &Allocation::capacity, Keeping(Number(), kAboveZero)),
       Property(u"LALinesShape", &Allocation::line_shape, straight_lines),
 
       Property<TimeSettings>(u"TimeOfDay", {ReadTimeOfDay, WriteTimeOfDay}),

@@ -1,5 +1,6 @@
 #include "src/layertools/allocation_layer_tool.h"
 
+#include "src/framework/setting_rules.h"
 #include "src/framework/solver_keywords.h"
 
 namespace trellion {
@@ -30,13 +31,14 @@ void AllocationLayerTool::CheckOwnParameters(const GPParameters& parameters, IGP
       messages.SetBadParameter(index, complaint);
     }
   };
-  const double share = parameters[at_.market_share].Double().value_or(0);
+  const auto keeps = [&](std::int32_t index, double value, const NumberRule& rule) {
+    check_if_used(index, rule.holds(value), rule.complaint);
+  };
   RequirePositive(parameters, at_.cutoff, messages);
-  check_if_used(at_.facility_count, parameters[at_.facility_count].Long().value_or(1) > 0,
-                message::kNotGreaterThanZero);
+  keeps(at_.facility_count, parameters[at_.facility_count].Long().value_or(1), kAboveZero);
   check_if_used(at_.decay_parameter, parameters[at_.decay_parameter].Double() != 0.0, message::kDecayParameterIsZero);
-  check_if_used(at_.market_share, share > 0 && share <= 100, message::kBadMarketShare);
-  check_if_used(at_.capacity, parameters[at_.capacity].Double().value_or(0) > 0, message::kNotGreaterThanZero);
+  keeps(at_.market_share, parameters[at_.market_share].Double().value_or(0), kMarketShare);
+  keeps(at_.capacity, parameters[at_.capacity].Double().value_or(0), kAboveZero);
 }
 
 void AllocationLayerTool::ApplyNumbers(const GPParameters& parameters, LocationAllocationSettings& settings) const {

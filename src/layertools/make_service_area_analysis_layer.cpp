@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/framework/network_attributes.h"
+#include "src/framework/setting_rules.h"
 #include "src/framework/shared_parameters.h"
 #include "src/layertools/service_area_defaults.h"
 #include "src/resources/layertools_texts.h"
@@ -172,10 +173,10 @@ void GPTQMakeServiceAreaAnalysisLayer::UpdateOwnParameters(GPParameters& paramet
 }
 
 void GPTQMakeServiceAreaAnalysisLayer::CheckOwnParameters(const GPParameters& parameters, IGPMessages& messages) {
-  if (std::ranges::any_of(NumbersOf(parameters[kCutoffs]), [](double cutoff) { return cutoff <= 0; }))
-    messages.SetBadParameter(kCutoffs, message::kBreakNotPositive);
-  if (parameters[kTrimDistance].LinearUnit().value_or(Distance{}).value <= 0)
-    messages.SetBadParameter(kTrimDistance, message::kNotGreaterThanZero);
+  if (!std::ranges::all_of(NumbersOf(parameters[kCutoffs]), kBreakAboveZero.holds))
+    messages.SetBadParameter(kCutoffs, kBreakAboveZero.complaint);
+  if (!kAboveZero.holds(parameters[kTrimDistance].LinearUnit().value_or(Distance{}).value))
+    messages.SetBadParameter(kTrimDistance, kAboveZero.complaint);
 }
 
 }  // namespace trellion

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/framework/network_attributes.h"
+#include "src/framework/setting_rules.h"
 #include "src/framework/variant_text.h"
 #include "src/layertools/older_parameters.h"
 #include "src/layertools/service_area_defaults.h"
@@ -87,7 +88,7 @@ GPMessage ReadBreakValues(StringView text, std::vector<BreakValue>* breaks) {
     Variant number;
     if (FAILED(ChangeVariantTypeTolerant(&number, item, VT_R8)))
       return GPMessage::Error(message::kBreakNotANumber, {item});
-    if (*number.ToDouble() <= 0) return GPMessage::Error(message::kBreakNotPositive);
+    if (!kBreakAboveZero.holds(*number.ToDouble())) return GPMessage::Error(kBreakAboveZero.complaint);
     breaks->push_back({*number.ToDouble(), std::move(item)});
   }
   return {};
@@ -232,7 +233,7 @@ void GPTQCreateServiceAreaLayer::CheckOwnParameters(const GPParameters& paramete
     if (!parameters[kLineType].Is(kNoLines))
       messages.SetBadParameter(kLineType, message::kNotWithHierarchy, {parameters[kLineType].Text()});
   }
-  if (trims && parameters[kTrimDistance].LinearUnit().value_or(Distance{}).value <= 0)
+  if (trims && !kAboveZero.holds(parameters[kTrimDistance].LinearUnit().value_or(Distance{}).value))
     messages.SetBadParameter(kTrimDistance, message::kTrimDistanceNotPositive, {trim_keyword});
 }
 

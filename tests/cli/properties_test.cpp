@@ -107,6 +107,12 @@ TEST_F(Properties, AFailedWriteChangesNothing) {
   } cases[] = {
       {{u"UTurns=NO_UTURNS", u"TravelDirection=SIDEWAYS"}, 1, "Give one of: TRAVEL_TO, TRAVEL_FROM"},
       {{u"UTurns=NO_UTURNS", u"DefaultCutoff=far"}, 1, "DefaultCutoff cannot take \"far\""},
+      {{u"UTurns=NO_UTURNS", u"DefaultCutoff=-1"},
+       1,
+       "DefaultCutoff cannot take \"-1\". The value must be greater than zero. Nothing was changed."},
+      {{u"UTurns=NO_UTURNS", u"DefaultTargetFacilityCount=1.5"},
+       1,
+       "DefaultTargetFacilityCount cannot take \"1.5\". It takes whole numbers alone. Nothing was changed."},
       {{u"UTurns=NO_UTURNS", u"TravelDirection=true"}, 1, "Give one of: TRAVEL_TO, TRAVEL_FROM"},
       {{u"UTurns=NO_UTURNS", u"SolverName=Mine"}, 2, "only read"},
       {{u"UTurns=NO_UTURNS", u"UTurn=NO_UTURNS"}, 2, "Did you mean UTurns? `trellion properties Near` lists every"},

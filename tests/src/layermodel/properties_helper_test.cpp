@@ -71,7 +71,7 @@ TEST(SolverProperties, TakeIgnoreOrRefuseEachKindOfValue) {
       {closest, u"DefaultTargetFacilityCount", u"three", 1, E_INVALIDARG},
       {closest, u"DefaultCutoff", 10, 10.0},
       {closest, u"DefaultCutoff", u"10", null, E_INVALIDARG},
-      {matrix, u"DefaultTargetDestinationCount", 2.6, 3},
+      {matrix, u"DefaultTargetDestinationCount", 3.0, 3},
       {matrix, u"ODLinesShape", u"TRUE_LINES_WITH_MEASURES", u"TRUE_LINES_WITH_MEASURES"},
       {area, u"ServiceAreaLines", u"TRUE_LINES_WITHOUT_MEASURES", u"TRUE_LINES"},
       {area, u"ServiceAreaLines", u"STRAIGHT_LINES", u"STRAIGHT_LINES"},
@@ -95,6 +95,59 @@ TEST(SolverProperties, TakeIgnoreOrRefuseEachKindOfValue) {
     EXPECT_EQ(helper->SetProperty(key, written), result);
     EXPECT_EQ(ToUtf8(Read(helper, key).ToText()), ToUtf8(read.ToText()));
     EXPECT_EQ(Read(helper, key).Type(), read.Type());
+  }
+}
+
+// A number that the tool that makes the layer refuses would be taken here only to fail at the next solve, and a
+// fraction for a whole number would be rounded away.
+TEST(SolverProperties, RefuseTheNumbersThatTheToolsThatMakeLayersRefuse) {
+  const TestHost host;
+  const Guid& closest = clsid::kClosestFacilitySolver;
+  const Guid& area = clsid::kServiceAreaSolver;
+  const Guid& matrix = clsid::kODCostMatrixSolver;
+  const Guid& fleet = clsid::kVehicleRoutingProblemSolver;
+  const Guid& sites = clsid::kLocationAllocationSolver;
+  constexpr std::string_view kWhole = "It takes whole numbers alone.";
+  constexpr std::string_view kPositive = "The value must be greater than zero.";
+  constexpr std::string_view kShare = "The target market share must be a percentage above 0 and at most 100.";
+  const struct {
+    Guid solver;
+    StringView key;
+    Variant written;
+    std::string_view complaint;  ///< None for a value that is taken.
+  } cases[] = {
+      {sites, u"DefaultTargetFacilityCount", u"1.5", kWhole},
+      {sites, u"DefaultTargetFacilityCount", 2.7, kWhole},
+      {sites, u"DefaultTargetFacilityCount", u"3", {}},
+      {closest, u"DefaultTargetFacilityCount", -2.0, kPositive},
+      {matrix, u"DefaultTargetDestinationCount", 2.5, kWhole},
+      {fleet, u"CapacityCount", u"0", kPositive},
+      {sites, u"DefaultTargetFacilityCount", 0, kPositive},
+      {sites, u"DefaultCutoff", -1.0, kPositive},
+      {matrix, u"DefaultCutoff", 0.0, kPositive},
+      {sites, u"DefaultCutoff", 0.5, {}},
+      {sites, u"DefaultCapacity", -1.0, kPositive},
+      {sites, u"TargetMarketShare", 150.0, kShare},
+      {sites, u"TargetMarketShare", 0.0, kShare},
+      {sites, u"TargetMarketShare", 100.0, {}},
+      {area, u"DefaultBreaks", MakeDoubleArray({5, 0}), "Every break value must be greater than zero."},
+      {area, u"DefaultBreaks", -1.0, "Every break value must be greater than zero."},
+      {area, u"TrimDistance", u"-5 Meters", kPositive},
+      {area, u"TrimDistance", u"0.5 Meters", {}},
+  };
+  for (const auto& [solver, key, written, complaint] : cases) {
+    SCOPED_TRACE(ToUtf8(Concat(key, u" = ", written.ToText())));
+    const Helper helper = BoundTo(Create<IUnknown>(solver));
+    const Variant before = Read(helper, key);
+    const HRESULT result = helper->SetProperty(key, written);
+    if (complaint.empty()) {
+      EXPECT_EQ(result, S_OK);
+      EXPECT_FALSE(Read(helper, key) == before);
+      continue;
+    }
+    EXPECT_EQ(result, E_INVALIDARG);
+    EXPECT_EQ(ToUtf8(DescribeFailure(result)), complaint);
+    EXPECT_TRUE(Read(helper, key) == before);
   }
 }
 
