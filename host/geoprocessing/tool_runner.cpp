@@ -151,6 +151,7 @@ class ToolRunner {
   }
 
   /// A run that failed made nothing, whatever its parameters hold, and a flag that tells of its success says false.
+  /// An output that is left empty was not made either, as the route data that a run was not asked to save.
   void CollectOutputs(bool were_made) {
     for (std::int32_t index = 0; const GPParameter& parameter : parameters_) {
       const std::int32_t position = index++;
@@ -159,6 +160,7 @@ class ToolRunner {
         if (As<IGPBoolean>(parameter.value)) run_.outputs.emplace_back(parameter.name, u"false");
         continue;
       }
+      if (parameter.Text().empty()) continue;
       run_.outputs.emplace_back(parameter.name, parameter.Text());
       if (IsGoneAfterwards(parameter.Text()))
         messages_->SetWarningParameter(position, message::kOutputInMemory, {parameter.Text()});

@@ -248,6 +248,9 @@ TEST_F(Command, ResultsGoToStandardOutputAndMessagesToStandardError) {
   EXPECT_EQ(plain.out, "summary=CAR|Straße|90|true|5;10\n");
   EXPECT_EQ(plain.err, "Planning.\n");
   EXPECT_THAT(Run({u"run", u"PlanGPSTrip", u"--verbose", u"vehicle=CAR"}).err, HasSubstr("0.250 s Planned."));
+  // The report and the layer were not asked for, so they were not made, and the JSON names them no more than the text.
+  const CommandResult json = Run({u"run", u"PlanGPSTrip", u"vehicle=CAR", u"note=Straße", u"--json"});
+  EXPECT_EQ(json.Json()["outputs"], json::parse(R"({"summary": "CAR|Straße|90|true|5;10"})")) << json;
 }
 
 // A value with a line break or another control character in it stays on its line as text, and so does a name or a

@@ -66,6 +66,9 @@ TEST_F(VehicleRouting, WritesStopsRoutesAndDirections) {
   });
   ASSERT_TRUE(run.Succeeded()) << run;
   EXPECT_EQ(run.Output(u"solve_succeeded"), u"true");
+  // It makes no layer, and packs no route data unless asked to.
+  for (const String unmade : {u"out_network_analysis_layer", u"out_route_data"})
+    EXPECT_EQ(std::ranges::count(run.outputs, unmade, &std::pair<String, String>::first), 0) << ToUtf8(unmade);
   EXPECT_TRUE(run.Find(message::kPartialSolution));
   EXPECT_THAT(log, ElementsAre(u"13500", u"13502", u"13503", u"13504", u"13505", u"13506", u"13506"));
 
