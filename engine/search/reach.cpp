@@ -31,8 +31,8 @@ double ShareAt(const Stretch& stretch, double fraction) {
   return (fraction - stretch.from) / (stretch.to - stretch.from);
 }
 
-double ImpedanceAt(const ReachedStretch& reached, double fraction) {
-  return std::lerp(reached.at_start.front(), reached.at_end.front(), ShareAt(reached.stretch, fraction));
+double WeightAt(const ReachedStretch& reached, double fraction) {
+  return std::lerp(reached.weight_at_start, reached.weight_at_end, ShareAt(reached.stretch, fraction));
 }
 
 void Append(const Claim& claim, std::vector<Claim>& claims) {
@@ -48,8 +48,8 @@ void Append(const Claim& claim, std::vector<Claim>& claims) {
 void Contest(const Claim& held, const ReachedStretch& rival, std::vector<Claim>& claims) {
   if (!(held.low < held.high)) return;
   if (held.owner == nullptr) return Append({held.low, held.high, &rival}, claims);
-  const double gain_low = ImpedanceAt(*held.owner, held.low) - ImpedanceAt(rival, held.low);
-  const double gain_high = ImpedanceAt(*held.owner, held.high) - ImpedanceAt(rival, held.high);
+  const double gain_low = WeightAt(*held.owner, held.low) - WeightAt(rival, held.low);
+  const double gain_high = WeightAt(*held.owner, held.high) - WeightAt(rival, held.high);
   const bool lead_changes = (gain_low > 0) != (gain_high > 0);
   const double meeting = lead_changes ? std::lerp(held.low, held.high, gain_low / (gain_low - gain_high)) : held.high;
 
@@ -164,6 +164,8 @@ ReachedStretch ReachedStretch::Between(double one, double other) const {
     part.at_start[cost] = std::lerp(at_start[cost], at_end[cost], ShareAt(stretch, one));
     part.at_end[cost] = std::lerp(at_start[cost], at_end[cost], ShareAt(stretch, other));
   }
+  part.weight_at_start = std::lerp(weight_at_start, weight_at_end, ShareAt(stretch, one));
+  part.weight_at_end = std::lerp(weight_at_start, weight_at_end, ShareAt(stretch, other));
   return part;
 }
 

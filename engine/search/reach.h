@@ -17,6 +17,10 @@ struct ReachedStretch {
   Totals at_end;
   /// For the caller to tell origins apart.
   std::size_t origin = 0;
+  /// What paths are compared by at either end, which grows evenly too. It differs from the impedance only where
+  /// restrictions are avoided or preferred.
+  double weight_at_start = 0;
+  double weight_at_end = 0;
 
   /// The piece between two fractions of the edge, given in either order.
   ReachedStretch Between(double one, double other) const;
@@ -24,9 +28,9 @@ struct ReachedStretch {
   std::optional<ReachedStretch> Within(double lower, double upper) const;
 };
 
-/// Cuts away overlaps, so that each point of an edge stays only in the stretch that reaches it most cheaply (of equals,
-/// the first). The result is ordered by edge and along it. Given the reach of several origins, it divides the streets
-/// among them. Many stretches are divided on all cores.
+/// Cuts away overlaps, so that each point of an edge stays only in the stretch that reaches it at the least weight (of
+/// equals, the first). The result is ordered by edge and along it. Given the reach of several origins, it divides the
+/// streets among them. Many stretches are divided on all cores.
 std::vector<ReachedStretch> KeepCheapest(std::vector<ReachedStretch> stretches);
 /// The same for the stretches of several lists, as if they were one after another in one.
 std::vector<ReachedStretch> KeepCheapest(std::vector<std::vector<ReachedStretch>> lists);

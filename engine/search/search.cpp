@@ -70,7 +70,9 @@ std::vector<Trip> Search::FindTrips(const Location& origin, const Targets& targe
 
 std::vector<ReachedStretch> Search::FindReach(const Location& origin, double cutoff) {
   const Targets none(space_, std::vector<Target>{});
+  settles_rivals_ = biased_;
   Run(origin, none, {.cutoff = cutoff});
+  settles_rivals_ = false;
 
   // Each arc is entered from the state that weighs least, and those through the origin from there too.
   std::vector<ArcEntry> entries;
@@ -98,9 +100,25 @@ std::vector<ReachedStretch> Search::FindReach(const Location& origin, double cut
       }
       AddReach(entry->parent, entry->weight, stretch, rivals);
     }
+    const std::size_t first_kept = reach.size();
     KeepCheapestOfEdge(rivals, reach);
+    if (biased_) CutAtCutoff(reach, first_kept);
   }
   return reach;
+}
+
+/// Keeps, of the stretches from `first`, what lies within the cutoff.
+void Search::CutAtCutoff(std::vector<ReachedStretch>& reach, std::size_t first) const {
+  auto kept = reach.begin() + static_cast<std::ptrdiff_t>(first);
+  for (auto piece = kept; piece != reach.end(); ++piece) {
+    if (piece->at_end.front() <= cutoff_) {
+      if (kept != piece) *kept = std::move(*piece);
+      ++kept;
+    } else if (auto within = piece->Within(-kUnreachable, cutoff_)) {
+      *kept++ = std::move(*within);
+    }
+  }
+  reach.erase(kept, reach.end());
 }
 
 void Search::Run(const Location& origin, const Targets& targets, const SearchLimits& limits) {
@@ -173,6 +191,7 @@ void Search::LeaveOrigin() {
     const Arc arc = stretch.arc;
     const State state = StateAfter(space_.Turns().Next(TurnMatcher::kIdle, arc), {arc, graph_.Head(arc)});
     const double weight = model_.Weight(space_.Travelled(stretch));
+    if (settles_rivals_ && weight < kUnreachable && cutoff_ >= 0) horizon_ = std::max(horizon_, weight);
     if (weight < labels_[state].weight) Improve(state, {weight, kOrigin, arc});
 
     for (const Targets::Approach& approach : targets_->From(graph_.Tail(arc))) {
@@ -211,11 +230,13 @@ void Search::Expand(State state) {
   const bool no_u_turn = by_arc_ && !space_.AllowsUTurn(junction);
   const double passed = label.weight + space_.JunctionWeight(junction);
   const double* link_weight = space_.LinkWeightsFrom(junction);
+  const bool widens = settles_rivals_ && impedances_[state] <= cutoff_;
   for (const Link link : graph_.LinksFrom(junction)) {
     double weight = passed + *link_weight++;
     if (no_u_turn && link.arc == Reverse(label.arc)) continue;
     const TurnMatcher::State turn = first_plain_ == 0 ? TurnMatcher::kIdle : turns.Next(turn_so_far, link.arc);
     if (turn != TurnMatcher::kIdle) weight += turns.PriceOf(turn).weight;
+    if (widens && weight < kUnreachable) horizon_ = std::max(horizon_, weight);
     const State next = StateAfter(turn, link);
     if (!(weight < labels_[next].weight)) continue;
     // By the time the frontier comes round to it, the way on from there is in the cache.
@@ -313,11 +334,20 @@ Path Search::PathTo(const TargetLabel& label) const {
 }
 
 /// Adds as much of `stretch` as can be reached from `parent`, which enters it at `weight`, before a barrier or
-/// the cutoff.
+/// the cutoff. Where weights differ from impedances, it goes on past the cutoff, as the stretch may yet be the way by
+/// which its places are reached best, which leaves them out of reach.
 void Search::AddReach(State parent, double weight, const Stretch& stretch, std::vector<ReachedStretch>& reach) {
   const bool weight_tells_all = !biased_ && model_.CostCount() == 1;
+  const auto keep = [&](ReachedStretch piece) {
+    if (!biased_) {
+      piece.weight_at_start = piece.at_start.front();
+      piece.weight_at_end = piece.at_end.front();
+    }
+    reach.push_back(std::move(piece));
+  };
   std::vector<double>& breaks = breaks_;
   model_.AllBarriers().Breaks(stretch, breaks);
+  double weight_before = weight;
   for (std::size_t i = 1; i < breaks.size(); ++i) {
     const Stretch so_far{stretch.arc, stretch.from, breaks[i]};
     const double weight_after = weight + model_.Weight(space_.Travelled(so_far));
@@ -329,11 +359,13 @@ void Search::AddReach(State parent, double weight, const Stretch& stretch, std::
     piece.at_start = piece.at_end;
     for (std::size_t cost = 0; cost < piece.at_start.size(); ++cost)
       piece.at_start[cost] -= model_.Amount(cost, space_.Travelled(piece.stretch));
-    if (piece.at_end.front() > cutoff_) {
-      if (auto within = piece.Within(-kUnreachable, cutoff_)) reach.push_back(std::move(*within));
+    piece.weight_at_start = std::exchange(weight_before, weight_after);
+    piece.weight_at_end = weight_after;
+    if (!biased_ && piece.at_end.front() > cutoff_) {
+      if (auto within = piece.Within(-kUnreachable, cutoff_)) keep(std::move(*within));
       return;
     }
-    reach.push_back(std::move(piece));
+    keep(std::move(piece));
   }
 }
 

@@ -91,6 +91,7 @@ class Search {
   std::size_t AddUp(State state);
   Path PathTo(const TargetLabel& label) const;
   void AddReach(State parent, double weight, const Stretch& stretch, std::vector<ReachedStretch>& reach);
+  void CutAtCutoff(std::vector<ReachedStretch>& reach, std::size_t first) const;
 
   const SearchSpace& space_;
   const Graph& graph_;
@@ -105,6 +106,10 @@ class Search {
   double cutoff_ = 0;
   /// The largest weight of anything within the cutoff. Past it, nothing within the cutoff is left to settle.
   double horizon_ = 0;
+  /// Where weights differ from impedances, a place within the cutoff by one path may be reached best by another that
+  /// is beyond it. So the horizon also takes in the far end of each arc that leaves what is within the cutoff, and
+  /// every path that might be preferred to one of those arcs is settled.
+  bool settles_rivals_ = false;
 
   Frontier frontier_;
   std::vector<Label> labels_;

@@ -264,12 +264,13 @@ TEST(Search, EqualsBruteForceInBothDirections) {
   }
 }
 
+// A place is reached by the path that a trip to it takes, which is chosen by weight, and only if that path's impedance
+// is within the cutoff.
 TEST(Search, ReachHoldsEachPointOnceAtItsCost) {
   constexpr double kCutoff = 7;
   for (unsigned seed = 0; seed < 100; ++seed) {
     SCOPED_TRACE(seed);
     RandomCase test(seed);
-    test.rules.restrictions.resize(1);
     const CostModel model(*test.graph, test.rules);
     const SearchSpace space(model, static_cast<Travel>(seed % 2));
     Search search(space);
@@ -302,7 +303,9 @@ TEST(Search, DividesTheStreetsOfManyOriginsAsOneEdgeAtATimeWould) {
       const double from = fraction(chance);
       const double at_start = cost(chance);
       const Arc arc = origin % 2 == 0 ? Along(EdgeId{edge}) : Against(EdgeId{edge});
-      stretches.push_back({{arc, from, IsAlong(arc) ? 1.0 : 0.0}, {at_start, 1}, {at_start + cost(chance), 2}, origin});
+      const double at_end = at_start + cost(chance);
+      stretches.push_back(
+          {{arc, from, IsAlong(arc) ? 1.0 : 0.0}, {at_start, 1}, {at_end, 2}, origin, at_start, at_end});
     }
   }
   std::ranges::shuffle(stretches, chance);

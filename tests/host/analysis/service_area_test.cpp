@@ -157,6 +157,62 @@ TEST(ServiceAreaSolver, SplitsAndSharesLines) {
   }
 }
 
+/// A line of a service area by its facility, its positions along its street and its last measure.
+struct Line {
+  double facility, from, to, end;
+  bool operator==(const Line&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Line& line) {
+    return out << line.facility << ": " << line.from << " to " << line.to << " ending at " << line.end;
+  }
+};
+
+// Each place of a street is reached by the path that is preferred there, from either end or from another facility, and
+// only as far as that path's minutes are within the cutoff.
+TEST(ServiceAreaSolver, ReachesEachPlaceByThePreferredPath) {
+  Town town(R"(
+      C---A---B
+      |       |
+      F-------D )");
+  town.OneWay("BA");
+  const struct {
+    std::initializer_list<std::string_view> facilities;
+    bool overlap;
+    Variant strength;
+    std::vector<Line> lines;
+  } cases[] = {
+      // From F, the place x of the way from A to B weighs 2 + 5x from A, against the one-way street, and 4 - x from B,
+      // which is preferred beyond a third of the way but takes more than 3.5 minutes short of half way.
+      {{"F"}, true, 5.0, {{1, 0, 0.333333, 2.333333}, {1, 1, 0.5, 3.5}}},
+      {{"F"}, true, 1.0, {{1, 0, 1, 3}}},
+      {{"F"}, true, -1.0, {{1, 1, 0.5, 3.5}}},
+      // From C it weighs 1 + 5x, and from D 2 - x.
+      {{"C", "D"}, false, 5.0, {{1, 0, 0.166667, 1.166667}, {2, 1, 0.166667, 1.833333}}},
+      {{"C", "D"}, false, 1.0, {{1, 0, 0.5, 1.5}, {2, 1, 0.5, 1.5}}},
+  };
+  for (const auto& [facilities, overlap, strength, lines] : cases) {
+    SCOPED_TRACE(testing::Message() << facilities.size() << " facilities, strength " << ToUtf8(strength.ToText()));
+    AreaAnalysis analysis(town,
+                          {.breaks = {3.5},
+                           .polygons = PolygonDetail::None,
+                           .line_shape = LineShapeCode::AlongNetwork,
+                           .overlap_lines = overlap},
+                          facilities);
+    analysis.Settings().FindAttributeParameter(u"Oneway", u"Strength")->value = strength;
+    Must(analysis.Solve());
+
+    std::vector<Line> found;
+    const std::vector<double> streets = analysis.Numbers(kServiceAreaLines, u"SourceOID");
+    const std::vector<double> ids = analysis.Numbers(kServiceAreaLines, u"FacilityID");
+    const std::vector<double> froms = analysis.Numbers(kServiceAreaLines, u"FromPosition");
+    const std::vector<double> tos = analysis.Numbers(kServiceAreaLines, u"ToPosition");
+    const std::vector<double> ends = analysis.Numbers(kServiceAreaLines, u"End_Minutes");
+    for (std::size_t i = 0; i < streets.size(); ++i)
+      if (streets[i] == town.StreetId("AB")) found.push_back({ids[i], froms[i], tos[i], ends[i]});
+    std::ranges::sort(found, {}, [](const Line& line) { return std::pair(line.facility, line.from); });
+    EXPECT_EQ(found, lines);
+  }
+}
+
 TEST(ServiceAreaSolver, ReplacesTheOutputsOfTheSolveBefore) {
   Town town(kAvenue);
   AreaAnalysis analysis(town, {.breaks = {2.5}, .line_shape = LineShapeCode::AlongNetwork}, {"A", "F"});

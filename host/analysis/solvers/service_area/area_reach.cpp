@@ -27,6 +27,8 @@ Reach Facilities::FindReach(engine::Search& search, std::size_t facility) const 
     reached.origin = facility;
     engine::Add(own, reached.at_start);
     engine::Add(own, reached.at_end);
+    reached.weight_at_start += own.front();
+    reached.weight_at_end += own.front();
   }
   return reach;
 }

@@ -42,7 +42,7 @@ struct Facilities {
   Reach FindReach(engine::Search& search, std::size_t facility) const;
 };
 
-/// Divides the streets among facilities, each place going to the one that reaches it most cheaply. It holds little
+/// Divides the streets among facilities, each place going to the one whose path there weighs least. It holds little
 /// more than the outcome, or than a few hundred thousand stretches, however much the facilities overlap.
 class SharedReach {
  public:
