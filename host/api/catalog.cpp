@@ -48,6 +48,8 @@ HRESULT CreateGeodatabase(StringView path, ComPtr<IWorkspace>* workspace) {
   return CallCatalog(&ICatalog::CreateGeodatabase, path, workspace);
 }
 
+HRESULT CloseGeodatabase(StringView path) { return CallCatalog(&ICatalog::CloseGeodatabase, path); }
+
 HRESULT CreateScratchWorkspace(ComPtr<IWorkspace>* workspace) {
   return CallCatalog(&ICatalog::CreateScratchWorkspace, workspace);
 }

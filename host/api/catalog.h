@@ -35,6 +35,10 @@ struct ICatalog : IUnknown {
   /// Each geodatabase that is opened stays open until every hold has been let go of.
   virtual void HoldGeodatabases() = 0;
   virtual void LetGoOfGeodatabases() = 0;
+  /// Closes the geodatabase at `path` now, whatever the holds, as the last connection to it closes: its log is copied
+  /// into its file, and the log and the log's index are removed, so that the file alone holds all of it, as a copy of
+  /// the file or the folder needs. Fails where anything still refers to it, as a table left open, or the copy fails.
+  virtual HRESULT CloseGeodatabase(StringView path) = 0;
 };
 
 namespace clsid {
@@ -66,6 +70,9 @@ std::optional<DatasetType> DatasetTypeAt(StringView path);
 
 /// Opens the geodatabase at a path that ends in ".gdb", first making it (and its parent folders) when it is missing.
 HRESULT CreateGeodatabase(StringView path, ComPtr<IWorkspace>* workspace);
+
+/// See `ICatalog::CloseGeodatabase`.
+HRESULT CloseGeodatabase(StringView path);
 
 /// A fresh geodatabase in the temporary folder, removed when it and all that was opened in it have been released.
 HRESULT CreateScratchWorkspace(ComPtr<IWorkspace>* workspace);

@@ -191,4 +191,6 @@ void Catalog::HoldGeodatabases() { gdb::HoldGeodatabases(); }
 
 void Catalog::LetGoOfGeodatabases() { gdb::LetGoOfGeodatabases(); }
 
+HRESULT Catalog::CloseGeodatabase(StringView path) { return gdb::CloseGeodatabase(path); }
+
 }  // namespace trellion::gdb

@@ -25,6 +25,7 @@ class Catalog final : public ComObject<ICatalog> {
   HRESULT CreateRecordSet(const FieldDefs& fields, ComPtr<ITable>* records) override;
   void HoldGeodatabases() override;
   void LetGoOfGeodatabases() override;
+  HRESULT CloseGeodatabase(StringView path) override;
 };
 
 }  // namespace trellion::gdb

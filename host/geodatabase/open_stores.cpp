@@ -5,12 +5,18 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "host/api/catalog.h"
 #include "host/geodatabase/files/file_stores.h"
+#include "host/geodatabase/kept_log.h"
+#include "host/geodatabase/sqlite.h"
+#include "platform/files.h"
+#include "platform/format.h"
 
 namespace trellion::gdb {
 namespace {
@@ -78,6 +84,27 @@ void LetGoOfGeodatabases() {
   if (holds.count == 0 || --holds.count > 0) return;
   // Taken out before they close, so that nothing that closing them opens is added to them.
   const std::vector<std::shared_ptr<Store>> closing = std::exchange(holds.stores, {});
+}
+
+HRESULT CloseGeodatabase(StringView path) {
+  const String place = AbsolutePath(path);
+  const std::string file = ToUtf8(JoinPath(place, kDatabaseFile));
+  if (std::shared_ptr<Store> store = SlotFor(FromUtf8(file)).lock()) {
+    std::erase(TheHolds().stores, store);
+    // Whatever still refers to it could write to it after the copy.
+    if (store.use_count() > 1) return Failure(E_FAIL, Format(u"\"%s\" cannot be closed: it is still in use.", place));
+  }
+  // The store has closed, and with it its one connection, which copied the log into the file as it went.
+  if (const std::optional<String> reason = TakeSaveWarning(file); reason || LogMayHoldFrames((file + "-wal").c_str())) {
+    return Failure(E_FAIL, Format(u"Cannot write \"%s\": its changes could not be copied from its log into %s (%s).",
+                                  place, kDatabaseFile, reason.value_or(u"the log is in use")));
+  }
+  RemoveLogFilesOfNobody(file.c_str());
+  for (const char* const kind : {"-wal", "-shm"}) {
+    if (PathExists(FromUtf8(file + kind)))
+      return Failure(E_FAIL, Format(u"\"%s\" cannot be closed: another program has it open.", place));
+  }
+  return S_OK;
 }
 
 HRESULT ShareFolder(StringView path, std::shared_ptr<Store>* store) {

@@ -15,6 +15,8 @@ HRESULT ShareGeodatabase(StringView path, std::shared_ptr<Store>* store);
 /// The end of the last hold closes those that nothing else refers to, which copies their logs into their files.
 void HoldGeodatabases();
 void LetGoOfGeodatabases();
+/// Closes the geodatabase at `path` now, whatever the holds, as the last connection to it: see `ICatalog`.
+HRESULT CloseGeodatabase(StringView path);
 
 HRESULT ShareFolder(StringView path, std::shared_ptr<Store>* store);
 HRESULT MakeScratchStore(std::shared_ptr<Store>* store);

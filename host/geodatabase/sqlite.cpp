@@ -105,7 +105,8 @@ String PlaceOf(sqlite3* database) {
 /// the objects of this file would have been destroyed.
 struct SaveWarnings {
   std::mutex lock;
-  StringArray warnings;
+  /// Each database's file, and SQLite's reason.
+  std::vector<std::pair<std::string, String>> warnings;
 };
 
 SaveWarnings& TheSaveWarnings() {
@@ -214,14 +215,9 @@ void CopyLogBeforeClosing(sqlite3* database, int frames) {
   if (code == SQLITE_OK || code == SQLITE_BUSY || code == SQLITE_LOCKED) return;
   // A log that holds nothing, as one made by a command that only read and found the disk full, keeps no changes.
   if (!LogMayHoldFrames((std::string(file) + "-wal").c_str())) return;
-  const String path = FromUtf8(file);
   SaveWarnings& said = TheSaveWarnings();
   const std::lock_guard hold(said.lock);
-  said.warnings.push_back(
-      Format(u"The changes are saved in the log \"%s-wal\", but could not be copied into \"%s\" beside it (%s). Keep "
-             u"that file with the geodatabase, and copy or move them only together: the next command that opens the "
-             u"geodatabase with room on the disk copies the changes in.",
-             path, path, FromUtf8(sqlite3_errstr(code))));
+  said.warnings.emplace_back(file, FromUtf8(sqlite3_errstr(code)));
 }
 
 /// Whether this process cannot change the database, or cannot write beside it, where its log is kept.
@@ -591,8 +587,28 @@ void Connection::Close::operator()(sqlite3* database) const {
 StringArray TakeSaveWarnings() {
   SaveWarnings& said = TheSaveWarnings();
   const std::lock_guard hold(said.lock);
-  return std::exchange(said.warnings, {});
+  StringArray warnings;
+  for (const auto& [file, reason] : std::exchange(said.warnings, {})) {
+    const String path = FromUtf8(file);
+    warnings.push_back(
+        Format(u"The changes are saved in the log \"%s-wal\", but could not be copied into \"%s\" beside it (%s). Keep "
+               u"that file with the geodatabase, and copy or move them only together: the next command that opens the "
+               u"geodatabase with room on the disk copies the changes in.",
+               path, path, reason));
+  }
+  return warnings;
 }
+
+std::optional<String> TakeSaveWarning(const std::string& file) {
+  SaveWarnings& said = TheSaveWarnings();
+  const std::lock_guard hold(said.lock);
+  const auto found = std::ranges::find(said.warnings, file, &std::pair<std::string, String>::first);
+  if (found == said.warnings.end()) return std::nullopt;
+  String reason = std::move(found->second);
+  said.warnings.erase(found);
+  return reason;
+}
+
 
 Connection::Connection() : cache_(std::make_shared<StatementCache>()) {}
 

@@ -334,6 +334,8 @@ class Connection {
 /// What the closing of a database could not copy from its log into its file, for the command to tell: the log then
 /// holds the changes, and the database must be kept with it.
 StringArray TakeSaveWarnings();
+/// SQLite's reason, where the closing of the database at `file` could not copy its log, which is then not told of.
+std::optional<String> TakeSaveWarning(const std::string& file);
 
 /// `data_error::kLocked`, for a write that waited in vain for another program's to `place`, which is given in quotes.
 HRESULT InUseFailure(StringView place, bool waited = true);

@@ -6,9 +6,9 @@
 namespace trellion {
 namespace {
 
-/// Lets go of the geodatabase at its end, so that its files are complete. `archive_path` is what messages name.
-HRESULT BuildGeodatabase(const String& path, StringView archive_path, const FillGeodatabase& fill,
-                         IGPMessages& messages) {
+/// `archive_path` is what messages name.
+HRESULT FillNewGeodatabase(const String& path, StringView archive_path, const FillGeodatabase& fill,
+                           IGPMessages& messages) {
   ComPtr<IWorkspace> workspace;
   if (const HRESULT created = CreateGeodatabase(path, &workspace); FAILED(created)) {
     messages.AddError(message::kCannotCreateOutput, {String(archive_path)});
@@ -18,6 +18,14 @@ HRESULT BuildGeodatabase(const String& path, StringView archive_path, const Fill
   RETURN_IF_FAILED(edits.Start(*workspace));
   RETURN_IF_FAILED(fill(*workspace));
   return edits.Save();
+}
+
+/// Closes the geodatabase at its end, however long the run holds geodatabases open, so that its changes are in
+/// data.gpkg rather than in the log beside it: the archive holds that file alone, which a reader opens by itself.
+HRESULT BuildGeodatabase(const String& path, StringView archive_path, const FillGeodatabase& fill,
+                         IGPMessages& messages) {
+  RETURN_IF_FAILED(FillNewGeodatabase(path, archive_path, fill, messages));
+  return CloseGeodatabase(path);
 }
 
 }  // namespace

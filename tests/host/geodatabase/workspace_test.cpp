@@ -372,6 +372,30 @@ TEST_F(WorkspaceTest, AGeodatabaseHeldOpenStaysTrueAndIsInItsFileOnceLetGo) {
   EXPECT_EQ(NamesInTheFileAlone(folder_.Path()), "old");
 }
 
+// Closed while the run still holds it, as before it is packed, a geodatabase has all of it in data.gpkg and nothing
+// beside it; while a table of it is still open it stays open, since the table could write after the copy.
+TEST_F(WorkspaceTest, AGeodatabaseClosedWhileHeldIsWholeInItsFileAloneOnceNothingRefersToIt) {
+  workspace_.Reset();
+  const GeodatabasesHeldOpen held;
+  ComPtr<ITable> table;
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"city.gdb"), &workspace_)));
+  table = MakeNames(*workspace_, u"T", {u"held"});
+  workspace_.Reset();
+
+  const HRESULT in_use = CloseGeodatabase(PathTo(u"city.gdb"));
+  EXPECT_THAT(ToUtf8(DescribeFailure(in_use)), testing::HasSubstr("still in use"));
+  EXPECT_EQ(NamesInTheFileAlone(folder_.Path()), "unreadable");
+  table.Reset();
+
+  ASSERT_TRUE(Succeeded(CloseGeodatabase(PathTo(u"city.gdb"))));
+  StringArray files;
+  ASSERT_TRUE(Succeeded(ListFolder(PathTo(u"city.gdb"), &files)));
+  EXPECT_THAT(files, testing::ElementsAre(u"data.gpkg"));
+  EXPECT_EQ(NamesInTheFileAlone(folder_.Path()), "held");
+  ASSERT_TRUE(Succeeded(OpenDataset(PathTo(u"city.gdb/T"), &table)));
+  EXPECT_EQ(ColumnText(*table, u"Name"), "held");
+}
+
 TEST_F(WorkspaceTest, AGeodatabaseOnAReadOnlyMountIsReadAndRefusesChanges) {
   MakeNames(*workspace_, u"T", {u"kept"});
   workspace_.Reset();

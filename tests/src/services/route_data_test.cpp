@@ -48,13 +48,18 @@ class RouteData : public testing::Test {
                                       messages_.Get());
   }
 
-  /// With other people's programs, as the receiver of route data would.
+  /// With other people's programs, as the receiver of route data would. The archive holds data.gpkg alone, with
+  /// no log beside it that a reader would have to find for the tables to be there.
   void Unpack(const String& archive) {
     geodatabase_ = town_.Path(Concat(u"unpacked/", WithoutExtension(FileName(archive)), u".gdb"));
-    const String command =
-        Concat(u"unzip -q '", archive, u"' -d '", town_.Path(u"unpacked"), u"' && ogrinfo -ro -q -al '", geodatabase_,
-               u"/data.gpkg' | grep -q 'Version (String) = 1.0.0'");
-    ASSERT_EQ(std::system(ToUtf8(command).c_str()), 0);
+    const String unzip = Concat(u"unzip -q '", archive, u"' -d '", town_.Path(u"unpacked"), u"'");
+    ASSERT_EQ(std::system(ToUtf8(unzip).c_str()), 0);
+    StringArray files;
+    Must(ListFolder(geodatabase_, &files));
+    ASSERT_THAT(files, ElementsAre(u"data.gpkg"));
+    const String read =
+        Concat(u"ogrinfo -ro -q -al '", geodatabase_, u"/data.gpkg' | grep -q 'Version (String) = 1.0.0'");
+    ASSERT_EQ(std::system(ToUtf8(read).c_str()), 0);
   }
   ComPtr<ITable> Table(StringView name) { return town_.OpenTable(JoinPath(geodatabase_, name)); }
   std::string Column(StringView table, StringView field) { return ColumnText(*Table(table), field); }

@@ -116,6 +116,7 @@ class Task {
     const String geodatabase = JoinPath(folder.Path(), u"_ksv_rd1.gdb");
     const String zip = JoinPath(folder.Path(), u"data.zip");
     WriteDirections(geodatabase);
+    Must(CloseGeodatabase(geodatabase));
     std::string bytes;
     Must(Create<IArchive>(clsid::kArchive)->Pack(geodatabase, zip));
     Must(ReadFile(zip, &bytes));
