@@ -58,6 +58,7 @@ constexpr SummaryRow kRows[] = {
     Shared(u"UTurn_policy",
            u"At which junctions a route may turn back the way it came; at a stop it may unless "
            u"its curb approach forbids it."),
+    FilledIn({}, u"UTurn_policy", u"the U-turns of the network's default travel mode, or else ALLOW_UTURNS"),
     Keyword({}, u"UTurn_policy", u"ALLOW_UTURNS", u"at any junction"),
     Keyword({}, u"UTurn_policy", u"NO_UTURNS", u"at no junction, not even at a dead end"),
     Keyword({}, u"UTurn_policy", u"ALLOW_DEAD_ENDS_ONLY", u"only at a dead end"),

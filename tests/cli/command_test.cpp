@@ -208,6 +208,16 @@ TEST_F(Command, HelpSaysWhichRequiredValuesMayBeLeftOut) {
   const json units = RunTrellion(host_, {u"help", u"Directions", u"--json"}).Json()["parameters"][3];
   EXPECT_EQ(units["name"], "report_units");
   EXPECT_TRUE(units["default_summary"].is_string()) << units;
+  // A layer made without a U-turn policy takes that of the network's travel mode, not the parameter's own default.
+  for (const StringView tool :
+       {u"MakeRouteLayer", u"MakeClosestFacilityLayer", u"MakeODCostMatrixLayer", u"MakeServiceAreaLayer",
+        u"MakeLocationAllocationLayer", u"MakeVehicleRoutingProblemLayer"}) {
+    const json listed = RunTrellion(host_, {u"help", String(tool), u"--json"}).Json()["parameters"];
+    const auto u_turns = std::ranges::find(listed, json("UTurn_policy"), [](const json& each) { return each["name"]; });
+    ASSERT_NE(u_turns, listed.end()) << ToUtf8(tool);
+    EXPECT_TRUE((*u_turns)["default"].is_null()) << *u_turns;
+    EXPECT_THAT((*u_turns)["default_summary"].get<std::string>(), HasSubstr("default travel mode")) << *u_turns;
+  }
   EXPECT_FALSE(PathExists(host_.InWorkspace()));
 }
 
