@@ -149,10 +149,10 @@ int ReportRun(bool json, const ToolRun& given) {
     PrintMessage(told);
   }
   if (json) PrintJson(ToJson(run));
-  // One line to each value, as a script reads them, where a path may hold a line break.
+  // One line to each value, as a script reads them, where a path may hold a line break. An empty one is a value too,
+  // as a key that a write made none.
   if (!json && run.Succeeded())
-    for (const auto& [name, text] : run.outputs)
-      if (!text.empty()) PrintLine(Concat(name, u"=", EscapedControls(text)));
+    for (const auto& [name, text] : run.outputs) PrintLine(Concat(name, u"=", EscapedControls(text)));
   return StatusOf(run.outcome);
 }
 

@@ -83,6 +83,11 @@ TEST_F(Properties, WriteThroughTheHelperForTheNextCommandAndReportEachWrite) {
   EXPECT_EQ(described["settings"]["DefaultCutoff"], 12.5);
   EXPECT_TRUE(Solver()["Restrictions"].empty());
 
+  // The text gives each key that was written too, one that is now none or that is only written among them.
+  const CommandResult plain =
+      Run({u"Near", u"TQ_FUNC_APPLY_TRAVEL_MODE=Driving Time", u"UTurns=ALLOW_UTURNS", u"TimeOfDay="});
+  EXPECT_EQ(plain.out, "TQ_FUNC_APPLY_TRAVEL_MODE=\nUTurns=ALLOW_UTURNS\nTimeOfDay=\n") << plain;
+
   const CommandResult directions = Run({u"Near", u"--directions", u"LengthUnits=Meters"});
   ASSERT_EQ(directions.status, 0) << directions;
   EXPECT_EQ(Run({u"Near", u"--directions", u"--json"}).Json()["directions"]["LengthUnits"], "Meters");
