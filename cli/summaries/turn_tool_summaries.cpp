@@ -17,7 +17,8 @@ constexpr SummaryRow kRows[] = {
               u"Whether the turns have elevations; they must on a network that connects by them."),
 
     Tool(u"IncreaseMaximumEdges", u"Gives a turn feature class the fields for turns over more streets."),
-    Parameter(u"IncreaseMaximumEdges", u"maximum_edges", u"How many streets a turn may run along from now on."),
+    Parameter(u"IncreaseMaximumEdges", u"maximum_edges",
+              u"How many streets a turn may run along from now on: more than the class takes now, and at most 50."),
 
     Tool(u"TurnTableToTurnFeatureClass",
          u"Makes a turn feature class from a table of turns given by junction and street numbers."),

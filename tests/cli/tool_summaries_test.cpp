@@ -4,7 +4,9 @@
 
 #include <map>
 #include <set>
+#include <string>
 
+#include "host/api/turn_description.h"
 #include "host/geoprocessing/toolbox.h"
 #include "tests/support/test_host.h"
 
@@ -42,6 +44,12 @@ TEST_F(ToolSummaries, EveryToolAndParameterHasASentence) {
       EXPECT_TRUE(IsSentence(ParameterSummary(tool, parameter)))
           << ToUtf8(tool) << " " << ToUtf8(parameter) << ": add its row to a table in cli/summaries";
   }
+}
+
+// The help gives the most that the tool takes, as its error does, which comes from the turns' own limit.
+TEST_F(ToolSummaries, GiveTheMostEdgesThatATurnTakes) {
+  EXPECT_THAT(ToUtf8(ParameterSummary(u"IncreaseMaximumEdges", u"maximum_edges")),
+              testing::HasSubstr("at most " + std::to_string(TurnDescription::kMostEdges) + "."));
 }
 
 TEST_F(ToolSummaries, EveryRowSpeaksOfWhatIsThere) {
