@@ -33,7 +33,7 @@ constexpr SummaryRow kRows[] = {
 
     Shared(u"in_turn_features", u"The turn feature class to work on."),
     Shared(u"out_feature_class_name", u"The name of the new turn feature class."),
-    Shared(u"maximum_edges", u"How many streets a turn may run along."),
+    Shared(u"maximum_edges", u"How many streets a turn may run along: from 2 to 50."),
     Shared(u"out_turn_features", u"The turn feature class, as the tool left it."),
 };
 

@@ -50,6 +50,10 @@ TEST_F(ToolSummaries, EveryToolAndParameterHasASentence) {
 TEST_F(ToolSummaries, GiveTheMostEdgesThatATurnTakes) {
   EXPECT_THAT(ToUtf8(ParameterSummary(u"IncreaseMaximumEdges", u"maximum_edges")),
               testing::HasSubstr("at most " + std::to_string(TurnDescription::kMostEdges) + "."));
+  const std::string range = "from " + std::to_string(TurnDescription::kFewestEdges) + " to " +
+                            std::to_string(TurnDescription::kMostEdges) + ".";
+  for (const StringView tool : {u"CreateTurnFeatureClass", u"TurnTableToTurnFeatureClass"})
+    EXPECT_THAT(ToUtf8(ParameterSummary(tool, u"maximum_edges")), testing::HasSubstr(range)) << ToUtf8(tool);
 }
 
 TEST_F(ToolSummaries, EveryRowSpeaksOfWhatIsThere) {
