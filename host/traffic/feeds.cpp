@@ -7,6 +7,7 @@
 #include "host/web/http.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/text.h"
 
 namespace trellion::traffic {
 namespace {
@@ -31,9 +32,12 @@ String Text(const Json& object, const std::string& key) {
   return FromUtf8(object[key].get<std::string>());
 }
 
+/// A text that names something, so that a blank one, which names nothing, is refused as a missing one is.
 String NeededText(const Json& object, const std::string& key) {
   Require(object.contains(key), key + " must be a text");
-  return Text(object, key);
+  String text = Text(object, key);
+  Require(!Trim(text).empty(), key + " must not be blank");
+  return text;
 }
 
 double Number(const Json& object, const std::string& key, double least, double most) {

@@ -138,6 +138,7 @@ TEST_F(Traffic, SpeedsKeepTheirDigitsAndASegmentHasOneSpeedAtATime) {
   for (const auto& [snapshots, complaint] :
        {std::pair{R"({"speeds": [{"kph": 50}]})", "segment must be a text"},
         {R"({"speeds": [{"segment": null, "kph": 50}]})", "segment must be a text"},
+        {R"({"speeds": [{"segment": " ", "kph": 50}]})", "segment must not be blank"},
         {R"({"speeds": [{"segment": "A", "kph": 50}, {"segment": "A", "kph": 7}]})",
          "speed 2 of snapshot 1 gives the segment of speed 1 of snapshot 1 a second speed for the same time"},
         {R"({"speeds": [{"segment": "A", "kph": 50}]}, {"minutes_ahead": 0, "speeds": [{"segment": "A", "kph": 7}]})",
