@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -31,12 +32,16 @@ WriteWaitWatch& Watch() {
 constexpr double kLongestWriteWait = 1e7;
 
 /// The seconds that $TRELLION_WRITE_WAIT gives, or none where it is unset or is no number of seconds that a wait may
-/// last.
+/// last. The number is written in decimals, from its first character on, as the C library would also read blanks
+/// before it and a number in hexadecimal.
 std::optional<double> SettingSeconds(const String& setting) {
-  char* end = nullptr;
   const std::string text = ToUtf8(setting);
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.') ||
+      text.find_first_of("xX") != std::string::npos)
+    return std::nullopt;
+  char* end = nullptr;
   const double seconds = std::strtod(text.c_str(), &end);
-  if (setting.empty() || *end != '\0' || !(seconds >= 0) || seconds > kLongestWriteWait) return std::nullopt;
+  if (*end != '\0' || !(seconds >= 0) || seconds > kLongestWriteWait) return std::nullopt;
   return seconds;
 }
 

@@ -81,7 +81,8 @@ TEST_F(Command, WarnsOfASettingsFileThatCannotBeRead) {
 TEST_F(Command, WarnsOfAWriteWaitThatIsNoNumberOfSeconds) {
   const ScopeExit usual_wait([] { unsetenv("TRELLION_WRITE_WAIT"); });
   for (const auto& [setting, warned] : {std::pair{"abc", true}, {"-5", true}, {"1e8", true}, {"nan", true},
-                                        {"2.5", false}, {"0", false}}) {
+                                        {"0x10", true}, {" 5", true}, {"5 ", true}, {"2.5", false}, {"0", false},
+                                        {".5", false}}) {
     setenv("TRELLION_WRITE_WAIT", setting, 1);
     const CommandResult listed = Run({u"list"});
     EXPECT_EQ(listed.status, 0) << setting;
