@@ -609,7 +609,6 @@ std::optional<String> TakeSaveWarning(const std::string& file) {
   return reason;
 }
 
-
 Connection::Connection() : cache_(std::make_shared<StatementCache>()) {}
 
 Connection::~Connection() {

@@ -110,8 +110,8 @@ TEST_F(Command, JsonTellsOfSettingsThatWereIgnored) {
     EXPECT_THAT(messages[1]["text"].get<std::string>(), HasSubstr("TRELLION_WRITE_WAIT is \"abc\""));
   };
   for (StringArray arguments : std::vector<StringArray>{{u"run", u"PlanGPSTrip", u"vehicle=CAR"},
-                                                         {u"copy", u"mill.geojson", u"mill.csv"},
-                                                         {u"copy", u"missing.geojson", u"out.csv"}}) {
+                                                        {u"copy", u"mill.geojson", u"mill.csv"},
+                                                        {u"copy", u"missing.geojson", u"out.csv"}}) {
     arguments.push_back(u"--json");
     const CommandResult result = Run(arguments);
     told_first(result.Json()["messages"]);
